@@ -1,0 +1,42 @@
+# Test helpers. The harness itself sets what tests need in their environment,
+# so a plain `ctest` works anywhere.
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+set(KESTREL_TEST_ENVIRONMENT
+    "SDL_AUDIODRIVER=dummy"
+    "QT_QPA_PLATFORM=offscreen"
+    "KESTREL_VECTORS_DIR=${KESTREL_VECTORS_DIR}"
+    "KESTREL_ISO_TABLES_DIR=${KESTREL_ISO_TABLES_DIR}"
+    "KESTREL_BIN_DIR=${CMAKE_BINARY_DIR}/bin"
+    "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1"
+    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+
+# Exit code with which a test says "skipped" (for example, no vectors folder).
+set(KESTREL_SKIP_CODE 77)
+
+# kestrel_gtest(<target> <sources>...): a GoogleTest executable, one CTest test per case.
+function(kestrel_gtest target)
+    add_executable(${target} ${ARGN})
+    target_link_libraries(${target} PRIVATE GTest::gtest_main)
+    gtest_discover_tests(${target}
+        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES ENVIRONMENT "${KESTREL_TEST_ENVIRONMENT}" TIMEOUT 300)
+endfunction()
+
+# kestrel_test(NAME <name> COMMAND <cmd>...): a plain command test with the harness environment.
+function(kestrel_test)
+    cmake_parse_arguments(T "" "NAME;TIMEOUT" "COMMAND;LABELS" ${ARGN})
+    if(NOT T_TIMEOUT)
+        set(T_TIMEOUT 300)
+    endif()
+    add_test(NAME ${T_NAME} COMMAND ${T_COMMAND})
+    set_tests_properties(${T_NAME} PROPERTIES
+        ENVIRONMENT "${KESTREL_TEST_ENVIRONMENT}"
+        SKIP_RETURN_CODE ${KESTREL_SKIP_CODE}
+        TIMEOUT ${T_TIMEOUT})
+    if(T_LABELS)
+        set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}")
+    endif()
+endfunction()

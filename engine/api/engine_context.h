@@ -1,0 +1,51 @@
+// The engine's one settings-and-state record and the engine-wide values beside it.
+// Fields shared between the caller's thread and the playback thread are atomics;
+// everything else is only touched by the caller's thread, or by the playback
+// thread while the caller leaves it alone.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "quiver2.h"
+
+namespace q2 {
+
+struct EngineContext {
+    const char *InputFilename = nullptr; // caller's pointer, not copied
+    const char *WavFilename = nullptr;   // caller's pointer, read whenever a sink is created
+    std::atomic<int32_t> PlayState{Q2_STATE_INITIALISED};
+    std::atomic<uint32_t> FrameCounter{0};
+    std::atomic<int32_t> ScaleFactor{32768};
+    int32_t ResyncEnabled = 1;
+    int32_t FrameSkip = 0;
+    int32_t FrameRepeat = 0;
+    int32_t EightBitOutput = 0;
+    std::atomic<int32_t> ForcedOutputRate{-1};
+    int32_t MonoOutput = 0;
+    int32_t EqualizerEnabled = 0;
+    std::atomic<int32_t> OutputRate{44100};
+    int32_t OutputChannels = 2;
+    int32_t WaveDevice = 0;
+    int32_t BitsPerSample = 16;
+    int32_t AudioBufferSize = 16384;
+    int32_t AudioBufferCount = 12;
+    q2_played_block_callback PlayedBlockCallback = nullptr;
+    uint8_t CallbackEnabled = 0;
+    int32_t OutputMode = Q2_OP_WAVE_MAPPER;
+    int32_t InputMode = Q2_IP_MPEG;
+    int32_t PlayPriority = Q2_PRIORITY_NORMAL;
+    std::atomic<uint8_t> EndOfStream{0};
+};
+
+// Engine-wide values, one each per process.
+extern std::atomic<int32_t> LastError; // exists with or without a context
+extern EngineContext *Context;         // null before MPEG_Init and after MPEG_Deinit
+extern float EqualizerFactors[2][32];  // [channel][sub-band]
+extern float SubbandFloats[18];        // written by the Layer III decoder only
+extern std::atomic<int32_t> PauseRequest;
+extern std::atomic<int32_t> StopRequest;
+
+inline void RecordError(int32_t code) { LastError.store(code, std::memory_order_relaxed); }
+
+} // namespace q2

@@ -1,0 +1,154 @@
+/*
+ * Quiver2 — MPEG-1/2/2.5 audio Layer I, II and III decoding engine.
+ *
+ * The engine is driven only through these functions. It keeps one engine
+ * context and at most one open stream per process. Every call records its
+ * outcome in an engine-wide error code that MPEG_LastError reads and clears.
+ * No function may be called from two threads at once.
+ *
+ * Text arguments are kept as pointers, not copied: the caller keeps the text
+ * alive and unchanged for as long as the engine may read it (the input file
+ * name until MPEG_Open, the WAV file name while playing).
+ *
+ * A boolean crosses the boundary as one byte: 1 true, 0 false.
+ */
+#ifndef QUIVER2_H
+#define QUIVER2_H
+
+#include <stdint.h>
+
+#if defined(QUIVER2_BUILDING)
+#define QUIVER2_API __attribute__((visibility("default")))
+#else
+#define QUIVER2_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef unsigned char q2_bool;
+
+/* Error codes read with MPEG_LastError. Code 4 is never recorded. */
+enum {
+    Q2_ERR_NONE = 0,
+    Q2_ERR_OUTPUT = 1,         /* device or WAV file cannot be opened, written or finished; no sink */
+    Q2_ERR_MEMORY = 2,         /* PCM block or output sink cannot be created */
+    Q2_ERR_ENGINE = 3,         /* wrong play state; context, decoder or thread cannot be created */
+    Q2_ERR_STREAM = 5,         /* input unreadable, invalid header, or no open stream */
+    Q2_ERR_NOT_INITIALISED = 6 /* no context; wrong input mode; buffer size refused */
+};
+
+/* Play states returned by MPEG_GetPlayState (-1 without a context). */
+enum {
+    Q2_STATE_INITIALISED = 1,
+    Q2_STATE_STOPPED = 2, /* stream open, not playing */
+    Q2_STATE_PLAYING = 3,
+    Q2_STATE_PAUSED = 4
+};
+
+/* Output modes (MPEG_SetOutputMode). Only 1 and 2 produce output. */
+enum {
+    Q2_OP_NONE = 0,
+    Q2_OP_WAVE_MAPPER = 1, /* the sound device numbered by MPEG_SetAudioDevice */
+    Q2_OP_WAVE_FILE = 2,   /* a RIFF WAVE file named by MPEG_SetWAVFilename */
+    Q2_OP_CALLBACK = 3,
+    Q2_OP_DSOUND = 4,
+    Q2_OP_MIDAS = 5
+};
+
+/* Input modes (MPEG_SetInputMode). Only 1 plays; 4 makes MPEG_GetLength answer 10000. */
+enum {
+    Q2_IP_NONE = 0,
+    Q2_IP_MPEG = 1,
+    Q2_IP_WAV = 2,
+    Q2_IP_MIDI = 3,
+    Q2_IP_CDAUDIO = 4,
+    Q2_IP_MIDAS = 5
+};
+
+/* Thread priorities accepted by MPEG_SetPlayPriority. */
+enum {
+    Q2_PRIORITY_IDLE = -15,
+    Q2_PRIORITY_LOWEST = -2,
+    Q2_PRIORITY_BELOW_NORMAL = -1,
+    Q2_PRIORITY_NORMAL = 0,
+    Q2_PRIORITY_ABOVE_NORMAL = 1,
+    Q2_PRIORITY_HIGHEST = 2,
+    Q2_PRIORITY_TIME_CRITICAL = 15
+};
+
+/*
+ * Receives each block the sound device has finished playing: the bytes (a copy
+ * owned by the engine, buffer-size bytes long) and copies of the sample width,
+ * channel count, rate and buffer size. Called on the playback thread, output
+ * mode 1 only.
+ */
+typedef void (*q2_played_block_callback)(const void *block, const int32_t *bits_per_sample,
+                                         const int32_t *channels, const int32_t *rate,
+                                         const int32_t *buffer_size);
+
+/* Life cycle and transport */
+QUIVER2_API q2_bool MPEG_Init(void);
+QUIVER2_API q2_bool MPEG_Deinit(void);
+QUIVER2_API int32_t MPEG_Open(void);
+QUIVER2_API int32_t MPEG_Close(void);
+QUIVER2_API int32_t MPEG_Play(void);
+QUIVER2_API int32_t MPEG_Stop(void);
+QUIVER2_API q2_bool MPEG_Pause(void);
+QUIVER2_API q2_bool MPEG_Resume(void);
+QUIVER2_API q2_bool MPEG_Seek(int32_t position_ms);
+QUIVER2_API int32_t MPEG_LastError(void);
+QUIVER2_API int32_t MPEG_GetPlayState(void);
+QUIVER2_API q2_bool MPEG_GetEndOfStream(void);
+
+/* Settings */
+QUIVER2_API void MPEG_SetInputFilename(const char *name);
+QUIVER2_API const char *MPEG_GetInputFilename(void);
+QUIVER2_API void MPEG_SetWAVFilename(const char *name);
+QUIVER2_API const char *MPEG_GetWAVFilename(void);
+QUIVER2_API void MPEG_SetOutputMode(int32_t mode);
+QUIVER2_API int32_t MPEG_GetOutputMode(void);
+QUIVER2_API void MPEG_SetOutputDevice(int32_t device);
+QUIVER2_API int32_t MPEG_GetOutputDevice(void);
+QUIVER2_API void MPEG_SetAudioDevice(int32_t device);
+QUIVER2_API int32_t MPEG_GetAudioDevice(void);
+QUIVER2_API void MPEG_SetInputMode(int32_t mode);
+QUIVER2_API int32_t MPEG_GetInputMode(void);
+/* Bytes per PCM block and device buffer. The size used for blocks is rounded
+   down to a multiple of 128 (one synthesis step), and is at least 128. */
+QUIVER2_API void MPEG_SetAudioBuffersize(int32_t bytes);
+QUIVER2_API int32_t MPEG_GetAudioBuffersize(void);
+QUIVER2_API void MPEG_SetAudioBuffers(int32_t count);
+QUIVER2_API int32_t MPEG_GetAudioBuffers(void);
+QUIVER2_API void MPEG_SetPlayPriority(int32_t priority);
+QUIVER2_API int32_t MPEG_GetPlayPriority(void);
+/* Output gain; 32768 is unity. While playing it applies from the next frame. */
+QUIVER2_API void MPEG_SetScaleFactor(int32_t gain);
+QUIVER2_API int32_t MPEG_GetScaleFactor(void);
+QUIVER2_API void MPEG_SetEqualizer(q2_bool enabled);
+QUIVER2_API q2_bool MPEG_GetEqualizer(void);
+/* band 1..32; the gain is value / 100, truncated toward zero. */
+QUIVER2_API void MPEG_SetEqualizerValue(int32_t band, int32_t value);
+QUIVER2_API float MPEG_GetEqualizerValue(int32_t band);
+/* kind 0 is the played-block callback; other kinds are ignored. */
+QUIVER2_API void MPEG_SetCallback(int32_t kind, q2_bool enable, q2_played_block_callback callback);
+
+/* Stream and output facts */
+QUIVER2_API int32_t MPEG_GetPosition(void);
+QUIVER2_API int32_t MPEG_GetLength(void);
+QUIVER2_API int32_t MPEG_GetFrequency(void);
+QUIVER2_API int32_t MPEG_GetBitrate(void);
+/* The header's mode: 0 stereo, 1 joint stereo, 2 dual channel, 3 single channel. */
+QUIVER2_API int32_t MPEG_GetChannels(void);
+QUIVER2_API int32_t MPEG_GetLayer(void);
+/* The file's 128-byte ID3 version 1 tag, or null; valid until MPEG_Close. */
+QUIVER2_API const unsigned char *MPEG_GetID3Tag(void);
+QUIVER2_API int32_t MPEG_GetAudioBufferLoad(void);
+QUIVER2_API float MPEG_GetSubbandFloats(int32_t index);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* QUIVER2_H */

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs, in one apt-get call, the Debian packages that are missing for a role:
+#   run   - build and start Kestrel
+#   test  - build and run every test (includes "run")
+set -euo pipefail
+role=${1:-test}
+
+run_packages=(build-essential cmake pkg-config libsdl2-dev qt6-base-dev fonts-noto-cjk libgtest-dev)
+test_packages=(lame twolame sox libsox-fmt-mp3 xvfb xauth clang-14 libclang-rt-14-dev)
+
+wanted=("${run_packages[@]}")
+if [ "$role" = test ]; then
+    wanted+=("${test_packages[@]}")
+fi
+
+missing=()
+for package in "${wanted[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+        missing+=("$package")
+    fi
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    sudo_cmd=()
+    [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+    "${sudo_cmd[@]}" apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
