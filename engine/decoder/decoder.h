@@ -1,0 +1,58 @@
+// The decoder of one open stream: turns the frame the input stream has just read into PCM in
+// the engine's PCM block, by the frame decoder of the header's layer. It owns none of the
+// objects it works with: the playback thread re-binds it when it re-creates the sink.
+#pragma once
+
+#include <cstdint>
+
+#include "api/engine_context.h"
+
+namespace q2 {
+
+struct FrameHeader;
+class InputStream;
+class OutputSink;
+
+// Per-stream state of the Layer III decoder (its coefficient maps and other tables); defined
+// and built by the Layer III code.
+struct Layer3State;
+class Decoder;
+// Null when memory runs out.
+Layer3State *CreateLayer3State(Decoder &decoder);
+void DestroyLayer3State(Layer3State *state);
+
+class Decoder {
+public:
+    // Null when memory runs out; nothing else can fail. `sink` may be null until playback starts.
+    static Decoder *Create(int32_t downsampleIndex, EngineContext &context, OutputSink *sink,
+                           InputStream &stream);
+    ~Decoder();
+    Decoder(const Decoder &) = delete;
+    Decoder &operator=(const Decoder &) = delete;
+
+    // After the playback thread has re-created the sink.
+    void Rebind(EngineContext &newContext, OutputSink *newSink, InputStream &newStream);
+
+    // Each expects the bit reader just after the header (and its CRC word), writes the frame's
+    // PCM through the synthesis and returns how many samples had to be clipped.
+    int32_t DecodeLayer1Frame(const FrameHeader &header);
+    int32_t DecodeLayer2Frame(const FrameHeader &header);
+    int32_t DecodeLayer3Frame(const FrameHeader &header);
+
+    // Output step for one time slot (shared by the frame decoders of every layer).
+    int32_t OutputTimeSlot(const FrameHeader &header, float *channel0, float *channel1);
+
+    // Sub-bands at and above this limit are left zero: 32 >> DownsampleIndex.
+    int32_t SubbandLimit() const { return 32 >> downsampleIndex; }
+
+    EngineContext *context;
+    OutputSink *sink;
+    InputStream *stream;
+    const int32_t downsampleIndex; // as in force when the decoder was built
+    Layer3State *layer3 = nullptr;
+
+private:
+    Decoder(int32_t downsampleIndex, EngineContext &context, OutputSink *sink, InputStream &stream);
+};
+
+} // namespace q2
