@@ -23,7 +23,7 @@ struct EngineContext {
     int32_t EightBitOutput = 0;
     std::atomic<int32_t> ForcedOutputRate{-1};
     int32_t MonoOutput = 0;
-    int32_t EqualizerEnabled = 0;
+    std::atomic<int32_t> EqualizerEnabled{0}; // set by the caller at any time, read per time slot
     std::atomic<int32_t> OutputRate{44100};
     int32_t OutputChannels = 2;
     int32_t WaveDevice = 0;
@@ -41,8 +41,10 @@ struct EngineContext {
 // Engine-wide values, one each per process.
 extern std::atomic<int32_t> LastError; // exists with or without a context
 extern EngineContext *Context;         // null before MPEG_Init and after MPEG_Deinit
-extern float EqualizerFactors[2][32];  // [channel][sub-band]
-extern float SubbandFloats[18];        // written by the Layer III decoder only
+// [channel][sub-band]; the caller may change a gain while the playback thread reads it.
+extern std::atomic<float> EqualizerFactors[2][32];
+// Written by the Layer III decoder on the playback thread while the caller may read it.
+extern std::atomic<float> SubbandFloats[18];
 extern std::atomic<int32_t> PauseRequest;
 extern std::atomic<int32_t> StopRequest;
 
