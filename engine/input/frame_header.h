@@ -1,0 +1,104 @@
+// The decoded MPEG audio frame header and the pure functions that turn a 32-bit header word into it.
+// Every frame's header is decoded from its own word, so variable bit rate streams and streams whose
+// format changes part-way (joined files) are followed frame by frame.
+#pragma once
+
+#include <cstdint>
+
+namespace q2 {
+
+struct EngineContext;
+
+// One synthesis entry point: synthesises the 32 sub-band samples of one channel of one time slot into
+// the PCM block at `out` and returns the number of samples that had to be clipped. The decoder
+// provides the kernels; the open sequence stores the chosen ones in the header.
+using SynthesisEntry = int32_t (*)(EngineContext &context, float *subbands, int32_t channel, uint8_t *out);
+
+// Sampling frequencies by SamplingIndex: MPEG-1 (0..2), MPEG-2 (3..5), MPEG-2.5 (6..8).
+inline constexpr int32_t SamplingIndexCount = 9;
+extern const int32_t SamplingRates[SamplingIndexCount]; // 44100 48000 32000 22050 24000 16000 11025 12000 8000
+
+// Bit rate in kbit/s for (LowSamplingRate 0/1, layer 1..3, bit-rate index 0..15); 0 for indices 0 and 15
+// and for out-of-range arguments.
+int32_t BitrateKbps(int32_t lowSamplingRate, int32_t layer, int32_t bitrateIndex);
+
+// PCM samples per channel in one frame: 384 (Layer I), 1152 (Layer II, MPEG-1 Layer III),
+// 576 (Layer III at the lower sampling frequencies).
+int32_t SamplesPerFrame(int32_t layer, int32_t lowSamplingRate);
+
+// Header word fields (bit 31 is the first bit in the file).
+inline constexpr uint32_t HeaderSyncMask = 0xFFE00000u;
+// Sync, version, layer and sampling frequency: what frames of one stream share whatever their bit
+// rate, padding, protection and channel bits. Used to regain sync after lost bytes.
+inline constexpr uint32_t HeaderStreamMask = 0xFFFE0C00u;
+
+// The 11 sync bits are set, the layer is not reserved, the bit-rate index is not 15 and the sampling
+// index is not the reserved 3. (Version bits 01, which no standard defines, are left to the decoding.)
+constexpr bool LooksLikeHeader(uint32_t word) {
+    return (word & HeaderSyncMask) == HeaderSyncMask && ((word >> 17) & 3u) != 0 &&
+           ((word >> 12) & 15u) != 15 && ((word >> 10) & 3u) != 3;
+}
+
+// Largest frame data (frame length less the 4 header bytes) the frame buffers hold. Large enough for
+// every fixed bit rate of every version and for free-format streams up to 640 kbit/s.
+inline constexpr int32_t MaxFrameDataLength = 4096;
+
+struct FrameHeader {
+    // Layer II allocation table chosen for this header: the decoder's table for LayerIITableNumber
+    // as registered in LayerIIAllocTables (see below), or null when none is registered.
+    const void *LayerIIAllocTable = nullptr;
+    SynthesisEntry StereoEntry = nullptr; // chosen at open: one channel of a two-channel output
+    SynthesisEntry MonoEntry = nullptr;   // chosen at open: only one channel of a frame decoded
+    int32_t ChannelCount = 2;             // 1 when Mode is 3 (single channel), else 2
+    int32_t JointStereoBound = 32;        // Layers I and II: first jointly coded sub-band
+    int32_t ChannelSelect = -1;           // -1 both channels; 0, 1 one channel; 3 mix to one
+    int32_t LayerIISubbands = 0;          // sub-bands coded in Layer II: 27, 30, 8, 12 or 30
+    int32_t LowSamplingRate = 0;          // 1 for MPEG-2 and MPEG-2.5
+    int32_t IsMpeg25 = 0;                 // 1 for MPEG-2.5
+    int32_t DownsampleIndex = 0;          // 0 full, 1 half, 2 quarter output rate
+    int32_t HeaderChanged = 0;            // 1 when this frame's header word differs from the previous one
+    int32_t BlockBytes = 128;             // PCM bytes of one synthesis step
+    int32_t Layer = 0;                    // 1, 2 or 3
+    int32_t DecodingLayer = 0;            // the layer whose decoder runs; set when a header is accepted
+    int32_t ErrorProtection = 0;          // 1 when a 16-bit CRC word follows the header
+    int32_t BitrateIndex = 0;             // 4-bit index; 0 is free format
+    int32_t SamplingIndex = 0;            // 0..8, see SamplingRates
+    int32_t Padding = 0;
+    int32_t PrivateBit = 0;
+    int32_t Mode = 0; // 0 stereo, 1 joint stereo, 2 dual channel, 3 single channel
+    int32_t ModeExtension = 0;
+    int32_t Copyright = 0;
+    int32_t Original = 0;
+    int32_t Emphasis = 0;
+
+    // Derived values, set with the fields above.
+    int32_t LayerIITableNumber = 0; // 0..4: allocation tables B.2a..B.2d, 4 the lower-frequency table
+    int32_t SamplingRate = 44100;   // Hz, SamplingRates[SamplingIndex]
+    int32_t Bitrate = 0;            // kbit/s; for free format the rate measured from the frame length
+    int32_t FreeFormat = 0;         // 1 when BitrateIndex is 0
+    int32_t SamplesPerFrame = 1152; // per channel
+    int32_t FrameLength = 0;        // bytes, header included
+    int32_t DataLength = 0;         // FrameLength - 4
+    int32_t SideInfoLength = 0;     // Layer III side information bytes, 2 more with a CRC word
+    uint32_t HeaderWord = 0;        // the word these fields were decoded from
+};
+
+// The decoder registers its five Layer II allocation tables here (by table number) so that header
+// decoding can point LayerIIAllocTable at the right one without the input side knowing their type.
+inline const void *LayerIIAllocTables[5] = {};
+
+// Why a header word was not accepted.
+enum class HeaderFault { None, NoSync, ReservedLayer, ReservedSampling, ReservedBitrate, ReservedVersion,
+                         FreeFormatUnknown, BadLength };
+
+// Decodes `word` into `header` (every field, from this word alone). For a free-format word
+// (bit-rate index 0), `freeFormatSlots` is the stream's frame length without padding, in bytes
+// (0 when not yet known: the word is then refused with FreeFormatUnknown). ChannelSelect,
+// DownsampleIndex, BlockBytes, the synthesis entries and HeaderChanged are left as they are.
+// On a fault the header is left unchanged.
+HeaderFault DecodeHeaderWord(uint32_t word, FrameHeader &header, int32_t freeFormatSlots = 0);
+
+// Milliseconds per frame for a header: SamplesPerFrame / SamplingRate.
+float FrameDurationMs(const FrameHeader &header);
+
+} // namespace q2
