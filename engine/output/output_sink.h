@@ -90,13 +90,16 @@ private:
     int32_t WriteToDevice(const void *block, int32_t length);
     int32_t WriteToFile(const void *block, int32_t length);
     bool CheckDeviceLost();
+    bool StopRequested() const;
     int32_t Fail();
     void KeepPlayedCopy(const DeviceBuffer &buffer);
 
     EngineContext &context_;
     int32_t mode_;
+    int32_t bufferSize_;     // AudioBufferSize at creation
+    int32_t bufferCount_;    // AudioBufferCount at creation
     int32_t copySize_ = 0;   // bytes of a played-block copy (at least AudioBufferSize)
-    int32_t queueLimit_ = 1; // most blocks queued at once
+    int32_t queueLimit_ = 1; // most blocks queued at once (AudioBufferCount, at least 1)
     bool closed_ = false;
 
     std::unique_ptr<SoundDevice> device_;

@@ -18,8 +18,8 @@ namespace q2 {
 inline constexpr size_t kWaveHeaderBytes = 46;
 inline constexpr uint32_t kWaveFormatChunkBytes = 18;
 
-// The header for `format` with the given data length (the RIFF size follows from it,
-// counting the pad byte of odd data).
+// The header of a finished file for `format` with the given data length (the RIFF size
+// follows from it, counting the pad byte of odd data).
 std::array<uint8_t, kWaveHeaderBytes> BuildWaveHeader(const PcmFormat &format, uint32_t dataLength);
 
 class RiffWaveWriter {
@@ -44,14 +44,13 @@ public:
     uint32_t DataLength() const { return dataLength_; }
 
 private:
-    RiffWaveWriter(int fd, const PcmFormat &format);
+    explicit RiffWaveWriter(int fd);
     bool WriteOut(const uint8_t *bytes, size_t length);
     bool FlushBuffer();
 
     static constexpr size_t kBufferBytes = 256 * 1024;
 
     int fd_ = -1;
-    PcmFormat format_;
     std::unique_ptr<uint8_t[]> buffer_;
     size_t buffered_ = 0;
     uint32_t dataLength_ = 0;

@@ -7,6 +7,7 @@
 // never touched by the device after its completion call has begun.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -53,7 +54,9 @@ public:
     SoundDevice(const SoundDevice &) = delete;
     SoundDevice &operator=(const SoundDevice &) = delete;
 
-    // Appends a buffer to the queue; false (the buffer not taken) once the device is lost.
+    // Appends a buffer to the queue; false (the buffer not taken) once the device is closed
+    // or SimulateLoss was called. Takes no SDL lock, so it may be called under the caller's
+    // own locks; callers check Lost() beforehand.
     bool Queue(DeviceBuffer *buffer);
 
     // Holds output at once; queued buffers stay queued. Restart continues where it held.
@@ -88,7 +91,7 @@ private:
     DeviceBuffer *TakeQueue();
     void HandBack(DeviceBuffer *list, bool played);
 
-    uint32_t id_ = 0; // SDL device id, 0 once closed
+    std::atomic<uint32_t> id_{0}; // SDL device id, 0 once closed
     PcmFormat format_;
     uint8_t silence_ = 0;
     BufferDoneFunction done_;

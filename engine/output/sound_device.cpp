@@ -1,0 +1,190 @@
+#include "output/sound_device.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace q2 {
+
+namespace {
+
+// Frames SDL asks for per callback: about 25 ms, a power of two as some back ends want.
+uint16_t PeriodFrames(int32_t rate) {
+    uint32_t frames = 256;
+    while (frames * 2 <= static_cast<uint32_t>(rate) / 40 && frames < 8192) frames *= 2;
+    return static_cast<uint16_t>(frames);
+}
+
+} // namespace
+
+bool SoundDevice::StartAudio() {
+    // SDL keeps its audio subsystem for the life of the process; starting it again for each
+    // device would re-open the back end every time.
+    static const bool started = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    return started;
+}
+
+int32_t SoundDevice::DeviceCount() {
+    if (!StartAudio()) return 0;
+    // A back end that cannot list its outputs (-1) still has the default one.
+    return 1 + std::max(SDL_GetNumAudioDevices(0), 0);
+}
+
+SoundDevice::SoundDevice(uint32_t id, const PcmFormat &format, BufferDoneFunction done, void *instance)
+    : id_(id), format_(format), done_(done), instance_(instance) {}
+
+std::unique_ptr<SoundDevice> SoundDevice::Open(int32_t number, const PcmFormat &format, BufferDoneFunction done,
+                                               void *instance) {
+    if (done == nullptr || number < 0 || number >= DeviceCount()) return nullptr;
+    if (format.Channels < 1 || format.Channels > 2 || format.Rate <= 0) return nullptr;
+    if (format.BitsPerSample != 8 && format.BitsPerSample != 16) return nullptr;
+
+    const char *name = nullptr; // SDL's choice of the default output
+    if (number > 0) {
+        name = SDL_GetAudioDeviceName(number - 1, 0);
+        if (name == nullptr) return nullptr;
+    }
+
+    std::unique_ptr<SoundDevice> device(new (std::nothrow) SoundDevice(0, format, done, instance));
+    if (!device) return nullptr;
+
+    SDL_AudioSpec wanted{};
+    wanted.freq = format.Rate;
+    wanted.format = format.BitsPerSample == 16 ? AUDIO_S16LSB : AUDIO_U8;
+    wanted.channels = static_cast<Uint8>(format.Channels);
+    wanted.samples = PeriodFrames(format.Rate);
+    wanted.callback = &SoundDevice::FillFromQueue;
+    wanted.userdata = device.get();
+    SDL_AudioSpec obtained{};
+    // No changes allowed: SDL converts to whatever the hardware plays, so the queue always
+    // holds the caller's format.
+    const SDL_AudioDeviceID id = SDL_OpenAudioDevice(name, 0, &wanted, &obtained, 0);
+    if (id == 0) return nullptr;
+    device->id_ = id;
+    device->silence_ = obtained.silence;
+    SDL_PauseAudioDevice(id, 0);
+    return device;
+}
+
+SoundDevice::~SoundDevice() {
+    Reset();
+    if (id_ != 0) SDL_CloseAudioDevice(id_);
+}
+
+void SoundDevice::FillFromQueue(void *device, uint8_t *stream, int length) {
+    static_cast<SoundDevice *>(device)->Fill(stream, length);
+}
+
+void SoundDevice::Fill(uint8_t *stream, int length) {
+    const uint32_t wanted = length > 0 ? static_cast<uint32_t>(length) : 0;
+    uint32_t written = 0;
+    DeviceBuffer *finished = nullptr;
+    DeviceBuffer **finishedTail = &finished;
+    {
+        std::lock_guard<std::mutex> guard(queueLock_);
+        // A vanished output plays nothing: its buffers wait for a reset.
+        while (!simulatedLoss_ && head_ != nullptr && written < wanted) {
+            const uint32_t chunk = std::min(wanted - written, head_->Length - headOffset_);
+            std::memcpy(stream + written, head_->Data + headOffset_, chunk);
+            written += chunk;
+            headOffset_ += chunk;
+            if (headOffset_ == head_->Length) {
+                DeviceBuffer *done = head_;
+                head_ = done->Next;
+                if (head_ == nullptr) tail_ = nullptr;
+                headOffset_ = 0;
+                done->Next = nullptr;
+                *finishedTail = done;
+                finishedTail = &done->Next;
+            }
+        }
+    }
+    std::memset(stream + written, silence_, wanted - written);
+    // Outside the queue lock: the completion function may take locks of its own and
+    // release the buffer.
+    HandBack(finished, true);
+}
+
+bool SoundDevice::Queue(DeviceBuffer *buffer) {
+    if (buffer == nullptr) return false;
+    std::lock_guard<std::mutex> guard(queueLock_);
+    if (id_ == 0 || simulatedLoss_) return false;
+    buffer->Next = nullptr;
+    if (tail_ != nullptr)
+        tail_->Next = buffer;
+    else
+        head_ = buffer;
+    tail_ = buffer;
+    ++queued_;
+    return true;
+}
+
+void SoundDevice::Pause() {
+    if (id_ != 0) SDL_PauseAudioDevice(id_, 1);
+}
+
+void SoundDevice::Restart() {
+    if (id_ != 0) SDL_PauseAudioDevice(id_, 0);
+}
+
+DeviceBuffer *SoundDevice::TakeQueue() {
+    std::lock_guard<std::mutex> guard(queueLock_);
+    DeviceBuffer *list = head_;
+    head_ = tail_ = nullptr;
+    headOffset_ = 0;
+    return list;
+}
+
+void SoundDevice::Reset() {
+    // Holding SDL's device lock waits for a running callback, including the completion
+    // calls it makes, so every buffer is back when Reset returns.
+    if (id_ != 0) SDL_LockAudioDevice(id_);
+    DeviceBuffer *list = TakeQueue();
+    if (id_ != 0) SDL_UnlockAudioDevice(id_);
+    HandBack(list, false);
+}
+
+void SoundDevice::HandBack(DeviceBuffer *list, bool played) {
+    while (list != nullptr) {
+        DeviceBuffer *next = list->Next; // the completion function may free the buffer
+        done_(instance_, list, played);
+        list = next;
+        std::lock_guard<std::mutex> guard(queueLock_);
+        --queued_;
+    }
+}
+
+DeviceCloseResult SoundDevice::Close() {
+    {
+        std::lock_guard<std::mutex> guard(queueLock_);
+        if (queued_ > 0) return DeviceCloseResult::StillPlaying;
+    }
+    if (id_ != 0) {
+        SDL_CloseAudioDevice(id_);
+        std::lock_guard<std::mutex> guard(queueLock_);
+        id_ = 0;
+    }
+    return DeviceCloseResult::Closed;
+}
+
+bool SoundDevice::Lost() const {
+    {
+        std::lock_guard<std::mutex> guard(queueLock_);
+        if (simulatedLoss_) return true;
+    }
+    return id_ != 0 && SDL_GetAudioDeviceStatus(id_) == SDL_AUDIO_STOPPED;
+}
+
+int32_t SoundDevice::QueuedBuffers() const {
+    std::lock_guard<std::mutex> guard(queueLock_);
+    return queued_;
+}
+
+void SoundDevice::SimulateLoss() {
+    std::lock_guard<std::mutex> guard(queueLock_);
+    simulatedLoss_ = true;
+}
+
+} // namespace q2
