@@ -41,9 +41,8 @@ struct EngineContext {
 // Engine-wide values, one each per process.
 extern std::atomic<int32_t> LastError; // exists with or without a context
 extern EngineContext *Context;         // null before MPEG_Init and after MPEG_Deinit
-// [channel][sub-band]; plain floats, as the synthesis multiplies whole rows by them. A gain
-// changed while playing reaches the thread at some later time slot.
-extern float EqualizerFactors[2][32];
+// [channel][sub-band]; the caller may change a gain while the playback thread reads it.
+extern std::atomic<float> EqualizerFactors[2][32];
 // Written by the Layer III decoder on the playback thread while the caller may read it.
 extern std::atomic<float> SubbandFloats[18];
 extern std::atomic<int32_t> PauseRequest;

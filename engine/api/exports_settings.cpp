@@ -170,8 +170,8 @@ void MPEG_SetEqualizerValue(int32_t band, int32_t value)
     }
     // Whole hundredths only: C++ division truncates toward zero, so 150 is 1.0 and -250 is -2.0.
     const float gain = static_cast<float>(value / 100);
-    EqualizerFactors[0][band - 1] = gain;
-    EqualizerFactors[1][band - 1] = gain;
+    EqualizerFactors[0][band - 1].store(gain);
+    EqualizerFactors[1][band - 1].store(gain);
 }
 
 float MPEG_GetEqualizerValue(int32_t band)
@@ -183,7 +183,7 @@ float MPEG_GetEqualizerValue(int32_t band)
         RecordError(Q2_ERR_ENGINE);
         return 0.0f;
     }
-    return EqualizerFactors[0][band - 1];
+    return EqualizerFactors[0][band - 1].load();
 }
 
 void MPEG_SetCallback(int32_t kind, q2_bool enable, q2_played_block_callback callback)

@@ -43,7 +43,7 @@ q2_bool MPEG_Init(void)
     RecordError(Q2_ERR_NONE);
     for (auto &channel : EqualizerFactors)
         for (auto &gain : channel)
-            gain = 1.0f;
+            gain.store(1.0f);
     SetEngineDefaults();
     return 1;
 }
