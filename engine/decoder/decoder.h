@@ -40,7 +40,15 @@ public:
     int32_t DecodeLayer3Frame(const FrameHeader &header);
 
     // Output step for one time slot (shared by the frame decoders of every layer).
+    // `channel1` null: only `channel0` is output, through the header's MonoEntry.
     int32_t OutputTimeSlot(const FrameHeader &header, float *channel0, float *channel1);
+    // `slots` time slots of zero sub-band samples, so that a frame that cannot be decoded still
+    // yields its samples (the ring's tail of the frames before fades out in them).
+    int32_t OutputSilence(const FrameHeader &header, int32_t slots);
+    // Both channels of a frame are output (ChannelSelect -1 on a two-channel stream); otherwise
+    // the one channel SelectedChannel names.
+    static bool OutputsBothChannels(const FrameHeader &header);
+    static int32_t SelectedChannel(const FrameHeader &header);
 
     // Sub-bands at and above this limit are left zero: 32 >> DownsampleIndex.
     int32_t SubbandLimit() const { return 32 >> downsampleIndex; }

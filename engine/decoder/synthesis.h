@@ -57,10 +57,10 @@ int16_t RoundToPcm16(double y, int32_t &clipCount);
 // 8-bit output: the unsigned byte of a 16-bit sample, (s >> 8) + 128.
 uint8_t EightBitSample(int16_t sample);
 
-// Output step of every frame decoder after one time slot: synthesises the channel(s) into the
-// PCM block at PcmFill (both channels through StereoEntry when ChannelSelect is -1, otherwise
-// `channel0` alone through MonoEntry), advances PcmFill by BlockBytes and hands a full block to
-// `sink`. Returns the ClipCount of the time slot.
+// Output step of every frame decoder after one time slot: synthesises both channels into the
+// PCM block at PcmFill through the header's StereoEntry, or, when `channel1` is null,
+// `channel0` alone through its MonoEntry; then advances PcmFill by BlockBytes and hands a full
+// block to `sink`. Returns the ClipCount of the time slot.
 int32_t OutputTimeSlot(const FrameHeader &header, EngineContext &context, OutputSink *sink, float *channel0,
                        float *channel1);
 

@@ -1,0 +1,80 @@
+#include "decoder/decoder.h"
+
+#include <new>
+
+#include "decoder/layer12_tables.h"
+#include "decoder/synthesis.h"
+#include "input/frame_header.h"
+#include "input/input_stream.h"
+
+namespace q2 {
+
+namespace {
+
+// Header decoding points LayerIIAllocTable at these, by table number.
+void RegisterLayer2Tables() {
+    for (int table = 0; table < 5; ++table)
+        LayerIIAllocTables[table] = &Layer2AllocTables[table];
+}
+
+const bool RegisteredAtLoad = (RegisterLayer2Tables(), true);
+
+} // namespace
+
+Decoder::Decoder(int32_t downsampleIndex, EngineContext &context, OutputSink *sink, InputStream &stream)
+    : context(&context), sink(sink), stream(&stream),
+      downsampleIndex(downsampleIndex < 0   ? 0
+                      : downsampleIndex > 2 ? 2
+                                            : downsampleIndex) {}
+
+Decoder *Decoder::Create(int32_t downsampleIndex, EngineContext &context, OutputSink *sink,
+                         InputStream &stream) {
+    (void)RegisteredAtLoad;
+    RegisterLayer2Tables();
+    SharedLayer12Tables();
+    Decoder *decoder = new (std::nothrow) Decoder(downsampleIndex, context, sink, stream);
+    if (decoder == nullptr) return nullptr;
+    decoder->layer3 = CreateLayer3State(*decoder);
+    if (decoder->layer3 == nullptr) {
+        delete decoder;
+        return nullptr;
+    }
+    return decoder;
+}
+
+Decoder::~Decoder() {
+    DestroyLayer3State(layer3);
+}
+
+void Decoder::Rebind(EngineContext &newContext, OutputSink *newSink, InputStream &newStream) {
+    context = &newContext;
+    sink = newSink;
+    stream = &newStream;
+}
+
+int32_t Decoder::OutputTimeSlot(const FrameHeader &header, float *channel0, float *channel1) {
+    return q2::OutputTimeSlot(header, *context, sink, channel0, channel1);
+}
+
+int32_t Decoder::OutputSilence(const FrameHeader &header, int32_t slots) {
+    const bool both = OutputsBothChannels(header);
+    int32_t clipCount = 0;
+    for (int32_t slot = 0; slot < slots; ++slot) {
+        // Refilled every slot: the equalizer scales the samples in place.
+        float silence[2][32] = {};
+        clipCount += OutputTimeSlot(header, silence[0], both ? silence[1] : nullptr);
+    }
+    return clipCount;
+}
+
+bool Decoder::OutputsBothChannels(const FrameHeader &header) {
+    return header.ChannelCount == 2 && header.ChannelSelect < 0;
+}
+
+int32_t Decoder::SelectedChannel(const FrameHeader &header) {
+    // A mix of the two channels is not made for these layers: it outputs channel 0.
+    if (header.ChannelCount == 1 || header.ChannelSelect == 3 || header.ChannelSelect < 0) return 0;
+    return header.ChannelSelect == 1 ? 1 : 0;
+}
+
+} // namespace q2

@@ -1,0 +1,126 @@
+// One Layer III frame: side information, the bit reservoir, and every granule from its
+// scale factors to the sub-band samples that the polyphase synthesis takes.
+#include <algorithm>
+#include <cstring>
+
+#include "decoder/layer3.h"
+
+namespace q2 {
+
+namespace {
+
+// Appends this frame's main data behind the reservoir and returns where the frame's
+// own main data start reading (main_data_begin bytes back), or -1 when the reservoir
+// does not hold that many bytes (the first frames after an open or a seek).
+int AppendMainData(Layer3State &state, const uint8_t *mainData, int bytes, int mainDataBegin, int &end) {
+    bytes = std::clamp(bytes, 0, Layer3State::kFrameBytes);
+    int fill = state.reservoirFill;
+    std::memcpy(state.mainData + fill, mainData, static_cast<size_t>(bytes));
+    end = fill + bytes;
+    std::memset(state.mainData + end, 0, 8);
+    return mainDataBegin <= fill ? fill - mainDataBegin : -1;
+}
+
+// Keeps the last bytes of the main data for the next frame's reach-back.
+void KeepReservoir(Layer3State &state, int end) {
+    int keep = std::min(end, Layer3State::kReservoirBytes);
+    std::memmove(state.mainData, state.mainData + end - keep, static_cast<size_t>(keep));
+    state.reservoirFill = keep;
+}
+
+struct GranuleResult {
+    bool decoded;
+};
+
+// Decodes one granule of every coded channel into state.spectrum; false on a fault.
+bool DecodeGranule(Layer3State &state, const Layer3Format &format, SideInfo &side, int gr,
+                   Layer3BitReader &reader, ScaleFactors (&factors)[2]) {
+    int channels = format.Channels();
+    for (int ch = 0; ch < channels; ++ch) {
+        GranuleInfo &g = side.granules[gr][ch];
+        size_t start = reader.Position();
+        if (format.lowSamplingRate)
+            ReadScaleFactorsLsf(reader, g, ch == 1 && format.Intensity(), factors[ch]);
+        else
+            ReadScaleFactorsMpeg1(reader, g, state.granule0Factors[ch], factors[ch]);
+        if (!format.lowSamplingRate && gr == 0)
+            state.granule0Factors[ch] = factors[ch];
+        if (!DecodeSpectrum(reader, start, g, factors[ch], format.rateRow, state.spectrum[ch]))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void Layer3ResetReservoir(Layer3State &state) { state.reservoirFill = 0; }
+
+void Layer3DecodeFrame(Layer3State &state, const Layer3Format &format, const uint8_t *data, size_t dataLength,
+                       Layer3Output &out) {
+    const int channels = format.Channels();
+    const int select = channels == 1 ? 0 : format.channelSelect;
+    out.granules = format.Granules();
+    out.channels = channels == 2 && select < 0 ? 2 : 1;
+    out.faultyGranules = 0;
+
+    SideInfo side;
+    int firstFaulty = 0; // granules from this one on are output as silence
+    const int sideBytes = format.SideInfoBytes();
+    const int crcBytes = format.errorProtection ? 2 : 0;
+    Layer3BitReader reader;
+    if (dataLength >= static_cast<size_t>(sideBytes)) {
+        Layer3BitReader sideReader(data + crcBytes, static_cast<size_t>(sideBytes - crcBytes));
+        ReadSideInfo(sideReader, format, side);
+        int end = 0;
+        int begin = AppendMainData(state, data + sideBytes, static_cast<int>(dataLength) - sideBytes,
+                                   side.mainDataBegin, end);
+        if (begin >= 0 && side.valid) {
+            reader = Layer3BitReader(state.mainData + begin, static_cast<size_t>(end - begin));
+            firstFaulty = out.granules;
+        }
+        // Decoding reads from a reader over the buffer: keep the reservoir only after it.
+        ScaleFactors factors[2];
+        for (int gr = 0; gr < out.granules; ++gr) {
+            bool good = gr < firstFaulty && DecodeGranule(state, format, side, gr, reader, factors);
+            if (!good) {
+                firstFaulty = std::min(firstFaulty, gr);
+                std::memset(state.spectrum, 0, sizeof(state.spectrum));
+            }
+            GranuleInfo *info = side.granules[gr];
+            if (good) {
+                if (format.MidSide())
+                    MidSideStereo(state.spectrum[0], state.spectrum[1]);
+                if (format.Intensity())
+                    IntensityStereo(state.spectrum[0], state.spectrum[1], info[1], factors[1], format);
+            }
+            if (channels == 2 && select == 1)
+                std::memcpy(state.spectrum[0], state.spectrum[1], sizeof(state.spectrum[0]));
+            else if (channels == 2 && select == 3)
+                for (int i = 0; i < kGranuleLines; ++i)
+                    state.spectrum[0][i] += state.spectrum[1][i];
+            for (int ch = 0; ch < out.channels; ++ch) {
+                // A silent granule keeps the block type of its channel's last one, so the
+                // overlap it carries fades out through matching windows.
+                GranuleInfo &g = info[ch];
+                if (!good)
+                    g = GranuleInfo{};
+                int subbands = ActiveSubbands(state.spectrum[ch]);
+                AliasReduction(state.spectrum[ch], g, subbands);
+                HybridSynthesis(state.spectrum[ch], g, subbands, state.overlap[ch], out.samples[gr][ch]);
+            }
+        }
+        KeepReservoir(state, end);
+    } else {
+        // Too short even for the side information: silence, and the reservoir is gone.
+        firstFaulty = 0;
+        std::memset(state.spectrum, 0, sizeof(state.spectrum));
+        GranuleInfo silent;
+        for (int gr = 0; gr < out.granules; ++gr)
+            for (int ch = 0; ch < out.channels; ++ch)
+                HybridSynthesis(state.spectrum[ch], silent, 1, state.overlap[ch], out.samples[gr][ch]);
+        state.reservoirFill = 0;
+    }
+    out.faultyGranules = out.granules - std::min(firstFaulty, out.granules);
+}
+
+} // namespace q2

@@ -1,0 +1,47 @@
+// Alias reduction and the hybrid synthesis of Layer III granules.
+#include "decoder/imdct.h"
+#include "decoder/layer3.h"
+
+namespace q2 {
+
+int ActiveSubbands(const float *lines) {
+    int last = kGranuleLines - 1;
+    while (last >= 0 && lines[last] == 0.0f)
+        --last;
+    if (last < 0)
+        return 1;
+    return last / 18 + 2 > 32 ? 32 : last / 18 + 2;
+}
+
+void AliasReduction(float *lines, const GranuleInfo &g, int subbands) {
+    int boundaries = subbands - 1;
+    if (g.blockType == 2)
+        boundaries = g.mixedBlock ? 1 : 0; // only between the two long sub-bands of a mixed block
+    const Layer3Tables &t = GetLayer3Tables();
+    for (int s = 1; s <= boundaries && s < 32; ++s) {
+        float *boundary = lines + 18 * s;
+        for (int i = 0; i < 8; ++i) {
+            float a = boundary[-1 - i];
+            float b = boundary[i];
+            boundary[-1 - i] = a * t.aliasCs[i] - b * t.aliasCa[i];
+            boundary[i] = b * t.aliasCs[i] + a * t.aliasCa[i];
+        }
+    }
+}
+
+void HybridSynthesis(float *lines, const GranuleInfo &g, int subbands, float *overlap, float (*out)[32]) {
+    for (int s = 0; s < 32; ++s) {
+        float *subbandLines = lines + 18 * s;
+        float *subbandOverlap = overlap + 18 * s;
+        float *slots = &out[0][s];
+        bool odd = (s & 1) != 0;
+        if (s >= subbands)
+            ImdctSilent(subbandOverlap, slots, 32);
+        else if (g.blockType == 2 && !(g.mixedBlock && s < 2))
+            ImdctShort(subbandLines, odd, subbandOverlap, slots, 32);
+        else
+            ImdctLong(subbandLines, g.blockType == 2 ? 0 : g.blockType, odd, subbandOverlap, slots, 32);
+    }
+}
+
+} // namespace q2

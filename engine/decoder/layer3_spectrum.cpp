@@ -1,0 +1,145 @@
+// Huffman decoding and requantisation of one granule and channel.
+#include <algorithm>
+#include <cstring>
+
+#include "decoder/huffman.h"
+#include "decoder/layer3.h"
+
+namespace q2 {
+
+namespace {
+
+// Walks the band spans of a map in coding order and knows the scale of the current one.
+class SpanCursor {
+public:
+    SpanCursor(const BandMap &map, const GranuleInfo &g, const ScaleFactors &sf, const Layer3Tables &tables)
+        : map_(map), g_(g), sf_(sf), tables_(tables) {}
+
+    // False when the map is exhausted (all 576 lines placed).
+    bool Next() {
+        if (remaining_ > 0) return true;
+        if (span_ >= map_.spanCount) return false;
+        const BandSpan &s = map_.spans[span_++];
+        line_ = s.firstLine;
+        step_ = s.step;
+        remaining_ = s.count;
+        int shift = 1 + g_.scalefacScale;
+        int index = g_.gainBase;
+        if (s.window == 3) {
+            int preemphasis = g_.preflag ? kPreemphasis[s.band] : 0;
+            index += (sf_.values[s.scaleIndex] + preemphasis) << shift;
+        } else {
+            index += 8 * g_.subblockGain[s.window] + (sf_.values[s.scaleIndex] << shift);
+        }
+        // Extreme gains can reach past the table's last entry, whose value is already
+        // far below audibility: stay inside it.
+        index = std::clamp(index, 0, Layer3Tables::kGainEntries - 1);
+        scale_ = tables_.gainPower[index];
+        return true;
+    }
+
+    // Writes the value at the current line and moves on; lines beyond the granule are
+    // dropped.
+    void Put(float *lines, float value) {
+        if (line_ < kGranuleLines) lines[line_] = value;
+        line_ += step_;
+        --remaining_;
+    }
+
+    float Scale() const { return scale_; }
+
+private:
+    const BandMap &map_;
+    const GranuleInfo &g_;
+    const ScaleFactors &sf_;
+    const Layer3Tables &tables_;
+    int span_ = 0;
+    int line_ = 0;
+    int step_ = 1;
+    int remaining_ = 0;
+    float scale_ = 0.0f;
+};
+
+float Requantise(const Layer3Tables &tables, Layer3BitReader &reader, int magnitude, int linbits,
+                 float scale) {
+    if (magnitude == 0) return 0.0f;
+    if (magnitude == 15 && linbits > 0) magnitude += static_cast<int>(reader.Bits(linbits));
+    float value = tables.powerFourThirds[magnitude] * scale;
+    return reader.Bit() ? -value : value;
+}
+
+} // namespace
+
+bool DecodeSpectrum(Layer3BitReader &reader, size_t granuleStart, const GranuleInfo &g,
+                    const ScaleFactors &sf, int rateRow, float *lines) {
+    const Layer3Tables &tables = GetLayer3Tables();
+    const BandMap &map = tables.maps[rateRow][static_cast<int>(g.Map())];
+    const size_t endBit = granuleStart + static_cast<size_t>(g.part23Length);
+    std::memset(lines, 0, sizeof(float) * kGranuleLines);
+    SpanCursor cursor(map, g, sf, tables);
+
+    // Big values: pairs, in up to three regions with their own tables.
+    const int pairs = g.bigValues;
+    const int region1 = std::min(pairs, g.region1Start / 2);
+    const int region2 = std::min(pairs, std::max(region1, g.region2Start / 2));
+    for (int pair = 0; pair < pairs; ++pair) {
+        const HuffmanTree &tree = kPairTrees[g.tableSelect[pair < region1 ? 0 : pair < region2 ? 1 : 2]];
+        if (!cursor.Next()) break;
+        int leaf = DecodeHuffman(tree, reader);
+        float x = Requantise(tables, reader, leaf >> 4, tree.linbits, cursor.Scale());
+        float y = Requantise(tables, reader, leaf & 15, tree.linbits, cursor.Scale());
+        cursor.Put(lines, x);
+        cursor.Put(lines, y);
+        // A damaged granule may claim more values than its bits hold: stop early rather
+        // than decode the rest of the main data as this granule's.
+        if (reader.Position() > endBit) return false;
+    }
+
+    // Count1: quadruples of magnitude 0 or 1 until the granule's bits end. A quadruple
+    // cut off by the end of the bits keeps only the values read in full.
+    const HuffmanTree &quadTree = kQuadTrees[g.count1Table];
+    bool linesLeft = true;
+    while (linesLeft && reader.Position() < endBit) {
+        int leaf = DecodeHuffmanBounded(quadTree, reader, endBit);
+        if (leaf < 0) break;
+        for (int bit = 3; bit >= 0; --bit) {
+            if (!cursor.Next()) {
+                linesLeft = false;
+                break;
+            }
+            float value = 0.0f;
+            if (leaf & (1 << bit)) {
+                if (reader.Position() >= endBit) {
+                    linesLeft = false;
+                    break;
+                }
+                value = reader.Bit() ? -cursor.Scale() : cursor.Scale();
+            }
+            cursor.Put(lines, value);
+        }
+    }
+
+    if (reader.Position() > endBit) return false;
+    reader.Seek(endBit); // surplus bits (stuffing) are skipped
+    return true;
+}
+
+BandMaxima FindBandMaxima(const float *lines, const BandMap &map) {
+    BandMaxima maxima{{0, 0, 0}, 0};
+    if (map.longBands < 22 && map.longBands > 0)
+        maxima.shortBand[0] = maxima.shortBand[1] = maxima.shortBand[2] = 3;
+    for (int i = 0; i < map.spanCount; ++i) {
+        const BandSpan &s = map.spans[i];
+        bool nonZero = false;
+        for (int k = 0, line = s.firstLine; k < s.count && line < kGranuleLines; ++k, line += s.step)
+            nonZero |= lines[line] != 0.0f;
+        if (!nonZero) continue;
+        if (s.window == 3)
+            maxima.longBand = std::max(maxima.longBand, s.band + 1);
+        else
+            maxima.shortBand[s.window] = std::max(maxima.shortBand[s.window], s.band + 1);
+    }
+    return maxima;
+}
+
+} // namespace q2

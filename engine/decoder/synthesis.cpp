@@ -1,0 +1,294 @@
+#include "decoder/synthesis.h"
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+#include "decoder/synthesis_tables.h"
+#include "input/frame_header.h"
+#include "output/pcm_buffer.h"
+
+namespace q2 {
+
+static_assert(std::endian::native == std::endian::little, "PCM samples are written in host order");
+
+namespace {
+
+// With V(age) the matrixed vector of the time slot `age` slots ago, V[n] = X(16 + n) for
+// n = 0..63 and X the DCT of the slot's sub-band samples, the ISO synthesis gives
+//   out[j] = sum over i = 0..15 of D[j + 32 i] * V(i)[j + 32 (i mod 2)],   j = 0..31.
+// Each slot therefore keeps V[0..31] and V[32..63] in a ring of 16 slots per channel, and one
+// output sample is a 16-term sum whose terms sit at the same offset j of 16 rows of 32: the
+// sums over j vectorise.
+struct Ring {
+    alignas(64) float slots[16][64];
+};
+
+struct RateVariant {
+    Ring channels[2];
+    int32_t phase = 1; // index of the newest slot; advances (downwards) on each channel-0 call
+};
+
+RateVariant Variants[kSynthesisRateCount];
+
+alignas(64) float Window[512];
+int32_t WindowScaleFactor = 0;
+
+// DctTables[level][k] = 1 / (2 cos((2k + 1) pi / (64 >> level))): the butterfly factors of the
+// DCT stage of length 32 >> level.
+float DctTables[5][16];
+
+const uint8_t *TapBase = nullptr;
+float *Tap = nullptr;
+
+template <int N> constexpr int DctLevel() {
+    static_assert(N >= 2 && N <= 32 && (N & (N - 1)) == 0);
+    return N == 32 ? 0 : N == 16 ? 1 : N == 8 ? 2 : N == 4 ? 3 : 4;
+}
+
+// N-point DCT-II by Lee's decomposition: the even outputs are the DCT of the folded sums, the
+// odd outputs neighbouring pairs of the DCT of the scaled folded differences.
+template <int N> inline void DctII(const float *in, float *out) {
+    if constexpr (N == 1) {
+        out[0] = in[0];
+    } else {
+        constexpr int H = N / 2;
+        const float *factors = DctTables[DctLevel<N>()];
+        float sums[H], differences[H], even[H], odd[H];
+        for (int k = 0; k < H; ++k) {
+            sums[k] = in[k] + in[N - 1 - k];
+            differences[k] = (in[k] - in[N - 1 - k]) * factors[k];
+        }
+        DctII<H>(sums, even);
+        DctII<H>(differences, odd);
+        for (int m = 0; m < H - 1; ++m) {
+            out[2 * m] = even[m];
+            out[2 * m + 1] = odd[m] + odd[m + 1];
+        }
+        out[N - 2] = even[H - 1];
+        out[N - 1] = odd[H - 1];
+    }
+}
+
+// 2^-15: a 16-bit LSB at full scale 1.0.
+constexpr double kFullScaleStep = 1.0 / 32768.0;
+
+// One kernel call: every `Step`-th of the 32 output samples (Step 1, 2, 4 for the three rate
+// variants), written at out[2n + channel]. `tap`, when not null, receives the unrounded samples
+// at the same positions.
+template <int Step>
+int32_t Kernel(EngineContext &context, float *subbands, int32_t channel, int16_t *out, float *tap) {
+    constexpr int kVariant = Step == 1 ? 0 : Step == 2 ? 1 : 2;
+    RateVariant &variant = Variants[kVariant];
+
+    if (context.EqualizerEnabled) {
+        const std::atomic<float> *factors = EqualizerFactors[channel];
+        for (int i = 0; i < 32; ++i)
+            subbands[i] *= factors[i].load(std::memory_order_relaxed);
+    }
+    if (channel == 0) variant.phase = (variant.phase - 1) & 15;
+    const int32_t newest = variant.phase;
+    Ring &ring = variant.channels[channel];
+
+    float x[32];
+    Dct32(subbands, x);
+    // V[n] = X(16 + n), with X(32) = 0, X(64 - m) = -X(m) and X(-m) = X(m).
+    float *v = ring.slots[newest];
+    for (int j = 0; j < 16; ++j)
+        v[j] = x[16 + j];
+    v[16] = 0.0f;
+    for (int j = 17; j < 32; ++j)
+        v[j] = -x[48 - j];
+    for (int j = 0; j <= 16; ++j)
+        v[32 + j] = -x[16 - j];
+    for (int j = 17; j < 32; ++j)
+        v[32 + j] = -x[j - 16];
+
+    double sums[32] = {};
+    for (int age = 0; age < 16; ++age) {
+        const float *row = ring.slots[(newest + age) & 15] + 32 * (age & 1);
+        const float *w = Window + 32 * age;
+        for (int j = 0; j < 32; ++j)
+            sums[j] += static_cast<double>(w[j]) * static_cast<double>(row[j]);
+    }
+
+    int32_t clipCount = 0;
+    for (int n = 0; n < 32 / Step; ++n)
+        out[2 * n + channel] = RoundToPcm16(sums[n * Step], clipCount);
+    if (tap != nullptr) {
+        for (int n = 0; n < 32 / Step; ++n)
+            tap[2 * n + channel] = static_cast<float>(sums[n * Step] * kFullScaleStep);
+    }
+    return clipCount;
+}
+
+float *TapFor(const uint8_t *out) {
+    if (Tap == nullptr) return nullptr;
+    return Tap + (out - TapBase) / 2;
+}
+
+// Room for one time slot of stereo 16-bit samples, for the entries that write narrower output.
+struct Scratch {
+    alignas(16) int16_t samples[64];
+};
+Scratch ScratchBlock;
+
+template <int Step> int32_t Stereo16(EngineContext &context, float *subbands, int32_t channel, uint8_t *out) {
+    return Kernel<Step>(context, subbands, channel, reinterpret_cast<int16_t *>(out),
+                        Step == 1 ? TapFor(out) : nullptr);
+}
+
+template <int Step> int32_t Stereo8(EngineContext &context, float *subbands, int32_t channel, uint8_t *out) {
+    int16_t *scratch = ScratchBlock.samples;
+    const int32_t clips = Kernel<Step>(context, subbands, channel, scratch, nullptr);
+    for (int n = 0; n < 32 / Step; ++n)
+        out[2 * n + channel] = EightBitSample(scratch[2 * n + channel]);
+    return clips;
+}
+
+template <int Step> int32_t Mono16(EngineContext &context, float *subbands, int32_t, uint8_t *out) {
+    int16_t *scratch = ScratchBlock.samples;
+    const int32_t clips = Kernel<Step>(context, subbands, 0, scratch, nullptr);
+    int16_t *samples = reinterpret_cast<int16_t *>(out);
+    for (int n = 0; n < 32 / Step; ++n)
+        samples[n] = scratch[2 * n];
+    return clips;
+}
+
+template <int Step> int32_t MonoToStereo16(EngineContext &context, float *subbands, int32_t, uint8_t *out) {
+    int16_t *samples = reinterpret_cast<int16_t *>(out);
+    float *tap = Step == 1 ? TapFor(out) : nullptr;
+    const int32_t clips = Kernel<Step>(context, subbands, 0, samples, tap);
+    for (int n = 0; n < 32 / Step; ++n)
+        samples[2 * n + 1] = samples[2 * n];
+    if (tap != nullptr)
+        for (int n = 0; n < 32 / Step; ++n)
+            tap[2 * n + 1] = tap[2 * n];
+    return clips;
+}
+
+template <int Step> int32_t Mono8(EngineContext &context, float *subbands, int32_t, uint8_t *out) {
+    int16_t *scratch = ScratchBlock.samples;
+    const int32_t clips = Kernel<Step>(context, subbands, 0, scratch, nullptr);
+    for (int n = 0; n < 32 / Step; ++n)
+        out[n] = EightBitSample(scratch[2 * n]);
+    return clips;
+}
+
+template <int Step> int32_t MonoToStereo8(EngineContext &context, float *subbands, int32_t, uint8_t *out) {
+    int16_t *scratch = ScratchBlock.samples;
+    const int32_t clips = Kernel<Step>(context, subbands, 0, scratch, nullptr);
+    for (int n = 0; n < 32 / Step; ++n)
+        out[2 * n] = out[2 * n + 1] = EightBitSample(scratch[2 * n]);
+    return clips;
+}
+
+// 8-bit samples by the top 12 bits of the 16-bit sample: entry i (i = -2048..2047, stored at
+// i + 2048) is the unsigned sample ((i >> 4) + 128) mod 256.
+constexpr struct EightBitTable {
+    uint8_t bytes[4096];
+    constexpr EightBitTable() : bytes() {
+        for (int i = -2048; i < 2048; ++i)
+            bytes[i + 2048] = static_cast<uint8_t>(((i >> 4) + 128) & 255);
+    }
+} EightBit;
+
+const bool BuiltAtLoad = (RebuildSynthesisTables(kUnityScaleFactor), true);
+
+} // namespace
+
+void RebuildSynthesisTables(int32_t scaleFactor) {
+    (void)BuiltAtLoad;
+    for (int i = 0; i < 512; ++i)
+        Window[i] =
+            static_cast<float>(static_cast<double>(kSynthesisWindowCoefficients[i]) * scaleFactor / 65536.0);
+    for (int level = 0; level < 5; ++level) {
+        const int length = 32 >> level;
+        for (int k = 0; k < length / 2; ++k)
+            DctTables[level][k] =
+                static_cast<float>(1.0 / (2.0 * std::cos(std::numbers::pi * (2 * k + 1) / (2.0 * length))));
+    }
+    WindowScaleFactor = scaleFactor;
+}
+
+int32_t SynthesisScaleFactor() {
+    return WindowScaleFactor;
+}
+
+void Dct32(const float *subbands, float *x) {
+    DctII<32>(subbands, x);
+}
+
+const float *SynthesisWindow() {
+    return Window;
+}
+
+int16_t RoundToPcm16(double y, int32_t &clipCount) {
+    // Written so that a NaN, which fails both comparisons, is limited too.
+    if (y > -32768.5 && y < 32767.5) return static_cast<int16_t>(y < 0.0 ? y - 0.5 : y + 0.5);
+    ++clipCount;
+    return y > 0.0 ? int16_t{32767} : int16_t{-32768};
+}
+
+uint8_t EightBitSample(int16_t sample) {
+    return EightBit.bytes[(sample >> 4) + 2048];
+}
+
+int32_t SynthesizeStereo16Full(EngineContext &context, float *subbands, int32_t channel, uint8_t *out) {
+    return Stereo16<1>(context, subbands, channel, out);
+}
+
+int32_t SynthesizeMonoToStereo16Full(EngineContext &context, float *subbands, int32_t channel, uint8_t *out) {
+    return MonoToStereo16<1>(context, subbands, channel, out);
+}
+
+SynthesisEntry SelectStereoEntry(int32_t eightBit, int32_t downsampleIndex) {
+    static constexpr SynthesisEntry kEntries[6] = {Stereo16<1>, Stereo16<2>, Stereo16<4>,
+                                                   Stereo8<1>,  Stereo8<2>,  Stereo8<4>};
+    return kEntries[3 * (eightBit != 0) + (downsampleIndex & 3) % 3];
+}
+
+SynthesisEntry SelectMonoEntry(int32_t eightBit, int32_t mono, int32_t downsampleIndex) {
+    static constexpr SynthesisEntry kEntries[12] = {MonoToStereo16<1>, MonoToStereo16<2>, MonoToStereo16<4>,
+                                                    MonoToStereo8<1>,  MonoToStereo8<2>,  MonoToStereo8<4>,
+                                                    Mono16<1>,         Mono16<2>,         Mono16<4>,
+                                                    Mono8<1>,          Mono8<2>,          Mono8<4>};
+    return kEntries[(downsampleIndex & 3) % 3 + 3 * (eightBit != 0) + 6 * (mono != 0)];
+}
+
+int32_t SynthesisBlockBytes(int32_t eightBit, int32_t mono, int32_t downsampleIndex) {
+    return 128 >> ((mono != 0) + (eightBit != 0) + (downsampleIndex & 3) % 3);
+}
+
+int32_t OutputTimeSlot(const FrameHeader &header, EngineContext &context, OutputSink *sink, float *channel0,
+                       float *channel1) {
+    if (PcmBuffer == nullptr) return 0;
+    // A block size that is a multiple of every step is exactly full here; this only guards a
+    // step size that changed while a block was partly filled.
+    if (PcmFill + header.BlockBytes > PcmBufferSize) FlushPcmBuffer(sink);
+    uint8_t *out = PcmBuffer + PcmFill;
+    int32_t clipCount;
+    if (channel1 != nullptr)
+        clipCount =
+            header.StereoEntry(context, channel0, 0, out) + header.StereoEntry(context, channel1, 1, out);
+    else
+        clipCount = header.MonoEntry(context, channel0, 0, out);
+    PcmFill += header.BlockBytes;
+    if (PcmFill >= PcmBufferSize) FlushPcmBuffer(sink);
+    return clipCount;
+}
+
+void ResetSynthesisState() {
+    for (RateVariant &variant : Variants) {
+        std::memset(variant.channels, 0, sizeof variant.channels);
+        variant.phase = 1;
+    }
+}
+
+void SetSynthesisFloatTap(const uint8_t *base, float *tap) {
+    TapBase = base;
+    Tap = tap;
+}
+
+} // namespace q2
