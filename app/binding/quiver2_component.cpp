@@ -1,0 +1,405 @@
+#include "binding/quiver2_component.h"
+
+#include <QFile>
+#include <QTimer>
+
+#include <iterator>
+#include <type_traits>
+
+#include <dlfcn.h>
+
+const char *const kMPEGErrorMessages[8] = {
+    "Can't load dynamic link library", "Unknown Error!", "Global output failure!", "Memory allocation failure!",
+    "Global engine failure!",          "Internal error!", "Stream failure!",       "Engine not initialized!",
+};
+
+const char *const kCantLoadLibraryFile = "Can't load dll file!";
+
+int LastReportedPosition = 0;
+
+namespace {
+
+// The engine's thread priorities by the index the windows use.
+constexpr std::int32_t kPriorities[] = {
+    Q2_PRIORITY_IDLE,   Q2_PRIORITY_LOWEST,  Q2_PRIORITY_BELOW_NORMAL,  Q2_PRIORITY_NORMAL,
+    Q2_PRIORITY_ABOVE_NORMAL, Q2_PRIORITY_HIGHEST, Q2_PRIORITY_TIME_CRITICAL,
+};
+
+[[noreturn]] void RaiseNotLoaded()
+{
+    throw TMPEGError(QString::fromLatin1(kMPEGErrorMessages[0]), 0);
+}
+
+} // namespace
+
+QString MPEGErrorMessage(int code)
+{
+    if (code >= 1 && code <= 6)
+        return QString::fromLatin1(kMPEGErrorMessages[code + 1]);
+    return QString::fromLatin1(kMPEGErrorMessages[1]);
+}
+
+TQuiver2::TQuiver2(QObject *owner) : QObject(owner), pollTimer_(new QTimer(this))
+{
+    pollTimer_->setInterval(50);
+    pollTimer_->setSingleShot(false);
+    connect(pollTimer_, &QTimer::timeout, this, &TQuiver2::PollTimerTick);
+}
+
+TQuiver2::~TQuiver2()
+{
+    delete pollTimer_;
+    pollTimer_ = nullptr;
+}
+
+void TQuiver2::RequireLoaded() const
+{
+    if (!library_)
+        RaiseNotLoaded();
+}
+
+void TQuiver2::CheckError()
+{
+    const int code = entry_.MPEG_LastError ? entry_.MPEG_LastError() : 0;
+    lastErrorCode_ = code;
+    if (code > 0)
+        throw TMPEGError(MPEGErrorMessage(code), static_cast<std::uint8_t>(code));
+}
+
+void TQuiver2::HandName(void (*setter)(const char *), const QString &name, QByteArray &handed)
+{
+    // The engine keeps the pointer: the bytes stay in `handed` until the engine takes another
+    // name. A refused name is not held by the engine, so the earlier bytes must stay alive.
+    const QByteArray bytes = name.toLocal8Bit();
+    setter(bytes.constData());
+    const int code = entry_.MPEG_LastError ? entry_.MPEG_LastError() : 0;
+    lastErrorCode_ = code;
+    if (code == 0)
+        handed = bytes;
+    if (code > 0)
+        throw TMPEGError(MPEGErrorMessage(code), static_cast<std::uint8_t>(code));
+}
+
+void TQuiver2::SetInputFilename(const QString &name)
+{
+    inputFilename_ = name;
+    if (library_)
+        HandName(entry_.MPEG_SetInputFilename, inputFilename_, handedInputName_);
+    else
+        CheckError();
+}
+
+void TQuiver2::SetOutputFilename(const QString &name)
+{
+    outputFilename_ = name;
+    if (library_)
+        HandName(entry_.MPEG_SetWAVFilename, outputFilename_, handedOutputName_);
+    else
+        CheckError();
+}
+
+void TQuiver2::SetInputMode(TInputMode mode)
+{
+    inputMode_ = mode;
+    if (library_)
+        entry_.MPEG_SetInputMode(static_cast<std::int32_t>(mode));
+    CheckError();
+}
+
+void TQuiver2::SetOutputMode(TOutmode mode)
+{
+    outputMode_ = mode;
+    if (library_)
+        entry_.MPEG_SetOutputMode(static_cast<std::int32_t>(mode));
+    CheckError();
+}
+
+void TQuiver2::SetMMWaveDevice(int device)
+{
+    waveDevice_ = device;
+    if (library_) {
+        entry_.MPEG_SetAudioDevice(device);
+        CheckError();
+    }
+}
+
+void TQuiver2::ReleaseLibrary()
+{
+    if (library_)
+        dlclose(library_);
+    library_ = nullptr;
+    entry_ = Quiver2EntryPoints();
+}
+
+void TQuiver2::LoadEngine()
+{
+    if (library_)
+        return;
+    QString path = dllPath_;
+    if (!path.isEmpty() && !path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    path += QLatin1String(kEngineLibraryName);
+
+    // Without a folder the system's loader searches, as for any library named without a path.
+    void *library = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!library)
+        throw TMPEGError(QString::fromLatin1(kCantLoadLibraryFile), 0);
+
+    Quiver2EntryPoints bound;
+    bool complete = true;
+    auto bind = [&](auto &entry, const char *name, bool required = true) {
+        entry = reinterpret_cast<std::remove_reference_t<decltype(entry)>>(dlsym(library, name));
+        if (!entry && required)
+            complete = false;
+    };
+#define KESTREL_BIND(name) bind(bound.name, #name)
+    KESTREL_BIND(MPEG_Init);
+    KESTREL_BIND(MPEG_Deinit);
+    KESTREL_BIND(MPEG_Open);
+    KESTREL_BIND(MPEG_Close);
+    KESTREL_BIND(MPEG_Play);
+    KESTREL_BIND(MPEG_Stop);
+    KESTREL_BIND(MPEG_Pause);
+    KESTREL_BIND(MPEG_Resume);
+    KESTREL_BIND(MPEG_Seek);
+    KESTREL_BIND(MPEG_LastError);
+    KESTREL_BIND(MPEG_GetPlayState);
+    KESTREL_BIND(MPEG_GetEndOfStream);
+    KESTREL_BIND(MPEG_SetInputFilename);
+    KESTREL_BIND(MPEG_GetInputFilename);
+    KESTREL_BIND(MPEG_SetWAVFilename);
+    KESTREL_BIND(MPEG_GetWAVFilename);
+    KESTREL_BIND(MPEG_SetOutputMode);
+    KESTREL_BIND(MPEG_GetOutputMode);
+    KESTREL_BIND(MPEG_SetAudioDevice);
+    KESTREL_BIND(MPEG_GetAudioDevice);
+    KESTREL_BIND(MPEG_SetInputMode);
+    KESTREL_BIND(MPEG_SetAudioBuffersize);
+    KESTREL_BIND(MPEG_GetAudioBuffersize);
+    KESTREL_BIND(MPEG_SetAudioBuffers);
+    KESTREL_BIND(MPEG_GetAudioBuffers);
+    KESTREL_BIND(MPEG_SetPlayPriority);
+    KESTREL_BIND(MPEG_GetPlayPriority);
+    KESTREL_BIND(MPEG_SetScaleFactor);
+    KESTREL_BIND(MPEG_GetScaleFactor);
+    KESTREL_BIND(MPEG_SetEqualizer);
+    KESTREL_BIND(MPEG_GetEqualizer);
+    KESTREL_BIND(MPEG_SetEqualizerValue);
+    KESTREL_BIND(MPEG_GetEqualizerValue);
+    KESTREL_BIND(MPEG_SetCallback);
+    KESTREL_BIND(MPEG_GetPosition);
+    KESTREL_BIND(MPEG_GetLength);
+    KESTREL_BIND(MPEG_GetFrequency);
+    KESTREL_BIND(MPEG_GetBitrate);
+    KESTREL_BIND(MPEG_GetLayer);
+    KESTREL_BIND(MPEG_GetID3Tag);
+    KESTREL_BIND(MPEG_GetAudioBufferLoad);
+    KESTREL_BIND(MPEG_GetSubbandFloats);
+#undef KESTREL_BIND
+    // Older libraries lack this one; nothing here calls it.
+    bind(bound.MPEG_GetChannels, "MPEG_GetChannels", false);
+
+    if (!complete) {
+        dlclose(library);
+        RaiseNotLoaded();
+    }
+    library_ = library;
+    entry_ = bound;
+
+    if (!entry_.MPEG_Init()) {
+        const int code = entry_.MPEG_LastError();
+        lastErrorCode_ = code;
+        ReleaseLibrary();
+        throw TMPEGError(MPEGErrorMessage(code), static_cast<std::uint8_t>(code));
+    }
+}
+
+void TQuiver2::UnloadEngine()
+{
+    if (!library_)
+        return;
+    switch (GetPlayState()) {
+    case Q2_STATE_STOPPED:
+        Close();
+        break;
+    case Q2_STATE_PLAYING:
+        Stop();
+        Close();
+        break;
+    case Q2_STATE_PAUSED:
+        Resume();
+        Stop();
+        Close();
+        break;
+    default:
+        break;
+    }
+    pollTimer_->stop();
+    entry_.MPEG_Deinit();
+    ReleaseLibrary();
+}
+
+void TQuiver2::Open()
+{
+    RequireLoaded();
+    if (GetPlayState() == Q2_STATE_STOPPED)
+        Close();
+    SetInputFilename(inputFilename_);
+    SetOutputFilename(outputFilename_);
+    SetInputMode(inputMode_);
+    SetOutputMode(outputMode_);
+    if (waveDevice_ != 0)
+        SetMMWaveDevice(waveDevice_);
+
+    entry_.MPEG_Open();
+    CheckError();
+
+    const unsigned char *tag = entry_.MPEG_GetID3Tag();
+    CheckError();
+    tagTitle_.clear();
+    tagArtist_.clear();
+    tagAlbum_.clear();
+    tagYear_.clear();
+    tagComment_.clear();
+    tagPresent_ = tag && tag[0] == 'T' && tag[1] == 'A' && tag[2] == 'G';
+    if (tagPresent_) {
+        const char *bytes = reinterpret_cast<const char *>(tag);
+        tagTitle_ = QByteArray(bytes + 3, 30);
+        tagArtist_ = QByteArray(bytes + 33, 30);
+        tagAlbum_ = QByteArray(bytes + 63, 30);
+        tagYear_ = QByteArray(bytes + 93, 4);
+        tagComment_ = QByteArray(bytes + 97, 30);
+    }
+
+    if (autoPlay_)
+        Play();
+}
+
+void TQuiver2::Close()
+{
+    RequireLoaded();
+    switch (GetPlayState()) {
+    case Q2_STATE_INITIALISED:
+        return;
+    case Q2_STATE_PLAYING:
+        Stop();
+        break;
+    case Q2_STATE_PAUSED:
+        Resume();
+        Stop();
+        break;
+    default:
+        break;
+    }
+    entry_.MPEG_Close();
+    CheckError();
+}
+
+void TQuiver2::Play()
+{
+    RequireLoaded();
+    if (GetPlayState() >= Q2_STATE_PLAYING)
+        return;
+    SetMMWaveDevice(waveDevice_);
+    const std::int32_t result = entry_.MPEG_Play();
+    pollTimer_->start();
+    const int code = entry_.MPEG_LastError();
+    lastErrorCode_ = code;
+    // The engine refuses some calls without recording a code; a refused Play still is a failure.
+    if (code > 0 || result != 0) {
+        // Nothing plays, so there is nothing to poll: left running, the timer would raise an
+        // error at every tick on a stream that is not open.
+        pollTimer_->stop();
+        throw TMPEGError(MPEGErrorMessage(code), static_cast<std::uint8_t>(code));
+    }
+}
+
+void TQuiver2::Stop()
+{
+    if (GetPlayState() < Q2_STATE_PLAYING)
+        return;
+    pollTimer_->stop();
+    entry_.MPEG_Stop();
+    CheckError();
+}
+
+void TQuiver2::Pause()
+{
+    if (GetPlayState() != Q2_STATE_PLAYING)
+        return;
+    entry_.MPEG_Pause();
+    CheckError();
+}
+
+void TQuiver2::Resume()
+{
+    if (GetPlayState() != Q2_STATE_PAUSED)
+        return;
+    entry_.MPEG_Resume();
+    CheckError();
+}
+
+int TQuiver2::GetPlayState()
+{
+    RequireLoaded();
+    const int state = entry_.MPEG_GetPlayState();
+    CheckError();
+    return state;
+}
+
+int TQuiver2::GetLength()
+{
+    RequireLoaded();
+    if (GetPlayState() < Q2_STATE_STOPPED)
+        return 0;
+    const int length = entry_.MPEG_GetLength();
+    CheckError();
+    return length;
+}
+
+int TQuiver2::GetPosition()
+{
+    RequireLoaded();
+    const int position = entry_.MPEG_GetPosition();
+    CheckError();
+    return position;
+}
+
+bool TQuiver2::GetEndOfStream()
+{
+    RequireLoaded();
+    const bool ended = entry_.MPEG_GetEndOfStream() != 0;
+    CheckError();
+    return ended;
+}
+
+void TQuiver2::SetPlayPriority(int index)
+{
+    RequireLoaded();
+    if (index >= 0 && index < int(std::size(kPriorities)))
+        entry_.MPEG_SetPlayPriority(kPriorities[index]);
+    CheckError();
+}
+
+void TQuiver2::PollTimerTick()
+{
+    bool ended = false;
+    if (endPos_ > 0 && GetPosition() >= endPos_) {
+        Stop();
+        ended = true;
+        if (onEndStream_)
+            onEndStream_();
+    }
+    const int position = GetPosition();
+    // One end per stream: a stream stopped at EndPos may also have reached its end in this tick.
+    if (!ended && GetEndOfStream()) {
+        Stop();
+        if (onEndStream_)
+            onEndStream_();
+    }
+    if (position != LastReportedPosition) {
+        if (onPosUpdate_)
+            onPosUpdate_(position);
+        LastReportedPosition = position;
+    }
+}

@@ -1,0 +1,199 @@
+// TQuiver2: the component through which Kestrel uses the engine library. It loads
+// libquiver2.so at run time from DLLPath, binds the engine's MPEG_ functions by name, keeps the
+// engine settings as properties and hands them to the engine, turns every engine error code
+// into a TMPEGError, and polls the engine every 50 ms (PollTimer) to report the play position
+// (OnPosUpdate) and the end of a stream (OnEndStream) on the caller's thread.
+#ifndef KESTREL_BINDING_QUIVER2_COMPONENT_H
+#define KESTREL_BINDING_QUIVER2_COMPONENT_H
+
+#include "quiver2.h"
+#include "util/exception.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+class QTimer;
+
+// An engine failure; Code() is the engine's error code (0 when the failure has none).
+class TMPEGError : public Exception {
+public:
+    TMPEGError(const QString &message, std::uint8_t code = 0) : Exception(message), code_(code) {}
+    std::uint8_t Code() const noexcept { return code_; }
+
+private:
+    std::uint8_t code_;
+};
+
+// Ordinals 0..5 are the engine's mode numbers.
+enum TOutmode { OP_None, OP_WaveMapper, OP_WaveFile, OP_Callback, OP_DSound, OP_Midas };
+enum TInputMode { IP_None, IP_MPEG, IP_Wav, IP_Midi, IP_CDAudio, IP_Midas };
+
+using TPositionUpdate = std::function<void(int pos)>;
+using TStreamEnd = std::function<void()>;
+
+// The file name of the engine library in DLLPath.
+inline constexpr char kEngineLibraryName[] = "libquiver2.so";
+
+// The messages of TMPEGError: entry 0 for a library that is not usable, entry 1 for a failure
+// without a code, entry c + 1 for engine code c (1..6).
+extern const char *const kMPEGErrorMessages[8];
+// "Can't load dll file!": the library file itself cannot be loaded.
+extern const char *const kCantLoadLibraryFile;
+// The message for an engine code (1..6), or "Unknown Error!" for 0 and others.
+QString MPEGErrorMessage(int code);
+
+// The last position passed to OnPosUpdate, shared by all components (0 at start).
+extern int LastReportedPosition;
+
+// The entry points bound by name: every export but MPEG_GetInputMode, MPEG_SetOutputDevice and
+// MPEG_GetOutputDevice. All are null while the library is not loaded; MPEG_GetChannels may be
+// null while it is.
+struct Quiver2EntryPoints {
+    decltype(&::MPEG_Init) MPEG_Init = nullptr;
+    decltype(&::MPEG_Deinit) MPEG_Deinit = nullptr;
+    decltype(&::MPEG_Open) MPEG_Open = nullptr;
+    decltype(&::MPEG_Close) MPEG_Close = nullptr;
+    decltype(&::MPEG_Play) MPEG_Play = nullptr;
+    decltype(&::MPEG_Stop) MPEG_Stop = nullptr;
+    decltype(&::MPEG_Pause) MPEG_Pause = nullptr;
+    decltype(&::MPEG_Resume) MPEG_Resume = nullptr;
+    decltype(&::MPEG_Seek) MPEG_Seek = nullptr;
+    decltype(&::MPEG_LastError) MPEG_LastError = nullptr;
+    decltype(&::MPEG_GetPlayState) MPEG_GetPlayState = nullptr;
+    decltype(&::MPEG_GetEndOfStream) MPEG_GetEndOfStream = nullptr;
+    decltype(&::MPEG_SetInputFilename) MPEG_SetInputFilename = nullptr;
+    decltype(&::MPEG_GetInputFilename) MPEG_GetInputFilename = nullptr;
+    decltype(&::MPEG_SetWAVFilename) MPEG_SetWAVFilename = nullptr;
+    decltype(&::MPEG_GetWAVFilename) MPEG_GetWAVFilename = nullptr;
+    decltype(&::MPEG_SetOutputMode) MPEG_SetOutputMode = nullptr;
+    decltype(&::MPEG_GetOutputMode) MPEG_GetOutputMode = nullptr;
+    decltype(&::MPEG_SetAudioDevice) MPEG_SetAudioDevice = nullptr;
+    decltype(&::MPEG_GetAudioDevice) MPEG_GetAudioDevice = nullptr;
+    decltype(&::MPEG_SetInputMode) MPEG_SetInputMode = nullptr;
+    decltype(&::MPEG_SetAudioBuffersize) MPEG_SetAudioBuffersize = nullptr;
+    decltype(&::MPEG_GetAudioBuffersize) MPEG_GetAudioBuffersize = nullptr;
+    decltype(&::MPEG_SetAudioBuffers) MPEG_SetAudioBuffers = nullptr;
+    decltype(&::MPEG_GetAudioBuffers) MPEG_GetAudioBuffers = nullptr;
+    decltype(&::MPEG_SetPlayPriority) MPEG_SetPlayPriority = nullptr;
+    decltype(&::MPEG_GetPlayPriority) MPEG_GetPlayPriority = nullptr;
+    decltype(&::MPEG_SetScaleFactor) MPEG_SetScaleFactor = nullptr;
+    decltype(&::MPEG_GetScaleFactor) MPEG_GetScaleFactor = nullptr;
+    decltype(&::MPEG_SetEqualizer) MPEG_SetEqualizer = nullptr;
+    decltype(&::MPEG_GetEqualizer) MPEG_GetEqualizer = nullptr;
+    decltype(&::MPEG_SetEqualizerValue) MPEG_SetEqualizerValue = nullptr;
+    decltype(&::MPEG_GetEqualizerValue) MPEG_GetEqualizerValue = nullptr;
+    decltype(&::MPEG_SetCallback) MPEG_SetCallback = nullptr;
+    decltype(&::MPEG_GetPosition) MPEG_GetPosition = nullptr;
+    decltype(&::MPEG_GetLength) MPEG_GetLength = nullptr;
+    decltype(&::MPEG_GetFrequency) MPEG_GetFrequency = nullptr;
+    decltype(&::MPEG_GetBitrate) MPEG_GetBitrate = nullptr;
+    decltype(&::MPEG_GetChannels) MPEG_GetChannels = nullptr;
+    decltype(&::MPEG_GetLayer) MPEG_GetLayer = nullptr;
+    decltype(&::MPEG_GetID3Tag) MPEG_GetID3Tag = nullptr;
+    decltype(&::MPEG_GetAudioBufferLoad) MPEG_GetAudioBufferLoad = nullptr;
+    decltype(&::MPEG_GetSubbandFloats) MPEG_GetSubbandFloats = nullptr;
+};
+
+class TQuiver2 : public QObject {
+    Q_OBJECT
+public:
+    explicit TQuiver2(QObject *owner = nullptr);
+    // Frees the timer only; the owner calls UnloadEngine first.
+    ~TQuiver2() override;
+
+    // Properties. The setters of the file names, modes and wave device store the value and, while
+    // the library is loaded, hand it to the engine and check for an engine error.
+    bool AutoPlay() const { return autoPlay_; }
+    void SetAutoPlay(bool autoPlay) { autoPlay_ = autoPlay; }
+    const QString &InputFilename() const { return inputFilename_; }
+    void SetInputFilename(const QString &name);
+    const QString &OutputFilename() const { return outputFilename_; }
+    void SetOutputFilename(const QString &name);
+    TInputMode InputMode() const { return inputMode_; }
+    void SetInputMode(TInputMode mode);
+    TOutmode OutputMode() const { return outputMode_; }
+    void SetOutputMode(TOutmode mode);
+    // The folder of the library; empty leaves the search to the system's loader.
+    const QString &DLLPath() const { return dllPath_; }
+    void SetDLLPath(const QString &path) { dllPath_ = path; }
+    int StartPos() const { return startPos_; }
+    void SetStartPos(int pos) { startPos_ = pos; }
+    // When above 0, the timer stops playback at this position (ms).
+    int EndPos() const { return endPos_; }
+    void SetEndPos(int pos) { endPos_ = pos; }
+    int MMWaveDevice() const { return waveDevice_; }
+    void SetMMWaveDevice(int device);
+    const TPositionUpdate &OnPosUpdate() const { return onPosUpdate_; }
+    void SetOnPosUpdate(TPositionUpdate handler) { onPosUpdate_ = std::move(handler); }
+    const TStreamEnd &OnEndStream() const { return onEndStream_; }
+    void SetOnEndStream(TStreamEnd handler) { onEndStream_ = std::move(handler); }
+
+    bool EngineLoaded() const { return library_ != nullptr; }
+    // The engine error code read after the last engine call.
+    int LastErrorCode() const { return lastErrorCode_; }
+    // The bound entry points, for callers that need an export the component does not wrap.
+    const Quiver2EntryPoints &EntryPoints() const { return entry_; }
+    QTimer *PollTimer() const { return pollTimer_; }
+
+    // The stream's ID3 version 1 tag as Open found it: raw bytes, zero bytes and blanks included.
+    bool TagPresent() const { return tagPresent_; }
+    const QByteArray &TagTitle() const { return tagTitle_; }
+    const QByteArray &TagArtist() const { return tagArtist_; }
+    const QByteArray &TagAlbum() const { return tagAlbum_; }
+    const QByteArray &TagYear() const { return tagYear_; }
+    const QByteArray &TagComment() const { return tagComment_; }
+    std::uint8_t TagGenre() const { return 0; }
+
+    // Operations; every failure raises TMPEGError.
+    void LoadEngine();
+    void UnloadEngine();
+    void Open();
+    void Close();
+    void Play();
+    void Stop();
+    // Pauses while playing (state 3); otherwise does nothing.
+    void Pause();
+    void Resume();
+    int GetPlayState();
+    int GetLength();
+    int GetPosition();
+    bool GetEndOfStream();
+    // index 0..6: idle, lowest, below normal, normal, above normal, highest, time-critical.
+    void SetPlayPriority(int index);
+
+protected slots:
+    virtual void PollTimerTick();
+
+private:
+    void RequireLoaded() const;
+    void CheckError();
+    void ReleaseLibrary();
+    // Hands a file name to the engine; keeps the bytes alive while the engine may hold them.
+    void HandName(void (*setter)(const char *), const QString &name, QByteArray &handed);
+
+    void *library_ = nullptr;
+    QString inputFilename_;
+    QString outputFilename_;
+    QString dllPath_;
+    TOutmode outputMode_ = OP_WaveMapper;
+    TInputMode inputMode_ = IP_MPEG;
+    int startPos_ = 0;
+    int endPos_ = 0;
+    bool autoPlay_ = false;
+    int waveDevice_ = 0;
+    QTimer *pollTimer_ = nullptr;
+    TPositionUpdate onPosUpdate_;
+    TStreamEnd onEndStream_;
+    bool tagPresent_ = false;
+    QByteArray tagTitle_, tagArtist_, tagAlbum_, tagYear_, tagComment_;
+    Quiver2EntryPoints entry_;
+    int lastErrorCode_ = 0;
+    // The texts whose pointers the engine holds.
+    QByteArray handedInputName_;
+    QByteArray handedOutputName_;
+};
+
+#endif

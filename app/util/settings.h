@@ -1,0 +1,72 @@
+// Kestrel's user settings and its settings file.
+//
+// The file is named after the program file with ".INI" (kestrel -> kestrel.INI). It lies in the
+// program's folder when a file can be created there, otherwise in the user's configuration
+// folder. The location is fixed once at start; tests inject it through ProgramFile,
+// CurrentFolder or SettingsFile.
+#ifndef KESTREL_UTIL_SETTINGS_H
+#define KESTREL_UTIL_SETTINGS_H
+
+#include "util/inifile.h"
+
+#include <QPoint>
+#include <QString>
+
+// Sections and keys of the settings file.
+inline constexpr char kSectionFormPosition[] = "FormPosition";
+inline constexpr char kKeyLeft[] = "Left";
+inline constexpr char kKeyTop[] = "Top";
+inline constexpr char kSectionOptions[] = "Options";
+inline constexpr char kKeyWAVTargetPathRead[] = "WAVTargetPath";
+// The WAV folder key has always been written in this spelling; keys match without regard to
+// case, so both name the same key.
+inline constexpr char kKeyWAVTargetPathWritten[] = "WAVtargetPath";
+inline constexpr char kKeyMPsourcePath[] = "MPsourcePath";
+inline constexpr char kKeyPlayerPath[] = "PlayerPath";
+inline constexpr char kKeyDefWavFileName[] = "DefWavFileName";
+inline constexpr char kSectionID3TagEditor[] = "ID3TagEditor";
+inline constexpr char kKeyInitialDir[] = "InitialDir";
+inline constexpr char kKeyCharset[] = "Charset";
+inline constexpr char kDefaultID3Charset[] = "BIG5";
+
+class TKestrelSettings {
+public:
+    // Where the program lies and where it started; empty means the running process's
+    // (QCoreApplication::applicationFilePath(), QDir::currentPath()).
+    QString ProgramFile;
+    QString CurrentFolder;
+
+    // Fixed by FixLocation (ReadSettings calls it).
+    QString StartFolder;   // the current folder at start, ending with "/"
+    QString ProgramFolder; // the program file's folder, without a trailing "/"
+    QString SettingsFile;  // full name of the settings file; when set beforehand it is kept
+
+    // The settings, named after their keys.
+    QString WAVTargetPath;  // empty, or a folder ending with "/"
+    QString MPsourcePath;   // the folder last shown on the song-selection page
+    QString PlayerPath;     // the external player program
+    QString DefWavFileName; // empty: WAV files take the MPEG file's name; else the numbered prefix
+
+    // Fixes StartFolder, ProgramFolder and, unless already set, SettingsFile.
+    void FixLocation();
+
+    // FixLocation, then reads the file. `position` holds the window's current left and top edges
+    // and receives the stored ones. Returns false (changing nothing) when there is no file.
+    bool ReadSettings(QPoint &position);
+
+    // Writes the window position and the four settings in one replacement of the file.
+    // Raises EIniFileException "Unable to write to <file>" when the file cannot be written;
+    // the file then keeps its previous contents.
+    void WriteSettings(QPoint position) const;
+};
+
+// The program's one set of settings (module-level state of the main window).
+TKestrelSettings &KestrelSettings();
+
+// The legacy code page of ID3 version 1 tags: "Charset" of "ID3TagEditor", "BIG5" when absent.
+QString ReadID3Charset(const TIniFile &settings);
+// As ReadID3Charset, and writes the default into the file when the key is absent
+// (may raise EIniFileException).
+QString EnsureID3Charset(TIniFile &settings);
+
+#endif
