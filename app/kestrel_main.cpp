@@ -1,6 +1,7 @@
 // Kestrel's start: the application object and the main window.
 #include "binding/quiver2_component.h"
 #include "util/application.h"
+#include "util/message_boxes.h"
 #include "util/settings.h"
 
 #include <QLabel>
