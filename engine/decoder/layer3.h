@@ -129,7 +129,18 @@ struct Layer3Output {
     float samples[2][2][18][32]; // [granule][channel][time slot][sub-band]
 };
 
-// Decodes one frame: `data` holds the bytes after the 4-byte header (CRC word first when
+// The side information of a frame whose data (after the 4-byte header, CRC word first
+// when announced) are `data`; false when the frame is too short for it or its side
+// information cannot be decoded (a window switch with block type 0).
+bool Layer3ReadSideInfo(const Layer3Format &format, const uint8_t *data, size_t dataLength, SideInfo &side);
+
+// Decodes the granules of a frame from its main data (`mainData` at the frame's first
+// main-data bit), or outputs them as silence when `mainData` is null (the bytes the frame
+// reaches back to were never received). Always yields every granule.
+void Layer3DecodeGranules(Layer3State &state, const Layer3Format &format, SideInfo &side,
+                          Layer3BitReader *mainData, Layer3Output &out);
+
+// Decodes one frame with the state's own reservoir: `data` holds the bytes after the 4-byte header (CRC word first when
 // the header announces one). Always yields every granule of the frame: those that
 // cannot be decoded come out as silence.
 void Layer3DecodeFrame(Layer3State &state, const Layer3Format &format, const uint8_t *data, size_t dataLength,

@@ -28,10 +28,6 @@ void KeepReservoir(Layer3State &state, int end) {
     state.reservoirFill = keep;
 }
 
-struct GranuleResult {
-    bool decoded;
-};
-
 // Decodes one granule of every coded channel into state.spectrum; false on a fault.
 bool DecodeGranule(Layer3State &state, const Layer3Format &format, SideInfo &side, int gr,
                    Layer3BitReader &reader, ScaleFactors (&factors)[2]) {
@@ -55,72 +51,77 @@ bool DecodeGranule(Layer3State &state, const Layer3Format &format, SideInfo &sid
 
 void Layer3ResetReservoir(Layer3State &state) { state.reservoirFill = 0; }
 
-void Layer3DecodeFrame(Layer3State &state, const Layer3Format &format, const uint8_t *data, size_t dataLength,
-                       Layer3Output &out) {
+bool Layer3ReadSideInfo(const Layer3Format &format, const uint8_t *data, size_t dataLength, SideInfo &side) {
+    const int sideBytes = format.SideInfoBytes();
+    const int crcBytes = format.errorProtection ? 2 : 0;
+    if (dataLength < static_cast<size_t>(sideBytes)) {
+        side = SideInfo{};
+        side.valid = false;
+        return false;
+    }
+    Layer3BitReader reader(data + crcBytes, static_cast<size_t>(sideBytes - crcBytes));
+    ReadSideInfo(reader, format, side);
+    return side.valid;
+}
+
+void Layer3DecodeGranules(Layer3State &state, const Layer3Format &format, SideInfo &side,
+                          Layer3BitReader *mainData, Layer3Output &out) {
     const int channels = format.Channels();
     const int select = channels == 1 ? 0 : format.channelSelect;
     out.granules = format.Granules();
     out.channels = channels == 2 && select < 0 ? 2 : 1;
-    out.faultyGranules = 0;
 
-    SideInfo side;
-    int firstFaulty = 0; // granules from this one on are output as silence
-    const int sideBytes = format.SideInfoBytes();
-    const int crcBytes = format.errorProtection ? 2 : 0;
-    Layer3BitReader reader;
-    if (dataLength >= static_cast<size_t>(sideBytes)) {
-        Layer3BitReader sideReader(data + crcBytes, static_cast<size_t>(sideBytes - crcBytes));
-        ReadSideInfo(sideReader, format, side);
-        int end = 0;
-        int begin = AppendMainData(state, data + sideBytes, static_cast<int>(dataLength) - sideBytes,
-                                   side.mainDataBegin, end);
-        if (begin >= 0 && side.valid) {
-            reader = Layer3BitReader(state.mainData + begin, static_cast<size_t>(end - begin));
-            firstFaulty = out.granules;
+    // Granules from the first one that cannot be decoded on are output as silence.
+    int firstFaulty = mainData && side.valid ? out.granules : 0;
+    ScaleFactors factors[2];
+    for (int gr = 0; gr < out.granules; ++gr) {
+        bool good = gr < firstFaulty && DecodeGranule(state, format, side, gr, *mainData, factors);
+        GranuleInfo *info = side.granules[gr];
+        if (good) {
+            if (format.MidSide())
+                MidSideStereo(state.spectrum[0], state.spectrum[1]);
+            if (format.Intensity())
+                IntensityStereo(state.spectrum[0], state.spectrum[1], info[1], factors[1], format);
+        } else {
+            firstFaulty = std::min(firstFaulty, gr);
+            std::memset(state.spectrum, 0, sizeof(state.spectrum));
         }
-        // Decoding reads from a reader over the buffer: keep the reservoir only after it.
-        ScaleFactors factors[2];
-        for (int gr = 0; gr < out.granules; ++gr) {
-            bool good = gr < firstFaulty && DecodeGranule(state, format, side, gr, reader, factors);
-            if (!good) {
-                firstFaulty = std::min(firstFaulty, gr);
-                std::memset(state.spectrum, 0, sizeof(state.spectrum));
-            }
-            GranuleInfo *info = side.granules[gr];
-            if (good) {
-                if (format.MidSide())
-                    MidSideStereo(state.spectrum[0], state.spectrum[1]);
-                if (format.Intensity())
-                    IntensityStereo(state.spectrum[0], state.spectrum[1], info[1], factors[1], format);
-            }
-            if (channels == 2 && select == 1)
-                std::memcpy(state.spectrum[0], state.spectrum[1], sizeof(state.spectrum[0]));
-            else if (channels == 2 && select == 3)
-                for (int i = 0; i < kGranuleLines; ++i)
-                    state.spectrum[0][i] += state.spectrum[1][i];
-            for (int ch = 0; ch < out.channels; ++ch) {
-                // A silent granule keeps the block type of its channel's last one, so the
-                // overlap it carries fades out through matching windows.
-                GranuleInfo &g = info[ch];
-                if (!good)
-                    g = GranuleInfo{};
-                int subbands = ActiveSubbands(state.spectrum[ch]);
-                AliasReduction(state.spectrum[ch], g, subbands);
-                HybridSynthesis(state.spectrum[ch], g, subbands, state.overlap[ch], out.samples[gr][ch]);
-            }
+        if (channels == 2 && select == 1)
+            std::memcpy(state.spectrum[0], state.spectrum[1], sizeof(state.spectrum[0]));
+        else if (channels == 2 && select == 3)
+            for (int i = 0; i < kGranuleLines; ++i)
+                state.spectrum[0][i] += state.spectrum[1][i];
+        for (int ch = 0; ch < out.channels; ++ch) {
+            // A silent granule lets the previous overlap fade out through the normal window.
+            GranuleInfo &g = info[ch];
+            if (!good)
+                g = GranuleInfo{};
+            int subbands = ActiveSubbands(state.spectrum[ch]);
+            AliasReduction(state.spectrum[ch], g, subbands);
+            HybridSynthesis(state.spectrum[ch], g, subbands, state.overlap[ch], out.samples[gr][ch]);
         }
-        KeepReservoir(state, end);
-    } else {
-        // Too short even for the side information: silence, and the reservoir is gone.
-        firstFaulty = 0;
-        std::memset(state.spectrum, 0, sizeof(state.spectrum));
-        GranuleInfo silent;
-        for (int gr = 0; gr < out.granules; ++gr)
-            for (int ch = 0; ch < out.channels; ++ch)
-                HybridSynthesis(state.spectrum[ch], silent, 1, state.overlap[ch], out.samples[gr][ch]);
-        state.reservoirFill = 0;
     }
-    out.faultyGranules = out.granules - std::min(firstFaulty, out.granules);
+    out.faultyGranules = out.granules - firstFaulty;
+}
+
+void Layer3DecodeFrame(Layer3State &state, const Layer3Format &format, const uint8_t *data, size_t dataLength,
+                       Layer3Output &out) {
+    SideInfo side;
+    if (!Layer3ReadSideInfo(format, data, dataLength, side) && dataLength < size_t(format.SideInfoBytes())) {
+        // Too short even for the side information: silence, and the reservoir is gone.
+        state.reservoirFill = 0;
+        Layer3DecodeGranules(state, format, side, nullptr, out);
+        return;
+    }
+    const int sideBytes = format.SideInfoBytes();
+    int end = 0;
+    int begin = AppendMainData(state, data + sideBytes, static_cast<int>(dataLength) - sideBytes,
+                               side.mainDataBegin, end);
+    Layer3BitReader reader;
+    if (begin >= 0)
+        reader = Layer3BitReader(state.mainData + begin, static_cast<size_t>(end - begin));
+    Layer3DecodeGranules(state, format, side, begin >= 0 ? &reader : nullptr, out);
+    KeepReservoir(state, end);
 }
 
 } // namespace q2

@@ -30,6 +30,8 @@ void AliasReduction(float *lines, const GranuleInfo &g, int subbands) {
 }
 
 void HybridSynthesis(float *lines, const GranuleInfo &g, int subbands, float *overlap, float (*out)[32]) {
+    // The mixed flag puts sub-bands 0 and 1 under the normal window with every block type
+    // (the compliance streams set it on start and stop blocks too).
     for (int s = 0; s < 32; ++s) {
         float *subbandLines = lines + 18 * s;
         float *subbandOverlap = overlap + 18 * s;
@@ -37,10 +39,12 @@ void HybridSynthesis(float *lines, const GranuleInfo &g, int subbands, float *ov
         bool odd = (s & 1) != 0;
         if (s >= subbands)
             ImdctSilent(subbandOverlap, slots, 32);
-        else if (g.blockType == 2 && !(g.mixedBlock && s < 2))
+        else if (g.mixedBlock && s < 2)
+            ImdctLong(subbandLines, 0, odd, subbandOverlap, slots, 32);
+        else if (g.blockType == 2)
             ImdctShort(subbandLines, odd, subbandOverlap, slots, 32);
         else
-            ImdctLong(subbandLines, g.blockType == 2 ? 0 : g.blockType, odd, subbandOverlap, slots, 32);
+            ImdctLong(subbandLines, g.blockType, odd, subbandOverlap, slots, 32);
     }
 }
 

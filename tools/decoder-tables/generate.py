@@ -50,20 +50,36 @@ def layer2(folder):
     for row in read_tsv(folder, "layer2-alloc.tsv"):
         band = tables[row["table"]].setdefault(int(row["subband"]), {"nbal": int(row["nbal"]), "steps": {}})
         band["steps"][int(row["alloc"])] = int(row["steps"])
-    out = [HEADER, '#include "decoder/layer2_tables.h"\n\nnamespace q2 {\n\nnamespace {\n']
+    rows = {}
     for name in TABLE_NAMES:
         bands = tables[name]
-        out.append("\nconst Layer2AllocEntry kTable_%s[] = {\n" % name)
+        rows[name] = []
         for sb in range(len(bands)):
             nbal = bands[sb]["nbal"]
             entries = ["{%d, 0}" % nbal]
             for alloc in range(1, 1 << nbal):
                 entries.append("{%d, %d}" % classes[bands[sb]["steps"][alloc]])
-            out.append("    " + ", ".join(entries) + ", // sub-band %d\n" % sb)
-        out.append("};\n")
-    out.append("\n} // namespace\n\nconst Layer2AllocTable Layer2AllocTables[5] = {\n")
+            lines = ["    // sub-band %d\n" % sb]
+            for start in range(0, len(entries), 8):
+                lines.append("    " + ", ".join(entries[start:start + 8]) + ",\n")
+            rows[name].append("".join(lines))
+    # A table that is the beginning of another (a of b, c of d) shares its rows.
+    storage = {}
     for name in TABLE_NAMES:
-        out.append("    {%d, kTable_%s},\n" % (len(tables[name]), name))
+        storage[name] = next((other for other in TABLE_NAMES if other != name and
+                              len(rows[other]) > len(rows[name]) and
+                              rows[other][:len(rows[name])] == rows[name]), name)
+    out = [HEADER, '#include "decoder/layer2_tables.h"\n\nnamespace q2 {\n\nnamespace {\n']
+    for name in TABLE_NAMES:
+        if storage[name] != name:
+            continue
+        out.append("\nconst Layer2AllocEntry kTable_%s[] = {\n" % name)
+        out.extend(rows[name])
+        out.append("};\n")
+    out.append("\n} // namespace\n\n// Tables a and c are the first sub-bands of tables b and d.\n")
+    out.append("const Layer2AllocTable Layer2AllocTables[5] = {\n")
+    for name in TABLE_NAMES:
+        out.append("    {%d, kTable_%s},\n" % (len(tables[name]), storage[name]))
     out.append("};\n\n} // namespace q2\n")
     return "".join(out)
 

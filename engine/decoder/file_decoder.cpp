@@ -1,0 +1,109 @@
+#include "decoder/file_decoder.h"
+
+#include <memory>
+
+#include "api/engine_context.h"
+#include "decoder/decoder.h"
+#include "decoder/synthesis.h"
+#include "input/frame_header.h"
+#include "input/input_stream.h"
+#include "output/pcm_buffer.h"
+
+namespace q2 {
+
+namespace {
+
+// Large enough that no frame fills it (Layer II: 1152 stereo frames of 4 bytes), so the
+// decoder never hands a block to a sink: the loop below collects each frame's PCM itself.
+constexpr int32_t kBlockBytes = 16384;
+constexpr int32_t kMaxFruitlessReads = 1 << 16;
+
+struct PcmBlockGuard {
+    ~PcmBlockGuard() {
+        SetSynthesisFloatTap(nullptr, nullptr);
+        ReleasePcmBuffer();
+    }
+};
+
+} // namespace
+
+bool DecodeFile(const std::string &path, const FileDecodeOptions &options, DecodedFile &out,
+                std::string &error) {
+    out = DecodedFile{};
+    EngineContext context;
+    context.InputFilename = path.c_str();
+    context.ScaleFactor = options.scaleFactor;
+
+    RebuildSynthesisTables(options.scaleFactor);
+    ResetSynthesisState();
+    if (!AllocatePcmBuffer(kBlockBytes)) {
+        error = "out of memory";
+        return false;
+    }
+    PcmBlockGuard guard;
+    std::vector<float> tap;
+    if (options.captureFloats) {
+        tap.assign(static_cast<size_t>(PcmBufferSize / 2), 0.0f);
+        SetSynthesisFloatTap(PcmBuffer, tap.data());
+    }
+
+    auto stream = std::make_unique<InputStream>(context);
+    if (!stream->Opened()) {
+        error = "cannot open " + path;
+        return false;
+    }
+    FrameHeader header;
+    header.StereoEntry = SelectStereoEntry(0, 0);
+    header.MonoEntry = SelectMonoEntry(0, 0, 0);
+    header.BlockBytes = SynthesisBlockBytes(0, 0, 0);
+    std::unique_ptr<Decoder> decoder(Decoder::Create(0, context, nullptr, *stream));
+    if (!decoder) {
+        error = "out of memory";
+        return false;
+    }
+
+    // ReadFrame examines a bounded stretch per call and moves on, so the data always ends; the
+    // count only keeps a tool from spinning should a call ever make no progress.
+    int32_t fruitless = 0;
+    for (;;) {
+        if (options.maxFrames >= 0 && out.frames >= static_cast<uint32_t>(options.maxFrames)) break;
+        const int32_t result = stream->ReadFrame(header);
+        if (result == -2) break;
+        if (result != 1) { // nothing found this time: the search goes on where it stopped
+            if (++fruitless > kMaxFruitlessReads) break;
+            continue;
+        }
+        fruitless = 0;
+        if (out.frames == 0) {
+            out.streamChannels = header.ChannelCount;
+            out.sampleRate = header.SamplingRate;
+            out.layer = header.DecodingLayer;
+            out.samplesPerFrame = header.SamplesPerFrame;
+        }
+        if (header.ErrorProtection) stream->ReadBits(16);
+        switch (header.DecodingLayer) {
+        case 1:
+            out.clipCount += decoder->DecodeLayer1Frame(header);
+            break;
+        case 2:
+            out.clipCount += decoder->DecodeLayer2Frame(header);
+            break;
+        default:
+            out.clipCount += decoder->DecodeLayer3Frame(header);
+            break;
+        }
+        ++out.frames;
+        const auto *samples = reinterpret_cast<const int16_t *>(PcmBuffer);
+        out.pcm.insert(out.pcm.end(), samples, samples + PcmFill / 2);
+        if (options.captureFloats)
+            out.floats.insert(out.floats.end(), tap.begin(), tap.begin() + PcmFill / 2);
+        PcmFill = 0;
+    }
+    if (out.frames == 0) {
+        error = "no MPEG audio frame in " + path;
+        return false;
+    }
+    return true;
+}
+
+} // namespace q2
