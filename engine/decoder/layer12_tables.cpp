@@ -36,13 +36,6 @@ Layer12Tables Build() {
     t.GroupTableByLevels[3] = t.Groups3;
     t.GroupTableByLevels[5] = t.Groups5;
     t.GroupTableByLevels[9] = t.Groups9;
-    for (int table = 0; table < 5; ++table) {
-        const Layer2AllocEntry *row = Layer2AllocTables[table].entries;
-        for (int sb = 0; sb < Layer2AllocTables[table].subbands; ++sb) {
-            t.Layer2Rows[table][sb] = row;
-            row += 1 << row[0].bits;
-        }
-    }
     return t;
 }
 

@@ -24,8 +24,6 @@ struct Layer12Tables {
     GroupTriple Groups9[1024];
     // By number of levels (3, 5, 9); null for the others.
     const GroupTriple *GroupTableByLevels[10];
-    // First entry of each sub-band's row of every Layer II allocation table.
-    const Layer2AllocEntry *Layer2Rows[5][32];
 };
 
 // Built on first use; read-only afterwards.

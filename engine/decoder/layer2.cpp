@@ -47,7 +47,7 @@ int32_t Decoder::DecodeLayer2Frame(const FrameHeader &header) {
     InputStream &in = *stream;
     const Layer12Tables &tables = SharedLayer12Tables();
     const int32_t tableNumber = std::clamp(header.LayerIITableNumber, 0, 4);
-    const Layer2AllocEntry *const *rows = tables.Layer2Rows[tableNumber];
+    const Layer2AllocEntry *const *rows = Layer2AllocTables[tableNumber].rows;
     const int32_t subbands = Layer2AllocTables[tableNumber].subbands;
     const int32_t channels = header.ChannelCount == 1 ? 1 : 2;
     const int32_t bound = channels == 2 ? std::clamp(header.JointStereoBound, 0, subbands) : subbands;

@@ -16,8 +16,8 @@ struct Layer2AllocEntry {
 };
 
 struct Layer2AllocTable {
-    int32_t subbands;                // sub-bands coded: 27, 30, 8, 12, 30
-    const Layer2AllocEntry *entries; // rows of all sub-bands, one after the other
+    int32_t subbands;                 // sub-bands coded: 27, 30, 8, 12, 30
+    const Layer2AllocEntry *rows[32]; // each sub-band's row; null from `subbands` on
 };
 
 // By table number: 0..3 the MPEG-1 tables a, b, c, d; 4 the lower-sampling-frequency table.

@@ -50,36 +50,33 @@ def layer2(folder):
     for row in read_tsv(folder, "layer2-alloc.tsv"):
         band = tables[row["table"]].setdefault(int(row["subband"]), {"nbal": int(row["nbal"]), "steps": {}})
         band["steps"][int(row["alloc"])] = int(row["steps"])
-    rows = {}
+    # Sub-bands share their rows: the tables hold only a few distinct quantiser lists.
+    distinct = []
+    table_rows = {}
     for name in TABLE_NAMES:
         bands = tables[name]
-        rows[name] = []
+        table_rows[name] = []
         for sb in range(len(bands)):
             nbal = bands[sb]["nbal"]
-            entries = ["{%d, 0}" % nbal]
-            for alloc in range(1, 1 << nbal):
-                entries.append("{%d, %d}" % classes[bands[sb]["steps"][alloc]])
-            lines = ["    // sub-band %d\n" % sb]
-            for start in range(0, len(entries), 8):
-                lines.append("    " + ", ".join(entries[start:start + 8]) + ",\n")
-            rows[name].append("".join(lines))
-    # A table that is the beginning of another (a of b, c of d) shares its rows.
-    storage = {}
-    for name in TABLE_NAMES:
-        storage[name] = next((other for other in TABLE_NAMES if other != name and
-                              len(rows[other]) > len(rows[name]) and
-                              rows[other][:len(rows[name])] == rows[name]), name)
+            row = [(nbal, 0)] + [classes[bands[sb]["steps"][alloc]] for alloc in range(1, 1 << nbal)]
+            if row not in distinct:
+                distinct.append(row)
+            table_rows[name].append(distinct.index(row))
     out = [HEADER, '#include "decoder/layer2_tables.h"\n\nnamespace q2 {\n\nnamespace {\n']
-    for name in TABLE_NAMES:
-        if storage[name] != name:
-            continue
-        out.append("\nconst Layer2AllocEntry kTable_%s[] = {\n" % name)
-        out.extend(rows[name])
+    for number, row in enumerate(distinct):
+        out.append("\n// %d allocation bits\nconst Layer2AllocEntry kRow%d[] = {\n" % (row[0][0], number))
+        entries = ["{%d, %d}" % entry for entry in row]
+        for start in range(0, len(entries), 8):
+            out.append("    " + ", ".join(entries[start:start + 8]) + ",\n")
         out.append("};\n")
-    out.append("\n} // namespace\n\n// Tables a and c are the first sub-bands of tables b and d.\n")
-    out.append("const Layer2AllocTable Layer2AllocTables[5] = {\n")
+    out.append("\n} // namespace\n\nconst Layer2AllocTable Layer2AllocTables[5] = {\n")
     for name in TABLE_NAMES:
-        out.append("    {%d, kTable_%s},\n" % (len(tables[name]), storage[name]))
+        refs = ["kRow%d" % n for n in table_rows[name]]
+        out.append("    // table %s\n    {%d,\n     {" % (name, len(refs)))
+        lines = []
+        for start in range(0, len(refs), 10):
+            lines.append(", ".join(refs[start:start + 10]))
+        out.append(",\n      ".join(lines) + "}},\n")
     out.append("};\n\n} // namespace q2\n")
     return "".join(out)
 
