@@ -1,0 +1,66 @@
+#include "mpeginfo/id3v1_tag.h"
+
+#include <algorithm>
+
+namespace kestrel {
+
+namespace {
+
+constexpr int kTitleOffset = 3;
+constexpr int kArtistOffset = 33;
+constexpr int kAlbumOffset = 63;
+constexpr int kYearOffset = 93;
+constexpr int kCommentOffset = 97;
+constexpr int kTrackOffset = 126;
+constexpr int kGenreOffset = 127;
+
+void Put(QByteArray &block, int offset, const QByteArray &text, int width) {
+    const qsizetype n = std::min<qsizetype>(text.size(), width);
+    std::copy_n(text.constData(), n, block.data() + offset);
+}
+
+} // namespace
+
+bool IsId3v1Tag(const QByteArray &block) {
+    return block.startsWith("TAG");
+}
+
+bool IsExtendedTag(const QByteArray &block) {
+    return block.startsWith("TAG+");
+}
+
+QByteArray TrimTagText(const QByteArray &raw) {
+    QByteArray text = raw.left(raw.indexOf('\0') < 0 ? raw.size() : raw.indexOf('\0'));
+    qsizetype end = text.size();
+    while (end > 0 && (text[end - 1] == ' ' || text[end - 1] == '\0'))
+        --end;
+    text.truncate(end);
+    return text;
+}
+
+Id3v1Fields ParseId3v1Tag(const QByteArray &block) {
+    Id3v1Fields f;
+    f.Title = TrimTagText(block.mid(kTitleOffset, kTagTextWidth));
+    f.Artist = TrimTagText(block.mid(kArtistOffset, kTagTextWidth));
+    f.Album = TrimTagText(block.mid(kAlbumOffset, kTagTextWidth));
+    f.Year = block.mid(kYearOffset, kTagYearWidth);
+    f.Comment = TrimTagText(block.mid(kCommentOffset, kTagTextWidth));
+    f.Track = static_cast<uint8_t>(block.at(kTrackOffset));
+    f.Genre = static_cast<uint8_t>(block.at(kGenreOffset));
+    return f;
+}
+
+QByteArray BuildId3v1Tag(const Id3v1Fields &fields) {
+    QByteArray block(kTagSize, '\0');
+    Put(block, 0, "TAG", 3);
+    Put(block, kTitleOffset, fields.Title, kTagTextWidth);
+    Put(block, kArtistOffset, fields.Artist, kTagTextWidth);
+    Put(block, kAlbumOffset, fields.Album, kTagTextWidth);
+    Put(block, kYearOffset, fields.Year, kTagYearWidth);
+    Put(block, kCommentOffset, fields.Comment, kTagTextWidth);
+    block[kTrackOffset] = static_cast<char>(fields.Track);
+    block[kGenreOffset] = static_cast<char>(fields.Genre);
+    return block;
+}
+
+} // namespace kestrel

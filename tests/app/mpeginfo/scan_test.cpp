@@ -1,0 +1,307 @@
+#include "mpeg_fixtures.h"
+#include "mpeginfo/mpeg_audio.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <cerrno>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kestrel {
+namespace {
+
+using namespace kestrel::test;
+
+class Scan : public ::testing::Test {
+protected:
+    QString Path(const QString &name) const { return dir.filePath(name); }
+    QString Make(const QString &name, const QByteArray &bytes) {
+        WriteAll(Path(name), bytes);
+        return Path(name);
+    }
+    // Scans the file and returns the scan's code.
+    int32_t Open(const QString &path) {
+        audio.SetYieldHandler(nullptr);
+        audio.SetFileName(path);
+        return audio.ReadFileInfo();
+    }
+
+    QTemporaryDir dir;
+    TMPEGAudio audio;
+};
+
+Id3v1Fields SampleTag() {
+    Id3v1Fields f;
+    f.Title = "Song";
+    f.Artist = "ABC";
+    f.Album = "Album";
+    f.Year = "1999";
+    f.Comment = "Note";
+    f.Genre = 17;
+    f.Track = 3;
+    return f;
+}
+
+TEST_F(Scan, FilesOfFiveBytesOrLessStayReset) {
+    for (int size = 0; size <= 5; ++size) {
+        SCOPED_TRACE(size);
+        EXPECT_EQ(Open(Make("short.mp3", HeaderBytes(kMpeg1Layer3).left(size).leftJustified(size, '\0'))), 0);
+        EXPECT_FALSE(audio.IsValid());
+        EXPECT_EQ(audio.FileLength(), 0);
+        EXPECT_EQ(audio.FileStamp(), 0u);
+        EXPECT_EQ(audio.Title(), "[notag]");
+        EXPECT_EQ(audio.Year(), "    ");
+        EXPECT_EQ(audio.Genre(), 255);
+    }
+}
+
+TEST_F(Scan, MissingFileGivesMinusOneAndANotFoundTitle) {
+    EXPECT_EQ(Open(Path("gone.mp3")), -1);
+    EXPECT_EQ(audio.Title(), "[not found: gone.mp3]");
+    EXPECT_FALSE(audio.IsValid());
+    // The title is cut to the tag's 30 bytes.
+    EXPECT_EQ(Open(Path("a-very-long-file-name-that-is-missing.mp3")), -1);
+    EXPECT_EQ(audio.Title(), QByteArray("[not found: a-very-long-file-name-that-is-missing.mp3]").left(30));
+    // A path below a regular file cannot exist either.
+    const QString file = Make("plain.mp3", Frames(kMpeg1Layer3, 3));
+    EXPECT_EQ(Open(file + "/inner.mp3"), -1);
+}
+
+TEST_F(Scan, DirectoryInThePlaceOfTheFileIsAnError) {
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.mp3"));
+    EXPECT_EQ(Open(Path("folder.mp3")), EISDIR);
+    EXPECT_FALSE(audio.IsValid());
+}
+
+TEST_F(Scan, ConfirmedFrameAtTheStartAndItsTag) {
+    const QByteArray bytes = Frames(kMpeg1Layer3, 4) + Tag(SampleTag());
+    const QString path = Make("song.mp3", bytes);
+    EXPECT_EQ(Open(path), 0);
+    ASSERT_TRUE(audio.IsValid());
+    EXPECT_EQ(audio.Version(), 1);
+    EXPECT_EQ(audio.Layer(), 3);
+    EXPECT_EQ(audio.VersionName(), "1.0");
+    EXPECT_EQ(audio.LayerName(), "III");
+    EXPECT_EQ(audio.ModeName(), "Joint-Stereo");
+    EXPECT_EQ(audio.SampleRate(), 44100);
+    EXPECT_EQ(audio.BitRate(), 128);
+    EXPECT_EQ(audio.FrameLength(), 417);
+    EXPECT_EQ(audio.FileLength(), bytes.size());
+    EXPECT_EQ(audio.Duration(), static_cast<uint32_t>(bytes.size() * 8 / 128000));
+    EXPECT_EQ(audio.Title(), "Song");
+    EXPECT_EQ(audio.Artist(), "ABC");
+    EXPECT_EQ(audio.Album(), "Album");
+    EXPECT_EQ(audio.Year(), "1999");
+    EXPECT_EQ(audio.Comment(), "Note");
+    EXPECT_EQ(audio.Genre(), 17);
+    EXPECT_EQ(audio.GenreName(), "Rock");
+    EXPECT_EQ(audio.Track(), 3);
+
+    struct stat st {};
+    ASSERT_EQ(::stat(path.toLocal8Bit().constData(), &st), 0);
+    EXPECT_EQ(audio.FileStamp(), static_cast<uint32_t>(st.st_mtime));
+    EXPECT_EQ(audio.FileDateTime().toSecsSinceEpoch(), st.st_mtime);
+    EXPECT_EQ(audio.FileName(), QFileInfo(path).absoluteFilePath());
+}
+
+TEST_F(Scan, RelativeNamesAreExpandedToFullPaths) {
+    Make("rel.mp3", Frames(kMpeg1Layer3, 3));
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    Open("./sub/../rel.mp3");
+    QDir::setCurrent(before);
+    EXPECT_EQ(audio.FileName(), QDir(dir.path()).absoluteFilePath("rel.mp3"));
+    EXPECT_TRUE(audio.IsValid());
+}
+
+TEST_F(Scan, JunkAndFalseSyncWordsBeforeTheStreamAreSkipped) {
+    // A false header at offset 10 (160 kbit/s) whose successor falls on zero bytes, then the
+    // real 128 kbit/s stream at offset 34.
+    QByteArray junk = QByteArray(10, 'x') + HeaderBytes(0xFFFBA064) + QByteArray(20, '\0');
+    ASSERT_EQ(junk.size(), 34);
+    EXPECT_EQ(Open(Make("junk.mp3", junk + Frames(kMpeg1Layer3, 5))), 0);
+    ASSERT_TRUE(audio.IsValid());
+    EXPECT_EQ(audio.BitRate(), 128);
+    EXPECT_EQ(audio.FrameLength(), 417);
+}
+
+TEST_F(Scan, VariableBitRateReportsTheSecondFrame) {
+    const QByteArray bytes = Frame(kMpeg1Layer3) + Frame(0xFFFBA064) + Frame(kMpeg1Layer3);
+    Open(Make("vbr.mp3", bytes));
+    ASSERT_TRUE(audio.IsValid());
+    EXPECT_EQ(audio.BitRate(), 160);
+    EXPECT_EQ(audio.FrameLength(), 522);
+    EXPECT_EQ(audio.Duration(), static_cast<uint32_t>(bytes.size() * 8 / 160000));
+}
+
+TEST_F(Scan, ASingleFrameIsNotConfirmed) {
+    Open(Make("one.mp3", Frame(kMpeg1Layer3)));
+    EXPECT_FALSE(audio.IsValid());
+    EXPECT_EQ(audio.BitRate(), 0);
+    // The successor's place holding a tag does not confirm it either; the tag is then not read.
+    Open(Make("one-tagged.mp3", Frame(kMpeg1Layer3) + Tag(SampleTag())));
+    EXPECT_FALSE(audio.IsValid());
+    EXPECT_EQ(audio.Title(), "[notag]");
+    EXPECT_GT(audio.FileLength(), 0);
+}
+
+TEST_F(Scan, MpegTwoStream) {
+    Open(Make("lsf.mp3", Frames(kMpeg2Layer3, 3)));
+    ASSERT_TRUE(audio.IsValid());
+    EXPECT_EQ(audio.VersionName(), "2.0");
+    EXPECT_EQ(audio.SampleRate(), 24000);
+    EXPECT_EQ(audio.BitRate(), 48);
+    EXPECT_EQ(audio.ModeName(), "Single-Channel");
+    EXPECT_EQ(audio.FrameLength(), 144);
+}
+
+TEST_F(Scan, TagTextsAreTrimmedAndTheCommentSharesItsLastByteWithTheTrack) {
+    struct Case {
+        const char *name;
+        QByteArray raw;   // 30 bytes of the title field
+        QByteArray title; // as read
+    } const cases[] = {
+        {"blanks", QByteArray("  Song  ").leftJustified(30, '\0'), "  Song"},
+        {"zero inside", QByteArray("Ab\0cd", 5).leftJustified(30, ' '), "Ab"},
+        {"blank padded", QByteArray("Song").leftJustified(30, ' '), "Song"},
+        {"full", QByteArray(30, 'T'), QByteArray(30, 'T')},
+        {"empty", QByteArray(30, '\0'), ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray tag = Tag(SampleTag());
+        tag.replace(3, 30, c.raw);
+        Open(Make("trim.mp3", Frames(kMpeg1Layer3, 3) + tag));
+        EXPECT_EQ(audio.Title(), c.title);
+    }
+
+    // Comment in bytes 97-124, byte 125 zero, byte 126 the track.
+    QByteArray tag = Tag(SampleTag());
+    tag.replace(97, 28, QByteArray(28, 'c'));
+    tag[125] = '\0';
+    tag[126] = 7;
+    Open(Make("track.mp3", Frames(kMpeg1Layer3, 3) + tag));
+    EXPECT_EQ(audio.Comment(), QByteArray(28, 'c'));
+    EXPECT_EQ(audio.Track(), 7);
+
+    // Without a zero before byte 126 the comment ends with the track's byte.
+    tag.replace(97, 29, QByteArray(29, 'c'));
+    tag[126] = 'Z';
+    Open(Make("track.mp3", Frames(kMpeg1Layer3, 3) + tag));
+    EXPECT_EQ(audio.Comment(), QByteArray(29, 'c') + 'Z');
+    EXPECT_EQ(audio.Track(), 'Z');
+
+    // The year is its four raw bytes.
+    tag.replace(93, 4, QByteArray("19\0 ", 4));
+    Open(Make("track.mp3", Frames(kMpeg1Layer3, 3) + tag));
+    EXPECT_EQ(audio.Year(), QByteArray("19\0 ", 4));
+}
+
+TEST_F(Scan, WithoutATagTheFileNameIsTheTitle) {
+    Open(Make("no-tag-here.mp3", Frames(kMpeg1Layer3, 3)));
+    EXPECT_TRUE(audio.IsValid());
+    EXPECT_EQ(audio.Title(), "no-tag-here.mp3");
+    EXPECT_EQ(audio.Artist(), "[notag]");
+
+    QByteArray lower = Tag(SampleTag());
+    lower.replace(0, 3, "tag");
+    Open(Make("lower-case-marker-and-a-long-name.mp3", Frames(kMpeg1Layer3, 3) + lower));
+    EXPECT_EQ(audio.Title(), QByteArray("lower-case-marker-and-a-long-name.mp3").left(30));
+    EXPECT_EQ(audio.Genre(), 255);
+}
+
+TEST_F(Scan, GenresOutsideTheNamedOnesReadBackUnchanged) {
+    for (int genre : {0, 79, 80, 254, 255}) {
+        SCOPED_TRACE(genre);
+        Id3v1Fields f = SampleTag();
+        f.Genre = static_cast<uint8_t>(genre);
+        Open(Make("genre.mp3", Frames(kMpeg1Layer3, 3) + Tag(f)));
+        EXPECT_EQ(audio.Genre(), genre);
+        EXPECT_EQ(audio.GenreName(), genre == 0 ? "Blues" : genre == 79 ? "Hard Rock" : "Unknown");
+    }
+}
+
+TEST_F(Scan, LeadingId3v2TagIsSkippedByItsDeclaredSize) {
+    // The ID3v2 body holds a chain of MPEG-2 frames; skipping it finds the MPEG-1 stream.
+    Open(Make("v2.mp3", Id3v2Tag(Frames(kMpeg2Layer3, 6)) + Frames(kMpeg1Layer3, 3)));
+    ASSERT_TRUE(audio.IsValid());
+    EXPECT_EQ(audio.Version(), 1);
+    EXPECT_EQ(audio.BitRate(), 128);
+    // The duration still counts the whole file.
+    EXPECT_EQ(audio.Duration(), static_cast<uint32_t>(audio.FileLength() * 8 / 128000));
+}
+
+TEST_F(Scan, SearchStopsAFewMebibytesPastTheStart) {
+    const int64_t limit = TMPEGAudio::kFrameSearchLimit;
+    Open(Make("near.mp3", QByteArray(limit - 2000, '\0') + Frames(kMpeg1Layer3, 3)));
+    EXPECT_TRUE(audio.IsValid());
+    Open(Make("far.mp3", QByteArray(limit + 1000, '\0') + Frames(kMpeg1Layer3, 3)));
+    EXPECT_FALSE(audio.IsValid());
+    EXPECT_EQ(audio.FileLength(), limit + 1000 + 3 * 417);
+    // The limit counts from the end of a leading ID3v2 tag.
+    Open(Make("big-v2.mp3",
+              Id3v2Tag(QByteArray(limit, '\0')) + QByteArray(1000, '\0') + Frames(kMpeg1Layer3, 3)));
+    EXPECT_TRUE(audio.IsValid());
+}
+
+TEST_F(Scan, LargeFileWithoutFramesIsSearchedOnlyUpToTheLimit) {
+    const QString path = Path("huge.bin");
+    WriteAll(path, QByteArray());
+    ASSERT_EQ(::truncate(path.toLocal8Bit().constData(), 256LL * 1024 * 1024), 0); // sparse zeros
+    int yields = 0;
+    audio.SetFileName(QString());
+    audio.SetYieldHandler([&] { ++yields; });
+    audio.SetFileName(path);
+    EXPECT_FALSE(audio.IsValid());
+    EXPECT_EQ(audio.FileLength(), 256LL * 1024 * 1024);
+    EXPECT_GT(yields, 0);
+    EXPECT_LE(yields, TMPEGAudio::kFrameSearchLimit / TMPEGAudio::kYieldInterval + 1);
+}
+
+TEST_F(Scan, EventsDuringTheSearchCannotStartANestedOperation) {
+    const QString other = Make("other.mp3", Frames(kMpeg2Layer3, 3));
+    const QString path =
+        Make("slow.mp3", QByteArray(5000, '\0') + Frames(kMpeg1Layer3, 3) + Tag(SampleTag()));
+    const QByteArray before = ReadAll(path);
+    int yields = 0;
+    audio.SetYieldHandler([&] {
+        ++yields;
+        EXPECT_TRUE(audio.IsBusy());
+        EXPECT_EQ(audio.ReadFileInfo(), TMPEGAudio::kBusy);
+        EXPECT_EQ(audio.WriteTag(), TMPEGAudio::kBusy);
+        EXPECT_EQ(audio.RemoveTag(), TMPEGAudio::kBusy);
+        audio.SetFileName(other);
+    });
+    audio.SetFileName(path);
+    EXPECT_FALSE(audio.IsBusy());
+    EXPECT_EQ(yields, 5000 / 300); // positions 300, 600, ..., 4800
+    EXPECT_EQ(audio.FileName(), QFileInfo(path).absoluteFilePath());
+    EXPECT_TRUE(audio.IsValid());
+    EXPECT_EQ(audio.Version(), 1);
+    EXPECT_EQ(audio.Title(), "Song");
+    EXPECT_EQ(ReadAll(path), before);
+}
+
+TEST_F(Scan, StreamMadeByLame) {
+    const QString path = MakeLameFile(dir, "lame.mp3",
+                                      {"-b", "128", "--id3v1-only", "--tt", "Song", "--ta", "ABC", "--tl",
+                                       "Album", "--ty", "2001", "--tn", "5", "--tg", "Rock"});
+    if (path.isEmpty()) GTEST_SKIP() << "sox or lame is not installed";
+    EXPECT_EQ(Open(path), 0);
+    ASSERT_TRUE(audio.IsValid());
+    EXPECT_EQ(audio.Version(), 1);
+    EXPECT_EQ(audio.Layer(), 3);
+    EXPECT_EQ(audio.SampleRate(), 44100);
+    EXPECT_EQ(audio.BitRate(), 128);
+    EXPECT_EQ(audio.Duration(), static_cast<uint32_t>(audio.FileLength() * 8 / 128000));
+    EXPECT_EQ(audio.Title(), "Song");
+    EXPECT_EQ(audio.Artist(), "ABC");
+    EXPECT_EQ(audio.Album(), "Album");
+    EXPECT_EQ(audio.Year(), "2001");
+    EXPECT_EQ(audio.Track(), 5);
+    EXPECT_EQ(audio.Genre(), 17);
+}
+
+} // namespace
+} // namespace kestrel
