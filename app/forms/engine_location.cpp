@@ -1,0 +1,29 @@
+#include "engine_location.h"
+
+#include "binding/quiver2_component.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#ifndef KESTREL_RELATIVE_LIBDIR
+#define KESTREL_RELATIVE_LIBDIR "../lib"
+#endif
+
+namespace kestrel {
+
+static bool HoldsEngine(const QString &folder)
+{
+    return QFileInfo(QDir(folder).filePath(QString::fromLatin1(kEngineLibraryName))).isFile();
+}
+
+QString FindEngineFolder(const QString &programFolder)
+{
+    if (HoldsEngine(programFolder))
+        return QDir(programFolder).absolutePath() + u'/';
+    const QString installed = QDir::cleanPath(QDir(programFolder).filePath(QStringLiteral(KESTREL_RELATIVE_LIBDIR)));
+    if (HoldsEngine(installed))
+        return installed + u'/';
+    return QString();
+}
+
+} // namespace kestrel

@@ -1,0 +1,34 @@
+// Tm3uTypeOption: the small dialog in which the user picks the line format of a saved playlist.
+#pragma once
+
+#include <QDialog>
+
+class QFrame;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+
+class Tm3uTypeOption : public QDialog {
+    Q_OBJECT
+public:
+    // `lineFormat` (0..3) is the main window's choice: shown at creation, set by OK and by Esc,
+    // left alone when the dialog is closed by its close box.
+    Tm3uTypeOption(int &lineFormat, QWidget *owner);
+
+    QLabel *TipHeader;
+    QFrame *MsgPanel;
+    QRadioButton *RadioBtn1, *RadioBtn2, *RadioBtn3, *RadioBtn4;
+    QPushButton *btnOk;
+
+    void FormCreate();
+    void btnOkClick();
+    void RadioBtn1MouseUp();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QRadioButton *Radio(int index) const;
+    int &lineFormat_;
+};

@@ -1,0 +1,1129 @@
+#include "main_form.h"
+
+#include "about_form.h"
+#include "binding/quiver2_component.h"
+#include "engine_location.h"
+#include "file_dialogs.h"
+#include "m3u_playlist.h"
+#include "m3u_type_option.h"
+#include "song_paths.h"
+#include "song_runner.h"
+#include "song_shuffle.h"
+#include "util/application.h"
+#include "util/message_boxes.h"
+#include "util/pathdlg.h"
+#include "util/settings.h"
+#include "util/xfunc1.h"
+
+#if __has_include("Tagedfrm.h")
+#include "Tagedfrm.h"
+#define KESTREL_HAVE_TAG_EDITOR 1
+#endif
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QEvent>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSplitter>
+#include <QStyle>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace kestrel;
+
+namespace {
+
+const char kHintProperty[] = "kestrelHint";
+const char kIdleStatus[] = " Kestrel v1.01";
+const char kPlaylistFilter[] = "歌曲清單檔 (*.M3U)|*.m3u;*.m3u8|全部檔案|*";
+
+void SetHint(QWidget *widget, const QString &hint)
+{
+    widget->setProperty(kHintProperty, hint);
+}
+
+QToolButton *SpeedButton(QWidget *parent, const QString &name, const QString &caption, const QString &hint,
+                         const QIcon &icon = QIcon())
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setText(caption);
+    button->setAutoRaise(true);
+    if (!icon.isNull()) {
+        button->setIcon(icon);
+        button->setToolButtonStyle(caption.isEmpty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
+    }
+    SetHint(button, hint);
+    return button;
+}
+
+QFrame *Panel(QWidget *parent, const QString &name)
+{
+    auto *panel = new QFrame(parent);
+    panel->setObjectName(name);
+    return panel;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Window creation and destruction
+
+TMainForm::TMainForm(const TMainFormOptions &options)
+{
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(QStringLiteral("Tunewright"));
+    resize(640, 480);
+    QFont font = this->font();
+    font.setFamilies({QStringLiteral("Noto Sans CJK TC"), QStringLiteral("Noto Sans CJK JP")});
+    font.setPixelSize(13);
+    setFont(font);
+
+    auto *central = new QWidget(this);
+    setCentralWidget(central);
+    auto *layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    BuildToolBar();
+    pnlMain = Panel(central, QStringLiteral("pnlMain"));
+    pnlMain->setFrameStyle(QFrame::Box | QFrame::Plain);
+    auto *mainLayout = new QVBoxLayout(pnlMain);
+    mainLayout->setContentsMargins(6, 6, 6, 6);
+    mainLayout->setSpacing(0);
+    pc1 = new QTabWidget(pnlMain);
+    pc1->setObjectName(QStringLiteral("pc1"));
+    pc1->setFocusPolicy(Qt::NoFocus);
+    mainLayout->addWidget(pc1, 1);
+
+    // The play strip shows 3 pixels; its buttons lie below them and are reached by the shortcuts.
+    pnlPlay = Panel(pnlMain, QStringLiteral("pnlPlay"));
+    pnlPlay->setFixedHeight(3);
+    btnMpPlay = SpeedButton(pnlPlay, QStringLiteral("btnMpPlay"), QStringLiteral("Play"), QString());
+    btnMpStop = SpeedButton(pnlPlay, QStringLiteral("btnMpStop"), QStringLiteral("Stop"), QString());
+    btnMpPlay->setGeometry(0, 4, 60, 22);
+    btnMpStop->setGeometry(62, 4, 60, 22);
+    mainLayout->addWidget(pnlPlay);
+
+    BuildSongPage();
+    BuildSettingsPage();
+    BuildStatusBar();
+    BuildMenus();
+    layout->addWidget(pnlToolBar);
+    layout->addWidget(pnlMain, 1);
+    layout->addWidget(pnlMsg);
+
+    // 1. The splitters: each changes the width of the control at its left on release.
+    connect(Splitter1, &QSplitter::splitterMoved, this, &TMainForm::Splitter1MouseUp);
+    connect(Splitter2, &QSplitter::splitterMoved, this, &TMainForm::Splitter2MouseUp);
+    // 2. The hint handler: the status line follows the control under the mouse.
+    qApp->installEventFilter(this);
+    // 3.
+    pnlStatus->hide();
+    pnlPbar->hide();
+    // 4.
+    M3uLineFormat = 3;
+    ApplyControls();
+    DisplayHint(QString());
+
+    // 6. The settings page's folder chooser.
+    FolderDialog = new TPathDialog(this);
+    FolderDialog->SetTitle(QStringLiteral("請選取欲存放 WAV 的資料匣!"));
+    FolderDialog->SetShowStatus(true);
+    FolderDialog->OnSelect = [this](QObject *, const QString &path) { PathDialogSelect(path); };
+
+    // 7. The engine. When it cannot be loaded the error is shown, and the rest of the start-up
+    // still runs, so that the settings are read (and written back unchanged at exit).
+    Engine = new TQuiver2(this);
+    Engine->SetDLLPath(EngineFolder(options));
+    try {
+        Engine->LoadEngine();
+    } catch (const std::exception &error) {
+        TApplication::ShowException(error);
+    }
+    Engine->SetAutoPlay(false);
+    // 5. and the binding of the engine's events: the song runner owns the queue.
+    Runner = new SongRunner(*Engine, this);
+    connect(Runner, &SongRunner::songStarted, this,
+            [this](int, const QString &caption, bool converting) { RunnerSongStarted(caption, converting); });
+    connect(Runner, &SongRunner::progressRange, this, [this](int maximum, int position) {
+        Pbar->setRange(0, maximum);
+        Pbar->setValue(position);
+    });
+    connect(Runner, &SongRunner::progressPosition, Pbar, &QProgressBar::setValue);
+    connect(Runner, &SongRunner::queueFinished, this, &TMainForm::RunnerFinished);
+
+    // 8. The settings, and the window at its stored position.
+    TKestrelSettings &settings = KestrelSettings();
+    QPoint position = pos();
+    try {
+        if (settings.ReadSettings(position))
+            move(position);
+    } catch (const std::exception &error) {
+        TApplication::ShowException(error);
+    }
+    // 9. The folder browsed last.
+    if (!settings.MPsourcePath.isEmpty())
+        DL1->SetDirectory(settings.MPsourcePath);
+    flist->SetDirectory(DL1->Directory());
+}
+
+TMainForm::~TMainForm()
+{
+    qApp->removeEventFilter(this);
+    if (Engine) {
+        try {
+            Engine->UnloadEngine();
+        } catch (const std::exception &) {
+            // The program ends; an engine that cannot be stopped cleanly is released all the same.
+        }
+    }
+    delete Runner;
+    Runner = nullptr;
+    delete FolderDialog;
+    FolderDialog = nullptr;
+    try {
+        KestrelSettings().WriteSettings(pos());
+    } catch (const std::exception &error) {
+        TApplication::ShowException(error);
+    }
+}
+
+QString TMainForm::EngineFolder(const TMainFormOptions &options) const
+{
+    if (!options.EngineFolder.isEmpty())
+        return options.EngineFolder;
+    return FindEngineFolder(QCoreApplication::applicationDirPath());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Layout
+
+void TMainForm::BuildToolBar()
+{
+    pnlToolBar = Panel(centralWidget(), QStringLiteral("pnlToolBar"));
+    pnlToolBar->setFixedHeight(60);
+    pnlToolBar->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    auto *bar = new QHBoxLayout(pnlToolBar);
+    bar->setContentsMargins(2, 2, 2, 2);
+    bar->setSpacing(1);
+    auto tool = [&](const QString &name, const QString &caption, const QString &hint, int width,
+                    QStyle::StandardPixmap picture) {
+        auto *button = new QToolButton(pnlToolBar);
+        button->setObjectName(name);
+        button->setText(caption);
+        button->setIcon(style()->standardIcon(picture));
+        button->setIconSize(QSize(24, 24));
+        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        button->setAutoRaise(true);
+        button->setFixedSize(width, 55);
+        SetHint(button, QStringLiteral("|") + hint);
+        bar->addWidget(button);
+        return button;
+    };
+    btnOpenM3u = tool(QStringLiteral("btnOpenM3u"), QStringLiteral("取歌曲清單"),
+                      QStringLiteral(" 取出磁碟中的歌曲清單檔案(*.m3u)."), 77, QStyle::SP_DialogOpenButton);
+    btnSaveM3u = tool(QStringLiteral("btnSaveM3u"), QStringLiteral("存歌曲清單"),
+                      QStringLiteral(" 將歌曲清單存入磁碟中."), 77, QStyle::SP_DialogSaveButton);
+    btnToWav = tool(QStringLiteral("btnToWav"), QStringLiteral("轉 WAV 檔"),
+                    QStringLiteral(" 開始將歌曲清單中的歌曲解碼成 WAV 檔."), 77, QStyle::SP_MediaVolume);
+    btnID3Editor = tool(QStringLiteral("btnID3Editor"), QStringLiteral("編輯 ID3"),
+                        QStringLiteral(" 編輯 ID3 標籤."), 77, QStyle::SP_FileDialogDetailedView);
+    btnHelp = tool(QStringLiteral("btnHelp"), QStringLiteral("說明"), QStringLiteral(" 程式使用說明."), 65,
+                   QStyle::SP_DialogHelpButton);
+    btnExit = tool(QStringLiteral("btnExit"), QStringLiteral("離開"), QStringLiteral(" 結束程式."), 65,
+                   QStyle::SP_DialogCloseButton);
+    bar->addStretch();
+
+    connect(btnOpenM3u, &QToolButton::clicked, this, &TMainForm::btnOpenM3uClick);
+    connect(btnSaveM3u, &QToolButton::clicked, this, &TMainForm::btnSaveM3uClick);
+    connect(btnID3Editor, &QToolButton::clicked, this, &TMainForm::btnID3EditorClick);
+    connect(btnHelp, &QToolButton::clicked, this, &TMainForm::btnHelpClick);
+    connect(btnExit, &QToolButton::clicked, this, &TMainForm::btnExitClick);
+}
+
+void TMainForm::BuildSongPage()
+{
+    tabsMP = new QWidget;
+    tabsMP->setObjectName(QStringLiteral("tabsMP"));
+    auto *page = new QHBoxLayout(tabsMP);
+    page->setContentsMargins(2, 2, 2, 2);
+    Splitter2 = new QSplitter(Qt::Horizontal, tabsMP);
+    Splitter2->setObjectName(QStringLiteral("Splitter2"));
+    Splitter2->setHandleWidth(2);
+    Splitter2->setOpaqueResize(false); // the width changes when the mouse button is released
+    Splitter2->setChildrenCollapsible(false);
+    page->addWidget(Splitter2);
+
+    pnlDir = Panel(Splitter2, QStringLiteral("pnlDir"));
+    auto *dirLayout = new QHBoxLayout(pnlDir);
+    dirLayout->setContentsMargins(0, 0, 0, 0);
+    Splitter1 = new QSplitter(Qt::Horizontal, pnlDir);
+    Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    Splitter1->setHandleWidth(2);
+    Splitter1->setOpaqueResize(false);
+    Splitter1->setChildrenCollapsible(false);
+    dirLayout->addWidget(Splitter1);
+
+    pnlDL1 = Panel(Splitter1, QStringLiteral("pnlDL1"));
+    auto *dl1Layout = new QVBoxLayout(pnlDL1);
+    dl1Layout->setContentsMargins(0, 0, 0, 0);
+    dl1Layout->setSpacing(2);
+    DriveComboBox1 = new TDriveComboBox(pnlDL1);
+    DriveComboBox1->setObjectName(QStringLiteral("DriveComboBox1"));
+    SetHint(DriveComboBox1, QStringLiteral("| 選擇磁碟機."));
+    DL1 = new TDirectoryListBox(pnlDL1);
+    DL1->setObjectName(QStringLiteral("DL1"));
+    SetHint(DL1, QStringLiteral("| 選擇目錄."));
+    dl1Layout->addWidget(DriveComboBox1);
+    dl1Layout->addWidget(DL1, 1);
+
+    pnlFileList = Panel(Splitter1, QStringLiteral("pnlFileList"));
+    auto *fileLayout = new QVBoxLayout(pnlFileList);
+    fileLayout->setContentsMargins(0, 0, 0, 0);
+    fileLayout->setSpacing(2);
+    FilterComboBox1 = new QComboBox(pnlFileList);
+    FilterComboBox1->setObjectName(QStringLiteral("FilterComboBox1"));
+    FilterComboBox1->addItem(QStringLiteral("音樂檔 (*.mp3)"), QStringLiteral("*.mp3"));
+    SetHint(FilterComboBox1, QStringLiteral("| 選取音樂格式."));
+    flist = new TFileListBox(pnlFileList);
+    flist->setObjectName(QStringLiteral("flist"));
+    flist->SetMask(QStringLiteral("*.mp3"));
+    SetHint(flist, QStringLiteral("| 選取音樂檔放入歌曲清單."));
+    fileLayout->addWidget(FilterComboBox1);
+    fileLayout->addWidget(flist, 1);
+    Splitter1->setSizes({160, 157});
+
+    auto *right = new QWidget(Splitter2);
+    auto *rightLayout = new QHBoxLayout(right);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    rightLayout->setSpacing(2);
+    pnlSelect = Panel(right, QStringLiteral("pnlSelect"));
+    pnlSelect->setFixedWidth(43);
+    auto *selectLayout = new QVBoxLayout(pnlSelect);
+    selectLayout->setContentsMargins(1, 20, 1, 1);
+    btnFileToSrc = SpeedButton(pnlSelect, QStringLiteral("btnFileToSrc"), QString(),
+                               QStringLiteral("| 將選取的音樂檔放入歌曲清單中."),
+                               style()->standardIcon(QStyle::SP_ArrowRight));
+    btnSrcDelete = SpeedButton(pnlSelect, QStringLiteral("btnSrcDelete"), QString(),
+                               QStringLiteral("| 將選取的歌曲自清單中刪除."),
+                               style()->standardIcon(QStyle::SP_TrashIcon));
+    btnFileAllSelect = SpeedButton(pnlSelect, QStringLiteral("btnFileAllSelect"), QStringLiteral("全選"),
+                                   QStringLiteral("| 選取全部的音樂檔."));
+    btnFileNoSelect = SpeedButton(pnlSelect, QStringLiteral("btnFileNoSelect"), QStringLiteral("不選"),
+                                  QStringLiteral("| 取消選取."));
+    Button6 = new QPushButton(QStringLiteral("播放"), pnlSelect);
+    Button6->setObjectName(QStringLiteral("Button6"));
+    Button6->setVisible(false);
+    for (QToolButton *button : {btnFileToSrc, btnSrcDelete, btnFileAllSelect, btnFileNoSelect}) {
+        button->setFixedSize(41, 30);
+        selectLayout->addWidget(button);
+        if (button == btnSrcDelete)
+            selectLayout->addSpacing(20);
+    }
+    selectLayout->addWidget(Button6);
+    selectLayout->addStretch();
+    rightLayout->addWidget(pnlSelect);
+
+    pnlSource = Panel(right, QStringLiteral("pnlSource"));
+    auto *sourceLayout = new QVBoxLayout(pnlSource);
+    sourceLayout->setContentsMargins(0, 0, 0, 0);
+    sourceLayout->setSpacing(1);
+    pnlSrcSelect = Panel(pnlSource, QStringLiteral("pnlSrcSelect"));
+    pnlSrcSelect->setFixedHeight(25);
+    auto *barLayout = new QHBoxLayout(pnlSrcSelect);
+    barLayout->setContentsMargins(0, 0, 0, 0);
+    barLayout->setSpacing(1);
+    btnSrcAllSelect = SpeedButton(pnlSrcSelect, QStringLiteral("btnSrcAllSelect"), QStringLiteral("全選"),
+                                  QStringLiteral("| 選取全部的歌曲."));
+    btnSrcNoSelect = SpeedButton(pnlSrcSelect, QStringLiteral("btnSrcNoSelect"), QStringLiteral("不選"),
+                                 QStringLiteral("| 取消選取."));
+    btnSrcRandom = SpeedButton(pnlSrcSelect, QStringLiteral("btnSrcRandom"), QStringLiteral("亂序"),
+                               QStringLiteral("| 以亂數重排歌曲清單順序."));
+    btnMoveUp = SpeedButton(pnlSrcSelect, QStringLiteral("btnMoveUp"), QString(),
+                            QStringLiteral("| 將選取的歌曲位置上移."), style()->standardIcon(QStyle::SP_ArrowUp));
+    btnMoveDown = SpeedButton(pnlSrcSelect, QStringLiteral("btnMoveDown"), QString(),
+                              QStringLiteral("| 將選取的歌曲位置下移."),
+                              style()->standardIcon(QStyle::SP_ArrowDown));
+    for (QToolButton *button : {btnSrcAllSelect, btnSrcNoSelect, btnSrcRandom, btnMoveUp, btnMoveDown}) {
+        button->setFixedSize(button->icon().isNull() ? 44 : 30, 24);
+        barLayout->addWidget(button);
+    }
+    barLayout->addStretch();
+    lsbSource = new QListWidget(pnlSource);
+    lsbSource->setObjectName(QStringLiteral("lsbSource"));
+    lsbSource->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    lsbSource->setUniformItemSizes(true);
+    SetHint(lsbSource, QStringLiteral("| 歌曲清單 - 請選取欲處理的歌曲檔案."));
+    lsbSource->installEventFilter(this);
+    sourceLayout->addWidget(pnlSrcSelect);
+    sourceLayout->addWidget(lsbSource, 1);
+    rightLayout->addWidget(pnlSource, 1);
+    Splitter2->setSizes({317, 300});
+    Splitter2->setStretchFactor(1, 1);
+
+    pc1->addTab(tabsMP, QStringLiteral("歌曲選擇"));
+
+    connect(DriveComboBox1, &TDriveComboBox::driveChanged, this, [this](const QString &root) {
+        if (!DL1->SetDirectory(root))
+            DriveComboBox1->ShowVolumeOf(DL1->Directory());
+    });
+    connect(DL1, &TDirectoryListBox::changed, this, &TMainForm::DL1Change);
+    connect(flist, &TFileListBox::changed, this, &TMainForm::flistChange);
+    connect(flist, &QListWidget::itemClicked, this, &TMainForm::flistClick);
+    connect(flist, &QListWidget::itemDoubleClicked, this, &TMainForm::btnFileToSrcClick);
+    connect(btnFileToSrc, &QToolButton::clicked, this, &TMainForm::btnFileToSrcClick);
+    connect(btnSrcDelete, &QToolButton::clicked, this, &TMainForm::btnSrcDeleteClick);
+    connect(btnFileAllSelect, &QToolButton::clicked, this, &TMainForm::btnFileAllSelectClick);
+    connect(btnFileNoSelect, &QToolButton::clicked, this, &TMainForm::btnFileNoSelectClick);
+    connect(Button6, &QPushButton::clicked, this, &TMainForm::Button6Click);
+    connect(btnSrcAllSelect, &QToolButton::clicked, this, &TMainForm::btnSrcAllSelectClick);
+    connect(btnSrcNoSelect, &QToolButton::clicked, this, &TMainForm::btnSrcNoSelectClick);
+    connect(btnSrcRandom, &QToolButton::clicked, this, &TMainForm::btnSrcRandomClick);
+    connect(btnMoveUp, &QToolButton::clicked, this, [this] { btnMoveUpClick(btnMoveUp); });
+    connect(btnMoveDown, &QToolButton::clicked, this, [this] { btnMoveUpClick(btnMoveDown); });
+    connect(lsbSource, &QListWidget::itemClicked, this, &TMainForm::lsbSourceClick);
+    connect(lsbSource, &QListWidget::itemDoubleClicked, this, &TMainForm::btnID3EditorClick);
+}
+
+void TMainForm::BuildSettingsPage()
+{
+    tabsOptions = new QWidget;
+    tabsOptions->setObjectName(QStringLiteral("tabsOptions"));
+    SetHint(tabsOptions, QStringLiteral("| 請輸入相關設定並按 [確定]."));
+    auto *page = new QVBoxLayout(tabsOptions);
+    page->setContentsMargins(8, 8, 8, 0);
+
+    GroupBox1 = new QGroupBox(QStringLiteral("MP3 to WAV 相關設定"), tabsOptions);
+    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    GroupBox1->setMinimumSize(351, 157);
+    SetHint(GroupBox1, QStringLiteral("| 請輸入相關設定並按 [確定]."));
+    auto *group = new QVBoxLayout(GroupBox1);
+    Label1 = new QLabel(QStringLiteral("存放 WAV 檔的路徑:"), GroupBox1);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    edWavDir = new QLineEdit(GroupBox1);
+    edWavDir->setObjectName(QStringLiteral("edWavDir"));
+    edWavDir->setFixedWidth(293);
+    SetHint(edWavDir, QStringLiteral("| 請直接輸入路徑或按右側按紐選擇."));
+    btnWavDirOk = SpeedButton(GroupBox1, QStringLiteral("btnWavDirOk"), QStringLiteral("..."),
+                              QStringLiteral("| 選取欲存放 WAV 的資料匣."));
+    QFont arialBold(QStringLiteral("Arial"));
+    arialBold.setPixelSize(12);
+    arialBold.setBold(true);
+    btnWavDirOk->setFont(arialBold);
+    btnWavDirOk->setAutoRaise(false);
+    rbtnDefWavName1 = new QRadioButton(QStringLiteral("主檔名同MP3"), GroupBox1);
+    rbtnDefWavName1->setObjectName(QStringLiteral("rbtnDefWavName1"));
+    rbtnDefWavName2 = new QRadioButton(QStringLiteral("主檔名按下列自定 + 01,02...累加"), GroupBox1);
+    rbtnDefWavName2->setObjectName(QStringLiteral("rbtnDefWavName2"));
+    Label2 = new QLabel(QStringLiteral("自定檔名:"), GroupBox1);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    edDefFileName = new QLineEdit(QStringLiteral("Track"), GroupBox1);
+    edDefFileName->setObjectName(QStringLiteral("edDefFileName"));
+    edDefFileName->setEnabled(false);
+    SetHint(edDefFileName, QStringLiteral("| 請輸入你希望的檔名."));
+
+    group->addWidget(Label1);
+    auto *folderRow = new QHBoxLayout;
+    folderRow->addWidget(edWavDir);
+    folderRow->addWidget(btnWavDirOk);
+    folderRow->addStretch();
+    group->addLayout(folderRow);
+    group->addWidget(rbtnDefWavName1);
+    group->addWidget(rbtnDefWavName2);
+    auto *nameRow = new QHBoxLayout;
+    nameRow->addSpacing(18);
+    nameRow->addWidget(Label2);
+    nameRow->addWidget(edDefFileName, 1);
+    group->addLayout(nameRow);
+
+    auto *top = new QHBoxLayout;
+    top->addWidget(GroupBox1);
+    top->addStretch();
+    page->addLayout(top);
+    Button7 = new QPushButton(QStringLiteral("瀏灠..."), tabsOptions);
+    Button7->setObjectName(QStringLiteral("Button7"));
+    Button7->setVisible(false);
+    page->addStretch();
+
+    Panel1 = Panel(tabsOptions, QStringLiteral("Panel1"));
+    Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    auto *bottom = new QHBoxLayout(Panel1);
+    bottom->setContentsMargins(4, 3, 4, 3);
+    btnOpOk = SpeedButton(Panel1, QStringLiteral("btnOpOk"), QStringLiteral("確定"), QStringLiteral("| 確認相關設定."),
+                          style()->standardIcon(QStyle::SP_DialogApplyButton));
+    btnOpCancel = SpeedButton(Panel1, QStringLiteral("btnOpCancel"), QStringLiteral("取消"),
+                              QStringLiteral("| 不變更相關設定."),
+                              style()->standardIcon(QStyle::SP_DialogCancelButton));
+    bottom->addStretch();
+    bottom->addWidget(btnOpOk);
+    bottom->addWidget(btnOpCancel);
+    page->addWidget(Panel1);
+
+    pc1->addTab(tabsOptions, QStringLiteral("系統設定"));
+
+    connect(pc1, &QTabWidget::currentChanged, this, &TMainForm::pc1Change);
+    connect(rbtnDefWavName1, &QRadioButton::clicked, this, &TMainForm::rbtnDefWavName1Click);
+    connect(rbtnDefWavName2, &QRadioButton::clicked, this, &TMainForm::rbtnDefWavName2Click);
+    connect(btnWavDirOk, &QToolButton::clicked, this, &TMainForm::btnWavDirOkClick);
+    connect(btnOpOk, &QToolButton::clicked, this, &TMainForm::btnOpOkClick);
+    connect(btnOpCancel, &QToolButton::clicked, this, &TMainForm::btnOpCancelClick);
+    connect(Button7, &QPushButton::clicked, this, &TMainForm::Button7Click);
+}
+
+void TMainForm::BuildStatusBar()
+{
+    pnlMsg = new QLabel(centralWidget());
+    pnlMsg->setObjectName(QStringLiteral("pnlMsg"));
+    pnlMsg->setFixedHeight(23);
+    pnlMsg->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    pnlMsg->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    auto *bar = new QHBoxLayout(pnlMsg);
+    bar->setContentsMargins(0, 0, 0, 0);
+    bar->setSpacing(0);
+    pnlStatus = new QLabel(pnlMsg);
+    pnlStatus->setObjectName(QStringLiteral("pnlStatus"));
+    pnlStatus->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    pnlStatus->setLineWidth(1);
+    pnlStatus->setMargin(1);
+    pnlStatus->setAutoFillBackground(true);
+    pnlPbar = Panel(pnlMsg, QStringLiteral("pnlPbar"));
+    pnlPbar->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    pnlPbar->setFixedWidth(256);
+    pnlPbar->setAutoFillBackground(true);
+    auto *pbarLayout = new QHBoxLayout(pnlPbar);
+    pbarLayout->setContentsMargins(2, 2, 2, 2);
+    Pbar = new QProgressBar(pnlPbar);
+    Pbar->setObjectName(QStringLiteral("Pbar"));
+    Pbar->setRange(0, 100);
+    Pbar->setValue(0);
+    Pbar->setTextVisible(false);
+    pbarLayout->addWidget(Pbar);
+    bar->addWidget(pnlStatus, 1);
+    bar->addWidget(pnlPbar);
+}
+
+void TMainForm::BuildMenus()
+{
+    PopMnuToWav = new QMenu(this);
+    PopMnuToWav->setObjectName(QStringLiteral("PopMnuToWav"));
+    auto item = [this](QMenu *menu, const QString &name, const QString &caption, const QKeySequence &shortcut,
+                       const QString &hint) {
+        auto *action = menu->addAction(caption);
+        action->setObjectName(name);
+        action->setShortcut(shortcut);
+        action->setStatusTip(hint);
+        return action;
+    };
+    popAllGo = item(PopMnuToWav, QStringLiteral("popAllGo"), QStringLiteral("轉全部歌曲"),
+                    QKeySequence(Qt::SHIFT | Qt::Key_F5), QStringLiteral(" 開始將歌曲清單中全部歌曲解碼成 WAV 檔."));
+    popSelGo = item(PopMnuToWav, QStringLiteral("popSelGo"), QStringLiteral("轉選取的歌曲"),
+                    QKeySequence(Qt::SHIFT | Qt::Key_F6),
+                    QStringLiteral(" 開始將歌曲清單中選取的歌曲解碼成 WAV 檔."));
+    N1 = PopMnuToWav->addSeparator();
+    popStopGo = item(PopMnuToWav, QStringLiteral("popStopGo"), QStringLiteral("停止 WAV 轉檔"),
+                     QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F4), QStringLiteral(" 中止解碼到 WAV 的執行."));
+    // The convert items answer their keys anywhere in the window.
+    addActions({popAllGo, popSelGo, popStopGo});
+    btnToWav->setMenu(PopMnuToWav);
+    btnToWav->setPopupMode(QToolButton::InstantPopup);
+
+    // The pop-up menu never opens; its items act through their keys inside the central panel.
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    popMpPlay = item(PopupMenu1, QStringLiteral("popMpPlay"), QStringLiteral("播放"),
+                     QKeySequence(Qt::CTRL | Qt::Key_P), QString());
+    popMpStop = item(PopupMenu1, QStringLiteral("popMpStop"), QStringLiteral("停止"),
+                     QKeySequence(Qt::CTRL | Qt::Key_Z), QString());
+    popMpNext = item(PopupMenu1, QStringLiteral("popMpNext"), QStringLiteral("下一首"),
+                     QKeySequence(Qt::CTRL | Qt::Key_N), QString());
+    N2 = PopupMenu1->addSeparator();
+    popExit = item(PopupMenu1, QStringLiteral("popExit"), QStringLiteral("離開"), QKeySequence(Qt::CTRL | Qt::Key_Q),
+                   QString());
+    for (QAction *action : {popMpPlay, popMpStop, popMpNext, popExit}) {
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        pnlMain->addAction(action);
+    }
+    pnlMain->setContextMenuPolicy(Qt::NoContextMenu);
+
+    connect(PopMnuToWav, &QMenu::hovered, this, [this](QAction *action) { DisplayHint(action->statusTip()); });
+    connect(popAllGo, &QAction::triggered, this, &TMainForm::popAllGoClick);
+    connect(popSelGo, &QAction::triggered, this, &TMainForm::popSelGoClick);
+    connect(popStopGo, &QAction::triggered, this, &TMainForm::popStopGoClick);
+    connect(popMpPlay, &QAction::triggered, this, &TMainForm::btnMpPlayClick);
+    connect(popMpStop, &QAction::triggered, this, &TMainForm::btnMpStopClick);
+    connect(popMpNext, &QAction::triggered, this, &TMainForm::popMpNextClick);
+    connect(popExit, &QAction::triggered, this, &TMainForm::btnExitClick);
+    connect(btnMpPlay, &QToolButton::clicked, this, &TMainForm::btnMpPlayClick);
+    connect(btnMpStop, &QToolButton::clicked, this, &TMainForm::btnMpStopClick);
+}
+
+void TMainForm::ApplyControls()
+{
+    const ControlStates &c = controls_;
+    btnSaveM3u->setEnabled(c.btnSaveM3u);
+    btnToWav->setEnabled(c.btnToWav);
+    btnFileToSrc->setEnabled(c.btnFileToSrc);
+    btnFileAllSelect->setEnabled(c.btnFileAllSelect);
+    btnFileNoSelect->setEnabled(c.btnFileNoSelect);
+    btnSrcDelete->setEnabled(c.btnSrcDelete);
+    btnSrcAllSelect->setEnabled(c.btnSrcAllSelect);
+    btnSrcNoSelect->setEnabled(c.btnSrcNoSelect);
+    btnSrcRandom->setEnabled(c.btnSrcRandom);
+    btnMoveUp->setEnabled(c.btnMoveUp);
+    btnMoveDown->setEnabled(c.btnMoveDown);
+    btnMpPlay->setEnabled(c.btnMpPlay);
+    btnMpStop->setEnabled(c.btnMpStop);
+    popMpStop->setEnabled(c.btnMpStop);
+    popAllGo->setEnabled(c.popAllGo);
+    popSelGo->setEnabled(c.popSelGo);
+    popStopGo->setEnabled(c.popStopGo);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Status line and activation
+
+QString TMainForm::LongHint(const QString &hint)
+{
+    const qsizetype bar = hint.indexOf(u'|');
+    return bar < 0 ? hint : hint.mid(bar + 1);
+}
+
+QString TMainForm::HintOf(const QWidget *widget)
+{
+    for (; widget; widget = widget->parentWidget()) {
+        const QString hint = widget->property(kHintProperty).toString();
+        if (!hint.isEmpty())
+            return LongHint(hint);
+    }
+    return QString();
+}
+
+void TMainForm::DisplayHint(const QString &longHint)
+{
+    pnlMsg->setText(longHint.isEmpty() ? QString::fromUtf8(kIdleStatus) : longHint);
+}
+
+bool TMainForm::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *widget = qobject_cast<QWidget *>(watched);
+    if (widget && widget->window() == this) {
+        if (event->type() == QEvent::Enter)
+            DisplayHint(HintOf(widget));
+        else if (event->type() == QEvent::Leave && widget != this)
+            DisplayHint(HintOf(widget->parentWidget())); // back over the container, unless a sibling follows
+    }
+    if (watched == lsbSource && event->type() == QEvent::KeyRelease) {
+        // A keyboard move in the song list counts as a click, as the list's click event always did.
+        switch (static_cast<QKeyEvent *>(event)->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+        case Qt::Key_Space:
+            if (lsbSource->count() > 0)
+                lsbSourceClick();
+            break;
+        default:
+            break;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool TMainForm::event(QEvent *event)
+{
+    if (event->type() == QEvent::WindowActivate)
+        FormActivate();
+    return QMainWindow::event(event);
+}
+
+void TMainForm::FormActivate()
+{
+    ShowPage(0);
+}
+
+void TMainForm::ShowPage(int index)
+{
+    const QSignalBlocker quiet(pc1);
+    pc1->setCurrentIndex(index);
+}
+
+// ---------------------------------------------------------------------------------------------
+// File browser and song list
+
+void TMainForm::DL1Change()
+{
+    KestrelSettings().MPsourcePath = DL1->Directory();
+    DriveComboBox1->ShowVolumeOf(DL1->Directory());
+    flist->SetDirectory(DL1->Directory());
+}
+
+void TMainForm::flistChange()
+{
+    rules::FileListChanged(controls_, flist->SelectedCount(), flist->count());
+    ApplyControls();
+}
+
+void TMainForm::flistClick()
+{
+    rules::FileListClicked(controls_);
+    ApplyControls();
+}
+
+void TMainForm::btnFileAllSelectClick()
+{
+    flist->selectAll();
+    rules::FilesAllSelected(controls_);
+    ApplyControls();
+}
+
+void TMainForm::btnFileNoSelectClick()
+{
+    flist->clearSelection();
+    rules::FilesNoneSelected(controls_);
+    ApplyControls();
+}
+
+QStringList TMainForm::SongList() const
+{
+    QStringList songs;
+    for (int i = 0; i < lsbSource->count(); ++i)
+        songs << lsbSource->item(i)->text();
+    return songs;
+}
+
+QStringList TMainForm::SelectedSongs() const
+{
+    QStringList songs;
+    for (int i = 0; i < lsbSource->count(); ++i)
+        if (lsbSource->item(i)->isSelected())
+            songs << lsbSource->item(i)->text();
+    return songs;
+}
+
+SongListFacts TMainForm::SongFacts() const
+{
+    return {lsbSource->count(), int(lsbSource->selectedItems().size()), lsbSource->currentRow()};
+}
+
+void TMainForm::AppendSongs(const QStringList &songs)
+{
+    lsbSource->addItems(songs);
+    rules::SongsAdded(controls_, SongFacts());
+    ApplyControls();
+}
+
+void TMainForm::btnFileToSrcClick()
+{
+    const QString folder = DL1->Directory();
+    QStringList songs;
+    for (const QString &name : flist->SelectedFileNames())
+        songs << JoinSongPath(folder, name);
+    flist->clearSelection();
+    rules::FilesNoneSelected(controls_);
+    AppendSongs(songs);
+}
+
+void TMainForm::btnSrcDeleteClick()
+{
+    for (int i = lsbSource->count() - 1; i >= 0; --i)
+        if (lsbSource->item(i)->isSelected())
+            delete lsbSource->takeItem(i);
+    rules::SongsDeleted(controls_, SongFacts());
+    ApplyControls();
+}
+
+void TMainForm::btnSrcAllSelectClick()
+{
+    lsbSource->selectAll();
+    rules::SongsAllSelected(controls_);
+    ApplyControls();
+}
+
+void TMainForm::btnSrcNoSelectClick()
+{
+    lsbSource->clearSelection();
+    rules::SongsNoneSelected(controls_);
+    ApplyControls();
+}
+
+void TMainForm::btnSrcRandomClick()
+{
+    QStringList songs = SongList();
+    ShuffleSongs(songs);
+    for (int i = 0; i < songs.size(); ++i)
+        lsbSource->item(i)->setText(songs[i]);
+    rules::SongsShuffled(controls_);
+    ApplyControls();
+}
+
+void TMainForm::lsbSourceClick()
+{
+    rules::SongListClicked(controls_, SongFacts());
+    ApplyControls();
+}
+
+void TMainForm::btnMoveUpClick(QObject *sender)
+{
+    const int from = lsbSource->currentRow();
+    const int to = from + (sender == btnMoveUp ? -1 : 1);
+    if (from < 0 || to < 0 || to >= lsbSource->count())
+        return;
+    QListWidgetItem *focused = lsbSource->item(from);
+    QListWidgetItem *target = lsbSource->item(to);
+    const QString text = focused->text();
+    focused->setText(target->text());
+    target->setText(text);
+    lsbSource->setCurrentRow(to, QItemSelectionModel::Current);
+    target->setSelected(true);
+    rules::SongMoved(controls_, SongFacts());
+    ApplyControls();
+}
+
+void TMainForm::Splitter1MouseUp()
+{
+    DriveComboBox1->setFixedWidth(DL1->width());
+    FilterComboBox1->setFixedWidth(flist->width());
+}
+
+void TMainForm::Splitter2MouseUp()
+{
+    FilterComboBox1->setFixedWidth(flist->width());
+}
+
+void TMainForm::btnHelpClick()
+{
+    auto *about = new TAboutForm(this);
+    about->exec();
+    delete about;
+    FormActivate();
+}
+
+void TMainForm::btnExitClick()
+{
+    close();
+}
+
+void TMainForm::Button6Click()
+{
+    if (lsbSource->count() == 0)
+        return;
+    const TKestrelSettings &settings = KestrelSettings();
+    const QString playlist = settings.StartFolder + QStringLiteral("song$$$.M3U");
+    const QString error = m3u::Save(playlist, SongList());
+    if (!error.isEmpty()) {
+        TApplication::ShowException(QStringLiteral("%1: %2").arg(playlist, error));
+        return;
+    }
+    // The player gets the playlist as its one argument; no shell ever sees either name.
+    const QString player =
+        settings.PlayerPath.isEmpty() ? settings.StartFolder + QStringLiteral("Warbler") : settings.PlayerPath;
+    QProcess::startDetached(player, {playlist});
+}
+
+void TMainForm::Button7Click()
+{
+    FileDialogRequest request;
+    request.parent = this;
+    request.title = QStringLiteral("取歌曲清單");
+    request.filter = QStringLiteral("Warbler|Warbler|全部檔案|*");
+    const QString program = CurrentFileDialogs().Run(request);
+    if (!program.isEmpty())
+        KestrelSettings().PlayerPath = program;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Playing and converting
+
+void TMainForm::btnMpPlayClick()
+{
+    if (lsbSource->count() == 0)
+        return;
+    QStringList queue = SelectedSongs();
+    if (queue.isEmpty())
+        queue = SongList();
+    pnlStatus->show();
+    pnlPbar->show();
+    Runner->Run(queue, false);
+}
+
+void TMainForm::btnMpStopClick()
+{
+    // Stops what plays; a conversion has its own stop item.
+    if (Runner->Converting() || !controls_.btnMpStop)
+        return;
+    ReturnToIdle();
+}
+
+void TMainForm::popMpNextClick()
+{
+    Runner->Next();
+}
+
+void TMainForm::StartConversion(const QStringList &songs)
+{
+    const TKestrelSettings &settings = KestrelSettings();
+    if (settings.WAVTargetPath.isEmpty()) {
+        ShowMessageBox(this, QStringLiteral("請先設定 WAV 檔的存放路徑！"));
+        ShowPage(1);
+        return;
+    }
+    pnlStatus->show();
+    pnlPbar->show();
+    Runner->Run(songs, true, settings.WAVTargetPath, settings.DefWavFileName);
+}
+
+void TMainForm::popAllGoClick()
+{
+    if (lsbSource->count() == 0)
+        return;
+    StartConversion(SongList());
+}
+
+void TMainForm::popSelGoClick()
+{
+    const QStringList selected = SelectedSongs();
+    if (selected.isEmpty())
+        return;
+    StartConversion(selected);
+}
+
+void TMainForm::popStopGoClick()
+{
+    ReturnToIdle();
+}
+
+void TMainForm::ReturnToIdle()
+{
+    try {
+        Runner->Stop();
+    } catch (const std::exception &error) {
+        TApplication::ShowException(error);
+    }
+    Pbar->setValue(0);
+    pnlStatus->hide();
+    pnlPbar->hide();
+    rules::RunnerStopped(controls_, SongFacts());
+    ApplyControls();
+}
+
+void TMainForm::RunnerSongStarted(const QString &caption, bool converting)
+{
+    pnlStatus->setText(caption);
+    if (converting)
+        rules::SongConverting(controls_);
+    else
+        rules::SongPlaying(controls_);
+    ApplyControls();
+}
+
+void TMainForm::RunnerFinished(bool converting, const QStringList &failures, const QStringList &renamed)
+{
+    pnlStatus->hide();
+    pnlPbar->hide();
+    rules::QueueFinished(controls_);
+    ApplyControls();
+    Pbar->setValue(0);
+    if (!converting)
+        return;
+    Beep();
+    Beep();
+    QString text;
+    if (failures.isEmpty())
+        text = QStringLiteral("已經成功的完成 WAV 轉檔！");
+    else
+        text = QStringLiteral("WAV 轉檔已經完成, 但下列 %1 首歌曲無法轉換:\n%2")
+                   .arg(failures.size())
+                   .arg(failures.join(u'\n'));
+    if (!renamed.isEmpty())
+        text += QStringLiteral("\n\n下列歌曲的 WAV 檔名重複, 已經改用新的檔名:\n") + renamed.join(u'\n');
+    ShowMessageBox(this, text, QString(), failures.isEmpty() ? MsgIcon::None : MsgIcon::Warning);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Playlists
+
+void TMainForm::btnOpenM3uClick()
+{
+    FileDialogRequest request;
+    request.parent = this;
+    request.title = QStringLiteral("取歌曲清單");
+    request.filter = QString::fromUtf8(kPlaylistFilter);
+    const QString fileName = CurrentFileDialogs().Run(request);
+    if (fileName.isEmpty() || !QFileInfo(fileName).isFile())
+        return;
+    LoadM3uFile(fileName);
+}
+
+void TMainForm::LoadM3uFile(const QString &fileName)
+{
+    const TKestrelSettings &settings = KestrelSettings();
+    QByteArray codePage = kDefaultID3Charset;
+    if (!settings.SettingsFile.isEmpty())
+        codePage = ReadID3Charset(TIniFile(settings.SettingsFile)).toLatin1();
+    const m3u::LoadResult result = m3u::Load(fileName, settings.ProgramFolder, codePage);
+    if (!result.readable) {
+        TApplication::ShowException(QStringLiteral("%1: %2").arg(fileName, result.error));
+        return;
+    }
+    AppendSongs(result.songs);
+    QString status = QStringLiteral(" 自歌曲清單加入 %1 首歌曲.").arg(result.songs.size());
+    if (result.skipped > 0)
+        status += QStringLiteral(" 有 %1 行沒有指出存在的 MP3 檔, 已略過.").arg(result.skipped);
+    pnlMsg->setText(status);
+}
+
+void TMainForm::btnSaveM3uClick()
+{
+    if (lsbSource->count() == 0)
+        return;
+    FileDialogRequest request;
+    request.parent = this;
+    request.save = true;
+    request.title = QStringLiteral("專輯(播放清單)存檔");
+    request.defaultSuffix = QStringLiteral("m3u");
+    request.filter = QString::fromUtf8(kPlaylistFilter);
+    QString fileName = CurrentFileDialogs().Run(request);
+    if (fileName.isEmpty())
+        return;
+    if (QFileInfo(fileName).suffix().isEmpty())
+        fileName += QStringLiteral(".m3u");
+    if (QFileInfo::exists(fileName)) {
+        const int answer = ShowMessageBox(this,
+                                          QStringLiteral("檔案 ") + QFileInfo(fileName).fileName() +
+                                              QStringLiteral(" 已經存在，是否要取代？"),
+                                          QStringLiteral("詢問"), MsgIcon::Question, mbYes | mbNo);
+        if (answer != mbYes)
+            return;
+    }
+    auto *option = new Tm3uTypeOption(M3uLineFormat, this);
+    option->exec();
+    delete option;
+    FormActivate();
+
+    QStringList lines;
+    for (const QString &song : SongList())
+        lines << m3u::LineFor(song, M3uLineFormat);
+    const QString error = m3u::Save(fileName, lines);
+    if (!error.isEmpty())
+        TApplication::ShowException(QStringLiteral("%1: %2").arg(fileName, error));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tag editor
+
+void TMainForm::btnID3EditorClick()
+{
+    OpenTagEditor();
+}
+
+void TMainForm::OpenTagEditor()
+{
+#ifdef KESTREL_HAVE_TAG_EDITOR
+    auto *editor = new TfrmID3Main(this);
+    const QListWidgetItem *focused = lsbSource->currentItem();
+    editor->InitialFile = !lsbSource->selectedItems().isEmpty() && focused ? focused->text() : QString();
+    editor->exec();
+    delete editor;
+    FormActivate();
+#endif
+}
+
+// ---------------------------------------------------------------------------------------------
+// Settings page
+
+void TMainForm::pc1Change()
+{
+    if (pc1->currentWidget() != tabsOptions) {
+        pnlMsg->setText(QString());
+        return;
+    }
+    const TKestrelSettings &settings = KestrelSettings();
+    pnlMsg->setText(QStringLiteral(" 請輸入相關設定並按 [確定]."));
+    edWavDir->setText(settings.WAVTargetPath);
+    rbtnDefWavName1->setChecked(settings.DefWavFileName.isEmpty());
+    rbtnDefWavName2->setChecked(!settings.DefWavFileName.isEmpty());
+    edDefFileName->setText(settings.DefWavFileName);
+    edDefFileName->setEnabled(rbtnDefWavName2->isChecked());
+}
+
+void TMainForm::rbtnDefWavName1Click()
+{
+    edDefFileName->setEnabled(false);
+}
+
+void TMainForm::rbtnDefWavName2Click()
+{
+    edDefFileName->setEnabled(true);
+    edDefFileName->setFocus();
+}
+
+void TMainForm::btnWavDirOkClick()
+{
+    const QString stored = KestrelSettings().WAVTargetPath;
+    FolderDialog->SetDirectory(stored);
+    if (FolderDialog->Execute() && FolderDialog->Directory() != stored)
+        edWavDir->setText(FolderDialog->Directory());
+}
+
+void TMainForm::PathDialogSelect(const QString &path)
+{
+    FolderDialog->SetStatusText(path);
+    // Only a folder that can take a WAV file may be confirmed in the chooser.
+    FolderDialog->EnableOK(!path.isEmpty() && FolderWritable(path));
+}
+
+void TMainForm::btnOpOkClick()
+{
+    TKestrelSettings &settings = KestrelSettings();
+    const QString typed = edWavDir->text();
+    if (!typed.isEmpty() && !FolderExists(typed)) {
+        Beep();
+        Beep();
+        ShowMessageBox(this, QStringLiteral("路徑: ") + typed + QStringLiteral(" 不存在, 請重新設定！"));
+        edWavDir->setFocus();
+        return;
+    }
+    settings.WAVTargetPath = typed;
+    if (!typed.isEmpty() && !typed.endsWith(u'/'))
+        settings.WAVTargetPath += u'/';
+    edWavDir->setText(settings.WAVTargetPath);
+    if (rbtnDefWavName1->isChecked())
+        settings.DefWavFileName.clear();
+    else if (rbtnDefWavName2->isChecked())
+        settings.DefWavFileName =
+            edDefFileName->text().isEmpty() ? QStringLiteral("Track") : edDefFileName->text();
+    try {
+        settings.WriteSettings(pos());
+    } catch (const std::exception &error) {
+        TApplication::ShowException(error);
+        return;
+    }
+    ShowPage(0);
+    DL1->setFocus();
+}
+
+void TMainForm::btnOpCancelClick()
+{
+    ShowPage(0);
+    DL1->setFocus();
+}

@@ -1,0 +1,174 @@
+// TMainForm: Kestrel's main window with its tool bar, the song-selection page (file browser and
+// song list), the settings page and the status line. The rules for enabling controls live in
+// control_rules, the song runner in song_runner and the playlist formats in m3u_playlist.
+#pragma once
+
+#include "control_rules.h"
+#include "file_browser.h"
+
+#include <QMainWindow>
+#include <QString>
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QSplitter;
+class QTabWidget;
+class QToolButton;
+class TPathDialog;
+class TQuiver2;
+
+namespace kestrel {
+class SongRunner;
+}
+
+struct TMainFormOptions {
+    // The folder to load the engine library from; empty means the program's own folder, then the
+    // installed library folder.
+    QString EngineFolder;
+};
+
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    // Creates the window as FormCreate does: splitters, hint handler, runner state, folder
+    // chooser, engine, settings, source folder.
+    explicit TMainForm(const TMainFormOptions &options = {});
+    // FormDestroy: unloads the engine, frees the folder chooser and writes the settings.
+    ~TMainForm() override;
+
+    // Tool bar.
+    QFrame *pnlToolBar;
+    QToolButton *btnOpenM3u, *btnSaveM3u, *btnToWav, *btnID3Editor, *btnHelp, *btnExit;
+    QMenu *PopMnuToWav;
+    QAction *popAllGo, *popSelGo, *N1, *popStopGo;
+
+    // Central panel, its pop-up menu (shortcuts only) and the hidden play strip.
+    QFrame *pnlMain;
+    QMenu *PopupMenu1;
+    QAction *popMpPlay, *popMpStop, *popMpNext, *N2, *popExit;
+    QTabWidget *pc1;
+    QWidget *tabsMP, *tabsOptions;
+    QFrame *pnlPlay;
+    QToolButton *btnMpPlay, *btnMpStop;
+
+    // Song-selection page.
+    QSplitter *Splitter1, *Splitter2;
+    QFrame *pnlDir, *pnlDL1, *pnlFileList, *pnlSelect, *pnlSource, *pnlSrcSelect;
+    kestrel::TDriveComboBox *DriveComboBox1;
+    kestrel::TDirectoryListBox *DL1;
+    QComboBox *FilterComboBox1;
+    kestrel::TFileListBox *flist;
+    QToolButton *btnFileToSrc, *btnSrcDelete, *btnFileAllSelect, *btnFileNoSelect;
+    QPushButton *Button6;
+    QToolButton *btnSrcAllSelect, *btnSrcNoSelect, *btnSrcRandom, *btnMoveUp, *btnMoveDown;
+    QListWidget *lsbSource;
+
+    // Settings page.
+    QGroupBox *GroupBox1;
+    QLabel *Label1, *Label2;
+    QLineEdit *edWavDir, *edDefFileName;
+    QToolButton *btnWavDirOk;
+    QRadioButton *rbtnDefWavName1, *rbtnDefWavName2;
+    QFrame *Panel1;
+    QToolButton *btnOpOk, *btnOpCancel;
+    QPushButton *Button7;
+
+    // Status bar: its own text is the status line; the two panels show while songs run.
+    QLabel *pnlMsg;
+    QLabel *pnlStatus;
+    QFrame *pnlPbar;
+    QProgressBar *Pbar;
+
+    TQuiver2 *Engine = nullptr;
+    TPathDialog *FolderDialog = nullptr;
+    kestrel::SongRunner *Runner = nullptr;
+    // The line format of saved playlists (0..3), kept until the program ends.
+    int M3uLineFormat = 3;
+
+    // Handlers, named after the controls they serve.
+    void FormActivate();
+    void DisplayHint(const QString &longHint);
+    void DL1Change();
+    void flistChange();
+    void flistClick();
+    void btnFileToSrcClick();
+    void btnFileAllSelectClick();
+    void btnFileNoSelectClick();
+    void btnSrcDeleteClick();
+    void btnSrcAllSelectClick();
+    void btnSrcNoSelectClick();
+    void btnSrcRandomClick();
+    void lsbSourceClick();
+    void btnMoveUpClick(QObject *sender);
+    void btnHelpClick();
+    void btnExitClick();
+    void Button6Click();
+    void Button7Click();
+    void Splitter1MouseUp();
+    void Splitter2MouseUp();
+    void TabSheet2Enter() {}
+
+    void btnMpPlayClick();
+    void btnMpStopClick();
+    void popMpNextClick();
+    void popAllGoClick();
+    void popSelGoClick();
+    void popStopGoClick();
+
+    void btnOpenM3uClick();
+    void LoadM3uFile(const QString &fileName);
+    void btnSaveM3uClick();
+
+    void btnID3EditorClick();
+    void OpenTagEditor();
+
+    void pc1Change();
+    void rbtnDefWavName1Click();
+    void rbtnDefWavName2Click();
+    void btnWavDirOkClick();
+    void btnOpOkClick();
+    void btnOpCancelClick();
+    void PathDialogSelect(const QString &path);
+
+    // The song list's entries, and those selected, in list order.
+    QStringList SongList() const;
+    QStringList SelectedSongs() const;
+    kestrel::SongListFacts SongFacts() const;
+    const kestrel::ControlStates &Controls() const { return controls_; }
+    // Turns to a page the way the program does (without the page-change handler).
+    void ShowPage(int index);
+    // The long part of a hint: the text after the bar, or the whole text when it has none.
+    static QString LongHint(const QString &hint);
+    // The long hint of a widget, or of the nearest widget containing it that has one.
+    static QString HintOf(const QWidget *widget);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    void BuildToolBar();
+    void BuildSongPage();
+    void BuildSettingsPage();
+    void BuildStatusBar();
+    void BuildMenus();
+    void ApplyControls();
+    void AppendSongs(const QStringList &songs);
+    void RunnerSongStarted(const QString &caption, bool converting);
+    void RunnerFinished(bool converting, const QStringList &failures, const QStringList &renamed);
+    void ReturnToIdle();
+    void StartConversion(const QStringList &songs);
+    QString EngineFolder(const TMainFormOptions &options) const;
+
+    kestrel::ControlStates controls_;
+};

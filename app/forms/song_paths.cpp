@@ -1,0 +1,66 @@
+#include "song_paths.h"
+
+#include <QSet>
+
+namespace kestrel {
+
+QString JoinSongPath(const QString &folder, const QString &fileName)
+{
+    if (folder.endsWith(u'/'))
+        return folder + fileName;
+    return folder + u'/' + fileName;
+}
+
+QString SongFileName(const QString &songPath)
+{
+    return songPath.mid(songPath.lastIndexOf(u'/') + 1);
+}
+
+static QString ReplaceExtension(const QString &fileName, const QString &extension)
+{
+    const qsizetype dot = fileName.lastIndexOf(u'.');
+    return (dot < 0 ? fileName : fileName.left(dot)) + extension;
+}
+
+static QString TwoDigits(int number)
+{
+    // Numbers of three digits and more keep all their digits (Track100.wav).
+    return QString::number(number).rightJustified(2, u'0');
+}
+
+QString WavFileName(const QString &wavFolder, const QString &prefix, const QString &songPath, int number)
+{
+    if (prefix.isEmpty())
+        return wavFolder + ReplaceExtension(SongFileName(songPath), QStringLiteral(".wav"));
+    return wavFolder + prefix + TwoDigits(number) + QStringLiteral(".wav");
+}
+
+BatchWavNames AssignWavNames(const QStringList &queue, const QString &wavFolder, const QString &prefix)
+{
+    BatchWavNames batch;
+    QStringList wanted;
+    for (qsizetype i = 0; i < queue.size(); ++i)
+        wanted << WavFileName(wavFolder, prefix, queue[i], int(i + 1));
+
+    // Every name that some song of the batch asks for is taken, so a distinct name given to a later
+    // song never lands on the name of a song further down the queue.
+    QSet<QString> taken(wanted.begin(), wanted.end());
+    QSet<QString> used;
+    for (qsizetype i = 0; i < queue.size(); ++i) {
+        QString name = wanted[i];
+        if (used.contains(name)) {
+            const QString stem = name.left(name.size() - 4); // without ".wav"
+            for (int copy = 2;; ++copy) {
+                name = stem + QStringLiteral(" (%1).wav").arg(copy);
+                if (!taken.contains(name) && !used.contains(name))
+                    break;
+            }
+            batch.renamed << QStringLiteral("%1 → %2").arg(queue[i], SongFileName(name));
+        }
+        used.insert(name);
+        batch.names << name;
+    }
+    return batch;
+}
+
+} // namespace kestrel

@@ -1,0 +1,27 @@
+// Names of songs and of the WAV files made from them.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace kestrel {
+
+// A song-list entry: the folder, one "/" (none when the folder already ends with one), the file name.
+QString JoinSongPath(const QString &folder, const QString &fileName);
+
+// The file name of an entry without its folder.
+QString SongFileName(const QString &songPath);
+
+// The WAV file of the song at 1-based queue position `number`: the folder, then either the song's
+// file name with its last extension replaced by ".wav", or the prefix and the number in two digits.
+QString WavFileName(const QString &wavFolder, const QString &prefix, const QString &songPath, int number);
+
+// The WAV names of a whole batch. Two songs of one batch never share a name: a later song whose name
+// is already taken gets " (2)", " (3)", ... before ".wav", and `renamed` receives a line for it.
+struct BatchWavNames {
+    QStringList names;   // one per queued song, in queue order
+    QStringList renamed; // "song → WAV name" lines for the songs that were given a distinct name
+};
+BatchWavNames AssignWavNames(const QStringList &queue, const QString &wavFolder, const QString &prefix);
+
+} // namespace kestrel
