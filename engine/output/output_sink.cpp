@@ -12,7 +12,9 @@ namespace q2 {
 
 namespace {
 
-void SleepOnePoll() { std::this_thread::sleep_for(std::chrono::milliseconds(kOutputPollMs)); }
+void SleepOnePoll() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(kOutputPollMs));
+}
 
 // Most played-block copies kept between two reports; the queue limit bounds it in
 // practice, this only bounds the memory of an absurd AudioBufferCount.
@@ -74,7 +76,8 @@ bool OutputSink::OpenDevice() {
             copies->slotBytes = copySize_;
             copies->capacity = std::min(queueLimit_, kMaxPlayedCopies);
             copies->silence = format.BitsPerSample == 8 ? 0x80 : 0;
-            copies->slots.reset(new (std::nothrow) uint8_t[static_cast<size_t>(copySize_) * copies->capacity]);
+            copies->slots.reset(new (std::nothrow)
+                                    uint8_t[static_cast<size_t>(copySize_) * copies->capacity]);
             copies->handed.reset(new (std::nothrow) uint8_t[static_cast<size_t>(copySize_)]);
         }
         if (!copies || !copies->slots || !copies->handed) {
@@ -120,7 +123,9 @@ int32_t OutputSink::Fail() {
     return -1;
 }
 
-bool OutputSink::StopRequested() const { return StopRequest.load() != 0; }
+bool OutputSink::StopRequested() const {
+    return StopRequest.load() != 0;
+}
 
 bool OutputSink::CheckDeviceLost() {
     if (!device_ || !device_->Lost()) return false;
@@ -214,7 +219,8 @@ void OutputSink::NotifyPlayedBlock() {
         {
             std::lock_guard<std::mutex> guard(copies.lock);
             if (copies.count == 0) return;
-            std::memcpy(copies.handed.get(), copies.Slot(copies.first), static_cast<size_t>(copies.slotBytes));
+            std::memcpy(copies.handed.get(), copies.Slot(copies.first),
+                        static_cast<size_t>(copies.slotBytes));
             copies.first = (copies.first + 1) % copies.capacity;
             --copies.count;
         }
@@ -265,15 +271,12 @@ bool OutputSink::Close() {
     closed_ = true;
     bool ok = true;
     if (device_) {
-        while (device_->Close() == DeviceCloseResult::StillPlaying) {
-            if (CheckDeviceLost()) {
-                ok = false;
-                continue;
-            }
-            if (StopRequested()) {
-                device_->Reset();
-                continue;
-            }
+        for (;;) {
+            if (CheckDeviceLost())
+                ok = false; // its blocks never played
+            else if (StopRequested())
+                device_->Reset(); // a stop drops what is queued anyway
+            if (device_->Close() == DeviceCloseResult::Closed) break;
             SleepOnePoll();
         }
         device_.reset();

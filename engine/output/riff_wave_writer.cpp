@@ -13,7 +13,9 @@ namespace q2 {
 
 namespace {
 
-void PutTag(uint8_t *at, const char (&tag)[5]) { std::memcpy(at, tag, 4); }
+void PutTag(uint8_t *at, const char (&tag)[5]) {
+    std::memcpy(at, tag, 4);
+}
 
 void PutLe16(uint8_t *at, uint32_t value) {
     at[0] = static_cast<uint8_t>(value);
@@ -31,25 +33,15 @@ constexpr uint32_t kRiffOverhead = 4 + 8 + kWaveFormatChunkBytes + 8;
 // Largest data length whose RIFF size (with a pad byte) still fits 32 bits.
 constexpr uint32_t kMaxDataLength = std::numeric_limits<uint32_t>::max() - kRiffOverhead - 1;
 
-uint32_t RiffSize(uint32_t dataLength) { return kRiffOverhead + dataLength + (dataLength & 1); }
-
-bool WriteAll(int fd, const uint8_t *bytes, size_t length) {
-    while (length > 0) {
-        const ssize_t written = ::write(fd, bytes, length);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (written == 0) return false;
-        bytes += written;
-        length -= static_cast<size_t>(written);
-    }
-    return true;
+uint32_t RiffSize(uint32_t dataLength) {
+    return kRiffOverhead + dataLength + (dataLength & 1);
 }
 
-bool WriteAllAt(int fd, const uint8_t *bytes, size_t length, off_t offset) {
+// Writes every byte, at the file position (offset < 0) or at `offset`, going on after
+// interrupted and short writes.
+bool WriteAll(int fd, const uint8_t *bytes, size_t length, off_t offset = -1) {
     while (length > 0) {
-        const ssize_t written = ::pwrite(fd, bytes, length, offset);
+        const ssize_t written = offset < 0 ? ::write(fd, bytes, length) : ::pwrite(fd, bytes, length, offset);
         if (written < 0) {
             if (errno == EINTR) continue;
             return false;
@@ -57,7 +49,7 @@ bool WriteAllAt(int fd, const uint8_t *bytes, size_t length, off_t offset) {
         if (written == 0) return false;
         bytes += written;
         length -= static_cast<size_t>(written);
-        offset += written;
+        if (offset >= 0) offset += written;
     }
     return true;
 }
@@ -152,9 +144,9 @@ bool RiffWaveWriter::Finish() {
     if (ok) {
         uint8_t size[4];
         PutLe32(size, RiffSize(dataLength_));
-        ok = WriteAllAt(fd_, size, 4, 4);
+        ok = WriteAll(fd_, size, 4, 4);
         PutLe32(size, dataLength_);
-        ok = ok && WriteAllAt(fd_, size, 4, 42);
+        ok = ok && WriteAll(fd_, size, 4, 42);
     }
     // close reports late write errors of some file systems (NFS, full quotas).
     if (::close(fd_) != 0) ok = false;

@@ -45,7 +45,6 @@ public:
 
 private:
     explicit RiffWaveWriter(int fd);
-    bool WriteOut(const uint8_t *bytes, size_t length);
     bool FlushBuffer();
 
     static constexpr size_t kBufferBytes = 256 * 1024;

@@ -13,7 +13,8 @@ namespace {
 // Frames SDL asks for per callback: about 25 ms, a power of two as some back ends want.
 uint16_t PeriodFrames(int32_t rate) {
     uint32_t frames = 256;
-    while (frames * 2 <= static_cast<uint32_t>(rate) / 40 && frames < 8192) frames *= 2;
+    while (frames * 2 <= static_cast<uint32_t>(rate) / 40 && frames < 8192)
+        frames *= 2;
     return static_cast<uint16_t>(frames);
 }
 
@@ -35,8 +36,8 @@ int32_t SoundDevice::DeviceCount() {
 SoundDevice::SoundDevice(uint32_t id, const PcmFormat &format, BufferDoneFunction done, void *instance)
     : id_(id), format_(format), done_(done), instance_(instance) {}
 
-std::unique_ptr<SoundDevice> SoundDevice::Open(int32_t number, const PcmFormat &format, BufferDoneFunction done,
-                                               void *instance) {
+std::unique_ptr<SoundDevice> SoundDevice::Open(int32_t number, const PcmFormat &format,
+                                               BufferDoneFunction done, void *instance) {
     if (done == nullptr || number < 0 || number >= DeviceCount()) return nullptr;
     if (format.Channels < 1 || format.Channels > 2 || format.Rate <= 0) return nullptr;
     if (format.BitsPerSample != 8 && format.BitsPerSample != 16) return nullptr;

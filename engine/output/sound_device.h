@@ -46,8 +46,8 @@ public:
     // Opens device `number` playing `format`; null when the number is out of range, the
     // format is not 8 or 16 bits with 1 or 2 channels, or SDL refuses. The device plays
     // (silence while nothing is queued) until paused.
-    static std::unique_ptr<SoundDevice> Open(int32_t number, const PcmFormat &format,
-                                             BufferDoneFunction done, void *instance);
+    static std::unique_ptr<SoundDevice> Open(int32_t number, const PcmFormat &format, BufferDoneFunction done,
+                                             void *instance);
 
     ~SoundDevice(); // hands back what is still queued, then closes
 
