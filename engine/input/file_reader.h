@@ -40,7 +40,9 @@ public:
         return ReadByteSlow();
     }
     // Copies up to n bytes from position + ahead without moving; returns the count copied.
-    int32_t Peek(uint64_t ahead, void *out, int32_t n);
+    int32_t Peek(uint64_t ahead, void *out, int32_t n) { return PeekAt(position_ + ahead, out, n); }
+    // The same at an absolute offset (still limited by the end, at most BufferSize bytes).
+    int32_t PeekAt(uint64_t offset, void *out, int32_t n);
     // Reads bytes at an absolute offset, ignoring the end limit and leaving the position alone
     // (for the trailing tag).
     int32_t ReadAt(uint64_t offset, void *out, int32_t n);

@@ -160,14 +160,16 @@ private:
     }
     void ClampAtEnd();
 
-    int32_t ReadFrameOnce(FrameHeader &header);
-    int32_t ReadFrameData(FrameHeader &header);
-    bool FindFrame(uint32_t &word, bool &exhausted);
-    bool AcceptCandidate(uint32_t word, uint64_t offset);
+    int32_t Search(uint32_t &word, uint64_t &offset, int64_t &budget);
+    bool Acceptable(uint32_t word, uint64_t offset);
+    HeaderFault DecodeAt(uint32_t word, uint64_t offset, FrameHeader &header);
+    int32_t CandidateLength(uint32_t word, uint64_t offset);
     bool MeasureFreeFormat(uint32_t word, uint64_t offset);
-    int32_t CandidateLength(uint32_t word);
+    int32_t ReadFrameData(const FrameHeader &header);
+    bool MayBeInformationFrame(const FrameHeader &header) const;
+    bool Redeliver();
     void SkipLeadingTags();
-    void LoseSync();
+    void BreakSequence();
     double AverageFrameBytes() const;
     uint64_t SeekOffsetForFrame(uint32_t frame) const;
 
@@ -186,10 +188,11 @@ private:
     // Main data bytes that lie contiguous in each buffer, ending at its data end, really received
     // in sequence (what a following frame may reach back to).
     int32_t validMainData_[2] = {0, 0};
-    int32_t mainDataBegun_ = 0; // the reservoir of the current buffer has been laid out
     bool inSequence_ = false;   // the current frame directly follows the previous one in the file
 
     bool synced_ = false; // the position is at a frame boundary found by a verified search
+    bool sequenceBroken_ = true; // bytes were skipped (or the position moved) since the last frame
+    FrameHeader *lastHeader_ = nullptr; // the header the last ReadFrame decoded into (for SeekMs)
     uint32_t repeatCounter_ = 0;
     uint8_t savedSideInfo_[40] = {};
 
@@ -198,6 +201,8 @@ private:
     int32_t currentRate_ = 44100;
     int32_t currentFrameLength_ = 0;
     int32_t currentBitrate_ = 0;
+    bool currentFreeFormat_ = false;
+    uint32_t freeFormatWord_ = 0; // header bits of the stream FreeFormatSlots was measured for
 };
 
 } // namespace q2
