@@ -96,9 +96,10 @@ BandMaxima FindBandMaxima(const float *lines, const BandMap &map);
 // Mid/side: left = mid + side, right = mid - side (the 1/sqrt 2 is in the gains).
 void MidSideStereo(float *left, float *right);
 
-// Intensity stereo of the bands above channel 1's coded spectrum.
-void IntensityStereo(float *left, float *right, const GranuleInfo &right_info,
-                     const ScaleFactors &rightFactors, const Layer3Format &format);
+// Intensity stereo of the bands above channel 1's coded spectrum, whose extent `maxima`
+// gives (found before mid/side processing changed channel 1).
+void IntensityStereo(float *left, float *right, const GranuleInfo &rightInfo,
+                     const ScaleFactors &rightFactors, const BandMaxima &maxima, const Layer3Format &format);
 
 // Number of sub-bands that hold non-zero lines, plus one for the alias butterflies to
 // spill into (at most 32).
@@ -140,9 +141,9 @@ bool Layer3ReadSideInfo(const Layer3Format &format, const uint8_t *data, size_t 
 void Layer3DecodeGranules(Layer3State &state, const Layer3Format &format, SideInfo &side,
                           Layer3BitReader *mainData, Layer3Output &out);
 
-// Decodes one frame with the state's own reservoir: `data` holds the bytes after the 4-byte header (CRC word first when
-// the header announces one). Always yields every granule of the frame: those that
-// cannot be decoded come out as silence.
+// Decodes one frame with the state's own reservoir: `data` holds the bytes after the 4-byte header (CRC word
+// first when the header announces one). Always yields every granule of the frame: those that cannot be
+// decoded come out as silence.
 void Layer3DecodeFrame(Layer3State &state, const Layer3Format &format, const uint8_t *data, size_t dataLength,
                        Layer3Output &out);
 

@@ -39,17 +39,17 @@ bool DecodeGranule(Layer3State &state, const Layer3Format &format, SideInfo &sid
             ReadScaleFactorsLsf(reader, g, ch == 1 && format.Intensity(), factors[ch]);
         else
             ReadScaleFactorsMpeg1(reader, g, state.granule0Factors[ch], factors[ch]);
-        if (!format.lowSamplingRate && gr == 0)
-            state.granule0Factors[ch] = factors[ch];
-        if (!DecodeSpectrum(reader, start, g, factors[ch], format.rateRow, state.spectrum[ch]))
-            return false;
+        if (!format.lowSamplingRate && gr == 0) state.granule0Factors[ch] = factors[ch];
+        if (!DecodeSpectrum(reader, start, g, factors[ch], format.rateRow, state.spectrum[ch])) return false;
     }
     return true;
 }
 
 } // namespace
 
-void Layer3ResetReservoir(Layer3State &state) { state.reservoirFill = 0; }
+void Layer3ResetReservoir(Layer3State &state) {
+    state.reservoirFill = 0;
+}
 
 bool Layer3ReadSideInfo(const Layer3Format &format, const uint8_t *data, size_t dataLength, SideInfo &side) {
     const int sideBytes = format.SideInfoBytes();
@@ -77,14 +77,18 @@ void Layer3DecodeGranules(Layer3State &state, const Layer3Format &format, SideIn
     for (int gr = 0; gr < out.granules; ++gr) {
         bool good = gr < firstFaulty && DecodeGranule(state, format, side, gr, *mainData, factors);
         GranuleInfo *info = side.granules[gr];
-        if (good) {
-            if (format.MidSide())
-                MidSideStereo(state.spectrum[0], state.spectrum[1]);
-            if (format.Intensity())
-                IntensityStereo(state.spectrum[0], state.spectrum[1], info[1], factors[1], format);
-        } else {
+        if (!good) {
             firstFaulty = std::min(firstFaulty, gr);
             std::memset(state.spectrum, 0, sizeof(state.spectrum));
+        } else if (channels == 2) {
+            BandMaxima coded{};
+            if (format.Intensity())
+                coded =
+                    FindBandMaxima(state.spectrum[1],
+                                   GetLayer3Tables().maps[format.rateRow][static_cast<int>(info[1].Map())]);
+            if (format.MidSide()) MidSideStereo(state.spectrum[0], state.spectrum[1]);
+            if (format.Intensity())
+                IntensityStereo(state.spectrum[0], state.spectrum[1], info[1], factors[1], coded, format);
         }
         if (channels == 2 && select == 1)
             std::memcpy(state.spectrum[0], state.spectrum[1], sizeof(state.spectrum[0]));
@@ -94,8 +98,7 @@ void Layer3DecodeGranules(Layer3State &state, const Layer3Format &format, SideIn
         for (int ch = 0; ch < out.channels; ++ch) {
             // A silent granule lets the previous overlap fade out through the normal window.
             GranuleInfo &g = info[ch];
-            if (!good)
-                g = GranuleInfo{};
+            if (!good) g = GranuleInfo{};
             int subbands = ActiveSubbands(state.spectrum[ch]);
             AliasReduction(state.spectrum[ch], g, subbands);
             HybridSynthesis(state.spectrum[ch], g, subbands, state.overlap[ch], out.samples[gr][ch]);
@@ -118,8 +121,7 @@ void Layer3DecodeFrame(Layer3State &state, const Layer3Format &format, const uin
     int begin = AppendMainData(state, data + sideBytes, static_cast<int>(dataLength) - sideBytes,
                                side.mainDataBegin, end);
     Layer3BitReader reader;
-    if (begin >= 0)
-        reader = Layer3BitReader(state.mainData + begin, static_cast<size_t>(end - begin));
+    if (begin >= 0) reader = Layer3BitReader(state.mainData + begin, static_cast<size_t>(end - begin));
     Layer3DecodeGranules(state, format, side, begin >= 0 ? &reader : nullptr, out);
     KeepReservoir(state, end);
 }

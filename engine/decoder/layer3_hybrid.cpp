@@ -8,8 +8,7 @@ int ActiveSubbands(const float *lines) {
     int last = kGranuleLines - 1;
     while (last >= 0 && lines[last] == 0.0f)
         --last;
-    if (last < 0)
-        return 1;
+    if (last < 0) return 1;
     return last / 18 + 2 > 32 ? 32 : last / 18 + 2;
 }
 

@@ -35,7 +35,7 @@ void ReadGranule(Layer3BitReader &reader, const Layer3Format &format, GranuleInf
         if (g.blockType == 0) valid = false;
         // Region 0 ends after 36 lines of a short block and after long band 7 otherwise
         // (line 36 at the MPEG-1 rates, 54 at most lower rates).
-        g.region1Start = g.blockType == 2 ? 36 : bands.longBounds[8];
+        g.region1Start = g.blockType == 2 ? 3 * bands.shortBounds[3] : bands.longBounds[8];
         g.region2Start = kGranuleLines;
     } else {
         g.blockType = 0;

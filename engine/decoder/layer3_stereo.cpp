@@ -54,9 +54,8 @@ void ProcessSpan(float *left, float *right, const BandSpan &span, int position, 
 } // namespace
 
 void IntensityStereo(float *left, float *right, const GranuleInfo &rightInfo,
-                     const ScaleFactors &rightFactors, const Layer3Format &format) {
+                     const ScaleFactors &rightFactors, const BandMaxima &maxima, const Layer3Format &format) {
     const BandMap &map = GetLayer3Tables().maps[format.rateRow][static_cast<int>(rightInfo.Map())];
-    const BandMaxima maxima = FindBandMaxima(right, map);
     const IntensityFactors factors = FactorsFor(rightInfo, format);
 
     // Spans of the top band (long 21, short 12) have no factor: they use the band below.
