@@ -1,0 +1,51 @@
+// Shared material of the forms tests: MP3 files made by lame from a sox tone, the engine folder,
+// and RIFF WAVE facts read back from a file.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace kestrel::test {
+
+// The folder of libquiver2.so (KESTREL_BIN_DIR, with a trailing "/").
+QString EngineFolder();
+bool EngineAvailable();
+bool ToolsAvailable(); // lame and sox
+
+// Writes an MP3 file of `seconds` of a tone (made once per process and copied); false on failure.
+bool MakeMp3(const QString &path, double seconds = 1.0);
+// Writes `bytes` to `path`.
+bool WriteFile(const QString &path, const QByteArray &bytes);
+QByteArray ReadFile(const QString &path);
+
+struct WaveFacts {
+    bool valid = false;
+    int channels = 0;
+    int rate = 0;
+    int bitsPerSample = 0;
+    qint64 dataBytes = 0;
+    double seconds() const { return rate && channels && bitsPerSample ? dataBytes / double(rate * channels * bitsPerSample / 8) : 0; }
+};
+// Reads a RIFF WAVE file's format and data chunk, checking the two size fields against the file.
+WaveFacts ReadWave(const QString &path);
+
+// Runs the Qt event loop until `done` or the timeout (ms); returns `done()`.
+template <typename Predicate> bool WaitFor(Predicate done, int timeoutMs);
+
+} // namespace kestrel::test
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
+
+template <typename Predicate> bool kestrel::test::WaitFor(Predicate done, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}

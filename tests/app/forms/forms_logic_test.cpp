@@ -1,0 +1,370 @@
+// The plain logic behind the main window: song names and WAV names, the enabling rules, shuffling,
+// and the playlist line formats, reading rules and encodings.
+#include "control_rules.h"
+#include "forms_fixture.h"
+#include "m3u_playlist.h"
+#include "song_paths.h"
+#include "song_shuffle.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kestrel;
+
+class FormsLogicTest : public QObject {
+    Q_OBJECT
+private slots:
+    void songPaths_data();
+    void songPaths();
+    void wavNames_data();
+    void wavNames();
+    void batchNamesStayDistinct();
+    void enablingRules();
+    void shuffleKeepsEverySong();
+    void lineFormats_data();
+    void lineFormats();
+    void resolveLines_data();
+    void resolveLines();
+    void mp3Extension_data();
+    void mp3Extension();
+    void splitLines();
+    void decodings();
+    void loadTableOfLines();
+    void loadSkipsCountedLines();
+    void loadUnreadable();
+    void eachFormatReadsBack_data();
+    void eachFormatReadsBack();
+    void saveWritesCrLfUtf8();
+    void failedSaveKeepsEarlierPlaylist();
+};
+
+void FormsLogicTest::songPaths_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("entry");
+    QTest::newRow("folder") << "/home/u/Music" << "a.mp3" << "/home/u/Music/a.mp3";
+    QTest::newRow("volume root: one slash") << "/" << "a.mp3" << "/a.mp3";
+    QTest::newRow("trailing slash") << "/media/cd/" << "b.mp3" << "/media/cd/b.mp3";
+}
+
+void FormsLogicTest::songPaths()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, name);
+    QFETCH(QString, entry);
+    QCOMPARE(JoinSongPath(folder, name), entry);
+    QCOMPARE(SongFileName(entry), name);
+}
+
+void FormsLogicTest::wavNames_data()
+{
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QString>("song");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("wav");
+    QTest::newRow("name of the song") << "" << "/m/Song A.MP3" << 1 << "/w/Song A.wav";
+    QTest::newRow("only the last extension") << "" << "/m/a.b.mp3" << 4 << "/w/a.b.wav";
+    QTest::newRow("no extension") << "" << "/m/noext" << 1 << "/w/noext.wav";
+    QTest::newRow("prefix, first") << "Track" << "/m/x.mp3" << 1 << "/w/Track01.wav";
+    QTest::newRow("prefix, 12th") << "Track" << "/m/x.mp3" << 12 << "/w/Track12.wav";
+    QTest::newRow("prefix, 100th keeps its digits") << "Track" << "/m/x.mp3" << 100 << "/w/Track100.wav";
+}
+
+void FormsLogicTest::wavNames()
+{
+    QFETCH(QString, prefix);
+    QFETCH(QString, song);
+    QFETCH(int, number);
+    QFETCH(QString, wav);
+    QCOMPARE(WavFileName(QStringLiteral("/w/"), prefix, song, number), wav);
+}
+
+void FormsLogicTest::batchNamesStayDistinct()
+{
+    const QStringList songs{"/x/a.mp3", "/y/a.mp3", "/z/a (2).mp3", "/q/a.mp3", "/x/b.mp3"};
+    const BatchWavNames batch = AssignWavNames(songs, QStringLiteral("/w/"), QString());
+    // "a (2).wav" belongs to the third song, so the second copy of "a" skips to " (3)".
+    QCOMPARE(batch.names, QStringList({"/w/a.wav", "/w/a (3).wav", "/w/a (2).wav", "/w/a (4).wav", "/w/b.wav"}));
+    QCOMPARE(batch.renamed.size(), 2);
+    QVERIFY(batch.renamed[0].contains("/y/a.mp3") && batch.renamed[0].contains("a (3).wav"));
+
+    const BatchWavNames numbered = AssignWavNames(songs, QStringLiteral("/w/"), QStringLiteral("T"));
+    QCOMPARE(numbered.names.first(), QStringLiteral("/w/T01.wav"));
+    QVERIFY(numbered.renamed.isEmpty());
+}
+
+void FormsLogicTest::enablingRules()
+{
+    ControlStates c;
+    rules::SongsAdded(c, {2, 0, -1});
+    QVERIFY(c.btnMpPlay && c.popAllGo && c.btnToWav && c.btnSrcAllSelect && c.btnSaveM3u);
+    QVERIFY(!c.btnSrcRandom); // two songs: no shuffle
+    rules::SongsAdded(c, {3, 0, -1});
+    QVERIFY(c.btnSrcRandom);
+
+    rules::SongListClicked(c, {3, 1, 0});
+    QVERIFY(c.btnSrcDelete && c.popSelGo && !c.btnMoveUp && c.btnMoveDown);
+    rules::SongListClicked(c, {3, 1, 2});
+    QVERIFY(c.btnMoveUp && !c.btnMoveDown);
+    rules::SongsAllSelected(c);
+    QVERIFY(!c.btnMoveUp && !c.btnMoveDown && c.btnSrcNoSelect);
+
+    ControlStates one;
+    rules::SongsAdded(one, {1, 0, -1});
+    rules::SongsAllSelected(one);
+    QVERIFY(!one.btnMoveUp && !one.btnMoveDown);
+    rules::SongsDeleted(one, {0, 0, -1});
+    QVERIFY(!one.btnMpPlay && !one.btnToWav && !one.btnSaveM3u && !one.btnSrcAllSelect && !one.popSelGo);
+
+    ControlStates run = c;
+    rules::SongConverting(run);
+    QVERIFY(run.popStopGo && !run.btnMpPlay && !run.popAllGo && !run.popSelGo);
+    rules::RunnerStopped(run, {3, 0, -1});
+    QVERIFY(!run.popSelGo && run.popAllGo && run.btnMpPlay && !run.popStopGo);
+    rules::SongConverting(run);
+    rules::QueueFinished(run);
+    QVERIFY(run.popSelGo); // finishing enables it whatever is selected
+    rules::SongPlaying(run);
+    QVERIFY(run.btnMpStop && !run.btnMpPlay);
+    rules::QueueFinished(run);
+    QVERIFY(!run.btnMpStop && run.btnMpPlay);
+
+    ControlStates files;
+    rules::FileListChanged(files, 0, 5);
+    QVERIFY(!files.btnFileToSrc && !files.btnFileNoSelect && files.btnFileAllSelect);
+    rules::FileListChanged(files, 0, 0);
+    QVERIFY(!files.btnFileAllSelect);
+}
+
+void FormsLogicTest::shuffleKeepsEverySong()
+{
+    QStringList songs;
+    for (int i = 0; i < 30; ++i)
+        songs << QStringLiteral("/m/%1.mp3").arg(i);
+    std::mt19937 generator(7);
+    QStringList shuffled = songs;
+    ShuffleSongs(shuffled, generator);
+    QVERIFY(shuffled != songs);
+    QStringList sorted = shuffled;
+    std::sort(sorted.begin(), sorted.end());
+    QStringList expected = songs;
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(sorted, expected);
+
+    // Every song reaches the first place now and then (the first position is swapped like the rest).
+    QSet<QString> firsts;
+    for (int round = 0; round < 400; ++round) {
+        QStringList three{"a", "b", "c"};
+        ShuffleSongs(three, generator);
+        firsts.insert(three.first());
+    }
+    QCOMPARE(firsts.size(), 3);
+}
+
+void FormsLogicTest::lineFormats_data()
+{
+    QTest::addColumn<QString>("song");
+    QTest::addColumn<QString>("root");
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QString>("line");
+    const QString song = "/media/e/Music/Album/Song.mp3";
+    QTest::newRow("0: name") << song << "/media/e" << 0 << "Song.mp3";
+    QTest::newRow("1: one folder") << song << "/media/e" << 1 << "Album/Song.mp3";
+    QTest::newRow("2: below the volume's root") << song << "/media/e" << 2 << "Music/Album/Song.mp3";
+    QTest::newRow("3: full path") << song << "/media/e" << 3 << song;
+    QTest::newRow("1: song in a volume's root") << "/media/e/Song.mp3" << "/media/e" << 1 << "Song.mp3";
+    QTest::newRow("1: song in /") << "/Song.mp3" << "/" << 1 << "Song.mp3";
+    QTest::newRow("2: on the root volume") << "/home/u/歌曲.mp3" << "/" << 2 << "home/u/歌曲.mp3";
+}
+
+void FormsLogicTest::lineFormats()
+{
+    QFETCH(QString, song);
+    QFETCH(QString, root);
+    QFETCH(int, format);
+    QFETCH(QString, line);
+    QCOMPARE(m3u::LineFor(song, format, root), line);
+}
+
+void FormsLogicTest::resolveLines_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("resolved");
+    QTest::newRow("full path") << "/abs/a.mp3" << "/abs/a.mp3";
+    QTest::newRow("relative") << "a.mp3" << "/lists/a.mp3";
+    QTest::newRow("relative folder") << "Album/b.mp3" << "/lists/Album/b.mp3";
+    QTest::newRow("backslashes") << "Album\\b.mp3" << "/lists/Album/b.mp3";
+    QTest::newRow("drive letter") << "E:\\Music\\Song.mp3" << "/lists/Music/Song.mp3";
+    QTest::newRow("drive letter, forward") << "e:/Song.mp3" << "/lists/Song.mp3";
+    QTest::newRow("backslash at the start") << "\\Song.mp3" << "/lists/Song.mp3";
+    QTest::newRow("blanks kept") << " a.mp3 " << "/lists/ a.mp3 ";
+    QTest::newRow("empty") << "" << "";
+    QTest::newRow("header") << "#EXTM3U" << "";
+    QTest::newRow("extended info") << "#EXTINF:123,Artist - Title" << "";
+}
+
+void FormsLogicTest::resolveLines()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, resolved);
+    QCOMPARE(m3u::ResolveLine(line, QStringLiteral("/lists/")), resolved);
+}
+
+void FormsLogicTest::mp3Extension_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("mp3");
+    QTest::newRow("lower") << "/a/song.mp3" << true;
+    QTest::newRow("upper") << "/a/song.MP3" << true;
+    QTest::newRow("mixed") << "/a/song.Mp3" << true;
+    QTest::newRow("layer 2") << "/a/song.mp2" << false;
+    QTest::newRow("wav") << "/a/song.wav" << false;
+    QTest::newRow("dot in a folder") << "/a.mp3/song" << false;
+    QTest::newRow("trailing blank") << "/a/song.mp3 " << false;
+}
+
+void FormsLogicTest::mp3Extension()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, mp3);
+    QCOMPARE(m3u::HasMp3Extension(name), mp3);
+}
+
+void FormsLogicTest::splitLines()
+{
+    QCOMPARE(m3u::SplitLines("a\r\nb\rc\nd"), QStringList({"a", "b", "c", "d"}));
+    QCOMPARE(m3u::SplitLines("a\r\n\r\nb\r\n"), QStringList({"a", "", "b"}));
+    QCOMPARE(m3u::SplitLines(""), QStringList());
+}
+
+void FormsLogicTest::decodings()
+{
+    const QString song = QStringLiteral("歌曲.mp3");
+    QCOMPARE(m3u::DecodePlaylist(song.toUtf8(), "BIG5"), song);
+    QCOMPARE(m3u::DecodePlaylist("\xEF\xBB\xBF" + song.toUtf8(), "BIG5"), song);
+    QCOMPARE(m3u::DecodePlaylist("\xBA\x71\xA6\xB1.mp3", "BIG5"), song);
+    // A byte that the code page cannot decode is shown, not dropped.
+    QCOMPARE(m3u::DecodePlaylist("\xBA\x71\xFF.mp3", "BIG5"), QStringLiteral("歌\uFFFD.mp3"));
+}
+
+void FormsLogicTest::loadTableOfLines()
+{
+    QTemporaryDir dir;
+    const QString base = dir.path() + u'/';
+    QDir(base).mkpath("Album");
+    for (const char *name : {"a.mp3", "Album/b.MP3", "歌曲.mp3", " c.mp3", "x.mp2", "d.Mp3"})
+        QVERIFY(test::WriteFile(base + QString::fromUtf8(name), "not audio, only a name"));
+    const QString lines = QStringLiteral("#EXTM3U\r\n"
+                                         "#EXTINF:1,first\r\n"
+                                         "a.mp3\r\n"
+                                         "\r\n"
+                                         "Album\\b.MP3\n"
+                                         "E:\\Album\\b.MP3\r"
+                                         "%1/歌曲.mp3\r\n"
+                                         " c.mp3\r\n"
+                                         "x.mp2\r\n"
+                                         "missing.mp3\r\n"
+                                         "d.Mp3\r\n"
+                                         "a.mp3\r\n")
+                              .arg(dir.path());
+    QVERIFY(test::WriteFile(base + "list.m3u", lines.toUtf8()));
+    const m3u::LoadResult result = m3u::Load(base + "list.m3u", "/nowhere", "BIG5");
+    QVERIFY(result.readable);
+    QCOMPARE(result.songs, QStringList({base + "a.mp3", base + "Album/b.MP3", base + "Album/b.MP3",
+                                        base + "歌曲.mp3", base + " c.mp3", base + "d.Mp3", base + "a.mp3"}));
+    QCOMPARE(result.skipped, 2); // x.mp2 and missing.mp3
+}
+
+void FormsLogicTest::loadSkipsCountedLines()
+{
+    QTemporaryDir dir;
+    QVERIFY(test::WriteFile(dir.filePath("song.wav"), "x"));
+    QVERIFY(test::WriteFile(dir.filePath("list.m3u8"), "song.wav\nnone.mp3\n/no/where.mp3\n\n"));
+    const m3u::LoadResult result = m3u::Load(dir.filePath("list.m3u8"), QString(), "BIG5");
+    QVERIFY(result.songs.isEmpty());
+    QCOMPARE(result.skipped, 3);
+
+    // Big5 playlist with a Big5 file name in the locale's encoding on disk.
+    QVERIFY(test::WriteFile(dir.filePath("歌曲.mp3"), "x"));
+    QVERIFY(test::WriteFile(dir.filePath("big5.m3u"), "\xBA\x71\xA6\xB1.mp3\r\n"));
+    QCOMPARE(m3u::Load(dir.filePath("big5.m3u"), QString(), "BIG5").songs, QStringList({dir.filePath("歌曲.mp3")}));
+}
+
+void FormsLogicTest::loadUnreadable()
+{
+    const m3u::LoadResult result = m3u::Load("/no/such/folder/list.m3u", QString(), "BIG5");
+    QVERIFY(!result.readable);
+    QVERIFY(!result.error.isEmpty());
+}
+
+void FormsLogicTest::eachFormatReadsBack_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<bool>("fromOwnFolder"); // else one folder above
+    QTest::addColumn<bool>("restored");
+    // Songs lie in <tmp>/CD/Album/; the playlist in <tmp>/CD/Album/ or in <tmp>/CD/.
+    QTest::newRow("0 beside the songs") << 0 << true << true;
+    QTest::newRow("0 one folder above") << 0 << false << false;
+    QTest::newRow("1 beside the songs") << 1 << true << false;
+    QTest::newRow("1 one folder above") << 1 << false << true;
+    QTest::newRow("3 beside the songs") << 3 << true << true;
+    QTest::newRow("3 one folder above") << 3 << false << true;
+}
+
+void FormsLogicTest::eachFormatReadsBack()
+{
+    QFETCH(int, format);
+    QFETCH(bool, fromOwnFolder);
+    QFETCH(bool, restored);
+    QTemporaryDir dir;
+    const QString album = dir.path() + "/CD/Album/";
+    QVERIFY(QDir().mkpath(album));
+    const QStringList songs{album + "one.mp3", album + "二.mp3"};
+    for (const QString &song : songs)
+        QVERIFY(test::WriteFile(song, "x"));
+    QStringList lines;
+    for (const QString &song : songs)
+        lines << m3u::LineFor(song, format);
+    const QString playlist = (fromOwnFolder ? album : dir.path() + "/CD/") + "list.m3u";
+    QCOMPARE(m3u::Save(playlist, lines), QString());
+    const m3u::LoadResult result = m3u::Load(playlist, QString(), "BIG5");
+    QCOMPARE(result.songs == songs, restored);
+    QCOMPARE(result.skipped, restored ? 0 : 2);
+}
+
+void FormsLogicTest::saveWritesCrLfUtf8()
+{
+    QTemporaryDir dir;
+    const QString playlist = dir.filePath("list.m3u");
+    QVERIFY(test::WriteFile(playlist, "old contents that are longer than the new ones\r\n"));
+    QCOMPARE(m3u::Save(playlist, {"/a/歌.mp3", "b.mp3"}), QString());
+    QCOMPARE(test::ReadFile(playlist), QStringLiteral("/a/歌.mp3\r\nb.mp3\r\n").toUtf8());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList({"list.m3u"})); // no temporary left
+}
+
+void FormsLogicTest::failedSaveKeepsEarlierPlaylist()
+{
+    if (QStandardPaths::findExecutable("chattr").isEmpty())
+        QSKIP("chattr is not installed");
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("locked");
+    QVERIFY(QDir().mkpath(folder));
+    const QString playlist = folder + "/list.m3u";
+    QVERIFY(test::WriteFile(playlist, "keep.mp3\r\n"));
+    // An immutable folder refuses new files even to the superuser.
+    if (QProcess::execute("chattr", {"+i", folder}) != 0)
+        QSKIP("the file system cannot make a folder immutable");
+    const QString error = m3u::Save(playlist, {"new.mp3"});
+    QProcess::execute("chattr", {"-i", folder});
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(test::ReadFile(playlist), QByteArray("keep.mp3\r\n"));
+    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList({"list.m3u"}));
+}
+
+QTEST_GUILESS_MAIN(FormsLogicTest)
+#include "forms_logic_test.moc"
