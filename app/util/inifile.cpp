@@ -1,8 +1,9 @@
 #include "util/inifile.h"
 
+#include "util/replace_file.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -230,23 +231,12 @@ IniDocument TIniFile::Load() const
 
 void TIniFile::Save(const IniDocument &document)
 {
-    const QString failure = QStringLiteral("Unable to write to %1").arg(fileName_);
-    // Replace the file a link points to, not the link.
-    QString target = fileName_;
+    // A file that may be read but not written stays as it is, as the profile services did.
     const QFileInfo info(fileName_);
-    if (info.isSymLink()) {
-        target = info.symLinkTarget();
-    }
-    const QFileInfo targetInfo(target);
-    if (targetInfo.exists() && (!targetInfo.isFile() || !targetInfo.isWritable()))
-        throw EIniFileException(failure);
-
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly))
-        throw EIniFileException(failure);
-    const QByteArray bytes = document.ToBytes();
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw EIniFileException(failure);
+    if (info.exists() && !info.isWritable())
+        throw EIniFileException(QStringLiteral("Unable to write to %1").arg(fileName_));
+    if (!ReplaceFileContents(fileName_, document.ToBytes()))
+        throw EIniFileException(QStringLiteral("Unable to write to %1").arg(fileName_));
 }
 
 void TIniFile::Update(const std::function<void(IniDocument &)> &edit)

@@ -1,0 +1,283 @@
+// The settings file: its location rule, reading, writing, and writing safely.
+#include "util/settings.h"
+#include "util/xfunc1.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace {
+
+QByteArray ReadAll(const QString &name)
+{
+    QFile file(name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteAll(const QString &name, const QByteArray &bytes)
+{
+    QFile file(name);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QStringList Entries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+} // namespace
+
+class SettingsTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir temp_;
+    QString programFolder_;
+    QString configFolder_;
+    QByteArray savedConfigHome_;
+
+    TKestrelSettings Fresh(const QString &programFolder) const
+    {
+        TKestrelSettings settings;
+        settings.ProgramFile = programFolder + "/kestrel";
+        settings.CurrentFolder = temp_.path() + "/start";
+        return settings;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(temp_.isValid());
+        savedConfigHome_ = qgetenv("XDG_CONFIG_HOME");
+        configFolder_ = temp_.path() + "/config";
+        QVERIFY(QDir().mkpath(configFolder_));
+        qputenv("XDG_CONFIG_HOME", configFolder_.toLocal8Bit());
+    }
+    void cleanupTestCase()
+    {
+        if (savedConfigHome_.isNull())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", savedConfigHome_);
+    }
+    void init()
+    {
+        programFolder_ = temp_.path() + "/" + QTest::currentTestFunction();
+        QVERIFY(QDir().mkpath(programFolder_));
+    }
+
+    void locationInAWritableProgramFolder()
+    {
+        TKestrelSettings settings = Fresh(programFolder_);
+        QPoint position(5, 6);
+        QVERIFY(!settings.ReadSettings(position));
+        QCOMPARE(position, QPoint(5, 6));
+        QCOMPARE(settings.StartFolder, temp_.path() + "/start/");
+        QCOMPARE(settings.ProgramFolder, programFolder_);
+        QCOMPARE(settings.SettingsFile, programFolder_ + "/kestrel.INI");
+        // The probe is gone, and nothing else was made.
+        QCOMPARE(Entries(programFolder_), QStringList());
+    }
+
+    void fileNameFollowsTheProgramFile_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("settingsName");
+        QTest::newRow("plain") << "kestrel" << "kestrel.INI";
+        QTest::newRow("extension replaced") << "Kestrel.exe" << "Kestrel.INI";
+        QTest::newRow("other name") << "tunes" << "tunes.INI";
+        QTest::newRow("dot file") << ".kestrel" << ".kestrel.INI";
+    }
+    void fileNameFollowsTheProgramFile()
+    {
+        QFETCH(QString, program);
+        QFETCH(QString, settingsName);
+        TKestrelSettings settings;
+        settings.ProgramFile = programFolder_ + "/" + program;
+        settings.FixLocation();
+        QCOMPARE(settings.SettingsFile, programFolder_ + "/" + settingsName);
+    }
+
+    void firstStartThenExitCreatesTheFileWithAllKeys()
+    {
+        TKestrelSettings settings = Fresh(programFolder_);
+        QPoint position(0, 0);
+        QVERIFY(!settings.ReadSettings(position));
+        settings.WriteSettings(QPoint(120, -8));
+        QCOMPARE(ReadAll(settings.SettingsFile), QByteArray("[FormPosition]\n"
+                                                            "Left=120\n"
+                                                            "Top=-8\n"
+                                                            "\n"
+                                                            "[Options]\n"
+                                                            "WAVtargetPath=\n"
+                                                            "MPsourcePath=\n"
+                                                            "PlayerPath=\n"
+                                                            "DefWavFileName=\n"));
+    }
+
+    void valuesComeBackAtTheNextStart()
+    {
+        TKestrelSettings first = Fresh(programFolder_);
+        QPoint position;
+        first.ReadSettings(position);
+        first.WAVTargetPath = "/srv/wav/";
+        first.MPsourcePath = QStringLiteral("/音樂/");
+        first.PlayerPath = "/usr/bin/player";
+        first.DefWavFileName = "Track";
+        first.WriteSettings(QPoint(40, 50));
+
+        TKestrelSettings second = Fresh(programFolder_);
+        position = QPoint(1, 2);
+        QVERIFY(second.ReadSettings(position));
+        QCOMPARE(position, QPoint(40, 50));
+        QCOMPARE(second.WAVTargetPath, QString("/srv/wav/"));
+        QCOMPARE(second.MPsourcePath, QStringLiteral("/音樂/"));
+        QCOMPARE(second.PlayerPath, QString("/usr/bin/player"));
+        QCOMPARE(second.DefWavFileName, QString("Track"));
+    }
+
+    void readingOddFiles()
+    {
+        // The tag editor wrote first; the WAV key in its written spelling; a hexadecimal edge;
+        // a position that is no number.
+        WriteAll(programFolder_ + "/kestrel.INI", "[ID3TagEditor]\r\nInitialDir=/mp3/\r\n"
+                                                  "[FormPosition]\r\nLeft=0x20\r\nTop=middle\r\n"
+                                                  "[Options]\r\nWAVtargetPath=/wav/\r\n");
+        TKestrelSettings settings = Fresh(programFolder_);
+        QPoint position(7, 9);
+        QVERIFY(settings.ReadSettings(position));
+        QCOMPARE(position, QPoint(32, 9));
+        QCOMPARE(settings.WAVTargetPath, QString("/wav/"));
+        QCOMPARE(settings.MPsourcePath, QString());
+
+        settings.WriteSettings(QPoint(1, 2));
+        QCOMPARE(ReadAll(settings.SettingsFile), QByteArray("[ID3TagEditor]\r\nInitialDir=/mp3/\r\n"
+                                                            "[FormPosition]\r\nLeft=1\r\nTop=2\r\n"
+                                                            "[Options]\r\nWAVtargetPath=/wav/\r\n"
+                                                            "MPsourcePath=\r\nPlayerPath=\r\n"
+                                                            "DefWavFileName=\r\n"));
+    }
+
+    void readOnlyProgramFolderUsesTheConfigFolder_data()
+    {
+        // Root may write into any folder whatever its mode bits, so the tests use folders that
+        // refuse even root: a read-only file system, and a folder where the probe's name is taken.
+        QTest::addColumn<QString>("programFolder");
+        QTest::newRow("read-only file system") << "/proc";
+        QTest::newRow("probe name taken") << "blocked";
+    }
+    void readOnlyProgramFolderUsesTheConfigFolder()
+    {
+        QFETCH(QString, programFolder);
+        if (!programFolder.startsWith('/')) {
+            programFolder = programFolder_ + "/" + programFolder;
+            QVERIFY(QDir().mkpath(programFolder + "/" + kWritableProbeName));
+        }
+        QVERIFY(!FolderWritable(programFolder));
+        QFile::remove(configFolder_ + "/kestrel.INI");
+
+        TKestrelSettings first = Fresh(programFolder);
+        QPoint position;
+        QVERIFY(!first.ReadSettings(position));
+        QCOMPARE(first.SettingsFile, configFolder_ + "/kestrel.INI");
+        first.MPsourcePath = "/mp3/";
+        first.WriteSettings(QPoint(3, 4));
+
+        TKestrelSettings next = Fresh(programFolder);
+        QVERIFY(next.ReadSettings(position));
+        QCOMPARE(next.SettingsFile, configFolder_ + "/kestrel.INI");
+        QCOMPARE(next.MPsourcePath, QString("/mp3/"));
+        QCOMPARE(position, QPoint(3, 4));
+    }
+
+    void missingConfigFolderIsCreated()
+    {
+        const QString fresh = programFolder_ + "/home/.config";
+        qputenv("XDG_CONFIG_HOME", fresh.toLocal8Bit());
+        TKestrelSettings settings = Fresh("/proc");
+        QPoint position;
+        settings.ReadSettings(position);
+        settings.WriteSettings(QPoint(0, 0));
+        qputenv("XDG_CONFIG_HOME", configFolder_.toLocal8Bit());
+        QVERIFY(QFile::exists(fresh + "/kestrel.INI"));
+    }
+
+    void injectedSettingsFileIsKept()
+    {
+        TKestrelSettings settings = Fresh(programFolder_);
+        settings.SettingsFile = programFolder_ + "/elsewhere.ini";
+        QPoint position;
+        QVERIFY(!settings.ReadSettings(position));
+        QCOMPARE(settings.SettingsFile, programFolder_ + "/elsewhere.ini");
+        QCOMPARE(settings.ProgramFolder, programFolder_);
+    }
+
+    void unwritableFileRaisesWithItsName()
+    {
+        WriteAll(programFolder_ + "/plain", "not a folder");
+        TKestrelSettings settings = Fresh(programFolder_);
+        settings.SettingsFile = programFolder_ + "/plain/kestrel.INI";
+        try {
+            settings.WriteSettings(QPoint(1, 1));
+            QFAIL("no error");
+        } catch (const EIniFileException &error) {
+            QCOMPARE(error.Message(), "Unable to write to " + settings.SettingsFile);
+        }
+    }
+
+    void failureHalfwayLeavesTheOldFile()
+    {
+        // A file-size limit makes the write fail after its first bytes (root is bound by it too).
+        TKestrelSettings settings = Fresh(programFolder_);
+        QPoint position;
+        settings.ReadSettings(position);
+        settings.PlayerPath = QString(600, 'p');
+        settings.WriteSettings(QPoint(10, 20));
+        const QByteArray before = ReadAll(settings.SettingsFile);
+        QVERIFY(before.size() > 600);
+
+        settings.PlayerPath = QString(3000, 'q');
+        struct rlimit saved;
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        struct rlimit limit = saved;
+        limit.rlim_cur = 1024;
+        auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
+        bool raised = false;
+        try {
+            settings.WriteSettings(QPoint(11, 21));
+        } catch (const EIniFileException &error) {
+            raised = error.Message() == "Unable to write to " + settings.SettingsFile;
+        }
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previousHandler);
+
+        QVERIFY(raised);
+        QCOMPARE(ReadAll(settings.SettingsFile), before);
+        QCOMPARE(Entries(programFolder_), QStringList({"kestrel.INI"}));
+    }
+
+    void id3Charset()
+    {
+        TIniFile ini(programFolder_ + "/kestrel.INI");
+        QCOMPARE(ReadID3Charset(ini), QString("BIG5"));
+        QVERIFY(!QFile::exists(ini.FileName()));
+        QCOMPARE(EnsureID3Charset(ini), QString("BIG5"));
+        QCOMPARE(ReadAll(ini.FileName()), QByteArray("[ID3TagEditor]\nCharset=BIG5\n"));
+        ini.WriteString("id3tageditor", "charset", "GB18030");
+        QCOMPARE(EnsureID3Charset(ini), QString("GB18030"));
+        QCOMPARE(ReadID3Charset(ini), QString("GB18030"));
+    }
+
+    void theProgramsOneInstance()
+    {
+        QCOMPARE(&KestrelSettings(), &KestrelSettings());
+    }
+};
+
+QTEST_GUILESS_MAIN(SettingsTest)
+#include "settings_test.moc"
