@@ -1,27 +1,12 @@
 // The profile file layer: the semantics the settings file and the tag editor rely on.
 #include "util/inifile.h"
 
+#include "test_files.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-
-namespace {
-
-QByteArray ReadAll(const QString &name)
-{
-    QFile file(name);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteAll(const QString &name, const QByteArray &bytes)
-{
-    QFile file(name);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-} // namespace
 
 class IniFileTest : public QObject {
     Q_OBJECT
@@ -244,8 +229,7 @@ private slots:
         QVERIFY(QFileInfo(Name("link.ini")).isSymLink());
         QCOMPARE(ReadAll(Name("private.ini")), QByteArray("[A]\nk=3\n"));
         // No temporary file is left behind.
-        QCOMPARE(QDir(own.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-                 QStringList({"link.ini", "private.ini"}));
+        QCOMPARE(Entries(own.path()), QStringList({"link.ini", "private.ini"}));
     }
 };
 
