@@ -23,6 +23,9 @@ static QString VolumeHolding(const QString &folder)
 
 TDriveComboBox::TDriveComboBox(QWidget *parent) : QComboBox(parent)
 {
+    // Long mount points must not widen the column.
+    setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    setMinimumContentsLength(6);
     Refresh();
     connect(this, &QComboBox::activated, this, [this](int index) { emit driveChanged(itemText(index)); });
 }

@@ -15,7 +15,7 @@
 #include "util/settings.h"
 #include "util/xfunc1.h"
 
-#if __has_include("Tagedfrm.h")
+#if __has_include("Tagedfrm.h") && __has_include("Tagedfrm.cpp")
 #include "Tagedfrm.h"
 #define KESTREL_HAVE_TAG_EDITOR 1
 #endif
@@ -46,6 +46,9 @@
 #include <QVBoxLayout>
 
 using namespace kestrel;
+#ifdef KESTREL_HAVE_TAG_EDITOR
+using kestrel::TfrmID3Main;
+#endif
 
 namespace {
 
@@ -301,6 +304,8 @@ void TMainForm::BuildSongPage()
     FilterComboBox1 = new QComboBox(pnlFileList);
     FilterComboBox1->setObjectName(QStringLiteral("FilterComboBox1"));
     FilterComboBox1->addItem(QStringLiteral("音樂檔 (*.mp3)"), QStringLiteral("*.mp3"));
+    FilterComboBox1->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    FilterComboBox1->setMinimumContentsLength(6);
     SetHint(FilterComboBox1, QStringLiteral("| 選取音樂格式."));
     flist = new TFileListBox(pnlFileList);
     flist->setObjectName(QStringLiteral("flist"));
@@ -309,6 +314,8 @@ void TMainForm::BuildSongPage()
     fileLayout->addWidget(FilterComboBox1);
     fileLayout->addWidget(flist, 1);
     Splitter1->setSizes({160, 157});
+    Splitter1->setStretchFactor(0, 0);
+    Splitter1->setStretchFactor(1, 1);
 
     auto *right = new QWidget(Splitter2);
     auto *rightLayout = new QHBoxLayout(right);
@@ -376,6 +383,7 @@ void TMainForm::BuildSongPage()
     sourceLayout->addWidget(lsbSource, 1);
     rightLayout->addWidget(pnlSource, 1);
     Splitter2->setSizes({317, 300});
+    Splitter2->setStretchFactor(0, 0);
     Splitter2->setStretchFactor(1, 1);
 
     pc1->addTab(tabsMP, QStringLiteral("歌曲選擇"));
@@ -647,6 +655,17 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void TMainForm::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (shownOnce_)
+        return;
+    shownOnce_ = true;
+    // The columns start at their design widths; the song list takes the rest.
+    Splitter2->setSizes({317, std::max(100, Splitter2->width() - 317 - Splitter2->handleWidth())});
+    Splitter1->setSizes({160, std::max(60, 317 - 160 - Splitter1->handleWidth())});
 }
 
 bool TMainForm::event(QEvent *event)
@@ -1039,11 +1058,9 @@ void TMainForm::btnID3EditorClick()
 void TMainForm::OpenTagEditor()
 {
 #ifdef KESTREL_HAVE_TAG_EDITOR
-    auto *editor = new TfrmID3Main(this);
     const QListWidgetItem *focused = lsbSource->currentItem();
-    editor->InitialFile = !lsbSource->selectedItems().isEmpty() && focused ? focused->text() : QString();
-    editor->exec();
-    delete editor;
+    TfrmID3Main::ShowTagEditor(this,
+                               !lsbSource->selectedItems().isEmpty() && focused ? focused->text() : QString());
     FormActivate();
 #endif
 }

@@ -155,6 +155,7 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     bool event(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void BuildToolBar();
@@ -171,4 +172,5 @@ private:
     QString EngineFolder(const TMainFormOptions &options) const;
 
     kestrel::ControlStates controls_;
+    bool shownOnce_ = false;
 };
