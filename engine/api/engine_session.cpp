@@ -1,35 +1,306 @@
-// Until the input side lands the engine can hold no stream: every open fails as a stream
-// that cannot be created.
+// The transport sequences behind the exports: open, play, pause, resume, seek, stop, close.
 #include "api/engine_session.h"
+
+#include <new>
+#include <system_error>
+
+#include "api/playback_session.h"
+#include "decoder/synthesis.h"
+#include "output/pcm_buffer.h"
 
 namespace q2 {
 
-void SetEngineDefaults() {}
+FrameHeader Header;
 
-int32_t OpenStream(EngineContext &)
+namespace {
+
+// Calls of ReadFrame that an open spends looking for the first frame (each examines at most
+// the reader's search limit), so that junk in front of the audio does not hide its format.
+constexpr int32_t kOpenSearchCalls = 16;
+
+void DropSink(PlaybackSession &session)
 {
-    RecordError(Q2_ERR_STREAM);
-    return -1;
+    std::unique_ptr<OutputSink> sink;
+    {
+        std::lock_guard lock(session.sinkLock);
+        sink = std::move(session.sink);
+    }
+    if (sink)
+        sink->Close();
 }
 
-int32_t ReplaceDecoder(EngineContext &) { return 0; }
-void CloseStream(EngineContext &context) { context.PlayState.store(Q2_STATE_INITIALISED); }
-int32_t StartPlayback(EngineContext &) { return -1; }
-void StopPlayback(EngineContext &context) { context.PlayState.store(Q2_STATE_STOPPED); }
-void PausePlayback(EngineContext &context) { context.PlayState.store(Q2_STATE_PAUSED); }
-void ResumePlayback(EngineContext &context) { context.PlayState.store(Q2_STATE_PLAYING); }
-bool SeekPlayback(EngineContext &, int32_t) { return false; }
-void ReleaseSession(EngineContext &) {}
-bool StreamIsOpen() { return false; }
-bool SinkIsOpen() { return false; }
-int32_t StreamPositionMs(const EngineContext &) { return 0; }
-int32_t StreamLengthMs() { return 0; }
-int32_t StreamFrequency() { return 0; }
-int32_t StreamBitrate() { return 0; }
-int32_t StreamMode() { return 0; }
-int32_t StreamLayer() { return 0; }
-const unsigned char *StreamTagBlock() { return nullptr; }
-int32_t SinkLoadPercent() { return 0; }
-int32_t TakeThreadError() { return 0; }
+void WakeThread(PlaybackSession &session)
+{
+    std::lock_guard lock(session.pauseLock);
+    session.pauseWake.notify_all();
+}
+
+void ChooseSampleWindow(PlaybackSession &session)
+{
+    const InputStream &stream = *session.stream;
+    const int32_t samplesPerFrame = session.samplesPerFrameAtOpen;
+    if (!stream.LameTagPresent()) {
+        session.window = SampleWindow::Everything(samplesPerFrame >> Header.DownsampleIndex);
+        return;
+    }
+    const uint32_t frames = stream.HasExactFrameCount() ? stream.VbrFrameCount() : 0;
+    session.window = SampleWindow::FromEncoderTag(stream.EncoderDelay(), stream.EncoderPadding(), frames,
+                                                  samplesPerFrame, Header.DownsampleIndex);
+}
+
+} // namespace
+
+PlaybackSession &Session()
+{
+    // Never destroyed: a thread still running at exit must not meet a destroyed session.
+    static PlaybackSession *session = new PlaybackSession;
+    return *session;
+}
+
+void PublishFacts(PlaybackSession &session)
+{
+    StreamFacts &facts = session.facts;
+    facts.frameDurationMs.store(session.stream->FrameDuration());
+    facts.lengthMs.store(session.stream->LengthMs());
+    facts.samplingRate.store(Header.SamplingRate);
+    facts.bitrate.store(Header.Bitrate * 1000);
+    facts.mode.store(Header.Mode);
+    facts.layer.store(Header.Layer);
+}
+
+void SetEngineDefaults()
+{
+    Header.ChannelSelect = -1;
+    Header.DownsampleIndex = 0;
+    Header.StereoEntry = SynthesizeStereo16Full;
+    Header.MonoEntry = SynthesizeMonoToStereo16Full;
+    Header.BlockBytes = SynthesisBlockBytes(0, 0, 0);
+}
+
+int32_t OpenStream(EngineContext &context)
+{
+    PlaybackSession &session = Session();
+    RebuildSynthesisTables(context.ScaleFactor.load());
+    if (!AllocatePcmBuffer(context.AudioBufferSize)) {
+        RecordError(Q2_ERR_MEMORY);
+        return -1;
+    }
+    try {
+        session.stream.reset(new InputStream(context));
+    } catch (const std::bad_alloc &) {
+        ReleasePcmBuffer();
+        RecordError(Q2_ERR_STREAM);
+        return -1;
+    }
+    InputStream &stream = *session.stream;
+
+    // The first frame tells the format. Playback then starts from the first audio frame of the
+    // file, not from the one after it: every sample of the stream is played.
+    int32_t got = 0;
+    for (int32_t call = 0; call < kOpenSearchCalls && got == 0; ++call)
+        got = stream.ReadFrame(Header);
+    stream.Rewind();
+    PublishFacts(session);
+    session.samplesPerFrameAtOpen = Header.SamplesPerFrame;
+
+    context.OutputRate.store(Header.SamplingRate);
+    if (Header.ChannelSelect >= 0)
+        context.MonoOutput = 1;
+    if (context.MonoOutput != 0) {
+        if (Header.ChannelSelect < 0)
+            Header.ChannelSelect = 3;
+        context.OutputChannels = 1;
+    }
+    context.PlayState.store(Q2_STATE_STOPPED);
+    if (Header.DownsampleIndex == 1 || Header.DownsampleIndex == 2) {
+        context.OutputRate.store(context.OutputRate.load() >> Header.DownsampleIndex);
+        context.ForcedOutputRate.store(context.OutputRate.load());
+    }
+    const int32_t eightBit = context.EightBitOutput != 0 ? 1 : 0;
+    const int32_t mono = context.MonoOutput != 0 ? 1 : 0;
+    Header.StereoEntry = SelectStereoEntry(eightBit, Header.DownsampleIndex);
+    Header.MonoEntry = SelectMonoEntry(eightBit, mono, Header.DownsampleIndex);
+    Header.BlockBytes = SynthesisBlockBytes(eightBit, mono, Header.DownsampleIndex);
+    if (eightBit != 0)
+        context.BitsPerSample = 8;
+    session.bytesPerOutputSample = Header.BlockBytes / (32 >> Header.DownsampleIndex);
+
+    session.decoder.reset(Decoder::Create(Header.DownsampleIndex, context, nullptr, stream));
+    if (!session.decoder) {
+        // Without a decoder the stream could not be played: undo the open.
+        CloseStream(context);
+        RecordError(Q2_ERR_ENGINE);
+        return -1;
+    }
+    (void)got;
+    return 0;
+}
+
+int32_t ReplaceDecoder(EngineContext &context)
+{
+    PlaybackSession &session = Session();
+    Decoder *fresh = Decoder::Create(Header.DownsampleIndex, context, nullptr, *session.stream);
+    if (fresh == nullptr) {
+        RecordError(Q2_ERR_ENGINE);
+        return -1;
+    }
+    session.decoder.reset(fresh);
+    return 0;
+}
+
+void CloseStream(EngineContext &context)
+{
+    PlaybackSession &session = Session();
+    session.decoder.reset();
+    if (session.stream)
+        session.stream->CloseFile();
+    session.stream.reset();
+    ReleasePcmBuffer();
+    context.FrameCounter.store(0);
+    context.PlayState.store(Q2_STATE_INITIALISED);
+    context.EndOfStream.store(0);
+}
+
+int32_t StartPlayback(EngineContext &context)
+{
+    PlaybackSession &session = Session();
+    context.EndOfStream.store(0);
+    if (!session.stream)
+        return -1;
+    PcmFill = 0;
+    std::unique_ptr<OutputSink> sink = OutputSink::Create(context);
+    if (!sink) {
+        RecordError(Q2_ERR_MEMORY);
+        return -1;
+    }
+    session.decoder->Rebind(context, sink.get(), *session.stream);
+    {
+        std::lock_guard lock(session.sinkLock);
+        session.sink = std::move(sink);
+    }
+    ChooseSampleWindow(session);
+    StopRequest.store(0);
+    context.PlayState.store(Q2_STATE_PLAYING);
+    try {
+        session.thread = std::thread(RunPlayback, std::ref(context));
+    } catch (const std::system_error &) {
+        // Nothing plays: the new sink is closed again and the stream stays open and stopped.
+        context.PlayState.store(Q2_STATE_STOPPED);
+        DropSink(session);
+        session.decoder->Rebind(context, nullptr, *session.stream);
+        RecordError(Q2_ERR_ENGINE);
+        return -1;
+    }
+    return 0;
+}
+
+void StopPlayback(EngineContext &context)
+{
+    PlaybackSession &session = Session();
+    const bool mayRun = context.EndOfStream.load() == 0;
+    if (mayRun) {
+        StopRequest.store(1);
+        WakeThread(session);
+    }
+    if (session.thread.joinable())
+        session.thread.join();
+    if (mayRun) {
+        // What was queued for the device is dropped: a stop is heard at once.
+        std::lock_guard lock(session.sinkLock);
+        if (session.sink)
+            session.sink->Reset();
+    }
+    DropSink(session);
+    StopRequest.store(0);
+    if (session.decoder)
+        session.decoder->Rebind(context, nullptr, *session.stream);
+    session.stream->Rewind();
+    PauseRequest.store(0);
+    context.PlayState.store(Q2_STATE_STOPPED);
+}
+
+void PausePlayback(EngineContext &context)
+{
+    PlaybackSession &session = Session();
+    PauseRequest.store(1);
+    {
+        std::lock_guard lock(session.sinkLock);
+        if (session.sink)
+            session.sink->Pause();
+    }
+    context.PlayState.store(Q2_STATE_PAUSED);
+}
+
+void ResumePlayback(EngineContext &context)
+{
+    PlaybackSession &session = Session();
+    context.PlayState.store(Q2_STATE_PLAYING);
+    {
+        std::lock_guard lock(session.sinkLock);
+        if (session.sink)
+            session.sink->Restart();
+    }
+    PauseRequest.store(0);
+    WakeThread(session);
+}
+
+bool SeekPlayback(EngineContext &context, int32_t positionMs)
+{
+    PlaybackSession &session = Session();
+    bool moved;
+    {
+        std::lock_guard lock(session.streamLock);
+        moved = session.stream->SeekMs(positionMs);
+        PublishFacts(session);
+    }
+    if (context.OutputMode == Q2_OP_WAVE_MAPPER) {
+        // The queued audio is dropped, so the new position is heard at once.
+        std::lock_guard lock(session.sinkLock);
+        if (session.sink)
+            session.sink->Reset();
+    }
+    return moved;
+}
+
+void ReleaseSession(EngineContext &context)
+{
+    const int32_t state = context.PlayState.load();
+    if (state == Q2_STATE_PLAYING || state == Q2_STATE_PAUSED)
+        StopPlayback(context);
+    if (context.PlayState.load() >= Q2_STATE_STOPPED)
+        CloseStream(context);
+}
+
+bool StreamIsOpen() { return Session().stream != nullptr; }
+
+bool SinkIsOpen()
+{
+    PlaybackSession &session = Session();
+    std::lock_guard lock(session.sinkLock);
+    return session.sink != nullptr;
+}
+
+int32_t StreamPositionMs(const EngineContext &context)
+{
+    const double ms = static_cast<double>(context.FrameCounter.load()) * Session().facts.frameDurationMs.load();
+    return static_cast<int32_t>(ms);
+}
+
+int32_t StreamLengthMs() { return Session().facts.lengthMs.load(); }
+int32_t StreamFrequency() { return Session().facts.samplingRate.load(); }
+int32_t StreamBitrate() { return Session().facts.bitrate.load(); }
+int32_t StreamMode() { return Session().facts.mode.load(); }
+int32_t StreamLayer() { return Session().facts.layer.load(); }
+
+const unsigned char *StreamTagBlock() { return Session().stream->TagBlock(); }
+
+int32_t SinkLoadPercent()
+{
+    PlaybackSession &session = Session();
+    std::lock_guard lock(session.sinkLock);
+    return session.sink ? session.sink->LoadPercent() : 0;
+}
+
+int32_t TakeThreadError() { return Session().threadError.exchange(0); }
 
 } // namespace q2

@@ -1,0 +1,68 @@
+// The objects of the one open stream, shared by the transport sequences (caller's thread) and
+// the playback thread.
+//
+// Who touches what: the thread is the only user of the decoder, the bit reader, PcmBuffer and
+// the frame header while it runs; it reads and decodes each frame holding `streamLock`, which a
+// seek takes too. The sink pointer changes only under `sinkLock` (the thread re-creates the sink
+// when the sampling rate changes), and the caller's thread reaches the sink only under it.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "api/engine_context.h"
+#include "api/sample_window.h"
+#include "decoder/decoder.h"
+#include "input/frame_header.h"
+#include "input/input_stream.h"
+#include "output/output_sink.h"
+
+namespace q2 {
+
+// What the caller may ask about the stream while the thread reads it, published after each frame.
+struct StreamFacts {
+    std::atomic<float> frameDurationMs{0.0f};
+    std::atomic<int32_t> lengthMs{0};
+    std::atomic<int32_t> samplingRate{0};
+    std::atomic<int32_t> bitrate{0}; // bit/s
+    std::atomic<int32_t> mode{0};
+    std::atomic<int32_t> layer{0};
+};
+
+struct PlaybackSession {
+    std::unique_ptr<InputStream> stream;
+    std::unique_ptr<Decoder> decoder;
+    std::unique_ptr<OutputSink> sink;
+    std::mutex sinkLock;
+    std::mutex streamLock;
+    std::thread thread;
+
+    // Wakes the thread's pause wait at once on resume or stop.
+    std::mutex pauseLock;
+    std::condition_variable pauseWake;
+
+    SampleWindow window = SampleWindow::Everything(1152); // under streamLock
+    int32_t samplesPerFrameAtOpen = 1152;
+    int32_t bytesPerOutputSample = 4; // all channels of one output sample
+
+    StreamFacts facts;
+    // An output failure the thread left for the caller (see TakeThreadError).
+    std::atomic<int32_t> threadError{0};
+};
+
+// The engine's one session; it lives as long as the process.
+PlaybackSession &Session();
+// The engine's one frame header.
+extern FrameHeader Header;
+
+// Publishes the facts of the frame just read (under streamLock, or with no thread running).
+void PublishFacts(PlaybackSession &session);
+
+// The playback thread's body: the frame loop and its end. Returns when the stream has ended,
+// a stop was requested or the output failed.
+void RunPlayback(EngineContext &context);
+
+} // namespace q2
