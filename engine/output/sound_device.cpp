@@ -20,11 +20,24 @@ uint16_t PeriodFrames(int32_t rate) {
 
 } // namespace
 
+namespace {
+
+// SDL audio is started once per process and kept. It is shut down when the engine
+// library is unloaded (or the process ends), so that no SDL back-end thread outlives
+// the code that started it.
+struct AudioSubsystem {
+    AudioSubsystem() : Started(SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {}
+    ~AudioSubsystem() {
+        if (Started) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+    const bool Started;
+};
+
+} // namespace
+
 bool SoundDevice::StartAudio() {
-    // SDL keeps its audio subsystem for the life of the process; starting it again for each
-    // device would re-open the back end every time.
-    static const bool started = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-    return started;
+    static const AudioSubsystem audio;
+    return audio.Started;
 }
 
 int32_t SoundDevice::DeviceCount() {

@@ -194,6 +194,24 @@ TEST_F(DeviceOutputTest, StopRequestReleasesAWriterWaitingOnAPausedQueue) {
     ExpectEmptyAndClosed(*sink);
 }
 
+// At a natural end the thread drains; a stop while paused must still reach it.
+TEST_F(DeviceOutputTest, DrainOfAPausedSinkGivesWayToAStop) {
+    auto sink = CreateDeviceSink(StereoBytesFor(100));
+    ASSERT_NE(sink, nullptr);
+    WriteBlocks(*sink, 3, StereoBytesFor(100));
+    sink->Pause();
+    std::thread playback([&] { sink->Drain(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const auto start = Clock::now();
+    StopRequest.store(1);
+    playback.join();
+    EXPECT_LT(MillisecondsSince(start), 3 * kOutputPollMs);
+    EXPECT_FALSE(sink->Failed());
+    StopRequest.store(0);
+    sink->Reset();
+    ExpectEmptyAndClosed(*sink);
+}
+
 TEST_F(DeviceOutputTest, DrainReturnsAfterTheLastBlock) {
     auto sink = CreateDeviceSink(StereoBytesFor(50));
     ASSERT_NE(sink, nullptr);
