@@ -374,6 +374,19 @@ TEST_F(DeviceOutputTest, WriterAndCallerThreadsTogether) {
     ExpectEmptyAndClosed(*sink);
 }
 
+// A sink dropped without Close (an error path of its owner) takes its blocks back and
+// closes the device first, so SDL's thread never calls into a destroyed sink.
+TEST_F(DeviceOutputTest, DestroyingAnOpenSinkReleasesEverything) {
+    for (bool paused : {false, true}) {
+        auto sink = CreateDeviceSink(StereoBytesFor(20));
+        ASSERT_NE(sink, nullptr);
+        WriteBlocks(*sink, 8, StereoBytesFor(20));
+        if (paused) sink->Pause();
+        sink.reset();
+    }
+    EXPECT_EQ(LastError.load(), 0);
+}
+
 TEST_F(DeviceOutputTest, CloseWaitsForQueuedBlocksToPlay) {
     auto sink = CreateDeviceSink(StereoBytesFor(60));
     ASSERT_NE(sink, nullptr);

@@ -85,6 +85,18 @@ TEST_F(WavOutputTest, SizesStayZeroUntilClose) {
     EXPECT_EQ(Le32(ReadWholeFile(name_), 42), 4096u);
 }
 
+TEST_F(WavOutputTest, SinkDroppedWithoutCloseStillLeavesAValidFile) {
+    auto sink = CreateWavSink();
+    ASSERT_NE(sink, nullptr);
+    const auto block = Pattern(2048, 9);
+    ASSERT_EQ(sink->Write(block.data(), 2048), 2048);
+    sink.reset();
+    const auto file = ReadWholeFile(name_);
+    ASSERT_EQ(file.size(), 46u + 2048u);
+    EXPECT_EQ(Le32(file, 4), file.size() - 8);
+    EXPECT_EQ(Le32(file, 42), 2048u);
+}
+
 TEST_F(WavOutputTest, OddDataLengthIsFollowedByPadByte) {
     auto sink = CreateWavSink(1, 8000, 8);
     ASSERT_NE(sink, nullptr);
