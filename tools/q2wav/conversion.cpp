@@ -1,0 +1,164 @@
+#include "conversion.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+#include <unistd.h>
+
+#include "quiver2.h"
+
+namespace q2wav {
+
+namespace {
+
+constexpr std::chrono::milliseconds kPollInterval{50};
+
+std::string EngineError(int32_t code)
+{
+    return std::string(EngineMessage(code)) + " (engine error " + std::to_string(code) + ")";
+}
+
+uint32_t Le(const unsigned char *p, int bytes)
+{
+    uint32_t value = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        value = value << 8 | p[i];
+    return value;
+}
+
+// Format and length of the data chunk of the WAV file the engine has finished.
+bool ReadWavFacts(const std::string &wav, ConversionResult &result)
+{
+    FILE *file = std::fopen(wav.c_str(), "rb");
+    if (file == nullptr)
+        return false;
+    unsigned char header[12];
+    bool found = false;
+    int32_t blockAlign = 0;
+    if (std::fread(header, 1, 12, file) == 12 && std::memcmp(header, "RIFF", 4) == 0 &&
+        std::memcmp(header + 8, "WAVE", 4) == 0) {
+        unsigned char chunk[8];
+        while (std::fread(chunk, 1, 8, file) == 8) {
+            const uint32_t size = Le(chunk + 4, 4);
+            if (std::memcmp(chunk, "fmt ", 4) == 0 && size >= 16) {
+                unsigned char format[16];
+                if (std::fread(format, 1, 16, file) != 16)
+                    break;
+                result.channels = static_cast<int32_t>(Le(format + 2, 2));
+                result.rate = static_cast<int32_t>(Le(format + 4, 4));
+                blockAlign = static_cast<int32_t>(Le(format + 12, 2));
+                std::fseek(file, static_cast<long>(size - 16 + (size & 1)), SEEK_CUR);
+            } else if (std::memcmp(chunk, "data", 4) == 0) {
+                result.samples = blockAlign > 0 ? size / blockAlign : 0;
+                found = blockAlign > 0;
+                break;
+            } else {
+                std::fseek(file, static_cast<long>(size + (size & 1)), SEEK_CUR);
+            }
+        }
+    }
+    std::fclose(file);
+    return found;
+}
+
+ConversionResult Fail(const std::string &wav, std::string why, bool started)
+{
+    if (started)
+        std::remove(wav.c_str());
+    ConversionResult result;
+    result.error = std::move(why);
+    return result;
+}
+
+} // namespace
+
+const char *EngineMessage(int32_t code)
+{
+    switch (code) {
+    case 1:
+        return "Global output failure!";
+    case 2:
+        return "Memory allocation failure!";
+    case 3:
+        return "Global engine failure!";
+    case 4:
+        return "Internal error!";
+    case 5:
+        return "Stream failure!";
+    case 6:
+        return "Engine not initialized!";
+    default:
+        return "Unknown Error!";
+    }
+}
+
+ConversionResult ConvertFile(const std::string &input, const std::string &wav, const ProgressReport &progress)
+{
+    if (access(input.c_str(), R_OK) != 0) {
+        // The engine would only say "stream failure"; the system says why.
+        const std::string reason = std::strerror(errno);
+        MPEG_SetInputFilename(input.c_str());
+        MPEG_Open();
+        const int32_t code = MPEG_LastError();
+        if (MPEG_GetPlayState() == Q2_STATE_STOPPED)
+            MPEG_Close();
+        return Fail(wav, reason + "; " + EngineError(code != 0 ? code : 5), false);
+    }
+
+    MPEG_SetInputFilename(input.c_str());
+    MPEG_SetWAVFilename(wav.c_str());
+    MPEG_SetOutputMode(Q2_OP_WAVE_FILE);
+    MPEG_SetPlayPriority(Q2_PRIORITY_NORMAL);
+    MPEG_LastError();
+    const int32_t opened = MPEG_Open();
+    int32_t code = MPEG_LastError();
+    if (opened != 0) {
+        if (MPEG_GetPlayState() == Q2_STATE_STOPPED)
+            MPEG_Close();
+        return Fail(wav, "cannot be opened: " + EngineError(code != 0 ? code : 5), false);
+    }
+    // A stream failure at open (a damaged first header, say) need not keep the rest of the file
+    // from playing: whether any audio came out decides.
+    const int32_t openCode = code;
+
+    if (MPEG_Play() != 0) {
+        code = MPEG_LastError();
+        MPEG_Close();
+        return Fail(wav, "cannot create " + wav + ": " + EngineError(code), true);
+    }
+    int32_t failure = 0;
+    for (;;) {
+        const int32_t position = MPEG_GetPosition();
+        const int32_t length = MPEG_GetLength();
+        const bool ended = MPEG_GetEndOfStream() != 0;
+        code = MPEG_LastError();
+        if (code != 0 && failure == 0)
+            failure = code;
+        if (progress)
+            progress(position, length);
+        if (ended)
+            break;
+        std::this_thread::sleep_for(kPollInterval);
+    }
+    MPEG_Stop(); // finishes the WAV file
+    code = MPEG_LastError();
+    if (code != 0 && failure == 0)
+        failure = code;
+    MPEG_Close();
+    if (failure != 0)
+        return Fail(wav, "conversion failed: " + EngineError(failure), true);
+
+    ConversionResult result;
+    if (!ReadWavFacts(wav, result))
+        return Fail(wav, "the WAV file cannot be read back", true);
+    if (result.samples == 0)
+        return Fail(wav, openCode != 0 ? "no MPEG audio frames found: " + EngineError(openCode)
+                                       : std::string("no MPEG audio frames found"),
+                    true);
+    result.ok = true;
+    return result;
+}
+
+} // namespace q2wav
