@@ -1,5 +1,6 @@
 #include "decoder/decoder.h"
 
+#include <algorithm>
 #include <new>
 
 #include "decoder/layer12_tables.h"
@@ -9,28 +10,11 @@
 
 namespace q2 {
 
-namespace {
-
-// Header decoding points LayerIIAllocTable at these, by table number.
-void RegisterLayer2Tables() {
-    for (int table = 0; table < 5; ++table)
-        LayerIIAllocTables[table] = &Layer2AllocTables[table];
-}
-
-const bool RegisteredAtLoad = (RegisterLayer2Tables(), true);
-
-} // namespace
-
 Decoder::Decoder(int32_t downsampleIndex, EngineContext &context, OutputSink *sink, InputStream &stream)
-    : context(&context), sink(sink), stream(&stream),
-      downsampleIndex(downsampleIndex < 0   ? 0
-                      : downsampleIndex > 2 ? 2
-                                            : downsampleIndex) {}
+    : context(&context), sink(sink), stream(&stream), downsampleIndex(std::clamp(downsampleIndex, 0, 2)) {}
 
 Decoder *Decoder::Create(int32_t downsampleIndex, EngineContext &context, OutputSink *sink,
                          InputStream &stream) {
-    (void)RegisteredAtLoad;
-    RegisterLayer2Tables();
     SharedLayer12Tables();
     Decoder *decoder = new (std::nothrow) Decoder(downsampleIndex, context, sink, stream);
     if (decoder == nullptr) return nullptr;

@@ -53,10 +53,12 @@ bool DecodeFile(const std::string &path, const FileDecodeOptions &options, Decod
         return false;
     }
     FrameHeader header;
-    header.StereoEntry = SelectStereoEntry(0, 0);
-    header.MonoEntry = SelectMonoEntry(0, 0, 0);
-    header.BlockBytes = SynthesisBlockBytes(0, 0, 0);
-    std::unique_ptr<Decoder> decoder(Decoder::Create(0, context, nullptr, *stream));
+    const int32_t downsample = options.downsampleIndex;
+    header.DownsampleIndex = downsample;
+    header.StereoEntry = SelectStereoEntry(0, downsample);
+    header.MonoEntry = SelectMonoEntry(0, 0, downsample);
+    header.BlockBytes = SynthesisBlockBytes(0, 0, downsample);
+    std::unique_ptr<Decoder> decoder(Decoder::Create(downsample, context, nullptr, *stream));
     if (!decoder) {
         error = "out of memory";
         return false;

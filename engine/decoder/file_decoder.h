@@ -11,8 +11,9 @@ namespace q2 {
 
 struct FileDecodeOptions {
     int32_t scaleFactor = 32768;
-    int32_t maxFrames = -1;     // stop after this many frames; -1 for all
-    bool captureFloats = false; // also keep the synthesis output before its 16-bit conversion
+    int32_t maxFrames = -1;      // stop after this many frames; -1 for all
+    int32_t downsampleIndex = 0; // 0 full, 1 half, 2 quarter output rate
+    bool captureFloats = false;  // also keep the synthesis output before its 16-bit conversion
 };
 
 struct DecodedFile {

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "input/frame_header.h"
+
 namespace q2 {
 
 const double LevelFactors[27] = {
@@ -36,6 +38,9 @@ Layer12Tables Build() {
     t.GroupTableByLevels[3] = t.Groups3;
     t.GroupTableByLevels[5] = t.Groups5;
     t.GroupTableByLevels[9] = t.Groups9;
+    // Header decoding points LayerIIAllocTable at the allocation tables, by table number.
+    for (int table = 0; table < 5; ++table)
+        LayerIIAllocTables[table] = &Layer2AllocTables[table];
     return t;
 }
 
@@ -45,5 +50,10 @@ const Layer12Tables &SharedLayer12Tables() {
     static const Layer12Tables tables = Build();
     return tables;
 }
+
+namespace {
+// Built with the library, so the allocation tables are registered before any header is read.
+const Layer12Tables &BuiltAtLoad = SharedLayer12Tables();
+} // namespace
 
 } // namespace q2

@@ -244,16 +244,24 @@ int32_t SynthesizeMonoToStereo16Full(EngineContext &context, float *subbands, in
 }
 
 SynthesisEntry SelectStereoEntry(int32_t eightBit, int32_t downsampleIndex) {
-    static constexpr SynthesisEntry kEntries[6] = {Stereo16<1>, Stereo16<2>, Stereo16<4>,
-                                                   Stereo8<1>,  Stereo8<2>,  Stereo8<4>};
+    static constexpr SynthesisEntry kEntries[6] = {
+        SynthesizeStereo16Full, Stereo16<2>, Stereo16<4>, Stereo8<1>, Stereo8<2>, Stereo8<4>};
     return kEntries[3 * (eightBit != 0) + (downsampleIndex & 3) % 3];
 }
 
 SynthesisEntry SelectMonoEntry(int32_t eightBit, int32_t mono, int32_t downsampleIndex) {
-    static constexpr SynthesisEntry kEntries[12] = {MonoToStereo16<1>, MonoToStereo16<2>, MonoToStereo16<4>,
-                                                    MonoToStereo8<1>,  MonoToStereo8<2>,  MonoToStereo8<4>,
-                                                    Mono16<1>,         Mono16<2>,         Mono16<4>,
-                                                    Mono8<1>,          Mono8<2>,          Mono8<4>};
+    static constexpr SynthesisEntry kEntries[12] = {SynthesizeMonoToStereo16Full,
+                                                    MonoToStereo16<2>,
+                                                    MonoToStereo16<4>,
+                                                    MonoToStereo8<1>,
+                                                    MonoToStereo8<2>,
+                                                    MonoToStereo8<4>,
+                                                    Mono16<1>,
+                                                    Mono16<2>,
+                                                    Mono16<4>,
+                                                    Mono8<1>,
+                                                    Mono8<2>,
+                                                    Mono8<4>};
     return kEntries[(downsampleIndex & 3) % 3 + 3 * (eightBit != 0) + 6 * (mono != 0)];
 }
 
