@@ -5,6 +5,8 @@
 
 namespace kestrel {
 
+const char kNoAudioMessage[] = "找不到 MPEG 音訊資料";
+
 SongRunner::SongRunner(TQuiver2 &engine, QObject *parent) : QObject(parent), engine_(engine)
 {
     engine_.SetOnEndStream([this] { SongEnd(); });
@@ -56,6 +58,12 @@ bool SongRunner::TryStart(int n, QString &error)
             engine_.Close();
         engine_.SetInputFilename(song);
         engine_.Open();
+        // The engine opens a file without a single frame and would "play" it as silence; such a
+        // file is no song, and converting it would leave an empty WAV file behind.
+        if (engine_.GetLength() <= 0) {
+            error = QString::fromUtf8(kNoAudioMessage);
+            return false;
+        }
         if (!converting_) {
             engine_.SetPlayPriority(6);
             engine_.SetOutputMode(OP_WaveMapper);

@@ -10,6 +10,9 @@ class TQuiver2;
 
 namespace kestrel {
 
+// The failure text for a file in which the engine found no MPEG audio frame.
+extern const char kNoAudioMessage[];
+
 class SongRunner : public QObject {
     Q_OBJECT
 public:
