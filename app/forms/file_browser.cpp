@@ -1,5 +1,6 @@
 #include "file_browser.h"
 
+#include "song_paths.h"
 #include "util/xfunc1.h"
 
 #include <QApplication>
@@ -9,17 +10,6 @@
 #include <QStyle>
 
 namespace kestrel {
-
-static QString VolumeHolding(const QString &folder)
-{
-    QString best = QStringLiteral("/");
-    for (const QString &root : MountedVolumes()) {
-        const QString prefix = root.endsWith(u'/') ? root : root + u'/';
-        if ((folder == root || folder.startsWith(prefix)) && root.size() > best.size())
-            best = root;
-    }
-    return best;
-}
 
 TDriveComboBox::TDriveComboBox(QWidget *parent) : QComboBox(parent)
 {
@@ -43,7 +33,7 @@ void TDriveComboBox::Refresh()
 
 void TDriveComboBox::ShowVolumeOf(const QString &folder)
 {
-    const QString root = VolumeHolding(folder);
+    const QString root = VolumeRootOf(folder);
     int index = findText(root);
     if (index < 0) {
         Refresh();
@@ -96,7 +86,7 @@ void TDirectoryListBox::Fill()
     const QIcon closedIcon = style()->standardIcon(QStyle::SP_DirClosedIcon);
 
     // The chain from the volume's root down to the current folder, each one step further in.
-    const QString root = VolumeHolding(directory_);
+    const QString root = VolumeRootOf(directory_);
     QStringList chain{root};
     const QString below = directory_.mid(root.size());
     QString path = root;

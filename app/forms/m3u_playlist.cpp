@@ -1,28 +1,15 @@
 #include "m3u_playlist.h"
 
+#include "mpeginfo/tag_text_codec.h"
 #include "song_paths.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStorageInfo>
 #include <QStringDecoder>
 
-#include <cerrno>
-#include <iconv.h>
 
 namespace kestrel::m3u {
-
-QString VolumeRootOf(const QString &path)
-{
-    QStorageInfo volume(QFileInfo(path).absolutePath());
-    if (!volume.isValid())
-        return QStringLiteral("/");
-    QString root = volume.rootPath();
-    while (root.size() > 1 && root.endsWith(u'/'))
-        root.chop(1);
-    return root;
-}
 
 static QString FolderOf(const QString &songPath)
 {
@@ -63,37 +50,6 @@ QString LineFor(const QString &songPath, int format)
     return LineFor(songPath, format, QString());
 }
 
-static QString DecodeLegacy(const QByteArray &bytes, const QByteArray &codePage)
-{
-    iconv_t cd = iconv_open("UTF-8", codePage.isEmpty() ? "BIG5" : codePage.constData());
-    if (cd == iconv_t(-1))
-        return QString::fromLatin1(bytes);
-    QByteArray out;
-    out.resize(bytes.size() * 4 + 16);
-    char *in = const_cast<char *>(bytes.constData());
-    size_t inLeft = size_t(bytes.size());
-    char *outPtr = out.data();
-    size_t outLeft = size_t(out.size());
-    while (inLeft > 0) {
-        if (iconv(cd, &in, &inLeft, &outPtr, &outLeft) != size_t(-1))
-            break;
-        if (errno == E2BIG)
-            break; // cannot happen: four bytes of room for every input byte
-        // A byte that does not decode is shown as the replacement character, and decoding goes on.
-        static const char replacement[] = "\xEF\xBF\xBD";
-        if (outLeft < 3)
-            break;
-        memcpy(outPtr, replacement, 3);
-        outPtr += 3;
-        outLeft -= 3;
-        ++in;
-        --inLeft;
-    }
-    iconv_close(cd);
-    out.resize(outPtr - out.data());
-    return QString::fromUtf8(out);
-}
-
 QString DecodePlaylist(const QByteArray &bytes, const QByteArray &legacyCodePage)
 {
     QByteArray data = bytes;
@@ -103,7 +59,9 @@ QString DecodePlaylist(const QByteArray &bytes, const QByteArray &legacyCodePage
     QString text = utf8.decode(data);
     if (!utf8.hasError())
         return text;
-    return DecodeLegacy(data, legacyCodePage);
+    // The ID3 tags' code page: playlists made by older programs are in the same legacy encoding.
+    const TagTextCodec legacy(legacyCodePage.isEmpty() ? QByteArray(kDefaultTagCharset) : legacyCodePage);
+    return legacy.IsUsable() ? legacy.Decode(data) : QString::fromLatin1(data);
 }
 
 QStringList SplitLines(const QString &text)

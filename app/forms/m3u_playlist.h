@@ -15,10 +15,6 @@ enum LineFormat {
     FullPath = 3        // /media/disk/Music/Album/Song.mp3
 };
 
-// The mount point of the volume that holds `path` ("/" for the root file system), without a
-// trailing "/" except for "/" itself.
-QString VolumeRootOf(const QString &path);
-
 // The playlist line for one song-list entry. `volumeRoot` is the root of the volume that holds the
 // song (VolumeRootOf); a song in a volume's root folder is written as its file name alone in
 // format 1, which reads back the same way.

@@ -1,5 +1,7 @@
 #include "song_paths.h"
 
+#include "util/xfunc1.h"
+
 #include <QSet>
 
 namespace kestrel {
@@ -9,6 +11,17 @@ QString JoinSongPath(const QString &folder, const QString &fileName)
     if (folder.endsWith(u'/'))
         return folder + fileName;
     return folder + u'/' + fileName;
+}
+
+QString VolumeRootOf(const QString &path)
+{
+    QString best = QStringLiteral("/");
+    for (const QString &root : MountedVolumes()) {
+        const QString prefix = root.endsWith(u'/') ? root : root + u'/';
+        if ((path == root || path.startsWith(prefix)) && root.size() > best.size())
+            best = root;
+    }
+    return best;
 }
 
 QString SongFileName(const QString &songPath)

@@ -9,6 +9,10 @@ namespace kestrel {
 // A song-list entry: the folder, one "/" (none when the folder already ends with one), the file name.
 QString JoinSongPath(const QString &folder, const QString &fileName);
 
+// The mount point of the volume that holds `path` (one of MountedVolumes(); "/" for the root file
+// system), without a trailing "/" except for "/" itself.
+QString VolumeRootOf(const QString &path);
+
 // The file name of an entry without its folder.
 QString SongFileName(const QString &songPath);
 
