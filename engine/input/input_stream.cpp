@@ -372,6 +372,7 @@ int32_t InputStream::ReadFrame(FrameHeader &header) {
         synced_ = true;
         const int32_t result = ReadFrameData(header);
         if (result != 1) return result;
+        FrameOffset = int64_t(offset);
 
         if (header.Layer == 3 && MayBeInformationFrame(header)) {
             // An information frame holds no audio. Only the first one describes the stream; another
@@ -391,10 +392,9 @@ int32_t InputStream::ReadFrame(FrameHeader &header) {
                 if (int64_t(offset) == FirstFrameOffset) {
                     vbr_ = std::move(tag);
                     audioFramesStart_ = offset + uint64_t(header.FrameLength);
+                    vbrCountTrusted_ = CountsDescribeTheFile();
                 } else {
-                    vbr_.HasFrameCount = false;
-                    vbr_.HasXingToc = false;
-                    vbr_.VbriToc.clear();
+                    vbrCountTrusted_ = false;
                 }
                 validMainData_[bufferIndex_] = 0;
                 budget -= header.FrameLength;
@@ -402,6 +402,10 @@ int32_t InputStream::ReadFrame(FrameHeader &header) {
             }
         }
         if (firstFrame) audioFramesStart_ = offset;
+        // Compared with the frame delivered before, so that a format change carried by a skipped
+        // information frame still reaches the caller.
+        header.HeaderChanged = word != deliveredWord_ ? 1 : 0;
+        deliveredWord_ = word;
         return 1;
     }
 }
@@ -415,15 +419,28 @@ double InputStream::AverageFrameBytes() const {
     return double(currentFrameLength_);
 }
 
+// The counts of an information frame are used only when its byte count agrees with the file: one
+// that describes a shorter stream (files joined after it, or a broken tag) would cut playback short.
+bool InputStream::CountsDescribeTheFile() const {
+    if (!vbr_.HasFrameCount || vbr_.FrameCount == 0) return false;
+    if (!vbr_.HasByteCount || vbr_.ByteCount == 0 || FirstFrameOffset < 0) return true;
+    const uint64_t actual = AudioEnd - uint64_t(FirstFrameOffset);
+    const uint64_t difference = actual > vbr_.ByteCount ? actual - vbr_.ByteCount : vbr_.ByteCount - actual;
+    return difference <= 4096 + actual / 50;
+}
+
 uint32_t InputStream::EstimateFrameCount() const {
-    if (vbr_.HasFrameCount) return vbr_.FrameCount;
+    if (vbrCountTrusted_) return vbr_.FrameCount;
     const double average = AverageFrameBytes();
     if (average <= 0.0 || AudioEnd <= audioFramesStart_) return 0;
-    const double frames = double(AudioEnd - audioFramesStart_) / average;
+    // One slot more than the bytes: a stream of whole frames whose padding has not caught up with
+    // the average yet still counts all of its frames.
+    const double slot = currentSamplesPerFrame_ == 384 ? 4.0 : 1.0;
+    const double frames = (double(AudioEnd - audioFramesStart_) + slot) / average;
     return frames >= 4294967295.0 ? 0xFFFFFFFFu : uint32_t(frames);
 }
 
-uint32_t InputStream::EndFrameCount() const { return vbr_.HasFrameCount ? vbr_.FrameCount : 0xFFFFFFFFu; }
+uint32_t InputStream::EndFrameCount() const { return vbrCountTrusted_ ? vbr_.FrameCount : 0xFFFFFFFFu; }
 
 float InputStream::FrameDuration() const {
     if (currentRate_ <= 0) return 0.0f;
@@ -444,7 +461,7 @@ uint64_t InputStream::SeekOffsetForFrame(uint32_t frame) const {
     const uint32_t count = EstimateFrameCount();
     const uint64_t first = FirstFrameOffset >= 0 ? uint64_t(FirstFrameOffset) : AudioStart;
     uint64_t target;
-    if (vbr_.HasXingToc && vbr_.HasFrameCount && count > 0) {
+    if (vbrCountTrusted_ && vbr_.HasXingToc && count > 0) {
         const double percent = double(frame) * 100.0 / count;
         const int index = percent >= 99.0 ? 99 : int(percent);
         const double low = vbr_.XingToc[index];
@@ -452,7 +469,7 @@ uint64_t InputStream::SeekOffsetForFrame(uint32_t frame) const {
         const double share = (low + (high - low) * (percent - index)) / 256.0;
         const uint64_t bytes = vbr_.HasByteCount && vbr_.ByteCount > 0 ? vbr_.ByteCount : AudioEnd - first;
         target = first + uint64_t(share * double(bytes));
-    } else if (!vbr_.VbriToc.empty() && vbr_.VbriFramesPerEntry > 0) {
+    } else if (vbrCountTrusted_ && !vbr_.VbriToc.empty() && vbr_.VbriFramesPerEntry > 0) {
         const uint32_t entry = frame / vbr_.VbriFramesPerEntry;
         target = audioFramesStart_;
         for (uint32_t i = 0; i < entry && i < vbr_.VbriToc.size(); ++i) target += vbr_.VbriToc[i];

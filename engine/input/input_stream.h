@@ -100,8 +100,9 @@ public:
     // Audio frames in the stream: the information frame's count when there is one, else an estimate
     // from the audio bytes and the current frame's average length.
     uint32_t EstimateFrameCount() const;
-    // True when EstimateFrameCount() is the information frame's exact count.
-    bool HasExactFrameCount() const { return vbr_.HasFrameCount; }
+    // True when EstimateFrameCount() is the information frame's exact count (its byte count agrees
+    // with the file; after a second information frame further on, files were joined: false).
+    bool HasExactFrameCount() const { return vbrCountTrusted_; }
     // The frame count at which the stream is known to end: the exact count, or no limit (UINT32_MAX)
     // when only an estimate exists, so that the end of the data ends the stream.
     uint32_t EndFrameCount() const;
@@ -138,6 +139,8 @@ public:
     uint64_t AudioStart = 0;      // first byte after a leading ID3v2 tag or RIFF header
     uint64_t AudioEnd = 0;        // first byte of a trailing tag, else FileSize
     int64_t FirstFrameOffset = -1; // file offset of the first accepted frame (the information frame)
+    int64_t FrameOffset = -1;      // file offset of the current frame's header
+    uint64_t FilePosition() const { return file_.Position(); }
 
     // ---- Frame buffers ----
 
@@ -170,6 +173,7 @@ private:
     bool Redeliver();
     void SkipLeadingTags();
     void BreakSequence();
+    bool CountsDescribeTheFile() const;
     double AverageFrameBytes() const;
     uint64_t SeekOffsetForFrame(uint32_t frame) const;
 
@@ -178,6 +182,7 @@ private:
     bool opened_ = false;
     uint8_t tag_[128] = {};
     q2::VbrTag vbr_;
+    bool vbrCountTrusted_ = false;
     uint64_t audioFramesStart_ = 0; // first audio frame (after the information frame)
 
     alignas(16) uint8_t buffers_[2][FrameBufferBytes] = {};
@@ -202,6 +207,7 @@ private:
     int32_t currentFrameLength_ = 0;
     int32_t currentBitrate_ = 0;
     bool currentFreeFormat_ = false;
+    uint32_t deliveredWord_ = 0;  // header word of the last frame ReadFrame returned
     uint32_t freeFormatWord_ = 0; // header bits of the stream FreeFormatSlots was measured for
 };
 

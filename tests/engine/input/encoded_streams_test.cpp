@@ -1,0 +1,147 @@
+// Streams made by the system's encoder from tones: variable bit rate with its information frame,
+// constant bit rate with an Info frame, MPEG-2.5 at its three rates, and files joined together.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "stream_fixtures.h"
+
+using namespace q2test;
+
+namespace {
+
+class EncodedStreams : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (!HaveTool("sox") || !HaveTool("lame")) return;
+        dir_ = new TempDir;
+        const std::string d = dir_->Path();
+        ready_ = q2test::Run("cd '" + d + "' && sox -n -r 44100 -c 2 -b 16 tone44.wav synth 3 sine 440 2>/dev/null" +
+                     " && lame --quiet -V2 tone44.wav vbr.mp3 && lame --quiet -b 128 tone44.wav cbr.mp3" +
+                     " && sox -n -r 48000 -c 2 -b 16 tone48.wav synth 2 sine 660 2>/dev/null" +
+                     " && lame --quiet -b 160 tone48.wav cbr48.mp3 && cat cbr.mp3 cbr48.mp3 > joined.mp3");
+        for (int rate : {8000, 11025, 12000}) {
+            const std::string r = std::to_string(rate);
+            ready_ = ready_ && q2test::Run("cd '" + d + "' && sox -n -r " + r + " -c 1 -b 16 t" + r +
+                                   ".wav synth 1 sine 300 2>/dev/null && lame --quiet -b 32 t" + r + ".wav m25_" +
+                                   r + ".mp3");
+        }
+    }
+    static void TearDownTestSuite() {
+        delete dir_;
+        dir_ = nullptr;
+    }
+    void SetUp() override {
+        if (!dir_) GTEST_SKIP() << "sox or lame not installed";
+        ASSERT_TRUE(ready_) << "making the test streams failed";
+    }
+    static std::string File(const char *name) { return dir_->File(name); }
+
+    static TempDir *dir_;
+    static bool ready_;
+};
+
+TempDir *EncodedStreams::dir_ = nullptr;
+bool EncodedStreams::ready_ = false;
+
+constexpr uint32_t ToneSamples = 3 * 44100;
+
+TEST_F(EncodedStreams, VariableBitRateStreamCountsFromItsInformationFrame) {
+    OpenedStream s(File("vbr.mp3"));
+    auto &in = *s.stream;
+    ASSERT_EQ(s.Read(), 1);
+    ASSERT_TRUE(in.HasVbrTag());
+    EXPECT_EQ(in.VbrTagInfo().Kind, q2::VbrTagKind::Xing);
+    EXPECT_TRUE(in.HasExactFrameCount());
+    EXPECT_GT(in.FrameOffset, in.FirstFrameOffset) << "the information frame is not delivered";
+    const int64_t firstAudio = in.FrameOffset;
+
+    std::vector<int64_t> offsets = {firstAudio};
+    std::set<int32_t> bitrates = {s.header.Bitrate};
+    int32_t result;
+    while ((result = s.Read()) == 1) {
+        offsets.push_back(in.FrameOffset);
+        bitrates.insert(s.header.Bitrate);
+    }
+    EXPECT_EQ(result, -2);
+    EXPECT_GT(bitrates.size(), 2u) << "the tone should have been coded at several bit rates";
+    ASSERT_EQ(offsets.size(), in.VbrFrameCount());
+    EXPECT_EQ(in.EstimateFrameCount(), in.VbrFrameCount());
+    EXPECT_EQ(in.EndFrameCount(), in.VbrFrameCount());
+    EXPECT_EQ(in.LengthMs(), int32_t(offsets.size() * double(in.FrameDuration())));
+
+    // Gapless facts: the encoder's delay and padding around the tone's samples.
+    EXPECT_TRUE(in.LameTagPresent());
+    EXPECT_TRUE(in.VbrTagInfo().LameTagCrcValid);
+    EXPECT_EQ(in.EncoderDelay(), 576);
+    EXPECT_EQ(offsets.size() * 1152 - uint32_t(in.EncoderDelay() + in.EncoderPadding()), ToneSamples);
+
+    // Seeking through the table of contents lands at (or next to) the frame that holds the time.
+    for (int32_t ms : {500, 1500, 2500}) {
+        ASSERT_TRUE(in.SeekMs(ms)) << ms;
+        const auto found = std::find(offsets.begin(), offsets.end(), in.FrameOffset);
+        ASSERT_NE(found, offsets.end()) << "the seek landed on a frame boundary";
+        const long index = found - offsets.begin();
+        const long target = long(ms / double(in.FrameDuration()));
+        EXPECT_LE(std::abs(index - target), 2) << ms;
+        EXPECT_EQ(s.context.FrameCounter.load(), uint32_t(target + 1));
+    }
+    in.Rewind();
+    ASSERT_EQ(s.Read(), 1);
+    EXPECT_EQ(in.FrameOffset, firstAudio) << "after a rewind the information frame is passed by again";
+}
+
+TEST_F(EncodedStreams, ConstantBitRateInfoFrameIsNotAudio) {
+    OpenedStream s(File("cbr.mp3"));
+    const auto frames = ReadAll(s);
+    auto &in = *s.stream;
+    ASSERT_TRUE(in.HasVbrTag());
+    EXPECT_EQ(in.VbrTagInfo().Kind, q2::VbrTagKind::Info);
+    EXPECT_EQ(frames.size(), in.VbrFrameCount());
+    EXPECT_EQ(frames.front().offset, 417);
+    EXPECT_EQ(frames.size() * 1152 - uint32_t(in.EncoderDelay() + in.EncoderPadding()), ToneSamples);
+    for (const auto &f : frames) EXPECT_EQ(f.samplingRate, 44100);
+}
+
+TEST_F(EncodedStreams, Mpeg25AtAllThreeRates) {
+    struct Case {
+        const char *file;
+        int rate, samplingIndex;
+    };
+    for (const Case &c : {Case{"m25_8000.mp3", 8000, 8}, Case{"m25_11025.mp3", 11025, 6},
+                          Case{"m25_12000.mp3", 12000, 7}}) {
+        OpenedStream s(File(c.file));
+        const auto frames = ReadAll(s);
+        ASSERT_FALSE(frames.empty()) << c.file;
+        EXPECT_EQ(s.header.IsMpeg25, 1);
+        EXPECT_EQ(s.header.SamplingRate, c.rate);
+        EXPECT_EQ(s.header.SamplingIndex, c.samplingIndex);
+        EXPECT_NEAR(s.stream->FrameDuration(), 576000.0 / c.rate, 1e-3);
+        if (s.stream->HasExactFrameCount()) {
+            EXPECT_EQ(frames.size(), s.stream->VbrFrameCount()) << c.file;
+        }
+        // About one second of audio.
+        EXPECT_NEAR(s.stream->LengthMs(), 1000, 250) << c.file;
+        EXPECT_TRUE(s.stream->SeekMs(500)) << c.file;
+    }
+}
+
+TEST_F(EncodedStreams, JoinedFilesAreFollowedToTheEnd) {
+    OpenedStream first(File("cbr.mp3")), second(File("cbr48.mp3"));
+    const size_t firstFrames = ReadAll(first).size();
+    const size_t secondFrames = ReadAll(second).size();
+
+    OpenedStream s(File("joined.mp3"));
+    ASSERT_EQ(s.Read(), 1);
+    EXPECT_FALSE(s.stream->HasExactFrameCount()) << "the first file's count does not describe the whole";
+    EXPECT_EQ(s.stream->EndFrameCount(), 0xFFFFFFFFu);
+    auto frames = ReadAll(s);
+    frames.insert(frames.begin(), FrameRecord{});
+    ASSERT_EQ(frames.size(), firstFrames + secondFrames) << "the second file's Info frame is not audio";
+    EXPECT_EQ(frames[firstFrames - 1].samplingRate, 44100);
+    EXPECT_EQ(frames[firstFrames].samplingRate, 48000);
+    EXPECT_EQ(frames[firstFrames].headerChanged, 1);
+}
+
+} // namespace
