@@ -57,7 +57,9 @@ QByteArray BuildId3v1Tag(const Id3v1Fields &fields) {
     Put(block, kArtistOffset, fields.Artist, kTagTextWidth);
     Put(block, kAlbumOffset, fields.Album, kTagTextWidth);
     Put(block, kYearOffset, fields.Year, kTagYearWidth);
-    Put(block, kCommentOffset, fields.Comment, kTagTextWidth);
+    // With a track number the comment keeps a zero byte before it, so that readers that look
+    // for that zero find the track, and the comment never reads back with the track's byte.
+    Put(block, kCommentOffset, fields.Comment, fields.Track != 0 ? kTagTextWidth - 2 : kTagTextWidth);
     block[kTrackOffset] = static_cast<char>(fields.Track);
     block[kGenreOffset] = static_cast<char>(fields.Genre);
     return block;

@@ -37,7 +37,7 @@ QByteArray TrimTagText(const QByteArray &raw);
 Id3v1Fields ParseId3v1Tag(const QByteArray &block);
 
 // Builds the 128-byte block: texts copied in and cut to their widths, the rest zero, then the
-// track over the comment's last byte and the genre.
+// track over the comment's last byte and the genre. With a track the comment keeps 28 bytes.
 QByteArray BuildId3v1Tag(const Id3v1Fields &fields);
 
 } // namespace kestrel

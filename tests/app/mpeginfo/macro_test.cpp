@@ -16,13 +16,8 @@ class Macro : public ::testing::Test {
 protected:
     void SetUp() override {
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        Id3v1Fields f;
-        f.Title = "Song";
-        f.Artist = "ABC";
-        f.Album = "Album";
-        f.Year = "1999";
+        Id3v1Fields f = SampleTag();
         f.Comment = " Note ";
-        f.Genre = 17;
         f.Track = 5;
         const QByteArray frames = Frames(kMpeg1Layer3, 3);
         QByteArray bytes = frames + QByteArray(3600000 - frames.size() - 128, '\0') + Tag(f);

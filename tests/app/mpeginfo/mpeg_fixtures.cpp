@@ -30,6 +30,18 @@ QByteArray Frames(uint32_t header, int count) {
     return bytes;
 }
 
+Id3v1Fields SampleTag() {
+    Id3v1Fields f;
+    f.Title = "Song";
+    f.Artist = "ABC";
+    f.Album = "Album";
+    f.Year = "1999";
+    f.Comment = "Note";
+    f.Genre = 17;
+    f.Track = 3;
+    return f;
+}
+
 QByteArray Tag(const Id3v1Fields &fields) {
     return BuildId3v1Tag(fields);
 }

@@ -22,6 +22,8 @@ QByteArray Frame(uint32_t header);
 QByteArray Frames(uint32_t header, int count);
 QByteArray HeaderBytes(uint32_t header);
 
+// Title Song, artist ABC, album Album, year 1999, comment Note, genre 17 (Rock), track 3.
+Id3v1Fields SampleTag();
 // A 128-byte tag block from its fields.
 QByteArray Tag(const Id3v1Fields &fields);
 // An ID3 version 2 tag: its header declaring the body's size, then the body.

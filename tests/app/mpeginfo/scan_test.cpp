@@ -31,17 +31,6 @@ protected:
     TMPEGAudio audio;
 };
 
-Id3v1Fields SampleTag() {
-    Id3v1Fields f;
-    f.Title = "Song";
-    f.Artist = "ABC";
-    f.Album = "Album";
-    f.Year = "1999";
-    f.Comment = "Note";
-    f.Genre = 17;
-    f.Track = 3;
-    return f;
-}
 
 TEST_F(Scan, FilesOfFiveBytesOrLessStayReset) {
     for (int size = 0; size <= 5; ++size) {

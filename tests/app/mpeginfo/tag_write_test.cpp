@@ -91,6 +91,21 @@ TEST_F(TagWrite, TextsAreCutAndZeroFilled) {
     EXPECT_EQ(audio.Artist(), "[notag]");
 }
 
+// With a track number the comment stops at byte 124 and byte 125 is zero, so the comment does
+// not read back with the track's byte at its end, and readers that look for the zero find it.
+TEST_F(TagWrite, CommentMakesRoomForTheTrack) {
+    const QString path = Make("track.mp3", audioBytes);
+    audio.SetComment(QByteArray(30, 'c'));
+    audio.SetTrack(44); // the byte of ","
+    ASSERT_EQ(audio.WriteTag(), 0);
+    const QByteArray tag = ReadAll(path).right(128);
+    EXPECT_EQ(tag.mid(97, 28), QByteArray(28, 'c'));
+    EXPECT_EQ(tag[125], '\0');
+    EXPECT_EQ(tag[126], ',');
+    EXPECT_EQ(audio.Comment(), QByteArray(28, 'c'));
+    EXPECT_EQ(audio.Track(), 44);
+}
+
 TEST_F(TagWrite, LegacyCodePageBytesAreWrittenAsTheyAre) {
     const QString path = Make("big5.mp3", audioBytes);
     const QByteArray big5("\xA4\xA4\xA4\xE5\xBA\x71\xA6\xB1", 8); // 中文歌曲

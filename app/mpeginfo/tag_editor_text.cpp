@@ -1,0 +1,110 @@
+#include "mpeginfo/tag_editor_text.h"
+
+#include "mpeginfo/genre_names.h"
+#include "mpeginfo/locale_text.h"
+
+namespace kestrel {
+
+QStringList FileInfoLines(const TMPEGAudio &a, const QLocale &locale) {
+    const TimeOfDay d = a.DurationTime();
+    const QString sep = TimeSeparator(locale);
+    const QDateTime stamp = a.FileDateTime();
+    const QString yesNo[2] = {QStringLiteral("No"), QStringLiteral("Yes")};
+    return {
+        QStringLiteral("檔案長度: %1 (%2MB)")
+            .arg(a.FileLength())
+            .arg(SparseOneDecimal(a.FileLength() / 1048576.0, locale)),
+        QStringLiteral("歌曲長度: %1 (%2 秒)")
+            .arg(TwoDigits(d.Hours) + sep + TwoDigits(d.Minutes) + sep + TwoDigits(d.Seconds))
+            .arg(a.Duration()),
+        QStringLiteral("MPEG 版本: ") + a.VersionName(),
+        QStringLiteral("MPEG Layer: ") + a.LayerName(),
+        QStringLiteral("取樣等級: %1Hz").arg(a.SampleRate()),
+        QStringLiteral("位元等級: %1kbps").arg(a.BitRate()),
+        QStringLiteral("模式: ") + a.ModeName(),
+        QStringLiteral("版權宣告: ") + yesNo[a.Copyright()],
+        QStringLiteral("原創宣告: ") + yesNo[a.Original()],
+        QStringLiteral("編修時間: %1.%2.%3 %4")
+            .arg(stamp.date().year())
+            .arg(stamp.date().month())
+            .arg(stamp.date().day())
+            .arg(TwoDigits(stamp.time().hour()) + sep + TwoDigits(stamp.time().minute())),
+    };
+}
+
+QStringList GenreListEntries() {
+    QStringList entries;
+    for (int genre = 0; genre <= kGenreCount; ++genre)
+        entries << GenreNameOf(genre); // entry 80 is "Unknown"
+    return entries;
+}
+
+int GenreEntryFor(uint8_t genre) {
+    return genre < kGenreCount ? genre : kGenreCount;
+}
+
+uint8_t GenreForEntry(int entry) {
+    return entry >= 0 && entry < kGenreCount ? static_cast<uint8_t>(entry) : uint8_t{255};
+}
+
+uint8_t TrackFromText(const QString &text) {
+    bool ok = false;
+    const qlonglong number = text.trimmed().toLongLong(&ok, 10);
+    return ok ? static_cast<uint8_t>(number & 0xFF) : uint8_t{0};
+}
+
+bool IsFilePattern(const QString &text) {
+    return text.isEmpty() || text.endsWith(u'?');
+}
+
+QString FolderPart(const QString &path) {
+    return path.left(path.lastIndexOf(u'/') + 1);
+}
+
+QString NamePart(const QString &path) {
+    return path.mid(path.lastIndexOf(u'/') + 1);
+}
+
+TagTexts TagTextsOf(const TMPEGAudio &a) {
+    const TagTextCodec &codec = a.Codec();
+    const QByteArray year =
+        a.Year().left(a.Year().indexOf('\0') < 0 ? a.Year().size() : a.Year().indexOf('\0'));
+    return {codec.Decode(a.Title()), codec.Decode(a.Artist()), codec.Decode(a.Album()), codec.Decode(year),
+            codec.Decode(a.Comment())};
+}
+
+std::optional<QString> ApplyTagTexts(TMPEGAudio &a, const TagTexts &edited, const TagTexts &loaded) {
+    struct Field {
+        const QString &edited;
+        const QString &loaded;
+        int width;
+        void (TMPEGAudio::*set)(const QByteArray &);
+        QByteArray bytes{};
+        bool changed = false;
+    };
+    Field fields[] = {
+        {edited.Title, loaded.Title, kTagTextWidth, &TMPEGAudio::SetTitle},
+        {edited.Artist, loaded.Artist, kTagTextWidth, &TMPEGAudio::SetArtist},
+        {edited.Album, loaded.Album, kTagTextWidth, &TMPEGAudio::SetAlbum},
+        {edited.Year, loaded.Year, kTagYearWidth, &TMPEGAudio::SetYear},
+        {edited.Comment, loaded.Comment, kTagTextWidth, &TMPEGAudio::SetComment},
+    };
+    QString refused;
+    for (Field &f : fields) {
+        f.changed = f.edited != f.loaded;
+        if (!f.changed) continue;
+        const TagTextCodec::Encoded e = a.Codec().Encode(f.edited, f.width);
+        for (const uint cp : e.refused.toUcs4()) {
+            const char32_t c = cp;
+            const QString one = QString::fromUcs4(&c, 1);
+            if (!refused.contains(one)) refused += one;
+        }
+        f.bytes = e.bytes;
+    }
+    if (!refused.isEmpty()) return refused;
+    for (Field &f : fields)
+        if (f.changed) (a.*f.set)(f.bytes);
+    return std::nullopt;
+}
+
+} // namespace kestrel

@@ -1,0 +1,49 @@
+#pragma once
+// What the tag editor window shows and takes, kept apart from its widgets: the ten lines of
+// stream facts, the genre list entries, the track box, and the tag boxes as tag bytes.
+
+#include "mpeginfo/mpeg_audio.h"
+
+#include <QLocale>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace kestrel {
+
+// The ten lines of the file information memo.
+QStringList FileInfoLines(const TMPEGAudio &audio, const QLocale &locale);
+
+// The entries of the genre list: the 80 names in number order, then "Unknown".
+QStringList GenreListEntries();
+// The entry that shows a genre number: the number itself for 0..79, "Unknown" otherwise.
+int GenreEntryFor(uint8_t genre);
+// The genre byte for a list entry: 255 for "Unknown" or no entry.
+uint8_t GenreForEntry(int entry);
+
+// The track box as a decimal number (0 when it is not one), reduced to its low 8 bits.
+uint8_t TrackFromText(const QString &text);
+
+// True for a text that names no file to load: empty, or a pattern such as "*.mp?".
+bool IsFilePattern(const QString &text);
+// The folder part of a path, up to and including its last "/"; empty without one.
+QString FolderPart(const QString &path);
+// The name part of a path, after its last "/".
+QString NamePart(const QString &path);
+
+// The text boxes of the tag, as the interface shows them.
+struct TagTexts {
+    QString Title, Artist, Album, Year, Comment;
+    bool operator==(const TagTexts &) const = default;
+};
+
+// The tag texts of the inspector decoded for the boxes (the year up to its first zero byte).
+TagTexts TagTextsOf(const TMPEGAudio &audio);
+
+// Puts the edited boxes into the inspector in its code page. A box the user left as it was
+// loaded keeps the inspector's bytes, so bytes that do not decode survive a write. When a
+// character cannot be held by the code page, nothing is changed and the refused characters
+// are returned.
+std::optional<QString> ApplyTagTexts(TMPEGAudio &audio, const TagTexts &edited, const TagTexts &loaded);
+
+} // namespace kestrel

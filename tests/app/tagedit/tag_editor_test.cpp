@@ -1,0 +1,494 @@
+// The tag editor window on the offscreen platform: opening, loading, the questions, writing and
+// removing real files, the code page of the tag texts and the hidden lower strip.
+//
+// With KESTREL_TAGEDIT_SCREENSHOT=<file.png> the window (lower strip shown) is also saved as a
+// picture, for a look at its captions on a real display server.
+
+#include "Tagedfrm.h"
+#include "mpeg_fixtures.h"
+#include "mpeginfo/posix_file.h"
+#include "util/inifile.h"
+#include "util/message_boxes.h"
+#include "util/settings.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+#include <cerrno>
+#include <memory>
+
+using namespace kestrel;
+using namespace kestrel::test;
+
+namespace {
+
+const QByteArray kBig5Song("\xA4\xA4\xA4\xE5\xBA\x71\xA6\xB1", 8); // 中文歌曲
+
+
+} // namespace
+
+class TagEditorTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<ScriptedMessageBoxes> boxes;
+    std::unique_ptr<ScopedMessageBoxes> boxesInstalled;
+    std::unique_ptr<TfrmID3Main> editor;
+    QByteArray audioBytes = Frames(kMpeg1Layer3, 4);
+
+    QString Path(const QString &name) const { return dir->filePath(name); }
+    QString SettingsPath() const { return Path("kestrel.INI"); }
+    QString MakeSong(const QString &name, const QByteArray &tag) {
+        WriteAll(Path(name), audioBytes + tag);
+        return Path(name);
+    }
+    template <typename W> W *Control(const char *name) {
+        W *w = editor->findChild<W *>(QLatin1String(name));
+        if (!w) qFatal("no control %s", name);
+        return w;
+    }
+    QLineEdit *Edit(const char *name) { return Control<QLineEdit>(name); }
+    QPushButton *Button(const char *name) { return Control<QPushButton>(name); }
+    TfrmID3Main &Open(const QString &file) {
+        editor = std::make_unique<TfrmID3Main>(nullptr, file);
+        editor->show();
+        QCoreApplication::processEvents();
+        return *editor;
+    }
+    QString Setting(const char *key) {
+        return TIniFile(SettingsPath()).ReadString(kSectionID3TagEditor, QLatin1String(key), "<absent>");
+    }
+    // Types into a box the way a user does: select all, then the new text.
+    void Type(QLineEdit *box, const QString &text) {
+        box->selectAll();
+        QTest::keyClicks(box, text);
+    }
+
+private slots:
+    void init() {
+        dir = std::make_unique<QTemporaryDir>();
+        KestrelSettings().SettingsFile = SettingsPath();
+        boxes = std::make_unique<ScriptedMessageBoxes>();
+        boxesInstalled = std::make_unique<ScopedMessageBoxes>(boxes.get());
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
+    void cleanup() {
+        editor.reset();
+        boxesInstalled.reset();
+        boxes.reset();
+        dir.reset();
+    }
+
+    void layoutAndCaptions() {
+        Open(QString());
+        QCOMPARE(editor->windowTitle(), QString("MPEG ID3 標籤編輯器 及 MPEG 檔案資訊"));
+        QCOMPARE(editor->size(), QSize(462, 218));
+        QCOMPARE(editor->NormalHeight(), 218);
+        struct {
+            const char *name;
+            QRect geometry;
+            const char *text;
+        } const buttons[] = {
+            {"btnLoad", {7, 185, 42, 26}, "載入"},     {"btnReload", {51, 185, 60, 26}, "重新載入"},
+            {"btnRemove", {114, 185, 41, 26}, "移除"}, {"btnWrite", {158, 185, 43, 26}, "寫入"},
+            {"btnClose", {209, 185, 69, 26}, "關閉"},
+        };
+        for (const auto &b : buttons) {
+            QCOMPARE(Button(b.name)->geometry(), b.geometry);
+            QCOMPARE(Button(b.name)->text(), QString(b.text));
+            QCOMPARE(Button(b.name)->cursor().shape(), Qt::PointingHandCursor);
+            QVERIFY(!Button(b.name)->autoDefault());
+        }
+        QCOMPARE(Edit("ebFileName")->geometry(), QRect(7, 9, 446, 22));
+        QCOMPARE(Edit("ebTitle")->geometry(), QRect(52, 47, 217, 21));
+        QCOMPARE(Edit("ebYear")->geometry(), QRect(52, 123, 48, 21));
+        QCOMPARE(Control<QComboBox>("cbGenre")->geometry(), QRect(143, 123, 126, 21));
+        QCOMPARE(Control<QTextEdit>("Memo1")->geometry(), QRect(287, 51, 166, 157));
+        QCOMPARE(Control<QTextEdit>("Memo1")->focusPolicy(), Qt::NoFocus);
+        QCOMPARE(Edit("ebFileName")->palette().color(QPalette::Base), QColor(29, 119, 87));
+        QCOMPARE(Edit("ebFileName")->palette().color(QPalette::Text), QColor(Qt::white));
+        const char *labels[][2] = {{"Label2", "標題"},           {"Label1", "演唱"},
+                                   {"Label3", "專輯"},           {"Label6", "年代"},
+                                   {"Label4", "分類"},           {"Label5", "註解"},
+                                   {"Label10", "MPEG 檔案資訊"}, {"Label8", "Macro definition:"},
+                                   {"Label7", "曲目"},           {"Label9", "Converted macro:"}};
+        for (const auto &l : labels) {
+            QLabel *label = Control<QLabel>(l[0]);
+            QCOMPARE(label->text(), QString::fromUtf8(l[1]));
+            QVERIFY2(label->sizeHint().width() <= label->width(), l[0]); // nothing cut off
+        }
+        QCOMPARE(Control<QComboBox>("cbGenre")->count(), 81);
+        QCOMPARE(Control<QComboBox>("cbGenre")->itemText(0), QString("Blues"));
+        QCOMPARE(Control<QComboBox>("cbGenre")->itemText(79), QString("Hard Rock"));
+        QCOMPARE(Control<QComboBox>("cbGenre")->itemText(80), QString("Unknown"));
+        QCOMPARE(Edit("ebMacro")->text(), QString("%A,T% - %T,T% - %DF,T%  - %LM,T%MB"));
+        QVERIFY(Edit("ebMacroResult")->isReadOnly());
+        // Everything from the line down lies below the visible area.
+        QVERIFY(Edit("ebTrack")->geometry().top() >= 218);
+        QVERIFY(Edit("ebMacro")->geometry().top() >= 218);
+
+        // The focus order, from the title box on.
+        const char *order[] = {"ebTitle",    "ebArtist",  "ebAlbum", "ebYear",   "cbGenre",
+                               "ebComment",  "btnWrite",  "btnLoad", "btnClose", "btnReload",
+                               "ebFileName", "btnRemove", "ebTrack", "ebMacro",  "ebMacroResult"};
+        QWidget *w = Edit("ebTitle");
+        for (size_t i = 1; i < std::size(order); ++i) {
+            w = w->nextInFocusChain();
+            while (w->focusPolicy() == Qt::NoFocus)
+                w = w->nextInFocusChain();
+            QCOMPARE(w->objectName(), QString(order[i]));
+        }
+    }
+
+    void openedWithoutAFileShowsTheLastFolder() {
+        TIniFile(SettingsPath()).WriteString(kSectionID3TagEditor, kKeyInitialDir, dir->path() + "/");
+        Open(QString());
+        QCOMPARE(Edit("ebFileName")->text(), dir->path() + "/*.mp?");
+        for (const char *box : {"ebTitle", "ebArtist", "ebAlbum", "ebYear", "ebComment"}) {
+            QVERIFY2(Edit(box)->text().isEmpty(), box);
+            QVERIFY2(Edit(box)->isEnabled(), box);
+        }
+        QVERIFY(!Control<QLabel>("Label10")->isEnabled());
+        QCOMPARE(editor->focusWidget(), Edit("ebTitle"));
+        // The code page key is written with its default on first use.
+        QCOMPARE(Setting(kKeyCharset), QString("BIG5"));
+        QVERIFY(boxes->Shown.isEmpty());
+    }
+
+    void openedForASongShowsItsFacts() {
+        const QString song = MakeSong("song.mp3", Tag(SampleTag()));
+        Open(song);
+        QCOMPARE(Edit("ebFileName")->text(), song);
+        QCOMPARE(Edit("ebTitle")->text(), QString("Song"));
+        QCOMPARE(Edit("ebArtist")->text(), QString("ABC"));
+        QCOMPARE(Edit("ebAlbum")->text(), QString("Album"));
+        QCOMPARE(Edit("ebYear")->text(), QString("1999"));
+        QCOMPARE(Edit("ebComment")->text(), QString("Note"));
+        QCOMPARE(Control<QComboBox>("cbGenre")->currentText(), QString("Rock"));
+        QCOMPARE(Edit("ebTrack")->text(), QString("3"));
+        QCOMPARE(Edit("ebMacroResult")->text(), QString("ABC - Song - 00:00  - 0.0MB"));
+        const QStringList memo = Control<QTextEdit>("Memo1")->toPlainText().split('\n');
+        QCOMPARE(memo.size(), 10);
+        const qint64 length = audioBytes.size() + 128;
+        QCOMPARE(memo[0], QString("檔案長度: %1 (MB)").arg(length));
+        QCOMPARE(memo[1], QString("歌曲長度: 00:00:00 (0 秒)"));
+        QCOMPARE(memo[2], QString("MPEG 版本: 1.0"));
+        QCOMPARE(memo[3], QString("MPEG Layer: III"));
+        QCOMPARE(memo[4], QString("取樣等級: 44100Hz"));
+        QCOMPARE(memo[5], QString("位元等級: 128kbps"));
+        QCOMPARE(memo[6], QString("模式: Joint-Stereo"));
+        QCOMPARE(memo[7], QString("版權宣告: No"));
+        QCOMPARE(memo[8], QString("原創宣告: Yes"));
+        const QDateTime stamp = QFileInfo(song).lastModified();
+        QCOMPARE(memo[9], "編修時間: " + stamp.toString("yyyy.M.d HH:mm"));
+        QVERIFY(Control<QLabel>("Label10")->isEnabled());
+        QVERIFY(Button("btnWrite")->isEnabled());
+        QCOMPARE(Control<QTextEdit>("Memo1")->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        // Ten lines fit without scrolling.
+        QCOMPARE(Control<QTextEdit>("Memo1")->verticalScrollBar()->maximum(), 0);
+    }
+
+    void largeFileLengthInMegabytes() {
+        WriteAll(Path("big.mp3"), audioBytes + QByteArray(3600000 - audioBytes.size(), '\0'));
+        Open(Path("big.mp3"));
+        QCOMPARE(Control<QTextEdit>("Memo1")->toPlainText().split('\n')[0],
+                 QString("檔案長度: 3600000 (3.4MB)"));
+        QCOMPARE(Control<QTextEdit>("Memo1")->toPlainText().split('\n')[1],
+                 QString("歌曲長度: 00:03:45 (225 秒)"));
+    }
+
+    void missingAndInvalidFilesDisableTheTag() {
+        Open(Path("gone.mp3"));
+        QCOMPARE(Edit("ebTitle")->text(), QString("[not found: gone.mp3]"));
+        for (const char *name :
+             {"ebTitle", "ebArtist", "ebYear", "ebTrack", "ebMacro", "btnWrite", "btnRemove"})
+            QVERIFY2(!editor->findChild<QWidget *>(name)->isEnabled(), name);
+        for (const char *name : {"ebFileName", "btnLoad", "btnReload", "btnClose"})
+            QVERIFY2(editor->findChild<QWidget *>(name)->isEnabled(), name);
+        QVERIFY(!Control<QLabel>("Label10")->isEnabled());
+
+        WriteAll(Path("text.mp3"), QByteArray(5000, 'x'));
+        Type(Edit("ebFileName"), Path("text.mp3"));
+        QTest::keyClick(Edit("ebFileName"), Qt::Key_Return);
+        QCOMPARE(Edit("ebTitle")->text(), QString("[notag]"));
+        QVERIFY(!Edit("ebTitle")->isEnabled());
+    }
+
+    void enterAndLeavingTheNameBoxLoad() {
+        const QString song = MakeSong("song.mp3", Tag(SampleTag()));
+        Open(QString());
+        QLineEdit *name = Edit("ebFileName");
+        name->setFocus();
+        // An empty text or a pattern does nothing.
+        name->clear();
+        QTest::keyClick(name, Qt::Key_Return);
+        QVERIFY(Edit("ebTitle")->text().isEmpty());
+        Type(name, dir->path() + "/*.mp?");
+        QTest::keyClick(name, Qt::Key_Enter);
+        QVERIFY(Edit("ebTitle")->text().isEmpty());
+        QVERIFY(Edit("ebTitle")->isEnabled());
+
+        Type(name, song);
+        QTest::keyClick(name, Qt::Key_Return);
+        QCOMPARE(Edit("ebTitle")->text(), QString("Song"));
+
+        // Leaving the box for another control loads what it names.
+        const QString other = MakeSong("other.mp3", QByteArray());
+        Type(name, other);
+        Edit("ebArtist")->setFocus(Qt::TabFocusReason);
+        QCOMPARE(Edit("ebTitle")->text(), QString("other.mp3"));
+        QVERIFY(boxes->Shown.isEmpty());
+    }
+
+    void answeringNoLeavesTheFileAlone() {
+        const QString song = MakeSong("song.mp3", Tag(SampleTag()));
+        const QByteArray before = ReadAll(song);
+        Open(song);
+        Type(Edit("ebTitle"), "Changed");
+        boxes->Answers = {mbNo, mbNo};
+        QTest::mouseClick(Button("btnWrite"), Qt::LeftButton);
+        QCOMPARE(ReadAll(song), before);
+        QCOMPARE(Edit("ebTitle")->text(), QString("Changed")); // the edit stays in its box
+        QTest::mouseClick(Button("btnRemove"), Qt::LeftButton);
+        QCOMPARE(ReadAll(song), before);
+
+        QCOMPARE(boxes->Shown.size(), 2);
+        QCOMPARE(boxes->Shown[0].text, QString("確定要寫入這個檔案的 ID3 標籤嗎？"));
+        QCOMPARE(boxes->Shown[1].text, QString("確定要移除這個檔案的 ID3 標籤嗎？"));
+        for (const MessageBoxRequest &r : boxes->Shown) {
+            QCOMPARE(r.caption, QString("詢問"));
+            QCOMPARE(r.icon, MsgIcon::Question);
+            QCOMPARE(r.buttons, mbYes | mbNo);
+        }
+    }
+
+    void writingStoresTheBoxes() {
+        const QString song = MakeSong("song.mp3", Tag(SampleTag()));
+        Open(song);
+        Type(Edit("ebTitle"), "New title");
+        Type(Edit("ebArtist"), "New artist");
+        Type(Edit("ebComment"), "A comment that is much longer than the field");
+        Control<QComboBox>("cbGenre")->setCurrentIndex(80); // "Unknown"
+        Edit("ebTrack")->setText("300");
+        boxes->Answers = {mbYes};
+        QTest::mouseClick(Button("btnWrite"), Qt::LeftButton);
+        const QByteArray after = ReadAll(song);
+        QCOMPARE(after.size(), audioBytes.size() + 128);
+        QCOMPARE(after.left(audioBytes.size()), audioBytes);
+        const QByteArray tag = after.right(128);
+        QCOMPARE(tag.mid(3, 9), QByteArray("New title"));
+        QCOMPARE(tag.mid(33, 10), QByteArray("New artist"));
+        QCOMPARE(static_cast<uint8_t>(tag[126]), 44); // 300 in 8 bits
+        QCOMPARE(static_cast<uint8_t>(tag[127]), 255);
+        // The window shows what the file now holds.
+        QCOMPARE(Edit("ebTrack")->text(), QString("44"));
+        QCOMPARE(Control<QComboBox>("cbGenre")->currentIndex(), 80);
+        QCOMPARE(Edit("ebComment")->text(),
+                 QString("A comment that is much longe")); // 28 bytes, then the track
+
+        Edit("ebTrack")->setText("abc");
+        boxes->Answers = {mbYes};
+        QTest::mouseClick(Button("btnWrite"), Qt::LeftButton);
+        QCOMPARE(static_cast<uint8_t>(ReadAll(song).right(128)[126]), 0);
+        QCOMPARE(boxes->Shown.size(), 2); // two questions, no warning
+    }
+
+    void removingTheTag() {
+        const QString song = MakeSong("song.mp3", Tag(SampleTag()));
+        Open(song);
+        boxes->Answers = {mbYes, mbYes};
+        QTest::mouseClick(Button("btnRemove"), Qt::LeftButton);
+        QCOMPARE(ReadAll(song), audioBytes);
+        QCOMPARE(Edit("ebTitle")->text(), QString("song.mp3"));
+        // A file without a tag stays as it is.
+        QTest::mouseClick(Button("btnRemove"), Qt::LeftButton);
+        QCOMPARE(ReadAll(song), audioBytes);
+        QCOMPARE(Edit("ebTitle")->text(), QString("song.mp3"));
+        QCOMPARE(boxes->Shown.size(), 2);
+    }
+
+    void big5TextsAndUndecodableBytes() {
+        Id3v1Fields f = SampleTag();
+        f.Title = kBig5Song;
+        f.Album = QByteArray("\xA4\xA4\xFF", 3); // a byte that is no Big5 character
+        const QString song = MakeSong("big5.mp3", Tag(f));
+        Open(song);
+        QCOMPARE(Edit("ebTitle")->text(), QString::fromUtf8("中文歌曲"));
+        QCOMPARE(Edit("ebAlbum")->text(), QString::fromUtf8("中\uFFFD"));
+        Edit("ebArtist")->setText(QString::fromUtf8("歌手")); // typed with an input method
+        boxes->Answers = {mbYes};
+        QTest::mouseClick(Button("btnWrite"), Qt::LeftButton);
+        const QByteArray tag = ReadAll(song).right(128);
+        QCOMPARE(tag.mid(3, 8), kBig5Song);
+        QCOMPARE(tag.mid(33, 5), QByteArray("\xBA\x71\xA4\xE2\0", 5));
+        QCOMPARE(tag.mid(63, 4), QByteArray("\xA4\xA4\xFF\0", 4)); // written back as it was
+        QCOMPARE(Edit("ebArtist")->text(), QString::fromUtf8("歌手"));
+    }
+
+    void charactersTheCodePageLacksAreRefused() {
+        const QString song = MakeSong("song.mp3", Tag(SampleTag()));
+        const QByteArray before = ReadAll(song);
+        Open(song);
+        Edit("ebTitle")->setText(QString::fromUtf8("Smile 😀"));
+        QTest::mouseClick(Button("btnWrite"), Qt::LeftButton);
+        QCOMPARE(ReadAll(song), before);
+        QCOMPARE(boxes->Shown.size(), 1); // the warning, and no question
+        QCOMPARE(boxes->Shown[0].caption, QString("警告"));
+        QVERIFY(boxes->Shown[0].text.contains(QString::fromUtf8("😀")));
+        QVERIFY(boxes->Shown[0].text.contains("BIG5"));
+    }
+
+    void otherCodePageFromTheSettings() {
+        TIniFile(SettingsPath()).WriteString(kSectionID3TagEditor, kKeyCharset, "ISO-8859-1");
+        Id3v1Fields f = SampleTag();
+        f.Title = "caf\xE9";
+        Open(MakeSong("latin.mp3", Tag(f)));
+        QCOMPARE(Edit("ebTitle")->text(), QString::fromUtf8("café"));
+        QVERIFY(boxes->Shown.isEmpty());
+    }
+
+    void unknownCodePageIsReported() {
+        TIniFile(SettingsPath()).WriteString(kSectionID3TagEditor, kKeyCharset, "NO-SUCH-CODE-PAGE");
+        Id3v1Fields f = SampleTag();
+        f.Title = kBig5Song;
+        Open(MakeSong("big5.mp3", Tag(f)));
+        QCOMPARE(boxes->Shown.size(), 1);
+        QVERIFY(boxes->Shown[0].text.contains("NO-SUCH-CODE-PAGE"));
+        QCOMPARE(Edit("ebTitle")->text(), QString::fromUtf8("中文歌曲")); // Big5 still
+    }
+
+    void failedWriteIsReportedWithTheSystemsReason() {
+        const QString song = MakeSong("song.mp3", Tag(SampleTag()));
+        Open(song);
+        QVERIFY(QFile::remove(song));
+        QVERIFY(QDir(dir->path()).mkdir("song.mp3")); // root may write anywhere, but not into a folder
+        boxes->Answers = {mbYes};
+        QTest::mouseClick(Button("btnWrite"), Qt::LeftButton);
+        QCOMPARE(boxes->Shown.size(), 2);
+        const MessageBoxRequest &warning = boxes->Shown[1];
+        QCOMPARE(warning.caption, QString("警告"));
+        QCOMPARE(warning.icon, MsgIcon::None);
+        QCOMPARE(warning.buttons, int(mbOK));
+        QVERIFY(warning.text.startsWith("無法寫入這個檔案的 ID3 標籤: " + song));
+        QVERIFY(warning.text.contains(SystemErrorText(EISDIR)));
+        QVERIFY(!Button("btnWrite")->isEnabled()); // loaded again: no longer a valid file
+    }
+
+    void lowerStripByDoubleClick() {
+        Open(QString());
+        const QPoint background(283, 100); // between the tag frame and the memo
+        QTest::mouseDClick(editor.get(), Qt::LeftButton, {}, background);
+        QCOMPARE(editor->height(), 318);
+        QVERIFY(editor->rect().contains(Edit("ebMacroResult")->geometry().bottomRight()));
+        QTest::mouseDClick(editor.get(), Qt::LeftButton, {}, background);
+        QCOMPARE(editor->height(), 218);
+        // A double click inside the tag frame's empty part is the background too.
+        QTest::mouseDClick(editor.get(), Qt::LeftButton, {}, QPoint(200, 130 - 70));
+        QCOMPARE(editor->height(), 218); // that point is the title box
+        QTest::mouseDClick(editor.get(), Qt::LeftButton, {}, QPoint(40, 170));
+        QCOMPARE(editor->height(), 318);
+    }
+
+    void macroDefinitionIsExpandedOnLeavingItsBox() {
+        Open(MakeSong("song.mp3", Tag(SampleTag())));
+        editor->FormDblClick();
+        Edit("ebMacro")->setFocus();
+        Type(Edit("ebMacro"), "%A,T%/%TR,T%");
+        Edit("ebTrack")->setFocus(Qt::TabFocusReason);
+        QCOMPARE(Edit("ebMacroResult")->text(), QString("ABC/3"));
+    }
+
+    void memoClickWithoutSelectionMovesTheFocusToClose() {
+        Open(MakeSong("song.mp3", Tag(SampleTag())));
+        QTextEdit *memo = Control<QTextEdit>("Memo1");
+        QTest::mouseClick(memo->viewport(), Qt::LeftButton, {}, QPoint(10, 10));
+        QCOMPARE(editor->focusWidget(), Button("btnClose"));
+    }
+
+    void fileChooserLoadsThePickedFile() {
+        const QString song = MakeSong("song.mp3", Tag(SampleTag()));
+        Open(QString());
+        Edit("ebFileName")->setText(dir->path() + "/*.mp?");
+        QString askedFolder, askedName;
+        editor->ChooseFile = [&](const QString &folder, const QString &name) {
+            askedFolder = folder;
+            askedName = name;
+            return song;
+        };
+        QTest::mouseClick(Button("btnLoad"), Qt::LeftButton);
+        QCOMPARE(askedFolder, dir->path() + "/");
+        QCOMPARE(askedName, QString("*.mp?"));
+        QCOMPARE(Edit("ebFileName")->text(), song);
+        QCOMPARE(Edit("ebTitle")->text(), QString("Song"));
+        QCOMPARE(editor->focusWidget(), Edit("ebTitle"));
+
+        // Cancelled: nothing changes. A double click in the name box asks as well.
+        editor->ChooseFile = [&](const QString &, const QString &) { return QString(); };
+        QTest::mouseDClick(Edit("ebFileName"), Qt::LeftButton);
+        QCOMPARE(Edit("ebFileName")->text(), song);
+    }
+
+    void closingStoresTheFolderOfTheNameBox() {
+        Open(QString());
+        Edit("ebFileName")->setText("/music/albums/*.mp?");
+        QTest::mouseClick(Button("btnClose"), Qt::LeftButton);
+        QVERIFY(!editor->isVisible());
+        QCOMPARE(Setting(kKeyInitialDir), QString("/music/albums/"));
+
+        const QString song = MakeSong("song.mp3", Tag(SampleTag()));
+        Open(song);
+        editor->close();
+        QCOMPARE(Setting(kKeyInitialDir), dir->path() + "/");
+    }
+
+    void eventsDuringALongScanAreIgnored() {
+        const QString slow = Path("slow.mp3");
+        WriteAll(slow, QByteArray(3000, '\0') + audioBytes + Tag(SampleTag()));
+        const QString other = MakeSong("other.mp3", QByteArray());
+        Open(QString());
+        int yields = 0;
+        editor->Inspector().SetYieldHandler([&] {
+            ++yields;
+            Edit("ebFileName")->setText(other);
+            editor->btnReloadClick();
+            editor->btnWriteClick();
+            editor->btnRemoveClick();
+            editor->close();
+            Edit("ebFileName")->setText(slow);
+        });
+        Edit("ebFileName")->setText(slow);
+        editor->btnReloadClick();
+        QVERIFY(yields > 0);
+        QVERIFY(editor->isVisible());
+        QCOMPARE(Edit("ebTitle")->text(), QString("Song"));
+        QVERIFY(boxes->Shown.isEmpty());
+    }
+
+    void screenshot() {
+        const QByteArray target = qgetenv("KESTREL_TAGEDIT_SCREENSHOT");
+        if (target.isEmpty()) QSKIP("set KESTREL_TAGEDIT_SCREENSHOT to save a picture of the window");
+        Id3v1Fields f = SampleTag();
+        f.Title = kBig5Song;
+        Open(MakeSong("screenshot.mp3", Tag(f)));
+        editor->FormDblClick();
+        QTest::qWait(200);
+        QVERIFY(editor->grab().save(QString::fromLocal8Bit(target)));
+    }
+};
+
+int main(int argc, char **argv) {
+    QApplication app(argc, argv);
+    TagEditorTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tag_editor_test.moc"
