@@ -111,6 +111,13 @@ void AliasReduction(float *lines, const GranuleInfo &g, int subbands);
 // IMDCT, windowing and overlap of all 32 sub-bands into out[18][32].
 void HybridSynthesis(float *lines, const GranuleInfo &g, int subbands, float *overlap, float (*out)[32]);
 
+struct Layer3Output {
+    int granules = 0;            // 1 or 2
+    int channels = 0;            // channels carried: 1 or 2
+    int faultyGranules = 0;      // granules output as silence because they could not be decoded
+    float samples[2][2][18][32]; // [granule][channel][time slot][sub-band]
+};
+
 // Per-stream state: the bit reservoir, the overlap of both channels and the granule-0
 // scale factors that scfsi reuses.
 struct Layer3State {
@@ -121,13 +128,7 @@ struct Layer3State {
     float overlap[2][kGranuleLines] = {};
     ScaleFactors granule0Factors[2];
     float spectrum[2][kGranuleLines] = {};
-};
-
-struct Layer3Output {
-    int granules = 0;            // 1 or 2
-    int channels = 0;            // channels carried: 1 or 2
-    int faultyGranules = 0;      // granules output as silence because they could not be decoded
-    float samples[2][2][18][32]; // [granule][channel][time slot][sub-band]
+    Layer3Output output; // the engine's frame decoder fills it, so no frame allocates
 };
 
 // The side information of a frame whose data (after the 4-byte header, CRC word first

@@ -24,25 +24,28 @@ public:
 
     // n from 0 to 24.
     unsigned Bits(int n) {
+        if (n <= 0) return 0;
+        if (position_ >= endBit_ || static_cast<size_t>(n) > endBit_ - position_) return SlowBits(n);
+        // Up to 31 bits span at most four bytes, all inside the data.
+        const size_t first = position_ >> 3;
+        const size_t last = (position_ + n - 1) >> 3;
+        uint32_t window = 0;
+        for (size_t b = first; b <= last; ++b)
+            window = window << 8 | data_[b];
+        const unsigned windowBits = static_cast<unsigned>(8 * (last - first + 1));
+        const unsigned shift = windowBits - static_cast<unsigned>(position_ & 7) - static_cast<unsigned>(n);
+        position_ += n;
+        return (window >> shift) & ((1u << n) - 1u);
+    }
+
+private:
+    unsigned SlowBits(int n) {
         unsigned value = 0;
-        if (position_ + n <= endBit_ && n > 0) {
-            size_t byte = position_ >> 3;
-            unsigned shift = position_ & 7;
-            // Up to 32 bits are needed: gather four bytes, but never past the end.
-            uint32_t window = 0;
-            size_t lastByte = (position_ + n - 1) >> 3;
-            for (size_t b = byte; b < byte + 4; ++b)
-                window = window << 8 | (b <= lastByte ? data_[b] : 0u);
-            value = static_cast<unsigned>((window << shift) >> (32 - n));
-            position_ += n;
-            return value;
-        }
         for (int i = 0; i < n; ++i)
             value = value << 1 | Bit();
         return value;
     }
 
-private:
     const uint8_t *data_ = nullptr;
     size_t endBit_ = 0;
     size_t position_ = 0;

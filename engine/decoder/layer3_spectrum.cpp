@@ -76,6 +76,9 @@ bool DecodeSpectrum(Layer3BitReader &reader, size_t granuleStart, const GranuleI
     const BandMap &map = tables.maps[rateRow][static_cast<int>(g.Map())];
     const size_t endBit = granuleStart + static_cast<size_t>(g.part23Length);
     std::memset(lines, 0, sizeof(float) * kGranuleLines);
+    // A granule that claims bits beyond the frame's main data is damaged: nothing of it is
+    // read from bytes that are not its own.
+    if (endBit > reader.EndBit()) return false;
     SpanCursor cursor(map, g, sf, tables);
 
     // Big values: pairs, in up to three regions with their own tables.
