@@ -1,0 +1,329 @@
+#include "Tagedfrm.h"
+
+#include "mpeginfo/posix_file.h"
+#include "ui_Tagedfrm.h"
+#include "util/message_boxes.h"
+#include "util/settings.h"
+
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+
+namespace kestrel {
+
+namespace {
+
+constexpr int kClientWidth = 462;
+constexpr int kClientHeight = 218;
+constexpr int kLowerStripHeight = 100;
+// The memo shows a scroll bar only from this many lines on; the ten fact lines need none.
+constexpr int kMemoScrollLines = 12;
+constexpr int kMemoLineHeight = 14;
+
+const QString kCaptionQuestion = QStringLiteral("詢問");
+const QString kCaptionWarning = QStringLiteral("警告");
+
+// A focus change inside the window; not the window itself losing the focus to a message box.
+bool LeftForAnotherControl(const QEvent *event) {
+    const Qt::FocusReason reason = static_cast<const QFocusEvent *>(event)->reason();
+    return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
+}
+
+bool AskYesNo(QWidget *parent, const QString &question) {
+    return ShowMessageBox(parent, question, kCaptionQuestion, MsgIcon::Question, mbYes | mbNo, mbYes) ==
+           mbYes;
+}
+
+} // namespace
+
+TfrmID3Main::TfrmID3Main(QWidget *owner, const QString &initialFile)
+    : QDialog(owner), ui_(std::make_unique<Ui::frmID3Main>()) {
+    FormCreate();
+    InitialFile = initialFile;
+}
+
+TfrmID3Main::~TfrmID3Main() =
+    default; // FormDestroy: the inspector and the settings handle go with the window
+
+void TfrmID3Main::ShowTagEditor(QWidget *owner, const QString &fileName) {
+    TfrmID3Main editor(owner, fileName);
+    editor.exec();
+}
+
+void TfrmID3Main::FormCreate() {
+    ui_->setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+    QFont face = font();
+    face.setFamilies({QStringLiteral("Noto Sans CJK TC"), QStringLiteral("Noto Sans CJK JP"),
+                      QStringLiteral("Noto Sans CJK SC")});
+    face.setPixelSize(12);
+    setFont(face);
+
+    normalHeight_ = kClientHeight;
+    setFixedSize(kClientWidth, normalHeight_);
+
+    TKestrelSettings &program = KestrelSettings();
+    if (program.SettingsFile.isEmpty()) program.FixLocation(); // opened on its own, without the main window
+    settings_ = std::make_unique<TIniFile>(program.SettingsFile);
+    QString charset;
+    try {
+        charset = EnsureID3Charset(*settings_);
+    } catch (const EIniFileException &) {
+        charset = ReadID3Charset(*settings_); // a settings file we cannot write still names it
+    }
+    if (!inspector_.SetTagCharset(charset.toLatin1()))
+        charsetWarning_ = QStringLiteral("無法使用 ID3 標籤的字元集 \"%1\"，改用 %2。")
+                              .arg(charset, QString::fromLatin1(inspector_.Codec().Charset()));
+
+    ui_->ebFileName->setText(QStringLiteral("*.mp3"));
+    QPalette fileNamePalette = ui_->ebFileName->palette();
+    fileNamePalette.setColor(QPalette::Base, QColor(29, 119, 87));
+    fileNamePalette.setColor(QPalette::Text, Qt::white);
+    ui_->ebFileName->setPalette(fileNamePalette);
+
+    ui_->cbGenre->addItems(GenreListEntries());
+    ui_->cbGenre->setCurrentIndex(-1);
+
+    QPalette memoPalette = ui_->Memo1->palette();
+    memoPalette.setColor(QPalette::Base, memoPalette.color(QPalette::Button));
+    ui_->Memo1->setPalette(memoPalette);
+    ui_->Memo1->viewport()->setCursor(Qt::ArrowCursor);
+    ui_->Label10->setEnabled(false);
+
+    // The frames only draw; a double click on them belongs to the window's background.
+    ui_->Bevel1->setAttribute(Qt::WA_TransparentForMouseEvents);
+    ui_->Bevel2->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    ui_->ebFileName->installEventFilter(this);
+    ui_->ebMacro->installEventFilter(this);
+    ui_->Memo1->viewport()->installEventFilter(this);
+    connect(ui_->btnLoad, &QPushButton::clicked, this, &TfrmID3Main::ebFileNameDblClick);
+    connect(ui_->btnReload, &QPushButton::clicked, this, &TfrmID3Main::btnReloadClick);
+    connect(ui_->btnWrite, &QPushButton::clicked, this, &TfrmID3Main::btnWriteClick);
+    connect(ui_->btnRemove, &QPushButton::clicked, this, &TfrmID3Main::btnRemoveClick);
+    connect(ui_->btnClose, &QPushButton::clicked, this, &TfrmID3Main::btnCloseClick);
+
+    ChooseFile = [this](const QString &folder, const QString &name) { return RunOpenDialog(folder, name); };
+}
+
+void TfrmID3Main::showEvent(QShowEvent *event) {
+    QDialog::showEvent(event);
+    if (activated_) return;
+    activated_ = true;
+    if (QScreen *shown = screen())
+        move(shown->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+    FormActivate();
+}
+
+void TfrmID3Main::FormActivate() {
+    if (!charsetWarning_.isEmpty()) {
+        ShowMessageBox(this, charsetWarning_, kCaptionWarning, MsgIcon::Warning, mbOK);
+        charsetWarning_.clear();
+    }
+    if (!InitialFile.isEmpty()) {
+        ui_->ebFileName->setText(InitialFile);
+        btnReloadClick();
+    } else {
+        const QString folder = settings_->ReadString(QLatin1String(kSectionID3TagEditor),
+                                                     QLatin1String(kKeyInitialDir), QString());
+        ui_->ebFileName->setText(folder + QStringLiteral("*.mp?"));
+    }
+    if (ui_->ebTitle->isEnabled()) ui_->ebTitle->setFocus(Qt::OtherFocusReason);
+}
+
+void TfrmID3Main::ebFileNameDblClick() {
+    if (inspector_.IsBusy()) return;
+    ui_->ebFileName->deselect();
+    const QString text = ui_->ebFileName->text();
+    const QString chosen = ChooseFile(FolderPart(text), NamePart(text));
+    if (!chosen.isEmpty()) {
+        ui_->ebFileName->setText(chosen);
+        btnReloadClick();
+    }
+    if (ui_->ebTitle->isEnabled()) ui_->ebTitle->setFocus(Qt::OtherFocusReason);
+}
+
+QString TfrmID3Main::RunOpenDialog(const QString &folder, const QString &name) {
+    QFileDialog odOpenFile(this, QString(), folder);
+    odOpenFile.setObjectName(QStringLiteral("odOpenFile"));
+    odOpenFile.setNameFilter(QStringLiteral("MPEG Audio file (*.mp?)"));
+    odOpenFile.setFileMode(QFileDialog::ExistingFile);
+    odOpenFile.setAcceptMode(QFileDialog::AcceptOpen);
+    if (!name.isEmpty()) odOpenFile.selectFile(name);
+    if (odOpenFile.exec() != QDialog::Accepted || odOpenFile.selectedFiles().isEmpty()) return QString();
+    return odOpenFile.selectedFiles().constFirst();
+}
+
+void TfrmID3Main::btnReloadClick() {
+    // Events handled during a long scan may ask for another load; the scan in progress wins.
+    if (inspector_.IsBusy()) return;
+    const QString text = ui_->ebFileName->text();
+    if (IsFilePattern(text)) return;
+    try {
+        inspector_.SetFileName(text);
+        inspector_.SetMacroDefinition(ui_->ebMacro->text());
+    } catch (const InspectorIoError &error) {
+        ShowMessageBox(this, QString::fromLocal8Bit(error.what()), QString(), MsgIcon::Error, mbOK);
+        return;
+    }
+    ShowFileInfo();
+}
+
+void TfrmID3Main::ShowFileInfo() {
+    const QStringList lines = FileInfoLines(inspector_, QLocale());
+    ui_->Memo1->setPlainText(lines.join(u'\n'));
+    // A fixed line height, so that the ten lines fit the memo with the CJK fonts' tall lines.
+    QTextCursor cursor(ui_->Memo1->document());
+    cursor.select(QTextCursor::Document);
+    QTextBlockFormat lineFormat;
+    lineFormat.setLineHeight(kMemoLineHeight, QTextBlockFormat::FixedHeight);
+    cursor.mergeBlockFormat(lineFormat);
+    ui_->Memo1->setVerticalScrollBarPolicy(lines.size() >= kMemoScrollLines ? Qt::ScrollBarAlwaysOn
+                                                                            : Qt::ScrollBarAlwaysOff);
+
+    loaded_ = TagTextsOf(inspector_);
+    ui_->ebArtist->setText(loaded_.Artist);
+    ui_->ebTitle->setText(loaded_.Title);
+    ui_->ebAlbum->setText(loaded_.Album);
+    ui_->ebYear->setText(loaded_.Year);
+    ui_->cbGenre->setCurrentIndex(GenreEntryFor(inspector_.Genre()));
+    ui_->ebTrack->setText(QString::number(inspector_.Track()));
+    ui_->ebComment->setText(loaded_.Comment);
+    ui_->ebMacroResult->setText(inspector_.MacroResult());
+    SetTagControlsEnabled(inspector_.IsValid());
+}
+
+void TfrmID3Main::SetTagControlsEnabled(bool enabled) {
+    QWidget *const controls[] = {
+        ui_->ebArtist,  ui_->ebTitle, ui_->ebAlbum,       ui_->ebYear,    ui_->cbGenre, ui_->ebTrack,
+        ui_->ebComment, ui_->ebMacro, ui_->ebMacroResult, ui_->Memo1,     ui_->Label1,  ui_->Label2,
+        ui_->Label3,    ui_->Label4,  ui_->Label5,        ui_->Label6,    ui_->Label7,  ui_->Label8,
+        ui_->Label9,    ui_->Label10, ui_->btnWrite,      ui_->btnRemove,
+    };
+    for (QWidget *control : controls)
+        control->setEnabled(enabled);
+}
+
+void TfrmID3Main::btnWriteClick() {
+    if (inspector_.IsBusy()) return;
+    const TagTexts edited{ui_->ebTitle->text(), ui_->ebArtist->text(), ui_->ebAlbum->text(),
+                          ui_->ebYear->text(), ui_->ebComment->text()};
+    if (const std::optional<QString> refused = ApplyTagTexts(inspector_, edited, loaded_)) {
+        ShowMessageBox(this,
+                       QStringLiteral("ID3 標籤的字元集 %1 無法表示這些字元: %2")
+                           .arg(QString::fromLatin1(inspector_.Codec().Charset()), *refused),
+                       kCaptionWarning, MsgIcon::Warning, mbOK);
+        return;
+    }
+    inspector_.SetGenre(GenreForEntry(ui_->cbGenre->currentIndex()));
+    inspector_.SetTrack(TrackFromText(ui_->ebTrack->text()));
+    if (!AskYesNo(this, QStringLiteral("確定要寫入這個檔案的 ID3 標籤嗎？"))) return;
+    try {
+        if (const int32_t code = inspector_.WriteTag(); code != 0)
+            ReportFailure(QStringLiteral("無法寫入這個檔案的 ID3 標籤: "), code);
+    } catch (const InspectorIoError &error) {
+        ShowMessageBox(this, QString::fromLocal8Bit(error.what()), QString(), MsgIcon::Error, mbOK);
+    }
+    btnReloadClick();
+}
+
+void TfrmID3Main::btnRemoveClick() {
+    if (inspector_.IsBusy()) return;
+    if (!AskYesNo(this, QStringLiteral("確定要移除這個檔案的 ID3 標籤嗎？"))) return;
+    try {
+        if (const int32_t code = inspector_.RemoveTag(); code != 0)
+            ReportFailure(QStringLiteral("無法移除這個檔案的 ID3 標籤: "), code);
+    } catch (const InspectorIoError &error) {
+        ShowMessageBox(this, QString::fromLocal8Bit(error.what()), QString(), MsgIcon::Error, mbOK);
+    }
+    btnReloadClick();
+}
+
+void TfrmID3Main::ReportFailure(const QString &what, int32_t code) {
+    QString text = what + inspector_.FileName();
+    if (code > 0) text += u'\n' + SystemErrorText(code); // the system's reason, so the user can act on it
+    ShowMessageBox(this, text, kCaptionWarning, MsgIcon::None, mbOK);
+}
+
+void TfrmID3Main::btnCloseClick() {
+    close();
+}
+
+void TfrmID3Main::ebMacroExit() {
+    inspector_.SetMacroDefinition(ui_->ebMacro->text());
+    ui_->ebMacroResult->setText(inspector_.MacroResult());
+}
+
+void TfrmID3Main::FormDblClick() {
+    if (height() == normalHeight_)
+        setFixedSize(width(), normalHeight_ + kLowerStripHeight);
+    else if (height() == normalHeight_ + kLowerStripHeight)
+        setFixedSize(width(), normalHeight_);
+}
+
+void TfrmID3Main::FormClose() {
+    try {
+        settings_->WriteString(QLatin1String(kSectionID3TagEditor), QLatin1String(kKeyInitialDir),
+                               FolderPart(ui_->ebFileName->text()));
+    } catch (const EIniFileException &error) {
+        ShowMessageBox(this, error.Message(), QString(), MsgIcon::Error, mbOK);
+    }
+}
+
+void TfrmID3Main::done(int result) {
+    if (inspector_.IsBusy()) return; // closing waits for the scan in progress
+    FormClose();
+    QDialog::done(result);
+}
+
+void TfrmID3Main::closeEvent(QCloseEvent *event) {
+    if (inspector_.IsBusy()) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void TfrmID3Main::mouseDoubleClickEvent(QMouseEvent *event) {
+    if (childAt(event->position().toPoint()) == nullptr) FormDblClick();
+    QDialog::mouseDoubleClickEvent(event);
+}
+
+bool TfrmID3Main::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == ui_->ebFileName) {
+        switch (event->type()) {
+        case QEvent::MouseButtonDblClick:
+            ebFileNameDblClick();
+            return true;
+        case QEvent::KeyPress: {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                btnReloadClick();
+                return true;
+            }
+            break;
+        }
+        case QEvent::FocusOut:
+            if (LeftForAnotherControl(event)) btnReloadClick();
+            break;
+        default:
+            break;
+        }
+    } else if (watched == ui_->ebMacro) {
+        if (event->type() == QEvent::FocusOut && LeftForAnotherControl(event)) ebMacroExit();
+    } else if (watched == ui_->Memo1->viewport()) {
+        if (event->type() == QEvent::MouseButtonRelease && !ui_->Memo1->textCursor().hasSelection())
+            ui_->btnClose->setFocus(Qt::MouseFocusReason);
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+} // namespace kestrel

@@ -1,0 +1,79 @@
+// TfrmID3Main: the window in which the user looks at the MPEG facts of one file and reads,
+// edits, writes or removes its ID3 version 1 tag. Below the visible area it hides a strip with
+// the track number and the macro definition and its expansion; a double click on the window's
+// background shows it.
+#pragma once
+
+#include "mpeginfo/mpeg_audio.h"
+#include "mpeginfo/tag_editor_text.h"
+
+#include <QDialog>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class TIniFile;
+
+namespace Ui {
+class frmID3Main;
+}
+
+namespace kestrel {
+
+class TfrmID3Main : public QDialog {
+    Q_OBJECT
+public:
+    // The file to show when the window opens; empty: the last folder used with "*.mp?".
+    explicit TfrmID3Main(QWidget *owner = nullptr, const QString &initialFile = QString());
+    ~TfrmID3Main() override;
+
+    // Opens the editor modally for a file (or none) and frees it when it closes.
+    static void ShowTagEditor(QWidget *owner, const QString &fileName);
+
+    QString InitialFile;
+
+    // Asks for a file to load: starting folder and file name in, chosen full path out (empty
+    // when cancelled). By default the open dialog odOpenFile; tests answer it themselves.
+    std::function<QString(const QString &folder, const QString &name)> ChooseFile;
+
+    TMPEGAudio &Inspector() { return inspector_; }
+    int NormalHeight() const { return normalHeight_; }
+
+    // Handlers, named as the events they serve.
+    void FormActivate();
+    void ebFileNameDblClick();
+    void btnReloadClick();
+    void btnWriteClick();
+    void btnRemoveClick();
+    void btnCloseClick();
+    void ebMacroExit();
+    void FormDblClick();
+    void FormClose();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+public slots:
+    void done(int result) override;
+
+private:
+    void FormCreate();
+    void SetTagControlsEnabled(bool enabled);
+    void ShowFileInfo();
+    QString RunOpenDialog(const QString &folder, const QString &name);
+    void ReportFailure(const QString &what, int32_t code);
+
+    std::unique_ptr<Ui::frmID3Main> ui_;
+    std::unique_ptr<TIniFile> settings_;
+    TMPEGAudio inspector_;
+    TagTexts loaded_;
+    int normalHeight_ = 0;
+    bool activated_ = false;
+    bool closing_ = false;
+    QString charsetWarning_;
+};
+
+} // namespace kestrel
