@@ -8,7 +8,9 @@
 
 namespace q2 {
 
-FileReader::~FileReader() { Close(); }
+FileReader::~FileReader() {
+    Close();
+}
 
 bool FileReader::Open(const char *path) {
     Close();
@@ -105,7 +107,8 @@ int32_t FileReader::ReadAt(uint64_t offset, void *out, int32_t n) {
     if (fd_ < 0 || n <= 0) return 0;
     int32_t done = 0;
     while (done < n) {
-        const ssize_t got = ::pread(fd_, static_cast<uint8_t *>(out) + done, size_t(n - done), off_t(offset + done));
+        const ssize_t got =
+            ::pread(fd_, static_cast<uint8_t *>(out) + done, size_t(n - done), off_t(offset + done));
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) break;
         done += int32_t(got);

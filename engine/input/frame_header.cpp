@@ -2,7 +2,8 @@
 
 namespace q2 {
 
-const int32_t SamplingRates[SamplingIndexCount] = {44100, 48000, 32000, 22050, 24000, 16000, 11025, 12000, 8000};
+const int32_t SamplingRates[SamplingIndexCount] = {44100, 48000, 32000, 22050, 24000,
+                                                   16000, 11025, 12000, 8000};
 
 namespace {
 
@@ -76,7 +77,8 @@ HeaderFault DecodeHeaderWord(uint32_t word, FrameHeader &header, int32_t freeFor
         if (freeFormatSlots <= 0) return HeaderFault::FreeFormatUnknown;
         frameLength = freeFormatSlots + padding * slotBytes;
         // kbit/s = unpadded bits per frame x frames per second / 1000, rounded.
-        kbps = int32_t((int64_t(freeFormatSlots) * 8 * rate + int64_t(samples) * 500) / (int64_t(samples) * 1000));
+        kbps = int32_t((int64_t(freeFormatSlots) * 8 * rate + int64_t(samples) * 500) /
+                       (int64_t(samples) * 1000));
     } else {
         kbps = BitrateKbps(lowSamplingRate, layer, bitrateIndex);
         if (layer == 1)

@@ -16,7 +16,8 @@ using SynthesisEntry = int32_t (*)(EngineContext &context, float *subbands, int3
 
 // Sampling frequencies by SamplingIndex: MPEG-1 (0..2), MPEG-2 (3..5), MPEG-2.5 (6..8).
 inline constexpr int32_t SamplingIndexCount = 9;
-extern const int32_t SamplingRates[SamplingIndexCount]; // 44100 48000 32000 22050 24000 16000 11025 12000 8000
+extern const int32_t
+    SamplingRates[SamplingIndexCount]; // 44100 48000 32000 22050 24000 16000 11025 12000 8000
 
 // Bit rate in kbit/s for (LowSamplingRate 0/1, layer 1..3, bit-rate index 0..15); 0 for indices 0 and 15
 // and for out-of-range arguments.
@@ -88,8 +89,16 @@ struct FrameHeader {
 inline const void *LayerIIAllocTables[5] = {};
 
 // Why a header word was not accepted.
-enum class HeaderFault { None, NoSync, ReservedLayer, ReservedSampling, ReservedBitrate, ReservedVersion,
-                         FreeFormatUnknown, BadLength };
+enum class HeaderFault {
+    None,
+    NoSync,
+    ReservedLayer,
+    ReservedSampling,
+    ReservedBitrate,
+    ReservedVersion,
+    FreeFormatUnknown,
+    BadLength
+};
 
 // Decodes `word` into `header` (every field, from this word alone). For a free-format word
 // (bit-rate index 0), `freeFormatSlots` is the stream's frame length without padding, in bytes

@@ -55,7 +55,9 @@ InputStream::InputStream(EngineContext &context) : context_(context) {
     audioFramesStart_ = AudioStart;
 }
 
-InputStream::~InputStream() { CloseFile(); }
+InputStream::~InputStream() {
+    CloseFile();
+}
 
 void InputStream::CloseFile() {
     if (opened_) file_.Close();
@@ -64,7 +66,8 @@ void InputStream::CloseFile() {
 
 const uint8_t *InputStream::TagBlock() {
     if (!TagPresent) return nullptr;
-    for (int offset : {32, 62, 92, 97, 126, 127}) tag_[offset] = 0;
+    for (int offset : {32, 62, 92, 97, 126, 127})
+        tag_[offset] = 0;
     return tag_;
 }
 
@@ -92,7 +95,8 @@ void InputStream::SkipLeadingTags() {
         uint8_t id3[10];
         if (file_.ReadAt(at, id3, 10) < 10 || std::memcmp(id3, "ID3", 3) != 0) break;
         if (id3[3] == 0xFF || id3[4] == 0xFF || ((id3[6] | id3[7] | id3[8] | id3[9]) & 0x80)) break;
-        const uint64_t size = uint64_t(id3[6]) << 21 | uint64_t(id3[7]) << 14 | uint64_t(id3[8]) << 7 | id3[9];
+        const uint64_t size =
+            uint64_t(id3[6]) << 21 | uint64_t(id3[7]) << 14 | uint64_t(id3[8]) << 7 | id3[9];
         const bool footer = (id3[5] & 0x10) != 0;
         const uint64_t next = at + 10 + size + (footer ? 10 : 0);
         if (next > AudioEnd) break;
@@ -305,7 +309,9 @@ bool InputStream::MayBeInformationFrame(const FrameHeader &header) const {
 
 bool InputStream::Redeliver() {
     if (FirstHeaderWord == 0) return false;
-    if (SideInfoLength > 0) std::memcpy(FrameData, savedSideInfo_, size_t(SideInfoLength < DataLength ? SideInfoLength : DataLength));
+    if (SideInfoLength > 0)
+        std::memcpy(FrameData, savedSideInfo_,
+                    size_t(SideInfoLength < DataLength ? SideInfoLength : DataLength));
     BytePointer = FrameData;
     BitIndex = 0;
     overran_ = false;
@@ -327,6 +333,7 @@ int32_t InputStream::ReadFrame(FrameHeader &header) {
 
     int64_t budget = SearchLimit;
     for (;;) {
+        if (budget <= 0) return 0; // information frames passed over count against the bound too
         uint32_t word = 0;
         uint64_t offset = file_.Position();
 
@@ -440,7 +447,9 @@ uint32_t InputStream::EstimateFrameCount() const {
     return frames >= 4294967295.0 ? 0xFFFFFFFFu : uint32_t(frames);
 }
 
-uint32_t InputStream::EndFrameCount() const { return vbrCountTrusted_ ? vbr_.FrameCount : 0xFFFFFFFFu; }
+uint32_t InputStream::EndFrameCount() const {
+    return vbrCountTrusted_ ? vbr_.FrameCount : 0xFFFFFFFFu;
+}
 
 float InputStream::FrameDuration() const {
     if (currentRate_ <= 0) return 0.0f;
@@ -472,7 +481,8 @@ uint64_t InputStream::SeekOffsetForFrame(uint32_t frame) const {
     } else if (vbrCountTrusted_ && !vbr_.VbriToc.empty() && vbr_.VbriFramesPerEntry > 0) {
         const uint32_t entry = frame / vbr_.VbriFramesPerEntry;
         target = audioFramesStart_;
-        for (uint32_t i = 0; i < entry && i < vbr_.VbriToc.size(); ++i) target += vbr_.VbriToc[i];
+        for (uint32_t i = 0; i < entry && i < vbr_.VbriToc.size(); ++i)
+            target += vbr_.VbriToc[i];
         if (entry < vbr_.VbriToc.size())
             target += uint64_t(double(vbr_.VbriToc[entry]) * (frame % vbr_.VbriFramesPerEntry) /
                                vbr_.VbriFramesPerEntry);
@@ -496,7 +506,8 @@ bool InputStream::SeekMs(int32_t ms) {
     BreakSequence();
     repeatCounter_ = 0;
     context_.FrameCounter.store(uint32_t(frame), std::memory_order_relaxed);
-    for (int32_t result = 0; result == 0;) result = ReadFrame(*lastHeader_);
+    for (int32_t result = 0; result == 0;)
+        result = ReadFrame(*lastHeader_);
     context_.FrameCounter.fetch_add(1, std::memory_order_relaxed);
     return true;
 }

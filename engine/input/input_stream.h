@@ -35,7 +35,7 @@ public:
 
     // ---- Bit reader over the current frame (after ReadFrame: at the first byte after the header) ----
 
-    int32_t BitIndex = 0;                // 0..7, 0 = most significant bit of *BytePointer
+    int32_t BitIndex = 0;                 // 0..7, 0 = most significant bit of *BytePointer
     const uint8_t *BytePointer = nullptr; // next byte the reader reads
 
     // n = 0..17 bits, first bit read = most significant bit of the result. ReadBits(0) returns 0.
@@ -106,8 +106,8 @@ public:
     // The frame count at which the stream is known to end: the exact count, or no limit (UINT32_MAX)
     // when only an estimate exists, so that the end of the data ends the stream.
     uint32_t EndFrameCount() const;
-    float FrameDuration() const;                      // ms of the current frame, by layer and version
-    int32_t LengthMs() const;                         // EstimateFrameCount x FrameDuration
+    float FrameDuration() const;                            // ms of the current frame, by layer and version
+    int32_t LengthMs() const;                               // EstimateFrameCount x FrameDuration
     int32_t PositionMs(const EngineContext &context) const; // FrameCounter x FrameDuration
     int32_t PositionMs() const { return PositionMs(context_); }
     // Moves to the frame that holds `ms` (through the table of contents of an information frame when
@@ -136,8 +136,8 @@ public:
 
     uint64_t FileSize = 0;
     bool TagPresent = false;
-    uint64_t AudioStart = 0;      // first byte after a leading ID3v2 tag or RIFF header
-    uint64_t AudioEnd = 0;        // first byte of a trailing tag, else FileSize
+    uint64_t AudioStart = 0;       // first byte after a leading ID3v2 tag or RIFF header
+    uint64_t AudioEnd = 0;         // first byte of a trailing tag, else FileSize
     int64_t FirstFrameOffset = -1; // file offset of the first accepted frame (the information frame)
     int64_t FrameOffset = -1;      // file offset of the current frame's header
     uint64_t FilePosition() const { return file_.Position(); }
@@ -148,10 +148,10 @@ public:
     uint8_t *PrevFrameData = nullptr; // data area of the previous frame
     int32_t DataLength = 0;           // bytes of data of the current frame
     int32_t PrevDataLength = 0;
-    int32_t SideInfoLength = 0;       // Layer III side information of the current frame, CRC included
-    uint32_t LastHeaderWord = 0;      // last header word decoded; 0 before the first
-    uint32_t FirstHeaderWord = 0;     // first header word accepted in the file; 0 before it
-    int32_t FreeFormatSlots = 0;      // unpadded frame length of a free-format stream, once measured
+    int32_t SideInfoLength = 0;   // Layer III side information of the current frame, CRC included
+    uint32_t LastHeaderWord = 0;  // last header word decoded; 0 before the first
+    uint32_t FirstHeaderWord = 0; // first header word accepted in the file; 0 before it
+    int32_t FreeFormatSlots = 0;  // unpadded frame length of a free-format stream, once measured
 
 private:
     void Advance(const uint8_t *p, int32_t bits) {
@@ -193,10 +193,10 @@ private:
     // Main data bytes that lie contiguous in each buffer, ending at its data end, really received
     // in sequence (what a following frame may reach back to).
     int32_t validMainData_[2] = {0, 0};
-    bool inSequence_ = false;   // the current frame directly follows the previous one in the file
+    bool inSequence_ = false; // the current frame directly follows the previous one in the file
 
-    bool synced_ = false; // the position is at a frame boundary found by a verified search
-    bool sequenceBroken_ = true; // bytes were skipped (or the position moved) since the last frame
+    bool synced_ = false;               // the position is at a frame boundary found by a verified search
+    bool sequenceBroken_ = true;        // bytes were skipped (or the position moved) since the last frame
     FrameHeader *lastHeader_ = nullptr; // the header the last ReadFrame decoded into (for SeekMs)
     uint32_t repeatCounter_ = 0;
     uint8_t savedSideInfo_[40] = {};

@@ -11,11 +11,13 @@ namespace {
 uint32_t BigEndian32(const uint8_t *p) {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
 }
-uint32_t BigEndian16(const uint8_t *p) { return uint32_t(p[0]) << 8 | p[1]; }
+uint32_t BigEndian16(const uint8_t *p) {
+    return uint32_t(p[0]) << 8 | p[1];
+}
 
-constexpr int32_t LameTagBytes = 36;       // from the encoder string to the tag CRC, inclusive
-constexpr int32_t LameTagCrcOffset = 34;   // tag CRC, covering the frame from its first byte
-constexpr int32_t VbriOffset = 4 + 32;     // always 32 bytes after the header, whatever the format
+constexpr int32_t LameTagBytes = 36;     // from the encoder string to the tag CRC, inclusive
+constexpr int32_t LameTagCrcOffset = 34; // tag CRC, covering the frame from its first byte
+constexpr int32_t VbriOffset = 4 + 32;   // always 32 bytes after the header, whatever the format
 constexpr int32_t VbriFixedBytes = 26;
 
 bool ParseXing(const uint8_t *frame, int32_t length, int32_t offset, VbrTag &tag) {
@@ -90,7 +92,8 @@ bool ParseVbri(const uint8_t *frame, int32_t length, VbrTag &tag) {
     tag.VbriToc.reserve(entries);
     for (uint32_t i = 0; i < entries; ++i) {
         uint32_t value = 0;
-        for (uint32_t b = 0; b < entryBytes; ++b) value = value << 8 | *entry++;
+        for (uint32_t b = 0; b < entryBytes; ++b)
+            value = value << 8 | *entry++;
         tag.VbriToc.push_back(value * scale);
     }
     tag.VbriFramesPerEntry = framesPerEntry;
@@ -100,8 +103,8 @@ bool ParseVbri(const uint8_t *frame, int32_t length, VbrTag &tag) {
 } // namespace
 
 int32_t XingTagOffset(const FrameHeader &header) {
-    const int32_t sideInfo = header.LowSamplingRate ? (header.ChannelCount == 1 ? 9 : 17)
-                                                    : (header.ChannelCount == 1 ? 17 : 32);
+    const int32_t sideInfo =
+        header.LowSamplingRate ? (header.ChannelCount == 1 ? 9 : 17) : (header.ChannelCount == 1 ? 17 : 32);
     return 4 + sideInfo;
 }
 
@@ -109,7 +112,8 @@ uint16_t LameTagCrc(const uint8_t *data, int32_t length) {
     uint32_t crc = 0;
     for (int32_t i = 0; i < length; ++i) {
         crc ^= data[i];
-        for (int bit = 0; bit < 8; ++bit) crc = (crc & 1u) ? (crc >> 1) ^ 0xA001u : crc >> 1;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 1u) ? (crc >> 1) ^ 0xA001u : crc >> 1;
     }
     return uint16_t(crc);
 }

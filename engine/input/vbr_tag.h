@@ -28,7 +28,7 @@ struct VbrTag {
 
     // LAME tag (also written in the same layout by other encoders).
     bool LameTagPresent = false;
-    char Encoder[10] = {}; // the 9-byte encoder string, zero-terminated
+    char Encoder[10] = {};      // the 9-byte encoder string, zero-terminated
     int32_t EncoderDelay = 0;   // 12 bits: samples the encoder added in front
     int32_t EncoderPadding = 0; // 12 bits: samples the encoder added at the end
     bool LameTagCrcValid = false;

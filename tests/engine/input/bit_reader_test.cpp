@@ -11,7 +11,8 @@ using namespace q2test;
 namespace {
 
 // MPEG-1 Layer II, 32 kbit/s, 48 kHz, mono: 96-byte frames, 92 bytes of data.
-const uint32_t SmallLayer2 = HeaderWord({.version = Mpeg1, .layer = 2, .bitrateIndex = 1, .samplingBits = 1, .mode = 3});
+const uint32_t SmallLayer2 =
+    HeaderWord({.version = Mpeg1, .layer = 2, .bitrateIndex = 1, .samplingBits = 1, .mode = 3});
 
 const uint8_t Pattern[] = {0xA5, 0x3C, 0xFF, 0x00, 0x81, 0x7E, 0x12, 0xEF, 0x5A, 0xC3, 0x99, 0x66,
                            0xF0, 0x0F, 0x55, 0xAA, 0x01, 0x80, 0x7F, 0xFE, 0x33, 0xCC, 0x42, 0x24};
@@ -49,14 +50,37 @@ const BitCase BitCases[] = {
     {"three bits across a byte from bit 6", {{Op::Bits, 6}, {Op::Bits, 3}, {Op::Bits, 7}}},
     {"seventeen bits from bit 7", {{Op::Bits, 7}, {Op::Bits, 17}, {Op::Bits, 17}}},
     {"short window of nine from every offset",
-     {{Op::Short, 9}, {Op::Short, 1}, {Op::Short, 9}, {Op::Short, 2}, {Op::Short, 9}, {Op::Short, 3}, {Op::Short, 9}}},
+     {{Op::Short, 9},
+      {Op::Short, 1},
+      {Op::Short, 9},
+      {Op::Short, 2},
+      {Op::Short, 9},
+      {Op::Short, 3},
+      {Op::Short, 9}}},
     {"single bits then wide reads",
-     {{Op::Bit, 1}, {Op::Bit, 1}, {Op::Bit, 1}, {Op::Bits, 13}, {Op::Bit, 1}, {Op::Short, 4}, {Op::Bits, 11}}},
-    {"side information widths", {{Op::Bits, 9}, {Op::Bits, 5}, {Op::Bits, 12}, {Op::Bits, 9}, {Op::Bits, 8},
-                                 {Op::Bits, 4}, {Op::Bit, 1}, {Op::Bits, 2}, {Op::Bit, 1}, {Op::Bits, 15}}},
+     {{Op::Bit, 1},
+      {Op::Bit, 1},
+      {Op::Bit, 1},
+      {Op::Bits, 13},
+      {Op::Bit, 1},
+      {Op::Short, 4},
+      {Op::Bits, 11}}},
+    {"side information widths",
+     {{Op::Bits, 9},
+      {Op::Bits, 5},
+      {Op::Bits, 12},
+      {Op::Bits, 9},
+      {Op::Bits, 8},
+      {Op::Bits, 4},
+      {Op::Bit, 1},
+      {Op::Bits, 2},
+      {Op::Bit, 1},
+      {Op::Bits, 15}}},
 };
 
-void PrintTo(const BitCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const BitCase &c, std::ostream *os) {
+    *os << c.name;
+}
 
 class BitReaderCases : public ::testing::TestWithParam<BitCase> {};
 
@@ -69,9 +93,15 @@ TEST_P(BitReaderCases, MatchesBitByBitReading) {
     for (const Read &read : GetParam().reads) {
         uint32_t value = 0;
         switch (read.op) {
-        case Op::Bits: value = s.stream->ReadBits(read.n); break;
-        case Op::Short: value = s.stream->ReadBitsShort(read.n); break;
-        case Op::Bit: value = s.stream->ReadBit(); break;
+        case Op::Bits:
+            value = s.stream->ReadBits(read.n);
+            break;
+        case Op::Short:
+            value = s.stream->ReadBitsShort(read.n);
+            break;
+        case Op::Bit:
+            value = s.stream->ReadBit();
+            break;
         }
         EXPECT_EQ(value, ReferenceBits(reference, read.n)) << "after bit " << reference;
         EXPECT_EQ(s.stream->BytePointer - start, reference / 8);
@@ -80,13 +110,12 @@ TEST_P(BitReaderCases, MatchesBitByBitReading) {
     EXPECT_FALSE(s.stream->Overran());
 }
 
-INSTANTIATE_TEST_SUITE_P(Reads, BitReaderCases, ::testing::ValuesIn(BitCases),
-                         [](const auto &info) {
-                             std::string name = info.param.name;
-                             for (char &c : name)
-                                 if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Reads, BitReaderCases, ::testing::ValuesIn(BitCases), [](const auto &info) {
+    std::string name = info.param.name;
+    for (char &c : name)
+        if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
+});
 
 TEST(BitReader, NamedExamples) {
     TempDir dir;
@@ -109,7 +138,8 @@ TEST(BitReader, NamedExamples) {
 TEST(BitReader, StopsAtTheEndOfTheFrameAndReadsZeros) {
     TempDir dir;
     // A long frame first, so the buffer the third frame lands in holds stale non-zero bytes.
-    const uint32_t big = HeaderWord({.version = Mpeg1, .layer = 2, .bitrateIndex = 14, .samplingBits = 1, .mode = 3});
+    const uint32_t big =
+        HeaderWord({.version = Mpeg1, .layer = 2, .bitrateIndex = 14, .samplingBits = 1, .mode = 3});
     Bytes file = MakeFrame(big, 0x40);
     Append(file, MakeFrame(SmallLayer2));
     Append(file, MakeFrame(SmallLayer2, 0x77));
@@ -120,7 +150,8 @@ TEST(BitReader, StopsAtTheEndOfTheFrameAndReadsZeros) {
     auto &in = *s.stream;
     ASSERT_EQ(in.DataLength, 92);
     EXPECT_EQ(in.BitsLeft(), 92 * 8);
-    for (int i = 0; i < 91; ++i) in.ReadBits(8);
+    for (int i = 0; i < 91; ++i)
+        in.ReadBits(8);
     EXPECT_EQ(in.ReadBits(8), uint32_t((0x77 + 95 * 7) % 0xD0)); // the last data byte
     EXPECT_EQ(in.BitsLeft(), 0);
     EXPECT_FALSE(in.Overran());
@@ -148,13 +179,15 @@ TEST(BitReader, StopsAtTheEndOfTheFrameAndReadsZeros) {
 
 // MPEG-1 Layer III, 48 kHz, mono: side information of 17 bytes. 32 kbit/s frames hold 75 bytes of
 // main data, 64 kbit/s frames 171.
-const uint32_t L3Small = HeaderWord({.version = Mpeg1, .layer = 3, .bitrateIndex = 1, .samplingBits = 1, .mode = 3});
-const uint32_t L3Large = HeaderWord({.version = Mpeg1, .layer = 3, .bitrateIndex = 5, .samplingBits = 1, .mode = 3});
+const uint32_t L3Small =
+    HeaderWord({.version = Mpeg1, .layer = 3, .bitrateIndex = 1, .samplingBits = 1, .mode = 3});
+const uint32_t L3Large =
+    HeaderWord({.version = Mpeg1, .layer = 3, .bitrateIndex = 5, .samplingBits = 1, .mode = 3});
 
 struct ReservoirFile {
     Bytes file;
-    Bytes mainData;                  // the main data of all frames in order
-    std::vector<size_t> mainStart;   // where each frame's main data begin in mainData
+    Bytes mainData;                // the main data of all frames in order
+    std::vector<size_t> mainStart; // where each frame's main data begin in mainData
 };
 
 ReservoirFile MakeReservoirFile(const std::vector<uint32_t> &words) {
@@ -253,7 +286,8 @@ TEST(Reservoir, BrokenAfterRewindSeekAndLostSync) {
     ASSERT_EQ(s.Read(), 1);
     EXPECT_TRUE(in.StartMainData(20));
 
-    while (in.FrameOffset < int64_t(cut) - 96) ASSERT_EQ(s.Read(), 1);
+    while (in.FrameOffset < int64_t(cut) - 96)
+        ASSERT_EQ(s.Read(), 1);
     ASSERT_EQ(s.Read(), 1);
     EXPECT_EQ(in.FrameOffset, int64_t(cut + junk.size()));
     EXPECT_FALSE(in.StartMainData(20)) << "bytes were lost before this frame";

@@ -17,15 +17,16 @@ protected:
         if (!HaveTool("sox") || !HaveTool("lame")) return;
         dir_ = new TempDir;
         const std::string d = dir_->Path();
-        ready_ = q2test::Run("cd '" + d + "' && sox -n -r 44100 -c 2 -b 16 tone44.wav synth 3 sine 440 2>/dev/null" +
-                     " && lame --quiet -V2 tone44.wav vbr.mp3 && lame --quiet -b 128 tone44.wav cbr.mp3" +
-                     " && sox -n -r 48000 -c 2 -b 16 tone48.wav synth 2 sine 660 2>/dev/null" +
-                     " && lame --quiet -b 160 tone48.wav cbr48.mp3 && cat cbr.mp3 cbr48.mp3 > joined.mp3");
+        ready_ = q2test::Run(
+            "cd '" + d + "' && sox -n -r 44100 -c 2 -b 16 tone44.wav synth 3 sine 440 2>/dev/null" +
+            " && lame --quiet -V2 tone44.wav vbr.mp3 && lame --quiet -b 128 tone44.wav cbr.mp3" +
+            " && sox -n -r 48000 -c 2 -b 16 tone48.wav synth 2 sine 660 2>/dev/null" +
+            " && lame --quiet -b 160 tone48.wav cbr48.mp3 && cat cbr.mp3 cbr48.mp3 > joined.mp3");
         for (int rate : {8000, 11025, 12000}) {
             const std::string r = std::to_string(rate);
             ready_ = ready_ && q2test::Run("cd '" + d + "' && sox -n -r " + r + " -c 1 -b 16 t" + r +
-                                   ".wav synth 1 sine 300 2>/dev/null && lame --quiet -b 32 t" + r + ".wav m25_" +
-                                   r + ".mp3");
+                                           ".wav synth 1 sine 300 2>/dev/null && lame --quiet -b 32 t" + r +
+                                           ".wav m25_" + r + ".mp3");
         }
     }
     static void TearDownTestSuite() {
@@ -101,7 +102,8 @@ TEST_F(EncodedStreams, ConstantBitRateInfoFrameIsNotAudio) {
     EXPECT_EQ(frames.size(), in.VbrFrameCount());
     EXPECT_EQ(frames.front().offset, 417);
     EXPECT_EQ(frames.size() * 1152 - uint32_t(in.EncoderDelay() + in.EncoderPadding()), ToneSamples);
-    for (const auto &f : frames) EXPECT_EQ(f.samplingRate, 44100);
+    for (const auto &f : frames)
+        EXPECT_EQ(f.samplingRate, 44100);
 }
 
 TEST_F(EncodedStreams, Mpeg25AtAllThreeRates) {
@@ -109,8 +111,8 @@ TEST_F(EncodedStreams, Mpeg25AtAllThreeRates) {
         const char *file;
         int rate, samplingIndex;
     };
-    for (const Case &c : {Case{"m25_8000.mp3", 8000, 8}, Case{"m25_11025.mp3", 11025, 6},
-                          Case{"m25_12000.mp3", 12000, 7}}) {
+    for (const Case &c :
+         {Case{"m25_8000.mp3", 8000, 8}, Case{"m25_11025.mp3", 11025, 6}, Case{"m25_12000.mp3", 12000, 7}}) {
         OpenedStream s(File(c.file));
         const auto frames = ReadAll(s);
         ASSERT_FALSE(frames.empty()) << c.file;

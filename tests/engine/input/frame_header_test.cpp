@@ -45,7 +45,9 @@ const HeaderCase HeaderCases[] = {
 };
 // clang-format on
 
-void PrintTo(const HeaderCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const HeaderCase &c, std::ostream *os) {
+    *os << c.name;
+}
 
 class HeaderCases_ : public ::testing::TestWithParam<HeaderCase> {};
 
@@ -160,7 +162,8 @@ TEST(HeaderDecoding, FreeFormatLayer2TableFollowsTheFixedChoice) {
                 FrameHeader fixed, free;
                 ASSERT_EQ(q2::DecodeHeaderWord(HeaderWord({Mpeg1, 2, index, sampling, 0, mode}), fixed),
                           HeaderFault::None);
-                ASSERT_EQ(q2::DecodeHeaderWord(HeaderWord({Mpeg1, 2, 0, sampling, 0, mode}), free, fixed.FrameLength),
+                ASSERT_EQ(q2::DecodeHeaderWord(HeaderWord({Mpeg1, 2, 0, sampling, 0, mode}), free,
+                                               fixed.FrameLength),
                           HeaderFault::None);
                 EXPECT_EQ(free.LayerIITableNumber, fixed.LayerIITableNumber)
                     << "sampling " << sampling << " mode " << mode << " index " << index;
@@ -190,7 +193,8 @@ TEST(HeaderDecoding, BitrateTableMatchesTheIsoTableData) {
 
 TEST(HeaderDecoding, AllNineSamplingRates) {
     const int expected[] = {44100, 48000, 32000, 22050, 24000, 16000, 11025, 12000, 8000};
-    for (int i = 0; i < 9; ++i) EXPECT_EQ(q2::SamplingRates[i], expected[i]);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(q2::SamplingRates[i], expected[i]);
     const int versions[] = {Mpeg1, Mpeg2, Mpeg25};
     for (int v = 0; v < 3; ++v)
         for (int bits = 0; bits < 3; ++bits) {

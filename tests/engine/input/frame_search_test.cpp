@@ -11,7 +11,7 @@ using namespace q2test;
 
 namespace {
 
-const uint32_t Cbr128 = HeaderWord({Mpeg1, 3, 9, 0}); // 417-byte frames
+const uint32_t Cbr128 = HeaderWord({Mpeg1, 3, 9, 0});      // 417-byte frames
 const uint32_t Cbr128At48k = HeaderWord({Mpeg1, 3, 9, 1}); // 384-byte frames
 
 struct JunkCase {
@@ -36,7 +36,9 @@ Bytes PartOfFrame(size_t from, size_t to) {
     return Bytes(frame.begin() + long(from), frame.begin() + long(to));
 }
 
-void PrintTo(const JunkCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const JunkCase &c, std::ostream *os) {
+    *os << c.name;
+}
 
 class JunkBeforeFirstFrame : public ::testing::TestWithParam<JunkCase> {};
 
@@ -50,7 +52,8 @@ TEST_P(JunkBeforeFirstFrame, EveryFrameIsFound) {
     ASSERT_EQ(frames.size(), 12u);
     EXPECT_EQ(zeros, 0);
     EXPECT_EQ(frames[0].offset, int64_t(GetParam().prefix.size()));
-    for (size_t i = 0; i < frames.size(); ++i) EXPECT_EQ(frames[i].dataLength, 413);
+    for (size_t i = 0; i < frames.size(); ++i)
+        EXPECT_EQ(frames[i].dataLength, 413);
     EXPECT_EQ(q2::LastError.load(), 0);
 }
 
@@ -82,9 +85,11 @@ TEST(FrameSearch, LongJunkIsSearchedInBoundedSteps) {
     ASSERT_EQ(result, 1);
     EXPECT_EQ(in.FrameOffset, int64_t(junkBytes));
     EXPECT_GE(zerosBefore, 3); // 200 KiB cannot be passed in fewer than four calls
-    for (int i = 0; i < 4; ++i) ASSERT_EQ(s.Read(), 1);
+    for (int i = 0; i < 4; ++i)
+        ASSERT_EQ(s.Read(), 1);
     int zerosAfter = 0;
-    while ((result = s.Read()) == 0) ASSERT_LT(++zerosAfter, 10);
+    while ((result = s.Read()) == 0)
+        ASSERT_LT(++zerosAfter, 10);
     EXPECT_EQ(result, -2);
     EXPECT_GE(zerosAfter, 4);
     EXPECT_EQ(s.Read(), -2);
@@ -94,7 +99,8 @@ TEST(FrameSearch, LongJunkIsSearchedInBoundedSteps) {
 // the data (holding frames of its own here) is not part of it.
 Bytes RiffWrapped(const Bytes &mpeg, uint32_t formatChunkSize, bool trailingChunk) {
     auto le32 = [](Bytes &b, uint32_t v) {
-        for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
+        for (int i = 0; i < 4; ++i)
+            b.push_back(uint8_t(v >> (8 * i)));
     };
     Bytes body = {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '};
     le32(body, formatChunkSize);
@@ -148,7 +154,8 @@ TEST(FrameSearch, LeadingId3v2TagIsSkippedWhole) {
         const auto frames = ReadAll(s);
         ASSERT_EQ(frames.size(), 7u);
         EXPECT_EQ(frames[0].offset, int64_t(tagBytes + 50));
-        for (const auto &f : frames) EXPECT_EQ(f.samplingRate, 44100);
+        for (const auto &f : frames)
+            EXPECT_EQ(f.samplingRate, 44100);
         s.stream->Rewind();
         ASSERT_EQ(s.Read(), 1);
         EXPECT_EQ(s.stream->FrameOffset, int64_t(tagBytes + 50));
@@ -170,7 +177,8 @@ TEST(FrameSearch, TrailingId3v1TagIsNotData) {
     const uint8_t *tag = in.TagBlock();
     ASSERT_NE(tag, nullptr);
     EXPECT_EQ(std::memcmp(tag, "TAGA title that is longer than", 30), 0);
-    for (int zero : {32, 62, 92, 97, 126, 127}) EXPECT_EQ(tag[zero], 0) << zero;
+    for (int zero : {32, 62, 92, 97, 126, 127})
+        EXPECT_EQ(tag[zero], 0) << zero;
     EXPECT_EQ(in.TagBlock(), tag);
 
     OpenedStream untagged(dir.Write("untagged.mp3", MakeFrames(Cbr128, 2)));
@@ -185,7 +193,8 @@ TEST(FrameSearch, CutFramesAndTinyFiles) {
         file.resize(file.size() - 200); // the last frame loses 200 bytes
         OpenedStream s(dir.Write("cut.mp3", file));
         ASSERT_EQ(ReadAll(s).size(), 3u + 1u);
-        for (int i = 413 - 200; i < 413; ++i) ASSERT_EQ(s.stream->FrameData[i], 0) << i;
+        for (int i = 413 - 200; i < 413; ++i)
+            ASSERT_EQ(s.stream->FrameData[i], 0) << i;
         EXPECT_EQ(s.Read(), -2);
     }
     {
@@ -234,7 +243,8 @@ TEST(FrameSearch, EveryFrameHasItsOwnBitRate) {
     TempDir dir;
     const int indices[] = {9, 9, 10, 11, 5, 14, 14, 1, 9};
     Bytes file;
-    for (int index : indices) Append(file, MakeFrame(HeaderWord({Mpeg1, 3, index, 0, 0, 1})));
+    for (int index : indices)
+        Append(file, MakeFrame(HeaderWord({Mpeg1, 3, index, 0, 0, 1})));
     OpenedStream s(dir.Write("vbr.mp3", file));
     const auto frames = ReadAll(s);
     ASSERT_EQ(frames.size(), std::size(indices));
@@ -250,7 +260,7 @@ TEST(FrameSearch, FormatChangeIsFollowed) {
     TempDir dir;
     Bytes file = MakeFrames(Cbr128, 5);
     Append(file, MakeFrames(Cbr128At48k, 4));
-    Append(file, MakeFrames(HeaderWord({Mpeg2, 3, 8, 0, 0, 0}), 3)); // MPEG-2 22.05 kHz
+    Append(file, MakeFrames(HeaderWord({Mpeg2, 3, 8, 0, 0, 0}), 3));  // MPEG-2 22.05 kHz
     Append(file, MakeFrames(HeaderWord({Mpeg1, 2, 10, 1, 0, 0}), 2)); // Layer II
     OpenedStream s(dir.Write("joined.mp3", file));
     const auto frames = ReadAll(s);
@@ -291,7 +301,8 @@ TEST(FrameSearch, RefusedHeaderRecordsAStreamFault) {
     Append(file, bad);
     Append(file, MakeFrames(Cbr128, 3));
     OpenedStream s(dir.Write("refused.mp3", file));
-    for (int i = 0; i < 3; ++i) ASSERT_EQ(s.Read(), 1);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(s.Read(), 1);
     EXPECT_EQ(q2::LastError.load(), 0);
     // The refused frame is recorded as a stream fault and passed over.
     ASSERT_EQ(s.Read(), 1);
@@ -320,7 +331,8 @@ TEST(FrameSearch, WithoutResyncEachWrongWordCostsOneCall) {
 TEST(FrameSearch, FrameRepeatDeliversEachFrameAgainWithItsSideInformation) {
     TempDir dir;
     Bytes file;
-    for (int i = 0; i < 3; ++i) Append(file, MakeFrame(Cbr128, uint8_t(0x20 * i)));
+    for (int i = 0; i < 3; ++i)
+        Append(file, MakeFrame(Cbr128, uint8_t(0x20 * i)));
     OpenedStream s(dir.Write("repeat.mp3", file));
     s.context.FrameRepeat = 2;
     auto &in = *s.stream;
@@ -329,7 +341,8 @@ TEST(FrameSearch, FrameRepeatDeliversEachFrameAgainWithItsSideInformation) {
         ASSERT_EQ(s.Read(), 1) << call;
         offsets.push_back(in.FrameOffset);
         const Bytes expected = MakeFrame(Cbr128, uint8_t(0x20 * (call / 2)));
-        EXPECT_EQ(std::memcmp(in.FrameData, expected.data() + 4, 32), 0) << "side information of call " << call;
+        EXPECT_EQ(std::memcmp(in.FrameData, expected.data() + 4, 32), 0)
+            << "side information of call " << call;
         EXPECT_EQ(in.BytePointer, in.FrameData);
         in.ReadBits(9);
         in.StartMainData(100); // overwrites the side information in the buffer

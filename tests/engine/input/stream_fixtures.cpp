@@ -35,13 +35,15 @@ Bytes MakeFrame(uint32_t word, uint8_t seed, int32_t freeSlots) {
     frame[1] = uint8_t(word >> 16);
     frame[2] = uint8_t(word >> 8);
     frame[3] = uint8_t(word);
-    for (int32_t i = 4; i < length; ++i) frame[size_t(i)] = uint8_t((seed + i * 7) % 0xD0);
+    for (int32_t i = 4; i < length; ++i)
+        frame[size_t(i)] = uint8_t((seed + i * 7) % 0xD0);
     return frame;
 }
 
 Bytes MakeFrames(uint32_t word, int count, uint8_t seed) {
     Bytes out;
-    for (int i = 0; i < count; ++i) Append(out, MakeFrame(word, uint8_t(seed + i)));
+    for (int i = 0; i < count; ++i)
+        Append(out, MakeFrame(word, uint8_t(seed + i)));
     return out;
 }
 
@@ -56,9 +58,18 @@ Bytes Junk(size_t count, uint32_t seed) {
 }
 
 Bytes Id3v2Tag(uint32_t bodySize, const Bytes &body, bool footer) {
-    Bytes tag = {'I', 'D', '3', 4, 0, uint8_t(footer ? 0x10 : 0), uint8_t((bodySize >> 21) & 0x7F),
-                 uint8_t((bodySize >> 14) & 0x7F), uint8_t((bodySize >> 7) & 0x7F), uint8_t(bodySize & 0x7F)};
-    for (uint32_t i = 0; i < bodySize; ++i) tag.push_back(body.empty() ? 0 : body[i % body.size()]);
+    Bytes tag = {'I',
+                 'D',
+                 '3',
+                 4,
+                 0,
+                 uint8_t(footer ? 0x10 : 0),
+                 uint8_t((bodySize >> 21) & 0x7F),
+                 uint8_t((bodySize >> 14) & 0x7F),
+                 uint8_t((bodySize >> 7) & 0x7F),
+                 uint8_t(bodySize & 0x7F)};
+    for (uint32_t i = 0; i < bodySize; ++i)
+        tag.push_back(body.empty() ? 0 : body[i % body.size()]);
     if (footer) {
         Bytes end(tag.begin(), tag.begin() + 10);
         end[0] = '3';
@@ -74,12 +85,15 @@ Bytes Id3v1Tag(const std::string &title) {
     tag[0] = 'T';
     tag[1] = 'A';
     tag[2] = 'G';
-    for (size_t i = 0; i < title.size() && i < 30; ++i) tag[3 + i] = uint8_t(title[i]);
+    for (size_t i = 0; i < title.size() && i < 30; ++i)
+        tag[3 + i] = uint8_t(title[i]);
     tag[127] = 12;
     return tag;
 }
 
-void Append(Bytes &to, const Bytes &from) { to.insert(to.end(), from.begin(), from.end()); }
+void Append(Bytes &to, const Bytes &from) {
+    to.insert(to.end(), from.begin(), from.end());
+}
 
 TempDir::TempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "q2input-XXXXXX").string();
@@ -115,16 +129,20 @@ std::vector<FrameRecord> ReadAll(OpenedStream &s, int *zeros, int maxCalls) {
             ++zeroCount;
             continue;
         }
-        frames.push_back({s.header.HeaderWord, s.stream->FrameOffset, s.stream->DataLength, s.header.SamplingRate,
-                          s.header.HeaderChanged});
+        frames.push_back({s.header.HeaderWord, s.stream->FrameOffset, s.stream->DataLength,
+                          s.header.SamplingRate, s.header.HeaderChanged});
     }
     if (zeros) *zeros = zeroCount;
     return frames;
 }
 
-bool HaveTool(const char *name) { return Run(std::string("command -v ") + name + " >/dev/null 2>&1"); }
+bool HaveTool(const char *name) {
+    return Run(std::string("command -v ") + name + " >/dev/null 2>&1");
+}
 
-bool Run(const std::string &command) { return std::system(command.c_str()) == 0; }
+bool Run(const std::string &command) {
+    return std::system(command.c_str()) == 0;
+}
 
 namespace {
 std::string SharedDir(const char *variable, const char *configured) {
@@ -135,9 +153,13 @@ std::string SharedDir(const char *variable, const char *configured) {
 }
 } // namespace
 
-std::string VectorsDir() { return SharedDir("KESTREL_VECTORS_DIR", Q2_TEST_VECTORS_DIR); }
+std::string VectorsDir() {
+    return SharedDir("KESTREL_VECTORS_DIR", Q2_TEST_VECTORS_DIR);
+}
 
-std::string IsoTablesDir() { return SharedDir("KESTREL_ISO_TABLES_DIR", Q2_TEST_ISO_TABLES_DIR); }
+std::string IsoTablesDir() {
+    return SharedDir("KESTREL_ISO_TABLES_DIR", Q2_TEST_ISO_TABLES_DIR);
+}
 
 Bytes ReadFile(const std::string &path) {
     std::ifstream in(path, std::ios::binary);

@@ -1,6 +1,9 @@
 // Length, position and seeking in milliseconds, with the durations of every layer and version.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "stream_fixtures.h"
 
 using namespace q2test;
@@ -65,7 +68,9 @@ struct DurationCase {
     float durationMs;
 };
 
-void PrintTo(const DurationCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const DurationCase &c, std::ostream *os) {
+    *os << c.name;
+}
 
 class Durations : public ::testing::TestWithParam<DurationCase> {};
 
@@ -87,17 +92,17 @@ TEST_P(Durations, LengthPositionAndSeekUseTheLayersFrameSize) {
     EXPECT_EQ(s.context.FrameCounter.load(), 101u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Layers, Durations,
-    ::testing::Values(DurationCase{"L1_48k", {Mpeg1, 1, 12, 1}, 8.0f}, DurationCase{"L1_44k", {Mpeg1, 1, 4, 0}, 8.707483f},
-                      DurationCase{"L2_44k", {Mpeg1, 2, 10, 0}, 26.12245f},
-                      DurationCase{"M2_L2_24k", {Mpeg2, 2, 8, 1}, 48.0f},
-                      DurationCase{"M2_L1_22k", {Mpeg2, 1, 6, 0}, 17.414966f},
-                      DurationCase{"M2_L3_16k", {Mpeg2, 3, 6, 2}, 36.0f},
-                      DurationCase{"M25_L3_11k", {Mpeg25, 3, 4, 0}, 52.244898f},
-                      DurationCase{"M25_L3_12k", {Mpeg25, 3, 4, 1}, 48.0f},
-                      DurationCase{"M25_L3_8k", {Mpeg25, 3, 4, 2}, 72.0f}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Layers, Durations,
+                         ::testing::Values(DurationCase{"L1_48k", {Mpeg1, 1, 12, 1}, 8.0f},
+                                           DurationCase{"L1_44k", {Mpeg1, 1, 4, 0}, 8.707483f},
+                                           DurationCase{"L2_44k", {Mpeg1, 2, 10, 0}, 26.12245f},
+                                           DurationCase{"M2_L2_24k", {Mpeg2, 2, 8, 1}, 48.0f},
+                                           DurationCase{"M2_L1_22k", {Mpeg2, 1, 6, 0}, 17.414966f},
+                                           DurationCase{"M2_L3_16k", {Mpeg2, 3, 6, 2}, 36.0f},
+                                           DurationCase{"M25_L3_11k", {Mpeg25, 3, 4, 0}, 52.244898f},
+                                           DurationCase{"M25_L3_12k", {Mpeg25, 3, 4, 1}, 48.0f},
+                                           DurationCase{"M25_L3_8k", {Mpeg25, 3, 4, 2}, 72.0f}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(StreamMetrics, NothingReadNothingToSeek) {
     TempDir dir;
@@ -121,6 +126,65 @@ TEST(StreamMetrics, RewindKeepsTheRememberedHeaders) {
     EXPECT_EQ(s.header.HeaderChanged, 1) << "the first frame differs from the last one decoded";
     EXPECT_EQ(s.header.SamplingRate, 44100);
     EXPECT_EQ(ReadAll(s).size(), 5u);
+}
+
+} // namespace
+
+namespace {
+
+void PutBigEndian(Bytes &b, size_t at, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+        b[at + size_t(i)] = uint8_t(value >> (8 * (bytes - 1 - i)));
+}
+
+// A variable bit rate stream led by a VBRI information frame with a table of byte sizes per ten frames.
+TEST(StreamMetrics, VbriFrameGivesCountAndTableOfContents) {
+    const int frames = 100;
+    const int indices[] = {9, 11, 5, 13, 9, 10, 14, 6};
+    Bytes audio;
+    std::vector<int64_t> offsets;
+    std::vector<uint32_t> groupBytes(10, 0);
+    for (int k = 0; k < frames; ++k) {
+        offsets.push_back(int64_t(audio.size()));
+        const Bytes frame = MakeFrame(HeaderWord({Mpeg1, 3, indices[k % 8], 0, 0, 1}), uint8_t(k));
+        groupBytes[size_t(k / 10)] += uint32_t(frame.size());
+        Append(audio, frame);
+    }
+    Bytes info = MakeFrame(HeaderWord({Mpeg1, 3, 9, 0, 0, 1}));
+    std::fill(info.begin() + 4, info.end(), 0);
+    std::memcpy(info.data() + 36, "VBRI", 4);
+    PutBigEndian(info, 40, 1, 2); // version
+    PutBigEndian(info, 46, uint32_t(info.size() + audio.size()), 4);
+    PutBigEndian(info, 50, frames, 4);
+    PutBigEndian(info, 54, 10, 2); // entries
+    PutBigEndian(info, 56, 1, 2);  // scale
+    PutBigEndian(info, 58, 2, 2);  // bytes per entry
+    PutBigEndian(info, 60, 10, 2); // frames per entry
+    for (size_t i = 0; i < 10; ++i)
+        PutBigEndian(info, 62 + 2 * i, groupBytes[i], 2);
+    Bytes file = info;
+    Append(file, audio);
+    for (auto &offset : offsets)
+        offset += int64_t(info.size());
+
+    TempDir dir;
+    OpenedStream s(dir.Write("vbri.mp3", file));
+    auto &in = *s.stream;
+    ASSERT_EQ(s.Read(), 1);
+    EXPECT_EQ(in.FrameOffset, offsets[0]) << "the information frame is not audio";
+    ASSERT_TRUE(in.HasVbrTag());
+    EXPECT_EQ(in.VbrTagInfo().Kind, q2::VbrTagKind::Vbri);
+    EXPECT_TRUE(in.HasExactFrameCount());
+    EXPECT_EQ(in.EstimateFrameCount(), uint32_t(frames));
+    EXPECT_EQ(in.LengthMs(), int32_t(frames * double(in.FrameDuration())));
+    EXPECT_EQ(ReadAll(s).size(), size_t(frames - 1));
+
+    for (int target : {5, 37, 55, 91}) {
+        ASSERT_TRUE(in.SeekMs(int32_t((target + 0.5) * in.FrameDuration()))) << target;
+        const auto found = std::find(offsets.begin(), offsets.end(), in.FrameOffset);
+        ASSERT_NE(found, offsets.end());
+        EXPECT_NEAR(double(found - offsets.begin()), target, 1.0) << target;
+    }
 }
 
 } // namespace

@@ -18,28 +18,45 @@ struct VectorCase {
 // Frame counts agree with the references' lengths (see the vectors' notes: the Layer III
 // references lack the last frame) and with an independent decoder's count.
 const VectorCase VectorCases[] = {
-    {"iso/l1-fl1.bit", 49, 32000, 1},      {"iso/l1-fl2.bit", 49, 44100, 1},
-    {"iso/l1-fl3.bit", 49, 48000, 1},      {"iso/l1-fl4.bit", 49, 32000, 1},
-    {"iso/l1-fl5.bit", 49, 48000, 1},      {"iso/l1-fl8.bit", 49, 44100, 1},
-    {"iso/l2-fl10.bit", 49, 32000, 2},     {"iso/l2-fl11.bit", 49, 44100, 2},
-    {"iso/l2-fl13.bit", 49, 32000, 2},     {"iso/l2-fl14.bit", 16, 48000, 2},
-    {"iso/l2-fl15.bit", 16, 48000, 2},     {"iso/l2-test32.bit", 63, 24000, 2},
-    {"iso/l3-compl.bit", 217, 48000, 3},   {"iso/l3-he_32khz.bit", 150, 32000, 3},
-    {"iso/l3-he_48khz.bit", 150, 48000, 3}, {"iso/l3-he_free.bit", 68, 44100, 3},
-    {"iso/l3-he_mode.bit", 128, 44100, 3}, {"iso/l3-hecommon.bit", 30, 44100, 3},
-    {"iso/l3-si.bit", 118, 44100, 3},      {"iso/l3-si_block.bit", 64, 44100, 3},
-    {"iso/l3-sin1k0db.bit", 318, 44100, 3}, {"iso/l3-test45.bit", 822, 22050, 3},
-    {"iso/l3-test46.bit", 250, 22050, 3},  {"iso/M2L3_bitrate_16_all.bit", 476, 16000, 3},
-    {"iso/M2L3_bitrate_24_all.bit", 476, 24000, 3}, {"iso/M2L3_noise.bit", 386, 22050, 3},
-    {"mpeg25/l3-mpeg25-8k-j.mp3", 114, 8000, 3}, {"mpeg25/l3-mpeg25-11.025k-j.mp3", 156, 11025, 3},
-    {"mpeg25/l3-mpeg25-11.025k-vbr-s.mp3", 156, 11025, 3}, {"mpeg25/l3-mpeg25-12k-m.mp3", 169, 12000, 3},
+    {"iso/l1-fl1.bit", 49, 32000, 1},
+    {"iso/l1-fl2.bit", 49, 44100, 1},
+    {"iso/l1-fl3.bit", 49, 48000, 1},
+    {"iso/l1-fl4.bit", 49, 32000, 1},
+    {"iso/l1-fl5.bit", 49, 48000, 1},
+    {"iso/l1-fl8.bit", 49, 44100, 1},
+    {"iso/l2-fl10.bit", 49, 32000, 2},
+    {"iso/l2-fl11.bit", 49, 44100, 2},
+    {"iso/l2-fl13.bit", 49, 32000, 2},
+    {"iso/l2-fl14.bit", 16, 48000, 2},
+    {"iso/l2-fl15.bit", 16, 48000, 2},
+    {"iso/l2-test32.bit", 63, 24000, 2},
+    {"iso/l3-compl.bit", 217, 48000, 3},
+    {"iso/l3-he_32khz.bit", 150, 32000, 3},
+    {"iso/l3-he_48khz.bit", 150, 48000, 3},
+    {"iso/l3-he_free.bit", 68, 44100, 3},
+    {"iso/l3-he_mode.bit", 128, 44100, 3},
+    {"iso/l3-hecommon.bit", 30, 44100, 3},
+    {"iso/l3-si.bit", 118, 44100, 3},
+    {"iso/l3-si_block.bit", 64, 44100, 3},
+    {"iso/l3-sin1k0db.bit", 318, 44100, 3},
+    {"iso/l3-test45.bit", 822, 22050, 3},
+    {"iso/l3-test46.bit", 250, 22050, 3},
+    {"iso/M2L3_bitrate_16_all.bit", 476, 16000, 3},
+    {"iso/M2L3_bitrate_24_all.bit", 476, 24000, 3},
+    {"iso/M2L3_noise.bit", 386, 22050, 3},
+    {"mpeg25/l3-mpeg25-8k-j.mp3", 114, 8000, 3},
+    {"mpeg25/l3-mpeg25-11.025k-j.mp3", 156, 11025, 3},
+    {"mpeg25/l3-mpeg25-11.025k-vbr-s.mp3", 156, 11025, 3},
+    {"mpeg25/l3-mpeg25-12k-m.mp3", 169, 12000, 3},
     {"robustness/l3-nonstandard-sin1k0db_lame_vbrtag.bit", 316, 44100, 3},
     {"robustness/l2-nonstandard-free_format.bit", 49, 32000, 2},
     {"robustness/l3-nonstandard-id3v1-apetag.bit", 1, 48000, 3},
     {"robustness/l3-nonstandard-id3v1.bit", 1, 48000, 3},
 };
 
-void PrintTo(const VectorCase &c, std::ostream *os) { *os << c.file; }
+void PrintTo(const VectorCase &c, std::ostream *os) {
+    *os << c.file;
+}
 
 class Vectors : public ::testing::TestWithParam<VectorCase> {};
 
@@ -85,7 +102,8 @@ TEST(VectorStreams, FreeFormatFrameByFrame) {
     }
     ASSERT_EQ(offsets.size(), 68u);
     EXPECT_EQ(offsets[0], 0);
-    for (size_t i = 0; i + 1 < offsets.size(); ++i) EXPECT_EQ(offsets[i] + lengths[i], offsets[i + 1]) << i;
+    for (size_t i = 0; i + 1 < offsets.size(); ++i)
+        EXPECT_EQ(offsets[i] + lengths[i], offsets[i + 1]) << i;
     EXPECT_EQ(size_t(offsets.back() + lengths.back()), bytes.size());
     EXPECT_EQ(s.stream->FreeFormatSlots, 391);
     EXPECT_EQ(s.stream->EstimateFrameCount(), 68u);
