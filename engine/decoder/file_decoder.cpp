@@ -7,14 +7,15 @@
 #include "decoder/synthesis.h"
 #include "input/frame_header.h"
 #include "input/input_stream.h"
+#include "output/output_sink.h"
 #include "output/pcm_buffer.h"
 
 namespace q2 {
 
 namespace {
 
-// Large enough that no frame fills it (Layer II: 1152 stereo frames of 4 bytes), so the
-// decoder never hands a block to a sink: the loop below collects each frame's PCM itself.
+// Large enough that no frame fills it (Layer II: 1152 stereo frames of 4 bytes), so that
+// without a sink the loop below can collect each frame's PCM itself.
 constexpr int32_t kBlockBytes = 16384;
 constexpr int32_t kMaxFruitlessReads = 1 << 16;
 
@@ -41,8 +42,9 @@ bool DecodeFile(const std::string &path, const FileDecodeOptions &options, Decod
         return false;
     }
     PcmBlockGuard guard;
+    const bool toWav = !options.wavPath.empty();
     std::vector<float> tap;
-    if (options.captureFloats) {
+    if (options.captureFloats && !toWav) {
         tap.assign(static_cast<size_t>(PcmBufferSize / 2), 0.0f);
         SetSynthesisFloatTap(PcmBuffer, tap.data());
     }
@@ -64,6 +66,7 @@ bool DecodeFile(const std::string &path, const FileDecodeOptions &options, Decod
         return false;
     }
 
+    std::unique_ptr<OutputSink> sink;
     // ReadFrame examines a bounded stretch per call and moves on, so the data always ends; the
     // count only keeps a tool from spinning should a call ever make no progress.
     int32_t fruitless = 0;
@@ -81,6 +84,17 @@ bool DecodeFile(const std::string &path, const FileDecodeOptions &options, Decod
             out.sampleRate = header.SamplingRate;
             out.layer = header.DecodingLayer;
             out.samplesPerFrame = header.SamplesPerFrame;
+            if (toWav) {
+                context.OutputMode = Q2_OP_WAVE_FILE;
+                context.WavFilename = options.wavPath.c_str();
+                context.OutputRate = header.SamplingRate >> downsample;
+                sink = OutputSink::Create(context);
+                if (!sink) {
+                    error = "cannot create " + options.wavPath;
+                    return false;
+                }
+                decoder->Rebind(context, sink.get(), *stream);
+            }
         }
         if (header.ErrorProtection) stream->ReadBits(16);
         switch (header.DecodingLayer) {
@@ -95,15 +109,19 @@ bool DecodeFile(const std::string &path, const FileDecodeOptions &options, Decod
             break;
         }
         ++out.frames;
+        if (toWav) continue; // the decoder hands full blocks to the sink itself
         const auto *samples = reinterpret_cast<const int16_t *>(PcmBuffer);
         out.pcm.insert(out.pcm.end(), samples, samples + PcmFill / 2);
         if (options.captureFloats)
             out.floats.insert(out.floats.end(), tap.begin(), tap.begin() + PcmFill / 2);
         PcmFill = 0;
     }
-    if (out.frames == 0) {
-        error = "no MPEG audio frame in " + path;
-        return false;
+    if (sink) {
+        FlushPcmBuffer(sink.get());
+        if (sink->Failed() || !sink->Close()) {
+            error = "cannot write " + options.wavPath;
+            return false;
+        }
     }
     return true;
 }

@@ -13,7 +13,10 @@ struct FileDecodeOptions {
     int32_t scaleFactor = 32768;
     int32_t maxFrames = -1;      // stop after this many frames; -1 for all
     int32_t downsampleIndex = 0; // 0 full, 1 half, 2 quarter output rate
-    bool captureFloats = false;  // also keep the synthesis output before its 16-bit conversion
+    // When set, the PCM goes into this WAV file through the engine's output sink, block by block
+    // as the decoder fills them, instead of into DecodedFile::pcm and floats.
+    std::string wavPath;
+    bool captureFloats = false; // also keep the synthesis output before its 16-bit conversion
 };
 
 struct DecodedFile {
@@ -29,9 +32,9 @@ struct DecodedFile {
     std::vector<float> floats;
 };
 
-// Every frame of the file, the first included. False, with a reason in `error`, when the file
-// cannot be read or holds no frame. Uses the engine-wide PCM block and synthesis state, so it
-// must not run while a stream plays.
+// Every frame of the file, the first included (a file without frames gives frames 0). False,
+// with a reason in `error`, when the file cannot be read. Uses the engine-wide PCM block and synthesis state,
+// so it must not run while a stream plays.
 bool DecodeFile(const std::string &path, const FileDecodeOptions &options, DecodedFile &out,
                 std::string &error);
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 #include "decoder/file_decoder.h"
 #include "pcm_compare.h"
@@ -43,7 +44,7 @@ bool Exists(const std::string &path) {
 }
 
 struct Options {
-    std::string input, reference, ref24, name, wav;
+    std::string input, reference, ref24, name, wav, writePcm, throughWav;
     int64_t frames = -1;
     int32_t frameSamples = 0;
     int32_t refChannels = 0;
@@ -71,6 +72,10 @@ bool Parse(int argc, char **argv, Options &o) {
             o.skipMissing = true;
         } else if (arg == "--wav" && hasValue) {
             o.wav = argv[++i];
+        } else if (arg == "--through-wav" && hasValue) {
+            o.throughWav = argv[++i];
+        } else if (arg == "--write-pcm" && hasValue) {
+            o.writePcm = argv[++i];
         } else if (arg == "--ref24" && hasValue) {
             o.ref24 = argv[++i];
         } else if (arg == "--name" && hasValue) {
@@ -98,8 +103,9 @@ bool Parse(int argc, char **argv, Options &o) {
             return false;
         }
     }
+    if (!o.throughWav.empty() && (!o.ref24.empty() || !o.writePcm.empty())) return false;
     if (!o.wav.empty()) {
-        if (count != 1 || !o.ref24.empty()) return false;
+        if (count != 1 || !o.ref24.empty() || !o.throughWav.empty()) return false;
         o.reference = positional[0];
     } else {
         if (count != 2) return false;
@@ -108,6 +114,13 @@ bool Parse(int argc, char **argv, Options &o) {
     }
     if (o.name.empty()) o.name = o.wav.empty() ? o.input : o.wav;
     return true;
+}
+
+bool WriteRaw(const std::string &path, const std::vector<int16_t> &samples) {
+    FILE *file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) return false;
+    const size_t written = std::fwrite(samples.data(), sizeof(int16_t), samples.size(), file);
+    return std::fclose(file) == 0 && written == samples.size();
 }
 
 bool Meets(Accuracy got, Accuracy required) {
@@ -173,14 +186,19 @@ int main(int argc, char **argv) {
     } else {
         q2::FileDecodeOptions options;
         options.captureFloats = !o.ref24.empty();
+        options.wavPath = o.throughWav;
         q2::DecodedFile file;
         if (!q2::DecodeFile(o.input, options, file, error)) {
             std::fprintf(stderr, "%s: %s\n", o.name.c_str(), error.c_str());
             return kError;
         }
-        streamChannels = file.streamChannels;
+        streamChannels = file.frames > 0 ? file.streamChannels : 2;
         clipCount = file.clipCount;
         if (frameSamples == 0) frameSamples = file.samplesPerFrame;
+        if (!o.writePcm.empty() && !WriteRaw(o.writePcm, file.pcm)) {
+            std::fprintf(stderr, "%s: cannot write %s\n", o.name.c_str(), o.writePcm.c_str());
+            return kError;
+        }
         decoded.channels = decodedFloats.channels = 2;
         decoded.samples.reserve(file.pcm.size());
         for (const int16_t s : file.pcm)
@@ -189,6 +207,15 @@ int main(int argc, char **argv) {
         std::printf("%s: %u frames of layer %d, %d channel(s), %d Hz, %lld clipped samples\n", o.name.c_str(),
                     file.frames, file.layer, file.streamChannels, file.sampleRate,
                     static_cast<long long>(clipCount));
+        int32_t rate = 0;
+        if (!o.throughWav.empty() && !vectorcheck::ReadWav(o.throughWav, decoded, rate, error)) {
+            std::fprintf(stderr, "%s: %s\n", o.name.c_str(), error.c_str());
+            return kError;
+        }
+        if (!o.throughWav.empty() && rate != file.sampleRate) {
+            std::fprintf(stderr, "%s: the WAV file says %d Hz\n", o.name.c_str(), rate);
+            return kFail;
+        }
     }
 
     const int32_t refChannels = o.refChannels ? o.refChannels : streamChannels;
@@ -196,6 +223,14 @@ int main(int argc, char **argv) {
     if (!vectorcheck::ReadRawPcm16(o.reference, refChannels, reference, error)) {
         std::fprintf(stderr, "%s: %s\n", o.name.c_str(), error.c_str());
         return kError;
+    }
+    if (decoded.samples.empty() || reference.samples.empty()) {
+        // A stream without audio passes against an empty reference (and only against one).
+        const bool pass = decoded.samples.empty() && reference.samples.empty();
+        std::printf("%s: %s decoded, %s reference: %s\n", o.name.c_str(),
+                    decoded.samples.empty() ? "nothing" : "audio",
+                    reference.samples.empty() ? "empty" : "non-empty", pass ? "PASS" : "FAIL");
+        return pass ? kPass : kFail;
     }
     const Audio matched = MatchChannels(decoded, refChannels);
     bool pass = Report("16-bit", o.name, CompareAligned(matched, reference, o, frameSamples),
