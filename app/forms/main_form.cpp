@@ -1,5 +1,6 @@
 #include "main_form.h"
 
+#include "Tagedfrm.h"
 #include "about_form.h"
 #include "binding/quiver2_component.h"
 #include "engine_location.h"
@@ -15,10 +16,6 @@
 #include "util/settings.h"
 #include "util/xfunc1.h"
 
-#if __has_include("Tagedfrm.h") && __has_include("Tagedfrm.cpp")
-#include "Tagedfrm.h"
-#define KESTREL_HAVE_TAG_EDITOR 1
-#endif
 
 #include <QAction>
 #include <QApplication>
@@ -46,9 +43,6 @@
 #include <QVBoxLayout>
 
 using namespace kestrel;
-#ifdef KESTREL_HAVE_TAG_EDITOR
-using kestrel::TfrmID3Main;
-#endif
 
 namespace {
 
@@ -1057,12 +1051,10 @@ void TMainForm::btnID3EditorClick()
 
 void TMainForm::OpenTagEditor()
 {
-#ifdef KESTREL_HAVE_TAG_EDITOR
     const QListWidgetItem *focused = lsbSource->currentItem();
     TfrmID3Main::ShowTagEditor(this,
                                !lsbSource->selectedItems().isEmpty() && focused ? focused->text() : QString());
     FormActivate();
-#endif
 }
 
 // ---------------------------------------------------------------------------------------------

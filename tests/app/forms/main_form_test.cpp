@@ -1,6 +1,7 @@
 // The main window against the real engine, real files and a real settings file: start-up, the
 // file browser and song list with their enabling rules, the settings page, converting and
 // playing, the external player, and the mends of the song runner and the start-up.
+#include "Tagedfrm.h"
 #include "binding/quiver2_component.h"
 #include "file_dialogs.h"
 #include "forms_fixture.h"
@@ -33,6 +34,7 @@
 #include <memory>
 
 using namespace kestrel;
+using kestrel::TfrmID3Main;
 
 class MainFormTest : public QObject {
     Q_OBJECT
@@ -49,6 +51,7 @@ private slots:
     void selectDeleteAndMove();
     void statusLineHints();
     void aboutReturnsToFirstPage();
+    void tagEditorOpensForTheFocusedSong();
     void settingsPageOkAndCancel();
     void settingsPageNamingRule();
     void folderChooserRefusesUnwritableFolders();
@@ -384,6 +387,27 @@ void MainFormTest::aboutReturnsToFirstPage()
     });
     form->btnHelpClick();
     QCOMPARE(caption, QStringLiteral("說明"));
+    QCOMPARE(form->pc1->currentIndex(), 0);
+}
+
+void MainFormTest::tagEditorOpensForTheFocusedSong()
+{
+    auto form = MakeForm();
+    form->lsbSource->addItems({"/m/a.mp3", "/m/b.mp3"});
+    QStringList shown;
+    auto answer = [&] {
+        auto *editor = qobject_cast<TfrmID3Main *>(QApplication::activeModalWidget());
+        QVERIFY(editor);
+        shown << editor->InitialFile;
+        editor->reject();
+    };
+    QTimer::singleShot(0, this, answer);
+    form->btnID3EditorClick(); // nothing selected: no file
+    form->lsbSource->setCurrentRow(1);
+    form->pc1->setCurrentIndex(1);
+    QTimer::singleShot(0, this, answer);
+    form->btnID3EditorClick();
+    QCOMPARE(shown, QStringList({QString(), "/m/b.mp3"}));
     QCOMPARE(form->pc1->currentIndex(), 0);
 }
 
