@@ -1,0 +1,100 @@
+#include "mpeg_fixtures.h"
+#include "mpeginfo/locale_text.h"
+#include "mpeginfo/tag_editor_text.h"
+
+#include <gtest/gtest.h>
+
+namespace kestrel {
+namespace {
+
+using namespace kestrel::test;
+
+TEST(TagEditorText, TrackBoxIsTheLowByteOfADecimalNumber) {
+    const struct {
+        const char *text;
+        int track;
+    } cases[] = {{"7", 7},    {" 7 ", 7}, {"300", 44}, {"256", 0},
+                 {"-1", 255}, {"abc", 0}, {"", 0},     {"0x10", 0}};
+    for (const auto &c : cases)
+        EXPECT_EQ(TrackFromText(c.text), c.track) << c.text;
+}
+
+TEST(TagEditorText, GenreEntries) {
+    const QStringList entries = GenreListEntries();
+    ASSERT_EQ(entries.size(), 81);
+    EXPECT_EQ(entries[17], "Rock");
+    EXPECT_EQ(entries[80], "Unknown");
+    EXPECT_EQ(GenreEntryFor(17), 17);
+    EXPECT_EQ(GenreEntryFor(80), 80);
+    EXPECT_EQ(GenreEntryFor(255), 80);
+    EXPECT_EQ(GenreForEntry(17), 17);
+    EXPECT_EQ(GenreForEntry(80), 255);
+    EXPECT_EQ(GenreForEntry(-1), 255);
+}
+
+TEST(TagEditorText, PatternsAndPathParts) {
+    EXPECT_TRUE(IsFilePattern(""));
+    EXPECT_TRUE(IsFilePattern("/music/*.mp?"));
+    EXPECT_FALSE(IsFilePattern("/music/song.mp3"));
+    EXPECT_EQ(FolderPart("/music/albums/*.mp?"), "/music/albums/");
+    EXPECT_EQ(FolderPart("*.mp?"), "");
+    EXPECT_EQ(NamePart("/music/song.mp3"), "song.mp3");
+}
+
+TEST(TagEditorText, MegabytesWithDigitsOnlyWhereTheNumberHasThem) {
+    const QLocale c = QLocale::c();
+    const struct {
+        double value;
+        const char *text;
+    } cases[] = {{3.43, "3.4"}, {3.0, "3"}, {3.96, "4"}, {0.5, ".5"}, {0.04, ""}, {0.0, ""}, {12.25, "12.3"}};
+    for (const auto &t : cases)
+        EXPECT_EQ(SparseOneDecimal(t.value, c), t.text) << t.value;
+    EXPECT_EQ(SparseOneDecimal(3.43, QLocale(QLocale::German)), "3,4");
+}
+
+TEST(TagEditorText, PlayTimeLineCountsHours) {
+    QTemporaryDir dir;
+    // 4000 seconds at 128 kbit/s.
+    const QByteArray frames = Frames(kMpeg1Layer3, 3);
+    WriteAll(dir.filePath("long.mp3"), frames + QByteArray(64000000 - frames.size(), '\0'));
+    TMPEGAudio audio;
+    audio.SetFileName(dir.filePath("long.mp3"));
+    ASSERT_EQ(audio.Duration(), 4000u);
+    const QStringList lines = FileInfoLines(audio, QLocale::c());
+    ASSERT_EQ(lines.size(), 10);
+    EXPECT_EQ(lines[0], "檔案長度: 64000000 (61MB)");
+    EXPECT_EQ(lines[1], "歌曲長度: 01:06:40 (4000 秒)");
+    EXPECT_EQ(audio.FlagText(TMPEGAudio::TFlag::Valid, "valid", "not valid"), "valid");
+    EXPECT_EQ(audio.FlagText(TMPEGAudio::TFlag::Original, "original", "copy"), "original");
+    EXPECT_EQ(audio.FlagText(TMPEGAudio::TFlag::Copyright, "(c)", "free"), "free");
+    EXPECT_EQ(audio.FlagText(TMPEGAudio::TFlag::ErrorProtection, "CRC", "no CRC"), "no CRC");
+    EXPECT_EQ(audio.FlagText(TMPEGAudio::TFlag::Selected, "selected", "not selected"), "not selected");
+}
+
+TEST(TagEditorText, UneditedBoxesKeepTheirBytes) {
+    QTemporaryDir dir;
+    Id3v1Fields f = SampleTag();
+    f.Title = QByteArray("\xA4\xA4\xFF", 3); // 中 and a byte that is no Big5 character
+    WriteAll(dir.filePath("s.mp3"), Frames(kMpeg1Layer3, 3) + Tag(f));
+    TMPEGAudio audio;
+    audio.SetFileName(dir.filePath("s.mp3"));
+    const TagTexts loaded = TagTextsOf(audio);
+    EXPECT_EQ(loaded.Title, QString::fromUtf8("中\uFFFD"));
+
+    TagTexts edited = loaded;
+    edited.Artist = QString::fromUtf8("歌手");
+    EXPECT_FALSE(ApplyTagTexts(audio, edited, loaded).has_value());
+    EXPECT_EQ(audio.Title(), QByteArray("\xA4\xA4\xFF", 3));
+    EXPECT_EQ(audio.Artist(), QByteArray("\xBA\x71\xA4\xE2", 4));
+
+    // Editing the title with the replacement character in it is refused, and nothing changes.
+    edited.Title += "x";
+    edited.Album = "Changed";
+    const std::optional<QString> refused = ApplyTagTexts(audio, edited, loaded);
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_EQ(*refused, QString::fromUtf8("\uFFFD"));
+    EXPECT_EQ(audio.Album(), "Album");
+}
+
+} // namespace
+} // namespace kestrel
