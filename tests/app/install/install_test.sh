@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# install_test.sh <build dir> <bindir> <libdir> <includedir> <datadir> <programs> <sanitizers>
+set -euo pipefail
+build=$1 bindir=$2 libdir=$3 includedir=$4 datadir=$5 programs=$6 sanitize=${7:-}
+
+work=$(mktemp -d)
+player=
+cleanup() {
+    if [[ -n $player ]] && kill -0 "$player" 2>/dev/null; then
+        kill "$player" 2>/dev/null || true
+        wait "$player" 2>/dev/null || true
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+prefix=$work/prefix
+cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 || { cat "$work/install.log"; fail "cmake --install"; }
+
+for program in $programs; do
+    [[ -x $prefix/$bindir/$program ]] || fail "$bindir/$program not installed"
+done
+[[ -f $prefix/$libdir/libquiver2.so ]] || fail "$libdir/libquiver2.so not installed"
+[[ -f $prefix/$includedir/quiver2.h ]] || fail "$includedir/quiver2.h not installed"
+[[ -f $prefix/$libdir/pkgconfig/quiver2.pc ]] || fail "quiver2.pc not installed"
+desktop=$prefix/$datadir/applications/kestrel.desktop
+[[ -f $desktop ]] || fail "kestrel.desktop not installed"
+[[ -f $prefix/$datadir/icons/hicolor/scalable/apps/kestrel.svg ]] || fail "icon not installed"
+# The engine is loaded at run time from the library folder, never from the program folder.
+[[ ! -e $prefix/$bindir/libquiver2.so ]] || fail "libquiver2.so installed beside the program"
+
+# The menu entry: the keys a desktop needs, and the program and icon it names.
+for key in 'Type=Application' 'Name=Kestrel' 'Exec=kestrel' 'Icon=kestrel' 'Categories=AudioVideo;Audio;Qt;'; do
+    grep -qxF "$key" "$desktop" || fail "kestrel.desktop lacks $key"
+done
+[[ $(head -n1 "$desktop") == '[Desktop Entry]' ]] || fail "kestrel.desktop does not begin with its group"
+if command -v desktop-file-validate >/dev/null; then
+    desktop-file-validate "$desktop" || fail "desktop-file-validate"
+fi
+
+# A program built against the installed engine through pkg-config.
+export PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig
+flags=$(pkg-config --cflags --libs quiver2) || fail "pkg-config quiver2"
+[[ $(pkg-config --modversion quiver2) == 1.01 ]] || fail "quiver2.pc version"
+cat >"$work/probe.c" <<'PROBE'
+#include <quiver2.h>
+#include <stdio.h>
+int main(void)
+{
+    if (!MPEG_Init())
+        return 1;
+    printf("state %d\n", (int)MPEG_GetPlayState());
+    return MPEG_Deinit() ? 0 : 2;
+}
+PROBE
+sanitizer_flags=()
+[[ -n $sanitize ]] && sanitizer_flags=(-fsanitize="$sanitize")
+# shellcheck disable=SC2086
+cc "${sanitizer_flags[@]}" "$work/probe.c" -o "$work/probe" $flags -Wl,-rpath,"$prefix/$libdir" ||
+    fail "compiling against the installed header and library"
+[[ $("$work/probe") == "state 1" ]] || fail "the probe program did not initialise the engine"
+
+# The installed Kestrel starts on the offscreen platform and maps the installed engine.
+mkdir -p "$work/home" "$work/start"
+cd "$work/start"
+HOME=$work/home XDG_CONFIG_HOME=$work/home/.config QT_QPA_PLATFORM=offscreen "$prefix/$bindir/kestrel" \
+    >"$work/kestrel.log" 2>&1 &
+player=$!
+engine=$(realpath "$prefix/$libdir/libquiver2.so")
+for _ in $(seq 100); do
+    kill -0 "$player" 2>/dev/null || { cat "$work/kestrel.log"; fail "kestrel ended early"; }
+    if grep -qF "$engine" "/proc/$player/maps" 2>/dev/null; then
+        echo "kestrel runs with $engine"
+        exit 0
+    fi
+    sleep 0.1
+done
+cat "$work/kestrel.log"
+fail "kestrel did not load the installed engine"
