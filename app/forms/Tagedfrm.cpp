@@ -15,6 +15,7 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <cerrno>
 
 namespace kestrel {
 
@@ -248,8 +249,8 @@ void TfrmID3Main::btnRemoveClick() {
 }
 
 void TfrmID3Main::ReportFailure(const QString &what, int32_t code) {
-    QString text = what + inspector_.FileName();
-    if (code > 0) text += u'\n' + SystemErrorText(code); // the system's reason, so the user can act on it
+    // The system's reason goes with it, so that the user can act on it; -1 is a missing file.
+    const QString text = what + inspector_.FileName() + u'\n' + SystemErrorText(code == -1 ? ENOENT : code);
     ShowMessageBox(this, text, kCaptionWarning, MsgIcon::None, mbOK);
 }
 

@@ -32,7 +32,6 @@ namespace {
 
 const QByteArray kBig5Song("\xA4\xA4\xA4\xE5\xBA\x71\xA6\xB1", 8); // 中文歌曲
 
-
 } // namespace
 
 class TagEditorTest : public QObject {
@@ -381,6 +380,18 @@ private slots:
         QVERIFY(warning.text.startsWith("無法寫入這個檔案的 ID3 標籤: " + song));
         QVERIFY(warning.text.contains(SystemErrorText(EISDIR)));
         QVERIFY(!Button("btnWrite")->isEnabled()); // loaded again: no longer a valid file
+
+        // A file that went away in the meantime.
+        const QString other = MakeSong("other.mp3", Tag(SampleTag()));
+        Edit("ebFileName")->setText(other);
+        editor->btnReloadClick();
+        QVERIFY(QFile::remove(other));
+        boxes->Answers = {mbYes, mbOK};
+        QTest::mouseClick(Button("btnRemove"), Qt::LeftButton);
+        QCOMPARE(boxes->Shown.size(), 4);
+        QVERIFY(boxes->Shown[3].text.startsWith("無法移除這個檔案的 ID3 標籤: " + other));
+        QVERIFY(boxes->Shown[3].text.contains(SystemErrorText(ENOENT)));
+        QCOMPARE(Edit("ebTitle")->text(), QString("[not found: other.mp3]"));
     }
 
     void lowerStripByDoubleClick() {
