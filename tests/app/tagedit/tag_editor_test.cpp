@@ -493,6 +493,13 @@ private slots:
         editor->FormDblClick();
         QTest::qWait(200);
         QVERIFY(editor->grab().save(QString::fromLocal8Bit(target)));
+        // And with the tag fields disabled, after loading a file that is not there.
+        Edit("ebFileName")->setText(Path("gone.mp3"));
+        editor->btnReloadClick();
+        QTest::qWait(200);
+        QString disabled = QString::fromLocal8Bit(target);
+        disabled.insert(disabled.lastIndexOf('.'), "-disabled");
+        QVERIFY(editor->grab().save(disabled));
     }
 };
 
