@@ -37,8 +37,8 @@ InputStream::InputStream(EngineContext &context) : context_(context) {
     opened_ = true;
     AudioEnd = FileSize;
 
-    // The last 128 bytes hold an ID3 version 1 tag when they begin with "TAG"; its last byte is
-    // not needed (it is the genre, which the block's readers take from the file themselves).
+    // The last 128 bytes hold an ID3 version 1 tag when they begin with "TAG". The block's last byte
+    // is not read; TagBlock() sets it to 0.
     const uint64_t tagOffset = FileSize >= 128 ? FileSize - 128 : 0;
     if (file_.ReadAt(tagOffset, tag_, 127) < 127) {
         RecordError(StreamFault);

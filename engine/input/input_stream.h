@@ -111,7 +111,8 @@ public:
     int32_t PositionMs(const EngineContext &context) const; // FrameCounter x FrameDuration
     int32_t PositionMs() const { return PositionMs(context_); }
     // Moves to the frame that holds `ms` (through the table of contents of an information frame when
-    // there is one) and reads it (not to be decoded); false, changing nothing, for a position in the
+    // there is one) and reads it (not to be decoded) into the header the last ReadFrame was given;
+    // FrameCounter becomes that frame's number + 1. False, changing nothing, for a position in the
     // first frame or at or beyond the frame count.
     bool SeekMs(int32_t ms);
     // Back to the first frame of the stream; FrameCounter 0. The remembered header words are kept.
