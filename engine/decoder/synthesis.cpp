@@ -276,12 +276,15 @@ int32_t OutputTimeSlot(const FrameHeader &header, EngineContext &context, Output
     // step size that changed while a block was partly filled.
     if (PcmFill + header.BlockBytes > PcmBufferSize) FlushPcmBuffer(sink);
     uint8_t *out = PcmBuffer + PcmFill;
+    // A header whose entries were never chosen plays through the defaults.
     int32_t clipCount;
-    if (channel1 != nullptr)
-        clipCount =
-            header.StereoEntry(context, channel0, 0, out) + header.StereoEntry(context, channel1, 1, out);
-    else
-        clipCount = header.MonoEntry(context, channel0, 0, out);
+    if (channel1 != nullptr) {
+        const SynthesisEntry entry = header.StereoEntry ? header.StereoEntry : SynthesizeStereo16Full;
+        clipCount = entry(context, channel0, 0, out) + entry(context, channel1, 1, out);
+    } else {
+        const SynthesisEntry entry = header.MonoEntry ? header.MonoEntry : SynthesizeMonoToStereo16Full;
+        clipCount = entry(context, channel0, 0, out);
+    }
     PcmFill += header.BlockBytes;
     if (PcmFill >= PcmBufferSize) FlushPcmBuffer(sink);
     return clipCount;

@@ -551,4 +551,35 @@ TEST_F(Layer12Test, Layer1FrameThatOverrunsItsDataIsSilent) {
     ExpectOutput(decoded, channels);
 }
 
+// Random frame bodies behind valid headers of both layers and every table: every frame yields
+// its samples, nothing is read beyond the frames (the sanitizer builds watch that) and nothing
+// wraps around.
+TEST_F(Layer12Test, GarbageFramesYieldTheirSamples) {
+    const StreamFormat formats[] = {
+        {.layer = 1, .bitrateIndex = 1},
+        {.layer = 1, .bitrateIndex = 14, .mode = 1, .modeExtension = 2},
+        {.layer = 1, .bitrateIndex = 5, .mode = 3},
+        {.layer = 2, .bitrateIndex = 1},
+        {.layer = 2, .bitrateIndex = 10, .mode = 1, .modeExtension = 3},
+        {.layer = 2, .samplingIndex = 0, .bitrateIndex = 14},
+        {.layer = 2, .samplingIndex = 2, .bitrateIndex = 3},
+        {.layer = 2, .lsf = 1, .bitrateIndex = 8, .mode = 3},
+    };
+    for (const StreamFormat &format : formats) {
+        std::vector<uint8_t> file;
+        constexpr int kFrames = 12;
+        for (int i = 0; i < kFrames; ++i) {
+            std::vector<uint8_t> body(static_cast<size_t>(format.FrameBytes() - 4));
+            for (uint8_t &b : body)
+                b = static_cast<uint8_t>(random_());
+            AppendFrame(file, format, body);
+        }
+        const q2::DecodedFile decoded = Decode(file);
+        const size_t samples = format.layer == 1 ? 384 : 1152;
+        EXPECT_EQ(decoded.frames, static_cast<uint32_t>(kFrames))
+            << format.layer << "/" << format.bitrateIndex;
+        EXPECT_EQ(decoded.pcm.size(), kFrames * samples * 2) << format.layer << "/" << format.bitrateIndex;
+    }
+}
+
 } // namespace
