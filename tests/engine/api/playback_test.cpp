@@ -1,0 +1,527 @@
+// Playback through the exports: what reaches the WAV file or the sound device, from which
+// frame to which, at which gain and rate, and how the thread ends.
+#include <sys/resource.h>
+
+#include <csignal>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include "engine_test_support.h"
+#include "quiver2.h"
+
+namespace {
+
+using namespace q2test;
+using Clock = std::chrono::steady_clock;
+
+constexpr int64_t kFrameSamples = 1152;
+
+class Playback : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        MPEG_Deinit();
+        ASSERT_TRUE(MPEG_Init());
+    }
+    void TearDown() override { MPEG_Deinit(); }
+
+    TempFolder folder_;
+};
+
+// An information frame (Xing layout, "Info" for constant bit rate) announcing `frames` audio
+// frames, without a LAME tag: it holds no audio and must not be played.
+std::vector<uint8_t> InfoFrame(uint32_t frames)
+{
+    std::vector<uint8_t> frame = SilentFrames(kLayer3JointStereo128k, 1);
+    const size_t at = 4 + 32;
+    const uint8_t fields[12] = {'I', 'n', 'f', 'o', 0, 0, 0, 1, static_cast<uint8_t>(frames >> 24),
+                                static_cast<uint8_t>(frames >> 16), static_cast<uint8_t>(frames >> 8),
+                                static_cast<uint8_t>(frames)};
+    std::copy(std::begin(fields), std::end(fields), frame.begin() + at);
+    return frame;
+}
+
+std::vector<uint8_t> Joined(std::vector<uint8_t> first, const std::vector<uint8_t> &second)
+{
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
+WavFile ConvertBytes(const TempFolder &folder, const std::vector<uint8_t> &bytes, int32_t *code = nullptr)
+{
+    const std::string input = folder.File("in.mp3");
+    const std::string wav = folder.File("out.wav");
+    WriteBytes(input, bytes);
+    EXPECT_TRUE(ConvertToWav(input, wav, code));
+    return ReadWav(wav);
+}
+
+TEST_F(Playback, EveryFrameOfTheFileIsConvertedTheFirstIncluded)
+{
+    const WavFile wav = ConvertBytes(folder_, SilentFrames(kLayer3JointStereo128k, 100));
+    ASSERT_TRUE(wav.valid);
+    EXPECT_EQ(wav.rate, 44100);
+    EXPECT_EQ(wav.channels, 2);
+    EXPECT_EQ(wav.Frames(), 100 * kFrameSamples);
+    EXPECT_EQ(wav.dataSize, wav.samples.size() * 2);
+    EXPECT_EQ(wav.riffSize, wav.fileSize - 8);
+}
+
+TEST_F(Playback, AfterAStopTheNextPlayStartsAgainFromTheFirstFrame)
+{
+    const std::string input = folder_.File("in.mp3");
+    const std::string wav = folder_.File("out.wav");
+    WriteBytes(input, SilentFrames(kLayer3JointStereo128k, 50));
+    ASSERT_TRUE(ConvertToWav(input, wav));
+    MPEG_SetInputFilename(input.c_str());
+    MPEG_SetWAVFilename(wav.c_str());
+    MPEG_SetOutputMode(Q2_OP_WAVE_FILE);
+    ASSERT_EQ(MPEG_Open(), 0);
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(MPEG_Play(), 0);
+        ASSERT_TRUE(WaitForEndOfStream(20000));
+        ASSERT_EQ(MPEG_Stop(), 0);
+        EXPECT_EQ(MPEG_GetPosition(), 0);
+        EXPECT_EQ(ReadWav(wav).Frames(), 50 * kFrameSamples) << "round " << round;
+    }
+    MPEG_Close();
+}
+
+TEST_F(Playback, AnInformationFrameIsNotPlayedAndItsCountEndsTheStream)
+{
+    // The count says 60 frames; 80 follow. The 60 announced ones are played, all of them.
+    const WavFile wav = ConvertBytes(folder_, Joined(InfoFrame(60), SilentFrames(kLayer3JointStereo128k, 80)));
+    ASSERT_TRUE(wav.valid);
+    EXPECT_EQ(wav.Frames(), 60 * kFrameSamples);
+}
+
+TEST_F(Playback, FewerFramesThanEstimatedEndAtTheEndOfTheData)
+{
+    // 64 KiB of zeros and a tag after 40 frames: the estimate from the file size is far larger.
+    std::vector<uint8_t> bytes = SilentFrames(kLayer3JointStereo128k, 40);
+    bytes.resize(bytes.size() + 64 * 1024, 0);
+    bytes = Joined(bytes, Id3v1Tag("tail"));
+    const std::string input = folder_.File("in.mp3");
+    WriteBytes(input, bytes);
+    MPEG_SetInputFilename(input.c_str());
+    ASSERT_EQ(MPEG_Open(), 0);
+    EXPECT_GT(MPEG_GetLength(), 40 * 26);
+    MPEG_Close();
+
+    const auto start = Clock::now();
+    const WavFile wav = ConvertBytes(folder_, bytes);
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(wav.Frames(), 40 * kFrameSamples);
+}
+
+TEST_F(Playback, AFileThatCannotBeOpenedPlaysNothingAndEnds)
+{
+    const std::string missing = folder_.File("missing.mp3"); // the engine keeps the pointer
+    MPEG_SetInputFilename(missing.c_str());
+    EXPECT_EQ(MPEG_Open(), 0);
+    EXPECT_EQ(MPEG_LastError(), Q2_ERR_STREAM);
+    EXPECT_EQ(MPEG_GetPlayState(), Q2_STATE_STOPPED);
+    const std::string wav = folder_.File("out.wav");
+    MPEG_SetWAVFilename(wav.c_str());
+    MPEG_SetOutputMode(Q2_OP_WAVE_FILE);
+    ASSERT_EQ(MPEG_Play(), 0);
+    EXPECT_TRUE(WaitForEndOfStream(5000));
+    EXPECT_EQ(MPEG_Stop(), 0);
+    EXPECT_EQ(MPEG_Close(), 0);
+    EXPECT_EQ(ReadWav(wav).Frames(), 0);
+}
+
+TEST_F(Playback, AWavFileThatCannotBeCreatedIsRefusedWithCode2)
+{
+    const std::string input = folder_.File("in.mp3");
+    WriteBytes(input, SilentFrames(kLayer3JointStereo128k, 10));
+    MPEG_SetInputFilename(input.c_str());
+    const std::string wav = folder_.File("no-such-folder/out.wav"); // the engine keeps the pointer
+    MPEG_SetWAVFilename(wav.c_str());
+    MPEG_SetOutputMode(Q2_OP_WAVE_FILE);
+    ASSERT_EQ(MPEG_Open(), 0);
+    EXPECT_EQ(MPEG_Play(), -1);
+    EXPECT_EQ(MPEG_LastError(), Q2_ERR_MEMORY);
+    EXPECT_EQ(MPEG_GetPlayState(), Q2_STATE_STOPPED);
+}
+
+TEST_F(Playback, AnOutputFailureEndsTheThreadAndLeavesCode1UntilRead)
+{
+    // A file size limit stands in for a full disk: the header fits, the audio does not.
+    const std::string input = folder_.File("in.mp3");
+    const std::string wav = folder_.File("out.wav");
+    WriteBytes(input, SilentFrames(kLayer3JointStereo128k, 400));
+    MPEG_SetInputFilename(input.c_str());
+    MPEG_SetWAVFilename(wav.c_str());
+    MPEG_SetOutputMode(Q2_OP_WAVE_FILE);
+    ASSERT_EQ(MPEG_Open(), 0);
+    MPEG_LastError();
+
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 64 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    ASSERT_EQ(MPEG_Play(), 0);
+    // The caller polls as the component does; each successful poll records 0.
+    bool ended = false;
+    for (int poll = 0; poll < 400 && !ended; ++poll) {
+        MPEG_GetPosition();
+        ended = MPEG_GetEndOfStream();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    ASSERT_TRUE(ended) << "the thread did not end after the output failed";
+    MPEG_GetPosition();
+    EXPECT_LT(MPEG_GetPosition(), 400 * 26) << "the stream was played to its end";
+    EXPECT_EQ(MPEG_LastError(), Q2_ERR_OUTPUT);
+    EXPECT_EQ(MPEG_LastError(), 0);
+    EXPECT_EQ(MPEG_GetPlayState(), Q2_STATE_PLAYING);
+    EXPECT_EQ(MPEG_Stop(), 0);
+    MPEG_LastError();
+    EXPECT_EQ(MPEG_GetPlayState(), Q2_STATE_STOPPED);
+    EXPECT_EQ(MPEG_Close(), 0);
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// The address space now in use, from /proc.
+uint64_t AddressSpaceBytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    while (status >> key) {
+        if (key == "VmSize:") {
+            uint64_t kib = 0;
+            status >> kib;
+            return kib * 1024;
+        }
+    }
+    return 0;
+}
+
+TEST_F(Playback, WhenTheThreadCannotStartPlayClosesTheSinkAndStaysStopped)
+{
+    if (kSanitized)
+        GTEST_SKIP() << "sanitizers reserve address space of their own";
+    const std::string input = folder_.File("in.mp3");
+    const std::string wav = folder_.File("out.wav");
+    WriteBytes(input, SilentFrames(kLayer3JointStereo128k, 20));
+    MPEG_SetInputFilename(input.c_str());
+    MPEG_SetWAVFilename(wav.c_str());
+    MPEG_SetOutputMode(Q2_OP_WAVE_FILE);
+    ASSERT_EQ(MPEG_Open(), 0);
+
+    // Too little address space left for a thread's stack, enough for the sink.
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
+    rlimit tight = saved;
+    tight.rlim_cur = AddressSpaceBytes() + 4 * 1024 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
+    const int32_t played = MPEG_Play();
+    const int32_t code = MPEG_LastError();
+    setrlimit(RLIMIT_AS, &saved);
+    if (played == 0) {
+        MPEG_Stop();
+        GTEST_SKIP() << "the thread started within the limit";
+    }
+    EXPECT_EQ(played, -1);
+    EXPECT_EQ(code, Q2_ERR_ENGINE);
+    EXPECT_EQ(MPEG_GetPlayState(), Q2_STATE_STOPPED);
+    EXPECT_TRUE(ReadWav(wav).valid) << "the sink was not closed";
+
+    // Nothing is left behind: the next play converts the whole stream.
+    ASSERT_EQ(MPEG_Play(), 0);
+    ASSERT_TRUE(WaitForEndOfStream(10000));
+    EXPECT_EQ(MPEG_Stop(), 0);
+    EXPECT_EQ(ReadWav(wav).Frames(), 20 * kFrameSamples);
+}
+
+TEST_F(Playback, AStopIsNotHeldUpByASearchThroughGarbage)
+{
+    // A few frames, then a gigabyte without a frame header (a sparse file: no disk is used).
+    const std::string input = folder_.File("garbage.mp3");
+    WriteBytes(input, SilentFrames(kLayer3JointStereo128k, 10));
+    ASSERT_EQ(truncate(input.c_str(), 1LL << 30), 0);
+    MPEG_SetInputFilename(input.c_str());
+    MPEG_SetOutputMode(Q2_OP_NONE);
+    ASSERT_EQ(MPEG_Open(), 0);
+    ASSERT_EQ(MPEG_Play(), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_FALSE(MPEG_GetEndOfStream()) << "the search ended too soon to test anything";
+    const auto start = Clock::now();
+    EXPECT_EQ(MPEG_Stop(), 0);
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_EQ(MPEG_GetPlayState(), Q2_STATE_STOPPED);
+}
+
+TEST_F(Playback, CloseWhilePlayingStopsTheThreadFirst)
+{
+    const std::string input = folder_.File("in.mp3");
+    const std::string wav = folder_.File("out.wav");
+    WriteBytes(input, SilentFrames(kLayer3JointStereo128k, 2000));
+    for (int round = 0; round < 5; ++round) {
+        MPEG_SetInputFilename(input.c_str());
+        MPEG_SetWAVFilename(wav.c_str());
+        MPEG_SetOutputMode(Q2_OP_WAVE_FILE);
+        ASSERT_EQ(MPEG_Open(), 0);
+        ASSERT_EQ(MPEG_Play(), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(round * 3));
+        if (round % 2 == 1)
+            MPEG_Pause();
+        EXPECT_EQ(MPEG_Close(), 0);
+        EXPECT_EQ(MPEG_GetPlayState(), Q2_STATE_INITIALISED);
+        const WavFile written = ReadWav(wav);
+        EXPECT_TRUE(written.valid) << "the WAV file was not finished";
+        EXPECT_EQ(written.riffSize, written.fileSize - 8);
+    }
+}
+
+// --- Material made by the Debian tools ---
+
+class EncodedPlayback : public Playback {
+protected:
+    // A WAV file of noise (which correlates with itself at one lag only) and its MP3.
+    bool MakeNoise(const std::string &name, double seconds, int32_t rate, int32_t channels,
+                   const std::string &lameOptions)
+    {
+        source_ = folder_.File(name + "-source.wav");
+        mp3_ = folder_.File(name + ".mp3");
+        return MakeSoxWav(source_, seconds, rate, channels, "whitenoise vol 0.3") && Encode(source_, mp3_, lameOptions);
+    }
+    std::string source_;
+    std::string mp3_;
+};
+
+// The lag (in samples, output against source, first channel) at which the two correlate best.
+int32_t BestLag(const WavFile &source, const WavFile &output, int32_t maxLag)
+{
+    const int64_t begin = 4000, end = std::min<int64_t>(source.Frames(), output.Frames()) - maxLag - 1;
+    double bestSum = -1e300;
+    int32_t best = 0;
+    for (int32_t lag = -maxLag; lag <= maxLag; ++lag) {
+        double sum = 0;
+        for (int64_t i = begin; i < end; i += 2)
+            sum += static_cast<double>(source.samples[static_cast<size_t>(i * source.channels)]) *
+                   output.samples[static_cast<size_t>((i + lag) * output.channels)];
+        if (sum > bestSum) {
+            bestSum = sum;
+            best = lag;
+        }
+    }
+    return best;
+}
+
+struct GaplessCase {
+    const char *name;
+    int32_t rate;
+    int32_t channels;
+    const char *lameOptions;
+};
+
+class Gapless : public EncodedPlayback, public testing::WithParamInterface<GaplessCase> {};
+
+TEST_P(Gapless, OutputHoldsExactlyTheEncodedSamples)
+{
+    const GaplessCase &c = GetParam();
+    // A length that is no multiple of a frame, so that the padding is not trivial.
+    if (!MakeNoise(c.name, 2.3456, c.rate, c.channels, c.lameOptions))
+        GTEST_SKIP() << "sox or lame is missing";
+    const std::string wav = folder_.File(std::string(c.name) + ".wav");
+    ASSERT_TRUE(ConvertToWav(mp3_, wav));
+    const WavFile source = ReadWav(source_);
+    const WavFile output = ReadWav(wav);
+    ASSERT_TRUE(source.valid);
+    ASSERT_TRUE(output.valid);
+    EXPECT_EQ(output.rate, c.rate);
+    EXPECT_EQ(output.Frames(), source.Frames());
+    EXPECT_EQ(BestLag(source, output, 1200), 0) << "the output is not aligned with the encoder's input";
+}
+
+INSTANTIATE_TEST_SUITE_P(Encoders, Gapless,
+                         testing::Values(GaplessCase{"cbr128", 44100, 2, "-b 128"},
+                                         GaplessCase{"vbr", 44100, 2, "-V 2"},
+                                         GaplessCase{"mono48k", 48000, 1, "-b 64"},
+                                         GaplessCase{"mpeg2", 22050, 2, "-b 64"}),
+                         [](const testing::TestParamInfo<GaplessCase> &info) { return std::string(info.param.name); });
+
+TEST_F(EncodedPlayback, WithoutATagEveryDecodedSampleIsKept)
+{
+    if (!MakeNoise("untagged", 1.5, 44100, 2, "-b 128 -t"))
+        GTEST_SKIP() << "sox or lame is missing";
+    const std::string wav = folder_.File("untagged.wav");
+    ASSERT_TRUE(ConvertToWav(mp3_, wav));
+    const WavFile output = ReadWav(wav);
+    // Whole frames, none dropped: the source rounded up to frames plus the encoder's delay.
+    EXPECT_EQ(output.Frames() % kFrameSamples, 0);
+    EXPECT_GE(output.Frames(), ReadWav(source_).Frames());
+    EXPECT_EQ(BestLag(ReadWav(source_), output, 1800), 576 + 529);
+}
+
+TEST_F(EncodedPlayback, ScaleFactor16384HalvesTheOutput)
+{
+    if (!MakeSoxWav(folder_.File("tone.wav"), 2.0, 44100, 2, "sine 440 sine 660 vol 0.5") ||
+        !Encode(folder_.File("tone.wav"), folder_.File("tone.mp3"), "-b 192"))
+        GTEST_SKIP() << "sox or lame is missing";
+    const std::string full = folder_.File("full.wav"), half = folder_.File("half.wav");
+    ASSERT_TRUE(ConvertToWav(folder_.File("tone.mp3"), full));
+    MPEG_SetScaleFactor(16384);
+    ASSERT_TRUE(ConvertToWav(folder_.File("tone.mp3"), half));
+    const WavFile a = ReadWav(full), b = ReadWav(half);
+    ASSERT_EQ(a.samples.size(), b.samples.size());
+    ASSERT_GT(PeakOf(a.samples, 0, a.samples.size()), 8000);
+    int32_t worst = 0;
+    for (size_t i = 0; i < a.samples.size(); ++i)
+        worst = std::max(worst, std::abs(a.samples[i] - 2 * b.samples[i]));
+    EXPECT_LE(worst, 2) << "half gain is not half the samples";
+}
+
+// Played blocks on the sound device, as the callback sees them.
+struct PlayedAudio {
+    std::mutex lock;
+    std::vector<int16_t> samples;
+    std::vector<int32_t> rates; // the rate of each block
+};
+PlayedAudio *Played = nullptr;
+
+void CollectPlayedBlock(const void *block, const int32_t *, const int32_t *, const int32_t *rate, const int32_t *size)
+{
+    std::lock_guard lock(Played->lock);
+    const int16_t *samples = static_cast<const int16_t *>(block);
+    Played->samples.insert(Played->samples.end(), samples, samples + *size / 2);
+    Played->rates.push_back(*rate);
+}
+
+TEST_F(EncodedPlayback, AGainChangeWhilePlayingTakesEffectAtAFrameBoundary)
+{
+    if (!MakeSoxWav(folder_.File("tone.wav"), 3.0, 44100, 2, "sine 440 sine 660 vol 0.5") ||
+        !Encode(folder_.File("tone.wav"), folder_.File("tone.mp3"), "-b 192 -t"))
+        GTEST_SKIP() << "sox or lame is missing";
+    const std::string reference = folder_.File("reference.wav");
+    ASSERT_TRUE(ConvertToWav(folder_.File("tone.mp3"), reference));
+    const WavFile full = ReadWav(reference);
+
+    PlayedAudio played;
+    Played = &played;
+    MPEG_SetCallback(0, 1, CollectPlayedBlock);
+    MPEG_SetAudioBuffersize(4096);
+    const std::string tone = folder_.File("tone.mp3"); // the engine keeps the pointer
+    MPEG_SetInputFilename(tone.c_str());
+    MPEG_SetOutputMode(Q2_OP_WAVE_MAPPER);
+    ASSERT_EQ(MPEG_Open(), 0);
+    ASSERT_EQ(MPEG_Play(), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    MPEG_SetScaleFactor(16384);
+    ASSERT_TRUE(WaitForEndOfStream(20000));
+    MPEG_Stop();
+    MPEG_Close();
+    MPEG_SetCallback(0, 0, nullptr);
+
+    std::lock_guard lock(played.lock);
+    const std::vector<int16_t> &heard = played.samples;
+    ASSERT_GE(heard.size(), full.samples.size() / 2);
+    // Frame by frame, what was heard is either the reference or the reference halved; never a
+    // frame of both. The first frames may differ a little: the synthesis keeps its history
+    // from the conversion before.
+    const size_t frame = static_cast<size_t>(kFrameSamples) * 2;
+    const size_t frames = std::min(heard.size(), full.samples.size()) / frame;
+    std::string sequence;
+    for (size_t f = 2; f < frames; ++f) {
+        int32_t asFull = 0, asHalf = 0;
+        for (size_t i = f * frame; i < (f + 1) * frame; ++i) {
+            asFull = std::max(asFull, std::abs(heard[i] - full.samples[i]));
+            asHalf = std::max(asHalf, std::abs(full.samples[i] - 2 * heard[i]));
+        }
+        sequence += asFull <= 2 ? 'F' : asHalf <= 3 ? 'H' : '?';
+    }
+    const size_t firstHalf = sequence.find('H');
+    ASSERT_NE(firstHalf, std::string::npos) << "the gain change was never heard: " << sequence;
+    EXPECT_EQ(sequence.find('?'), std::string::npos) << "a frame mixes both gains: " << sequence;
+    EXPECT_GT(firstHalf, 0u) << sequence;
+    EXPECT_EQ(sequence.find('F', firstHalf), std::string::npos) << sequence;
+}
+
+TEST_F(EncodedPlayback, ASamplingRateChangeRecreatesTheOutput)
+{
+    const std::string first = folder_.File("first.wav"), second = folder_.File("second.wav");
+    if (!MakeSoxWav(first, 1.0, 44100, 2, "sine 440") || !MakeSoxWav(second, 1.0, 48000, 2, "sine 880") ||
+        !Encode(first, folder_.File("first.mp3"), "-b 128 -t") ||
+        !Encode(second, folder_.File("second.mp3"), "-b 128 -t"))
+        GTEST_SKIP() << "sox or lame is missing";
+    const std::vector<uint8_t> a = ReadBytes(folder_.File("first.mp3"));
+    const std::vector<uint8_t> b = ReadBytes(folder_.File("second.mp3"));
+    const std::string joined = folder_.File("joined.mp3");
+    WriteBytes(joined, Joined(a, b));
+
+    // On the device: the blocks change from the first rate to the second. A short queue, so
+    // that blocks of the first part are reported while it plays.
+    PlayedAudio played;
+    Played = &played;
+    MPEG_SetCallback(0, 1, CollectPlayedBlock);
+    MPEG_SetAudioBuffersize(4096);
+    MPEG_SetAudioBuffers(2);
+    MPEG_SetInputFilename(joined.c_str());
+    ASSERT_EQ(MPEG_Open(), 0);
+    EXPECT_EQ(MPEG_GetFrequency(), 44100);
+    ASSERT_EQ(MPEG_Play(), 0);
+    ASSERT_TRUE(WaitForEndOfStream(20000));
+    EXPECT_EQ(MPEG_GetFrequency(), 48000);
+    MPEG_Stop();
+    MPEG_Close();
+    MPEG_SetCallback(0, 0, nullptr);
+    {
+        std::lock_guard lock(played.lock);
+        ASSERT_FALSE(played.rates.empty());
+        EXPECT_EQ(played.rates.front(), 44100);
+        EXPECT_EQ(played.rates.back(), 48000);
+    }
+
+    // In a WAV file: the file is made anew at the new rate and holds the second part.
+    const std::string wav = folder_.File("joined.wav");
+    ASSERT_TRUE(ConvertToWav(joined, wav));
+    const WavFile out = ReadWav(wav);
+    EXPECT_EQ(out.rate, 48000);
+    const WavFile alone = [&] {
+        const std::string w = folder_.File("second-alone.wav");
+        ConvertToWav(folder_.File("second.mp3"), w);
+        return ReadWav(w);
+    }();
+    EXPECT_EQ(out.Frames(), alone.Frames());
+}
+
+TEST_F(EncodedPlayback, SeekingMovesThePosition)
+{
+    if (!MakeNoise("seek", 12.0, 44100, 2, "-V 4"))
+        GTEST_SKIP() << "sox or lame is missing";
+    MPEG_SetInputFilename(mp3_.c_str());
+    ASSERT_EQ(MPEG_Open(), 0);
+    const int32_t length = MPEG_GetLength();
+    EXPECT_NEAR(length, 12000, 60);
+    ASSERT_EQ(MPEG_Play(), 0);
+    for (int32_t target : {6000, 2000, 10500, 300}) {
+        ASSERT_TRUE(MPEG_Seek(target)) << target;
+        EXPECT_NEAR(MPEG_GetPosition(), target, 60) << target;
+    }
+    EXPECT_FALSE(MPEG_Seek(length + 1000));
+    EXPECT_FALSE(MPEG_Seek(5));
+    EXPECT_EQ(MPEG_Stop(), 0);
+}
+
+} // namespace
