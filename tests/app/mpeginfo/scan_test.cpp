@@ -104,6 +104,20 @@ TEST_F(Scan, RelativeNamesAreExpandedToFullPaths) {
     EXPECT_TRUE(audio.IsValid());
 }
 
+// Paths are not cut to a fixed length: a deep folder is still found.
+TEST_F(Scan, LongPathsAreKeptWhole) {
+    QString folder = dir.path();
+    for (int i = 0; i < 6; ++i)
+        folder += "/" + QString(50, QChar(u'a' + i));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = folder + "/song.mp3";
+    ASSERT_GT(path.toUtf8().size(), 300);
+    WriteAll(path, Frames(kMpeg1Layer3, 3));
+    EXPECT_EQ(Open(path), 0);
+    EXPECT_EQ(audio.FileName(), path);
+    EXPECT_TRUE(audio.IsValid());
+}
+
 TEST_F(Scan, JunkAndFalseSyncWordsBeforeTheStreamAreSkipped) {
     // A false header at offset 10 (160 kbit/s) whose successor falls on zero bytes, then the
     // real 128 kbit/s stream at offset 34.
