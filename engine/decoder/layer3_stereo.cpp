@@ -33,10 +33,11 @@ IntensityFactors FactorsFor(const GranuleInfo &rightInfo, const Layer3Format &fo
 
 // The position of a band with scale-factor index `index`, or -1 when it is not
 // intensity-coded. An MPEG-1 position of 7 or more (4-bit lengths allow up to 15) means
-// the same as 7: no intensity ratio exists for it.
+// the same as 7: no intensity ratio exists for it. At the lower rates the largest value of
+// the band's length marks it (positions reach 30 with 5-bit lengths).
 int Position(const ScaleFactors &sf, int index, const Layer3Format &format) {
     int position = sf.values[index];
-    if (format.lowSamplingRate) return position == sf.illegalPosition[index] ? -1 : std::min(position, 15);
+    if (format.lowSamplingRate) return position == sf.illegalPosition[index] ? -1 : std::min(position, 31);
     return position >= 7 ? -1 : position;
 }
 

@@ -117,7 +117,7 @@ Layer3Tables *BuildTables() {
     }
     for (int j = 0; j < 2; ++j) {
         double base = std::pow(2.0, -(j + 1) / 4.0);
-        for (int i = 0; i < 16; ++i) {
+        for (int i = 0; i < 32; ++i) {
             double p1 = 1.0, p2 = 1.0;
             if (i % 2 == 1)
                 p1 = std::pow(base, (i + 1) / 2);

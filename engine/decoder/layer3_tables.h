@@ -50,8 +50,8 @@ struct Layer3Tables {
     float aliasCa[8];
     // MPEG-1 intensity: [plain left, plain right, scaled left, scaled right][position 0..6]
     float intensityRatio[4][7];
-    // Lower rates: [p1, p2, scaled p1, scaled p2][scalefac_compress & 1][position 0..15]
-    float lsfIntensity[4][2][16];
+    // Lower rates: [p1, p2, scaled p1, scaled p2][scalefac_compress & 1][position 0..31: 5-bit lengths]
+    float lsfIntensity[4][2][32];
     BandMap maps[kLayer3RateRows][3];
     uint16_t lsfScaleLengths[512];
     uint16_t lsfIntensityScaleLengths[256];

@@ -193,10 +193,20 @@ TEST(IntensityStereoTest, LowerFrequenciesMarkTheLargestValueAsNotCoded) {
         sf.illegalPosition[b] = 3; // 2-bit lengths
     }
     sf.values[4] = 3;
+    // A 5-bit length: positions up to 30 are intensity positions, 31 is not.
+    sf.values[6] = 30;
+    sf.illegalPosition[6] = 31;
+    sf.values[7] = 31;
+    sf.illegalPosition[7] = 31;
     q2::IntensityStereo(r.left, r.right, g, sf, Maxima(r.right, g, 3), Joint(1, 3, 1));
     int band4 = q2::kScaleBands[3].longBounds[4];
     EXPECT_EQ(r.left[band4], 1.0f);
     EXPECT_EQ(r.right[band4], 0.0f);
+    int band6 = q2::kScaleBands[3].longBounds[6], band7 = q2::kScaleBands[3].longBounds[7];
+    EXPECT_EQ(r.left[band6], 1.0f);
+    EXPECT_FLOAT_EQ(r.right[band6], static_cast<float>(std::pow(2.0, -0.5 * 15)));
+    EXPECT_EQ(r.left[band7], 1.0f);
+    EXPECT_EQ(r.right[band7], 0.0f);
     // Position 1 (odd): left scaled by 2^(-1/2), right keeps the value.
     EXPECT_FLOAT_EQ(r.left[0], static_cast<float>(std::pow(2.0, -0.5)));
     EXPECT_EQ(r.right[0], 1.0f);

@@ -60,6 +60,12 @@ TEST(Layer3TablesTest, IntensityFactors) {
     EXPECT_EQ(T().lsfIntensity[1][0][3], 1.0f);
     EXPECT_FLOAT_EQ(T().lsfIntensity[1][1][4], static_cast<float>(std::pow(2.0, -0.5 * 2)));
     EXPECT_FLOAT_EQ(T().lsfIntensity[3][1][4], static_cast<float>(std::sqrt(2.0) * std::pow(2.0, -1.0)));
+    // 5-bit lengths (intensity scale lengths up to 5) code positions up to 30 (31 marks a
+    // band as not intensity-coded): the table covers them all.
+    EXPECT_FLOAT_EQ(T().lsfIntensity[0][1][29], static_cast<float>(std::pow(2.0, -0.5 * 15)));
+    EXPECT_FLOAT_EQ(T().lsfIntensity[1][0][30], static_cast<float>(std::pow(2.0, -0.25 * 15)));
+    uint16_t e = T().lsfIntensityScaleLengths[179];
+    EXPECT_EQ(q2::ScaleLength(e, 1), 5);
 }
 
 TEST(Layer3TablesTest, PackedScaleLengths) {
