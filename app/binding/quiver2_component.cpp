@@ -212,6 +212,10 @@ void TQuiver2::LoadEngine()
         ReleaseLibrary();
         throw TMPEGError(MPEGErrorMessage(code), static_cast<std::uint8_t>(code));
     }
+    // An engine that has run keeps process-wide state (its sound layer, its session) that must
+    // not be unmapped while the process lives, so releasing it later only drops our reference.
+    if (void *pinned = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE))
+        dlclose(pinned);
 }
 
 void TQuiver2::UnloadEngine()

@@ -96,11 +96,20 @@ QString MakeMp3(const QString &folder, const QString &baseName, double seconds)
 
 } // namespace
 
+// The test material, made before the test starts any thread (the thread checker cannot follow a
+// process that forks while other threads run).
+struct Material {
+    QTemporaryDir temp;
+    QString shortFile;
+    QString longFile;
+};
+Material *material = nullptr;
+
 class EngineTest : public QObject {
     Q_OBJECT
-    QTemporaryDir temp_;
-    QString shortFile_;
-    QString longFile_;
+    QTemporaryDir &temp_ = material->temp;
+    const QString &shortFile_ = material->shortFile;
+    const QString &longFile_ = material->longFile;
 
     void Load(TQuiver2 &engine)
     {
@@ -110,12 +119,7 @@ class EngineTest : public QObject {
     }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(temp_.isValid());
-        shortFile_ = MakeMp3(temp_.path(), "short", 1.0);
-        longFile_ = MakeMp3(temp_.path(), "long", 3.0);
-    }
+    void initTestCase() { QVERIFY(temp_.isValid()); }
 
     void init()
     {
@@ -261,8 +265,9 @@ private slots:
         REQUIRE_FILE(longFile_);
         TQuiver2 engine;
         Load(engine);
-        // The position counts decoded frames, which run ahead of the device by its queue (about
-        // a second); EndPos lies beyond that, so the device's real-time pace decides the stop.
+        // Converting runs faster than real time, so EndPos may be passed between two ticks, or the
+        // stream may end in the same tick: either way playback stops once, at the first tick at
+        // or past EndPos.
         const int endPos = 2000;
         QList<int> positions;
         qsizetype reportsAtEnd = -1;
@@ -273,7 +278,8 @@ private slots:
             reportsAtEnd = positions.size();
         });
         engine.SetInputFilename(longFile_);
-        engine.SetOutputMode(OP_WaveMapper); // the SDL dummy device plays in real time
+        engine.SetOutputMode(OP_WaveFile);
+        engine.SetOutputFilename(temp_.path() + "/endpos.wav");
         engine.SetEndPos(endPos);
         engine.Open();
         PLAY_OR_SKIP(engine);
@@ -286,11 +292,16 @@ private slots:
         QCOMPARE(engine.GetPlayState(), 2);
         QVERIFY(!engine.PollTimer()->isActive());
         // Stopped at the first tick at or past EndPos: every report before it lies below EndPos,
-        // and the same tick reports the rewound position.
-        QCOMPARE(reportsAtEnd, positions.size() - 1);
+        // and the same tick reports the rewound position (unless nothing had been reported).
         for (qsizetype i = 0; i < reportsAtEnd; ++i)
             QVERIFY(positions[i] < endPos);
-        QCOMPARE(positions.last(), 0);
+        if (reportsAtEnd > 0) {
+            QCOMPARE(positions.size(), reportsAtEnd + 1);
+            QCOMPARE(positions.last(), 0);
+        } else {
+            QVERIFY(positions.isEmpty());
+        }
+        QCOMPARE(LastReportedPosition, 0);
         QCOMPARE(engine.GetPosition(), 0);
         QVERIFY(App().Errors.isEmpty());
         engine.UnloadEngine();
@@ -302,7 +313,8 @@ private slots:
         TQuiver2 engine;
         Load(engine);
         engine.SetInputFilename(longFile_);
-        engine.SetOutputMode(OP_WaveMapper);
+        engine.SetOutputMode(OP_WaveFile);
+        engine.SetOutputFilename(temp_.path() + "/paused.wav");
         engine.Open();
         PLAY_OR_SKIP(engine);
         // Play while playing does nothing.
@@ -325,6 +337,10 @@ int main(int argc, char **argv)
         std::printf("skipped: no %s in KESTREL_BIN_DIR\n", kEngineLibraryName);
         return 77;
     }
+    Material made;
+    made.shortFile = MakeMp3(made.temp.path(), "short", 1.0);
+    made.longFile = MakeMp3(made.temp.path(), "long", 3.0);
+    material = &made;
     EngineTest test;
     const int result = QTest::qExec(&test, argc, argv);
     return result == 0 && skipped > 0 ? 77 : result;

@@ -140,7 +140,11 @@ private slots:
         engine.UnloadEngine();
         QVERIFY(!engine.EngineLoaded());
         QVERIFY(!engine.EntryPoints().MPEG_Init);
-        QVERIFY(!StubIsLoaded("no_channels"));
+        // An engine that ran stays mapped, and loads again.
+        QVERIFY(StubIsLoaded("no_channels"));
+        engine.LoadEngine();
+        QCOMPARE(engine.GetPlayState(), 1);
+        engine.UnloadEngine();
     }
 
     void failingInitLeavesTheComponentUnloaded()
