@@ -148,4 +148,52 @@ TEST(Layer2TablesTest, TablesAreRegisteredForHeaderDecoding) {
         EXPECT_EQ(q2::LayerIIAllocTables[t], &q2::Layer2AllocTables[t]) << t;
 }
 
+// Header decoding picks the allocation table by the rule of ISO/IEC 11172-3 Annex B, from the
+// bit rate per channel: up to 48 kbit/s table c (d at 32 kHz); above, table a at 48 kHz and at
+// up to 80 kbit/s, else table b. The lower sampling frequencies have their own table.
+TEST(Layer2TablesTest, HeaderChoosesTheTableForItsBitRate) {
+    std::ifstream file(q2test::IsoTablesDir() + "/bitrates.tsv");
+    if (!file) GTEST_SKIP() << "ISO table data not found";
+    std::map<std::pair<int, int>, int> kbps; // (version, index) -> Layer II bit rate
+    std::string line;
+    std::getline(file, line);
+    while (std::getline(file, line)) {
+        std::istringstream f(line);
+        int version, index, rate;
+        std::string layer;
+        ASSERT_TRUE(f >> version >> layer >> index >> rate) << line;
+        if (layer == "II") kbps[{version, index}] = rate;
+    }
+    ASSERT_EQ(kbps.size(), 32u);
+    for (int lsf = 0; lsf < 2; ++lsf) {
+        for (int sampling = 0; sampling < 3; ++sampling) {
+            for (int mode : {0, 3}) {
+                for (int index = 1; index < 15; ++index) {
+                    const uint32_t word = 0xFFE00000u | uint32_t(lsf ? 2 : 3) << 19 | 2u << 17 | 1u << 16 |
+                                          uint32_t(index) << 12 | uint32_t(sampling) << 10 |
+                                          uint32_t(mode) << 6;
+                    q2::FrameHeader header;
+                    if (q2::DecodeHeaderWord(word, header) != q2::HeaderFault::None) {
+                        ADD_FAILURE() << std::hex << word;
+                        continue;
+                    }
+                    const int perChannel = kbps.at({lsf ? 2 : 1, index}) / (mode == 3 ? 1 : 2);
+                    int expected = 4;
+                    if (!lsf) {
+                        if (perChannel <= 48)
+                            expected = sampling == 2 ? 3 : 2;
+                        else
+                            expected = sampling == 1 || perChannel <= 80 ? 0 : 1;
+                    }
+                    EXPECT_EQ(header.LayerIITableNumber, expected)
+                        << "lsf " << lsf << " sampling " << sampling << " mode " << mode << " index "
+                        << index;
+                    EXPECT_EQ(header.LayerIISubbands, q2::Layer2AllocTables[expected].subbands);
+                    EXPECT_EQ(header.LayerIIAllocTable, &q2::Layer2AllocTables[expected]);
+                }
+            }
+        }
+    }
+}
+
 } // namespace
