@@ -21,7 +21,8 @@ protected:
             "cd '" + d + "' && sox -n -r 44100 -c 2 -b 16 tone44.wav synth 3 sine 440 2>/dev/null" +
             " && lame --quiet -V2 tone44.wav vbr.mp3 && lame --quiet -b 128 tone44.wav cbr.mp3" +
             " && sox -n -r 48000 -c 2 -b 16 tone48.wav synth 2 sine 660 2>/dev/null" +
-            " && lame --quiet -b 160 tone48.wav cbr48.mp3 && cat cbr.mp3 cbr48.mp3 > joined.mp3");
+            " && lame --quiet -b 160 tone48.wav cbr48.mp3 && cat cbr.mp3 cbr48.mp3 > joined.mp3" +
+            " && lame --quiet -V2 --add-id3v2 --tt Song --ta Artist tone44.wav tagged.mp3");
         for (int rate : {8000, 11025, 12000}) {
             const std::string r = std::to_string(rate);
             ready_ = ready_ && q2test::Run("cd '" + d + "' && sox -n -r " + r + " -c 1 -b 16 t" + r +
@@ -91,6 +92,27 @@ TEST_F(EncodedStreams, VariableBitRateStreamCountsFromItsInformationFrame) {
     in.Rewind();
     ASSERT_EQ(s.Read(), 1);
     EXPECT_EQ(in.FrameOffset, firstAudio) << "after a rewind the information frame is passed by again";
+}
+
+TEST_F(EncodedStreams, TagsAtBothEndsLeaveTheCountsExact) {
+    OpenedStream plain(File("vbr.mp3"));
+    const auto plainFrames = ReadAll(plain);
+    OpenedStream s(File("tagged.mp3"));
+    auto &in = *s.stream;
+    EXPECT_GT(in.AudioStart, 10u) << "the ID3 version 2 tag is passed over";
+    EXPECT_TRUE(in.TagPresent);
+    const auto frames = ReadAll(s);
+    EXPECT_EQ(in.FirstFrameOffset, int64_t(in.AudioStart));
+    EXPECT_TRUE(in.HasExactFrameCount());
+    ASSERT_EQ(frames.size(), plainFrames.size());
+    EXPECT_EQ(frames.size(), in.VbrFrameCount());
+    for (size_t i = 0; i < frames.size(); ++i)
+        EXPECT_EQ(frames[i].word, plainFrames[i].word) << i;
+    EXPECT_EQ(in.EncoderDelay(), plain.stream->EncoderDelay());
+    EXPECT_EQ(in.EncoderPadding(), plain.stream->EncoderPadding());
+    const uint8_t *tag = in.TagBlock();
+    ASSERT_NE(tag, nullptr);
+    EXPECT_STREQ(reinterpret_cast<const char *>(tag + 3), "Song");
 }
 
 TEST_F(EncodedStreams, ConstantBitRateInfoFrameIsNotAudio) {
