@@ -140,6 +140,17 @@ TEST(FrameSearch, RiffWrappedStreams) {
     }
 }
 
+TEST(FrameSearch, BrokenRiffHeaderFallsBackToTheSearch) {
+    TempDir dir;
+    Bytes file = RiffWrapped(MakeFrames(Cbr128, 6), 32, false);
+    file[16] = 0xFF; // the format chunk claims far more bytes than the file holds
+    file[19] = 0x7F;
+    OpenedStream s(dir.Write("broken-riff.wav", file));
+    const auto frames = ReadAll(s);
+    ASSERT_EQ(frames.size(), 6u);
+    EXPECT_EQ(frames[0].offset, 72);
+}
+
 TEST(FrameSearch, LeadingId3v2TagIsSkippedWhole) {
     // The tag's "picture" is itself a run of valid frames of another format: none may be read.
     const Bytes picture = MakeFrames(Cbr128At48k, 4, 0x30);
