@@ -81,6 +81,7 @@ template <int Step>
 int32_t Kernel(EngineContext &context, float *subbands, int32_t channel, int16_t *out, float *tap) {
     constexpr int kVariant = Step == 1 ? 0 : Step == 2 ? 1 : 2;
     RateVariant &variant = Variants[kVariant];
+    channel &= 1;
 
     if (context.EqualizerEnabled) {
         const std::atomic<float> *factors = EqualizerFactors[channel];
