@@ -9,8 +9,14 @@
 #include <dlfcn.h>
 
 const char *const kMPEGErrorMessages[8] = {
-    "Can't load dynamic link library", "Unknown Error!", "Global output failure!", "Memory allocation failure!",
-    "Global engine failure!",          "Internal error!", "Stream failure!",       "Engine not initialized!",
+    "Can't load dynamic link library",
+    "Unknown Error!",
+    "Global output failure!",
+    "Memory allocation failure!",
+    "Global engine failure!",
+    "Internal error!",
+    "Stream failure!",
+    "Engine not initialized!",
 };
 
 const char *const kCantLoadLibraryFile = "Can't load dll file!";
@@ -21,67 +27,54 @@ namespace {
 
 // The engine's thread priorities by the index the windows use.
 constexpr std::int32_t kPriorities[] = {
-    Q2_PRIORITY_IDLE,   Q2_PRIORITY_LOWEST,  Q2_PRIORITY_BELOW_NORMAL,  Q2_PRIORITY_NORMAL,
+    Q2_PRIORITY_IDLE,         Q2_PRIORITY_LOWEST,  Q2_PRIORITY_BELOW_NORMAL,  Q2_PRIORITY_NORMAL,
     Q2_PRIORITY_ABOVE_NORMAL, Q2_PRIORITY_HIGHEST, Q2_PRIORITY_TIME_CRITICAL,
 };
 
-[[noreturn]] void RaiseNotLoaded()
-{
+[[noreturn]] void RaiseNotLoaded() {
     throw TMPEGError(QString::fromLatin1(kMPEGErrorMessages[0]), 0);
 }
 
 } // namespace
 
-QString MPEGErrorMessage(int code)
-{
-    if (code >= 1 && code <= 6)
-        return QString::fromLatin1(kMPEGErrorMessages[code + 1]);
+QString MPEGErrorMessage(int code) {
+    if (code >= 1 && code <= 6) return QString::fromLatin1(kMPEGErrorMessages[code + 1]);
     return QString::fromLatin1(kMPEGErrorMessages[1]);
 }
 
-TQuiver2::TQuiver2(QObject *owner) : QObject(owner), pollTimer_(new QTimer(this))
-{
+TQuiver2::TQuiver2(QObject *owner) : QObject(owner), pollTimer_(new QTimer(this)) {
     pollTimer_->setInterval(50);
     pollTimer_->setSingleShot(false);
     connect(pollTimer_, &QTimer::timeout, this, &TQuiver2::PollTimerTick);
 }
 
-TQuiver2::~TQuiver2()
-{
+TQuiver2::~TQuiver2() {
     delete pollTimer_;
     pollTimer_ = nullptr;
 }
 
-void TQuiver2::RequireLoaded() const
-{
-    if (!library_)
-        RaiseNotLoaded();
+void TQuiver2::RequireLoaded() const {
+    if (!library_) RaiseNotLoaded();
 }
 
-void TQuiver2::CheckError()
-{
+void TQuiver2::CheckError() {
     const int code = entry_.MPEG_LastError ? entry_.MPEG_LastError() : 0;
     lastErrorCode_ = code;
-    if (code > 0)
-        throw TMPEGError(MPEGErrorMessage(code), static_cast<std::uint8_t>(code));
+    if (code > 0) throw TMPEGError(MPEGErrorMessage(code), static_cast<std::uint8_t>(code));
 }
 
-void TQuiver2::HandName(void (*setter)(const char *), const QString &name, QByteArray &handed)
-{
+void TQuiver2::HandName(void (*setter)(const char *), const QString &name, QByteArray &handed) {
     // The engine keeps the pointer: the bytes stay in `handed` until the engine takes another
     // name. A refused name is not held by the engine, so the earlier bytes must stay alive.
     const QByteArray bytes = name.toLocal8Bit();
     setter(bytes.constData());
     const int code = entry_.MPEG_LastError ? entry_.MPEG_LastError() : 0;
     lastErrorCode_ = code;
-    if (code == 0)
-        handed = bytes;
-    if (code > 0)
-        throw TMPEGError(MPEGErrorMessage(code), static_cast<std::uint8_t>(code));
+    if (code == 0) handed = bytes;
+    if (code > 0) throw TMPEGError(MPEGErrorMessage(code), static_cast<std::uint8_t>(code));
 }
 
-void TQuiver2::SetInputFilename(const QString &name)
-{
+void TQuiver2::SetInputFilename(const QString &name) {
     inputFilename_ = name;
     if (library_)
         HandName(entry_.MPEG_SetInputFilename, inputFilename_, handedInputName_);
@@ -89,8 +82,7 @@ void TQuiver2::SetInputFilename(const QString &name)
         CheckError();
 }
 
-void TQuiver2::SetOutputFilename(const QString &name)
-{
+void TQuiver2::SetOutputFilename(const QString &name) {
     outputFilename_ = name;
     if (library_)
         HandName(entry_.MPEG_SetWAVFilename, outputFilename_, handedOutputName_);
@@ -98,24 +90,19 @@ void TQuiver2::SetOutputFilename(const QString &name)
         CheckError();
 }
 
-void TQuiver2::SetInputMode(TInputMode mode)
-{
+void TQuiver2::SetInputMode(TInputMode mode) {
     inputMode_ = mode;
-    if (library_)
-        entry_.MPEG_SetInputMode(static_cast<std::int32_t>(mode));
+    if (library_) entry_.MPEG_SetInputMode(static_cast<std::int32_t>(mode));
     CheckError();
 }
 
-void TQuiver2::SetOutputMode(TOutmode mode)
-{
+void TQuiver2::SetOutputMode(TOutmode mode) {
     outputMode_ = mode;
-    if (library_)
-        entry_.MPEG_SetOutputMode(static_cast<std::int32_t>(mode));
+    if (library_) entry_.MPEG_SetOutputMode(static_cast<std::int32_t>(mode));
     CheckError();
 }
 
-void TQuiver2::SetMMWaveDevice(int device)
-{
+void TQuiver2::SetMMWaveDevice(int device) {
     waveDevice_ = device;
     if (library_) {
         entry_.MPEG_SetAudioDevice(device);
@@ -123,34 +110,27 @@ void TQuiver2::SetMMWaveDevice(int device)
     }
 }
 
-void TQuiver2::ReleaseLibrary()
-{
-    if (library_)
-        dlclose(library_);
+void TQuiver2::ReleaseLibrary() {
+    if (library_) dlclose(library_);
     library_ = nullptr;
     entry_ = Quiver2EntryPoints();
 }
 
-void TQuiver2::LoadEngine()
-{
-    if (library_)
-        return;
+void TQuiver2::LoadEngine() {
+    if (library_) return;
     QString path = dllPath_;
-    if (!path.isEmpty() && !path.endsWith(QLatin1Char('/')))
-        path += QLatin1Char('/');
+    if (!path.isEmpty() && !path.endsWith(QLatin1Char('/'))) path += QLatin1Char('/');
     path += QLatin1String(kEngineLibraryName);
 
     // Without a folder the system's loader searches, as for any library named without a path.
     void *library = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
-    if (!library)
-        throw TMPEGError(QString::fromLatin1(kCantLoadLibraryFile), 0);
+    if (!library) throw TMPEGError(QString::fromLatin1(kCantLoadLibraryFile), 0);
 
     Quiver2EntryPoints bound;
     bool complete = true;
     auto bind = [&](auto &entry, const char *name, bool required = true) {
         entry = reinterpret_cast<std::remove_reference_t<decltype(entry)>>(dlsym(library, name));
-        if (!entry && required)
-            complete = false;
+        if (!entry && required) complete = false;
     };
 #define KESTREL_BIND(name) bind(bound.name, #name)
     KESTREL_BIND(MPEG_Init);
@@ -218,10 +198,8 @@ void TQuiver2::LoadEngine()
         dlclose(pinned);
 }
 
-void TQuiver2::UnloadEngine()
-{
-    if (!library_)
-        return;
+void TQuiver2::UnloadEngine() {
+    if (!library_) return;
     switch (GetPlayState()) {
     case Q2_STATE_STOPPED:
         Close();
@@ -243,17 +221,14 @@ void TQuiver2::UnloadEngine()
     ReleaseLibrary();
 }
 
-void TQuiver2::Open()
-{
+void TQuiver2::Open() {
     RequireLoaded();
-    if (GetPlayState() == Q2_STATE_STOPPED)
-        Close();
+    if (GetPlayState() == Q2_STATE_STOPPED) Close();
     SetInputFilename(inputFilename_);
     SetOutputFilename(outputFilename_);
     SetInputMode(inputMode_);
     SetOutputMode(outputMode_);
-    if (waveDevice_ != 0)
-        SetMMWaveDevice(waveDevice_);
+    if (waveDevice_ != 0) SetMMWaveDevice(waveDevice_);
 
     entry_.MPEG_Open();
     CheckError();
@@ -275,12 +250,10 @@ void TQuiver2::Open()
         tagComment_ = QByteArray(bytes + 97, 30);
     }
 
-    if (autoPlay_)
-        Play();
+    if (autoPlay_) Play();
 }
 
-void TQuiver2::Close()
-{
+void TQuiver2::Close() {
     RequireLoaded();
     switch (GetPlayState()) {
     case Q2_STATE_INITIALISED:
@@ -299,11 +272,9 @@ void TQuiver2::Close()
     CheckError();
 }
 
-void TQuiver2::Play()
-{
+void TQuiver2::Play() {
     RequireLoaded();
-    if (GetPlayState() >= Q2_STATE_PLAYING)
-        return;
+    if (GetPlayState() >= Q2_STATE_PLAYING) return;
     SetMMWaveDevice(waveDevice_);
     const std::int32_t result = entry_.MPEG_Play();
     pollTimer_->start();
@@ -318,92 +289,75 @@ void TQuiver2::Play()
     }
 }
 
-void TQuiver2::Stop()
-{
-    if (GetPlayState() < Q2_STATE_PLAYING)
-        return;
+void TQuiver2::Stop() {
+    if (GetPlayState() < Q2_STATE_PLAYING) return;
     pollTimer_->stop();
     entry_.MPEG_Stop();
     CheckError();
 }
 
-void TQuiver2::Pause()
-{
-    if (GetPlayState() != Q2_STATE_PLAYING)
-        return;
+void TQuiver2::Pause() {
+    if (GetPlayState() != Q2_STATE_PLAYING) return;
     entry_.MPEG_Pause();
     CheckError();
 }
 
-void TQuiver2::Resume()
-{
-    if (GetPlayState() != Q2_STATE_PAUSED)
-        return;
+void TQuiver2::Resume() {
+    if (GetPlayState() != Q2_STATE_PAUSED) return;
     entry_.MPEG_Resume();
     CheckError();
 }
 
-int TQuiver2::GetPlayState()
-{
+int TQuiver2::GetPlayState() {
     RequireLoaded();
     const int state = entry_.MPEG_GetPlayState();
     CheckError();
     return state;
 }
 
-int TQuiver2::GetLength()
-{
+int TQuiver2::GetLength() {
     RequireLoaded();
-    if (GetPlayState() < Q2_STATE_STOPPED)
-        return 0;
+    if (GetPlayState() < Q2_STATE_STOPPED) return 0;
     const int length = entry_.MPEG_GetLength();
     CheckError();
     return length;
 }
 
-int TQuiver2::GetPosition()
-{
+int TQuiver2::GetPosition() {
     RequireLoaded();
     const int position = entry_.MPEG_GetPosition();
     CheckError();
     return position;
 }
 
-bool TQuiver2::GetEndOfStream()
-{
+bool TQuiver2::GetEndOfStream() {
     RequireLoaded();
     const bool ended = entry_.MPEG_GetEndOfStream() != 0;
     CheckError();
     return ended;
 }
 
-void TQuiver2::SetPlayPriority(int index)
-{
+void TQuiver2::SetPlayPriority(int index) {
     RequireLoaded();
-    if (index >= 0 && index < int(std::size(kPriorities)))
-        entry_.MPEG_SetPlayPriority(kPriorities[index]);
+    if (index >= 0 && index < int(std::size(kPriorities))) entry_.MPEG_SetPlayPriority(kPriorities[index]);
     CheckError();
 }
 
-void TQuiver2::PollTimerTick()
-{
+void TQuiver2::PollTimerTick() {
     bool ended = false;
     if (endPos_ > 0 && GetPosition() >= endPos_) {
         Stop();
         ended = true;
-        if (onEndStream_)
-            onEndStream_();
+        if (onEndStream_) onEndStream_();
     }
     const int position = GetPosition();
     // One end per stream: a stream stopped at EndPos may also have reached its end in this tick.
     if (!ended && GetEndOfStream()) {
         Stop();
-        if (onEndStream_)
-            onEndStream_();
+        if (onEndStream_) onEndStream_();
     }
     if (position != LastReportedPosition) {
-        if (onPosUpdate_)
-            onPosUpdate_(position);
+        if (onPosUpdate_) onPosUpdate_(position);
         LastReportedPosition = position;
     }
 }

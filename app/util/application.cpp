@@ -4,21 +4,17 @@
 #include "util/message_boxes.h"
 #include "util/widget_message_boxes.h"
 
-TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv)
-{
+TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("kestrel"));
     setApplicationDisplayName(QString::fromUtf8(kApplicationTitle));
     InstallMessageBoxes(&TheWidgetMessageBoxes());
 }
 
-TApplication::~TApplication()
-{
-    if (&CurrentMessageBoxes() == &TheWidgetMessageBoxes())
-        InstallMessageBoxes(nullptr);
+TApplication::~TApplication() {
+    if (&CurrentMessageBoxes() == &TheWidgetMessageBoxes()) InstallMessageBoxes(nullptr);
 }
 
-bool TApplication::notify(QObject *receiver, QEvent *event)
-{
+bool TApplication::notify(QObject *receiver, QEvent *event) {
     // An error raised by a handler ends that handler only; the program goes on, as users of
     // the class library's programs were used to.
     try {
@@ -31,16 +27,14 @@ bool TApplication::notify(QObject *receiver, QEvent *event)
     return false;
 }
 
-void TApplication::ShowException(const std::exception &error)
-{
+void TApplication::ShowException(const std::exception &error) {
     if (const auto *exception = dynamic_cast<const Exception *>(&error))
         ShowException(exception->Message());
     else
         ShowException(QString::fromLocal8Bit(error.what()));
 }
 
-void TApplication::ShowException(const QString &message)
-{
+void TApplication::ShowException(const QString &message) {
     // The class library's error box ends a message with a full stop unless it ends with a
     // punctuation mark of its own.
     QString text = message;

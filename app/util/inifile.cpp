@@ -9,20 +9,17 @@ namespace {
 
 const QByteArray kUtf8Mark("\xEF\xBB\xBF");
 
-bool HasLineBreak(const QString &text)
-{
+bool HasLineBreak(const QString &text) {
     return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
 }
 
-bool SameName(const QString &a, const QString &b)
-{
+bool SameName(const QString &a, const QString &b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
 } // namespace
 
-int ParseProfileInteger(const QString &text, int defaultValue)
-{
+int ParseProfileInteger(const QString &text, int defaultValue) {
     QString digits = text.trimmed();
     bool negative = false;
     if (digits.startsWith(QLatin1Char('-')) || digits.startsWith(QLatin1Char('+'))) {
@@ -38,27 +35,22 @@ int ParseProfileInteger(const QString &text, int defaultValue)
         return defaultValue;
     bool ok = false;
     const qlonglong magnitude = digits.toLongLong(&ok, base);
-    if (!ok)
-        return defaultValue;
+    if (!ok) return defaultValue;
     const qlonglong value = negative ? -magnitude : magnitude;
     // Hexadecimal texts name a 32-bit pattern ("0xFFFFFFFF" is -1), as the profile readers did.
     if (base == 16 && !negative && value <= 0xFFFFFFFFLL)
         return static_cast<int>(static_cast<quint32>(value));
-    if (value < INT_MIN || value > INT_MAX)
-        return defaultValue;
+    if (value < INT_MIN || value > INT_MAX) return defaultValue;
     return static_cast<int>(value);
 }
 
-IniDocument::Line IniDocument::Parse(const QByteArray &raw)
-{
+IniDocument::Line IniDocument::Parse(const QByteArray &raw) {
     Line line;
     line.raw = raw;
     QByteArray bytes = raw;
-    if (bytes.startsWith(kUtf8Mark))
-        bytes.remove(0, kUtf8Mark.size());
+    if (bytes.startsWith(kUtf8Mark)) bytes.remove(0, kUtf8Mark.size());
     const QString text = QString::fromLocal8Bit(bytes).trimmed();
-    if (text.isEmpty() || text.startsWith(QLatin1Char(';')))
-        return line;
+    if (text.isEmpty() || text.startsWith(QLatin1Char(';'))) return line;
     if (text.startsWith(QLatin1Char('['))) {
         const qsizetype close = text.indexOf(QLatin1Char(']'));
         line.section = text.mid(1, close < 0 ? -1 : close - 1).trimmed();
@@ -66,36 +58,29 @@ IniDocument::Line IniDocument::Parse(const QByteArray &raw)
         return line;
     }
     const qsizetype equals = text.indexOf(QLatin1Char('='));
-    if (equals <= 0)
-        return line;
+    if (equals <= 0) return line;
     line.key = text.left(equals).trimmed();
     line.value = text.mid(equals + 1).trimmed();
     line.isKey = !line.key.isEmpty();
     return line;
 }
 
-IniDocument IniDocument::FromBytes(const QByteArray &bytes)
-{
+IniDocument IniDocument::FromBytes(const QByteArray &bytes) {
     IniDocument document;
-    if (bytes.isEmpty())
-        return document;
+    if (bytes.isEmpty()) return document;
     const qsizetype firstBreak = bytes.indexOf('\n');
-    if (firstBreak > 0 && bytes.at(firstBreak - 1) == '\r')
-        document.lineEnd_ = "\r\n";
+    if (firstBreak > 0 && bytes.at(firstBreak - 1) == '\r') document.lineEnd_ = "\r\n";
     QList<QByteArray> raws = bytes.split('\n');
     // A final line end leaves an empty piece that is no line of its own.
-    if (bytes.endsWith('\n'))
-        raws.removeLast();
+    if (bytes.endsWith('\n')) raws.removeLast();
     for (QByteArray &raw : raws) {
-        if (raw.endsWith('\r'))
-            raw.chop(1);
+        if (raw.endsWith('\r')) raw.chop(1);
         document.lines_.append(Parse(raw));
     }
     return document;
 }
 
-QByteArray IniDocument::ToBytes() const
-{
+QByteArray IniDocument::ToBytes() const {
     QByteArray bytes;
     for (const Line &line : lines_) {
         bytes += line.raw;
@@ -104,66 +89,55 @@ QByteArray IniDocument::ToBytes() const
     return bytes;
 }
 
-int IniDocument::FindSection(const QString &section) const
-{
+int IniDocument::FindSection(const QString &section) const {
     for (int i = 0; i < lines_.size(); ++i)
-        if (lines_[i].isSection && SameName(lines_[i].section, section))
-            return i;
+        if (lines_[i].isSection && SameName(lines_[i].section, section)) return i;
     return -1;
 }
 
-int IniDocument::SectionEnd(int sectionLine) const
-{
+int IniDocument::SectionEnd(int sectionLine) const {
     int i = sectionLine + 1;
     while (i < lines_.size() && !lines_[i].isSection)
         ++i;
     return i;
 }
 
-int IniDocument::FindKey(int sectionLine, const QString &key) const
-{
+int IniDocument::FindKey(int sectionLine, const QString &key) const {
     const int end = SectionEnd(sectionLine);
     for (int i = sectionLine + 1; i < end; ++i)
-        if (lines_[i].isKey && SameName(lines_[i].key, key))
-            return i;
+        if (lines_[i].isKey && SameName(lines_[i].key, key)) return i;
     return -1;
 }
 
-bool IniDocument::SectionExists(const QString &section) const
-{
+bool IniDocument::SectionExists(const QString &section) const {
     return FindSection(section) >= 0;
 }
 
-bool IniDocument::ValueExists(const QString &section, const QString &key) const
-{
+bool IniDocument::ValueExists(const QString &section, const QString &key) const {
     return Value(section, key).has_value();
 }
 
-std::optional<QString> IniDocument::Value(const QString &section, const QString &key) const
-{
+std::optional<QString> IniDocument::Value(const QString &section, const QString &key) const {
     const int sectionLine = FindSection(section);
-    if (sectionLine < 0)
-        return std::nullopt;
+    if (sectionLine < 0) return std::nullopt;
     const int keyLine = FindKey(sectionLine, key);
-    if (keyLine < 0)
-        return std::nullopt;
+    if (keyLine < 0) return std::nullopt;
     return lines_[keyLine].value;
 }
 
-void IniDocument::SetValue(const QString &section, const QString &key, const QString &value)
-{
+void IniDocument::SetValue(const QString &section, const QString &key, const QString &value) {
     const QString cleanSection = section.trimmed();
     const QString cleanKey = key.trimmed();
     if (cleanSection.isEmpty() || cleanKey.isEmpty() || HasLineBreak(section) || HasLineBreak(key) ||
-        HasLineBreak(value) || cleanSection.contains(QLatin1Char(']')) || cleanKey.contains(QLatin1Char('=')) ||
-        cleanKey.startsWith(QLatin1Char('[')) || cleanKey.startsWith(QLatin1Char(';')))
+        HasLineBreak(value) || cleanSection.contains(QLatin1Char(']')) ||
+        cleanKey.contains(QLatin1Char('=')) || cleanKey.startsWith(QLatin1Char('[')) ||
+        cleanKey.startsWith(QLatin1Char(';')))
         throw EIniFileException(QStringLiteral("Invalid profile entry"));
 
     int sectionLine = FindSection(cleanSection);
     if (sectionLine < 0) {
         // A blank line keeps sections apart for a reader of the file.
-        if (!lines_.isEmpty() && !lines_.last().raw.trimmed().isEmpty())
-            lines_.append(Parse(QByteArray()));
+        if (!lines_.isEmpty() && !lines_.last().raw.trimmed().isEmpty()) lines_.append(Parse(QByteArray()));
         lines_.append(Parse("[" + cleanSection.toLocal8Bit() + "]"));
         sectionLine = int(lines_.size()) - 1;
     }
@@ -179,39 +153,30 @@ void IniDocument::SetValue(const QString &section, const QString &key, const QSt
     lines_.insert(insertAt, Parse(cleanKey.toLocal8Bit() + "=" + value.trimmed().toLocal8Bit()));
 }
 
-void IniDocument::DeleteKey(const QString &section, const QString &key)
-{
+void IniDocument::DeleteKey(const QString &section, const QString &key) {
     const int sectionLine = FindSection(section);
-    if (sectionLine < 0)
-        return;
+    if (sectionLine < 0) return;
     const int keyLine = FindKey(sectionLine, key);
-    if (keyLine >= 0)
-        lines_.removeAt(keyLine);
+    if (keyLine >= 0) lines_.removeAt(keyLine);
 }
 
-void IniDocument::EraseSection(const QString &section)
-{
+void IniDocument::EraseSection(const QString &section) {
     const int sectionLine = FindSection(section);
-    if (sectionLine < 0)
-        return;
+    if (sectionLine < 0) return;
     lines_.remove(sectionLine, SectionEnd(sectionLine) - sectionLine);
 }
 
-QStringList IniDocument::Sections() const
-{
+QStringList IniDocument::Sections() const {
     QStringList names;
     for (const Line &line : lines_)
-        if (line.isSection && !names.contains(line.section, Qt::CaseInsensitive))
-            names.append(line.section);
+        if (line.isSection && !names.contains(line.section, Qt::CaseInsensitive)) names.append(line.section);
     return names;
 }
 
-QStringList IniDocument::Keys(const QString &section) const
-{
+QStringList IniDocument::Keys(const QString &section) const {
     QStringList names;
     const int sectionLine = FindSection(section);
-    if (sectionLine < 0)
-        return names;
+    if (sectionLine < 0) return names;
     const int end = SectionEnd(sectionLine);
     for (int i = sectionLine + 1; i < end; ++i)
         if (lines_[i].isKey && !names.contains(lines_[i].key, Qt::CaseInsensitive))
@@ -221,16 +186,13 @@ QStringList IniDocument::Keys(const QString &section) const
 
 TIniFile::TIniFile(QString fileName) : fileName_(std::move(fileName)) {}
 
-IniDocument TIniFile::Load() const
-{
+IniDocument TIniFile::Load() const {
     QFile file(fileName_);
-    if (!file.open(QIODevice::ReadOnly))
-        return IniDocument();
+    if (!file.open(QIODevice::ReadOnly)) return IniDocument();
     return IniDocument::FromBytes(file.readAll());
 }
 
-void TIniFile::Save(const IniDocument &document)
-{
+void TIniFile::Save(const IniDocument &document) {
     // A file that may be read but not written stays as it is, as the profile services did.
     const QFileInfo info(fileName_);
     if (info.exists() && !info.isWritable())
@@ -239,8 +201,7 @@ void TIniFile::Save(const IniDocument &document)
         throw EIniFileException(QStringLiteral("Unable to write to %1").arg(fileName_));
 }
 
-void TIniFile::Update(const std::function<void(IniDocument &)> &edit)
-{
+void TIniFile::Update(const std::function<void(IniDocument &)> &edit) {
     IniDocument document = Load();
     try {
         edit(document);
@@ -250,63 +211,51 @@ void TIniFile::Update(const std::function<void(IniDocument &)> &edit)
     Save(document);
 }
 
-QString TIniFile::ReadString(const QString &section, const QString &key, const QString &defaultValue) const
-{
+QString TIniFile::ReadString(const QString &section, const QString &key, const QString &defaultValue) const {
     return Load().Value(section, key).value_or(defaultValue);
 }
 
-int TIniFile::ReadInteger(const QString &section, const QString &key, int defaultValue) const
-{
+int TIniFile::ReadInteger(const QString &section, const QString &key, int defaultValue) const {
     const std::optional<QString> value = Load().Value(section, key);
     return value ? ParseProfileInteger(*value, defaultValue) : defaultValue;
 }
 
-bool TIniFile::ReadBool(const QString &section, const QString &key, bool defaultValue) const
-{
+bool TIniFile::ReadBool(const QString &section, const QString &key, bool defaultValue) const {
     return ReadInteger(section, key, defaultValue ? 1 : 0) != 0;
 }
 
-bool TIniFile::SectionExists(const QString &section) const
-{
+bool TIniFile::SectionExists(const QString &section) const {
     return Load().SectionExists(section);
 }
 
-bool TIniFile::ValueExists(const QString &section, const QString &key) const
-{
+bool TIniFile::ValueExists(const QString &section, const QString &key) const {
     return Load().ValueExists(section, key);
 }
 
-QStringList TIniFile::ReadSections() const
-{
+QStringList TIniFile::ReadSections() const {
     return Load().Sections();
 }
 
-QStringList TIniFile::ReadSection(const QString &section) const
-{
+QStringList TIniFile::ReadSection(const QString &section) const {
     return Load().Keys(section);
 }
 
-void TIniFile::WriteString(const QString &section, const QString &key, const QString &value)
-{
+void TIniFile::WriteString(const QString &section, const QString &key, const QString &value) {
     Update([&](IniDocument &document) { document.SetValue(section, key, value); });
 }
 
-void TIniFile::WriteInteger(const QString &section, const QString &key, int value)
-{
+void TIniFile::WriteInteger(const QString &section, const QString &key, int value) {
     WriteString(section, key, QString::number(value));
 }
 
-void TIniFile::WriteBool(const QString &section, const QString &key, bool value)
-{
+void TIniFile::WriteBool(const QString &section, const QString &key, bool value) {
     WriteString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
-void TIniFile::DeleteKey(const QString &section, const QString &key)
-{
+void TIniFile::DeleteKey(const QString &section, const QString &key) {
     Update([&](IniDocument &document) { document.DeleteKey(section, key); });
 }
 
-void TIniFile::EraseSection(const QString &section)
-{
+void TIniFile::EraseSection(const QString &section) {
     Update([&](IniDocument &document) { document.EraseSection(section); });
 }

@@ -56,16 +56,16 @@ public:
 
 private:
     struct Line {
-        QByteArray raw;      // the line as in the file, without its line end
-        QString section;     // section name when this is a section line
-        QString key;         // key name when this is a key line
-        QString value;       // value of a key line
+        QByteArray raw;  // the line as in the file, without its line end
+        QString section; // section name when this is a section line
+        QString key;     // key name when this is a key line
+        QString value;   // value of a key line
         bool isSection = false;
         bool isKey = false;
     };
     static Line Parse(const QByteArray &raw);
-    int FindSection(const QString &section) const;        // index of the section line, or -1
-    int SectionEnd(int sectionLine) const;                // index past the section's last line
+    int FindSection(const QString &section) const; // index of the section line, or -1
+    int SectionEnd(int sectionLine) const;         // index past the section's last line
     int FindKey(int sectionLine, const QString &key) const;
 
     QList<Line> lines_;

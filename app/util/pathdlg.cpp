@@ -22,10 +22,8 @@ constexpr int kFilledRole = Qt::UserRole + 1;
 // the dialog's own folder.
 const QString kSumSelf = QStringLiteral("！");
 
-bool IsUnder(const QString &path, const QString &root)
-{
-    if (root == QLatin1String("/"))
-        return path.startsWith(QLatin1Char('/'));
+bool IsUnder(const QString &path, const QString &root) {
+    if (root == QLatin1String("/")) return path.startsWith(QLatin1Char('/'));
     return path == root || path.startsWith(root + QLatin1Char('/'));
 }
 
@@ -35,21 +33,17 @@ TPathDialog::TPathDialog(QObject *owner) : QObject(owner) {}
 
 TPathDialog::~TPathDialog() = default;
 
-void TPathDialog::SetDirectory(const QString &directory)
-{
+void TPathDialog::SetDirectory(const QString &directory) {
     if (!directory.isEmpty() && directory.endsWith(QLatin1Char('/')) && directory != QLatin1String("/"))
         directory_ = StripBackslash(directory);
     else
         directory_ = directory;
-    if (dialog_ && !directory_.isEmpty())
-        SelectFolder(directory_);
+    if (dialog_ && !directory_.isEmpty()) SelectFolder(directory_);
 }
 
-void TPathDialog::SetStatusText(const QString &text)
-{
+void TPathDialog::SetStatusText(const QString &text) {
     statusText_ = text;
-    if (!dialog_ || !showStatus_)
-        return;
+    if (!dialog_ || !showStatus_) return;
     if (showSumFiles_) {
         QString folder = text;
         if (text.endsWith(kSumSelf)) {
@@ -57,8 +51,7 @@ void TPathDialog::SetStatusText(const QString &text)
             statusText_ = directory_;
         }
         qsizetype found = 0;
-        if (!folder.isEmpty())
-            found = QDir(folder, QStringLiteral("*.txt"), QDir::Name, QDir::Files).count();
+        if (!folder.isEmpty()) found = QDir(folder, QStringLiteral("*.txt"), QDir::Name, QDir::Files).count();
         if (found > 0)
             statusText_ += QStringLiteral(" , 發現 %1 個 .TXT 檔！").arg(found);
         else if (!text.isEmpty())
@@ -67,36 +60,28 @@ void TPathDialog::SetStatusText(const QString &text)
     ShowStatusLine();
 }
 
-void TPathDialog::ShowStatusLine()
-{
-    if (status_)
-        status_->setText(statusText_);
+void TPathDialog::ShowStatusLine() {
+    if (status_) status_->setText(statusText_);
 }
 
-bool TPathDialog::EnableOK(bool enable)
-{
-    if (!dialog_)
-        return false;
+bool TPathDialog::EnableOK(bool enable) {
+    if (!dialog_) return false;
     ok_->setEnabled(enable);
     return true;
 }
 
-QString TPathDialog::SelectedPath() const
-{
-    if (!dialog_ || !tree_)
-        return QString();
+QString TPathDialog::SelectedPath() const {
+    if (!dialog_ || !tree_) return QString();
     const QTreeWidgetItem *item = tree_->currentItem();
-    if (!item)
-        return QString();
+    if (!item) return QString();
     const QString path = item->data(0, kPathRole).toString();
     // A volume's root keeps its separator, as the place where a volume begins.
-    if (!item->parent())
-        return JoinPath(path, QString());
+    if (!item->parent()) return JoinPath(path, QString());
     return path;
 }
 
-QTreeWidgetItem *TPathDialog::AddFolderItem(QTreeWidgetItem *parent, const QString &path, const QString &label)
-{
+QTreeWidgetItem *TPathDialog::AddFolderItem(QTreeWidgetItem *parent, const QString &path,
+                                            const QString &label) {
     auto *item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree_);
     item->setText(0, label);
     item->setData(0, kPathRole, path);
@@ -105,23 +90,19 @@ QTreeWidgetItem *TPathDialog::AddFolderItem(QTreeWidgetItem *parent, const QStri
     return item;
 }
 
-void TPathDialog::FillChildren(QTreeWidgetItem *item)
-{
-    if (item->data(0, kFilledRole).toBool())
-        return;
+void TPathDialog::FillChildren(QTreeWidgetItem *item) {
+    if (item->data(0, kFilledRole).toBool()) return;
     item->setData(0, kFilledRole, true);
     const QString path = item->data(0, kPathRole).toString();
     const QDir folder(path);
-    const QStringList names =
-        folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase | QDir::LocaleAware);
+    const QStringList names = folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot,
+                                               QDir::Name | QDir::IgnoreCase | QDir::LocaleAware);
     for (const QString &name : names)
         AddFolderItem(item, JoinPath(path, name), name);
-    if (names.isEmpty())
-        item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
+    if (names.isEmpty()) item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
 }
 
-void TPathDialog::SelectFolder(const QString &path)
-{
+void TPathDialog::SelectFolder(const QString &path) {
     const QString wanted = path == QLatin1String("/") ? path : StripBackslash(QDir::cleanPath(path));
     QTreeWidgetItem *best = nullptr;
     for (int i = 0; i < tree_->topLevelItemCount(); ++i) {
@@ -131,8 +112,7 @@ void TPathDialog::SelectFolder(const QString &path)
             (!best || rootPath.size() > best->data(0, kPathRole).toString().size()))
             best = root;
     }
-    if (!best)
-        return;
+    if (!best) return;
     QTreeWidgetItem *item = best;
     QString at = best->data(0, kPathRole).toString();
     const QStringList parts = wanted.mid(at.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
@@ -141,12 +121,10 @@ void TPathDialog::SelectFolder(const QString &path)
         const QString childPath = JoinPath(at, part);
         QTreeWidgetItem *child = nullptr;
         for (int i = 0; i < item->childCount() && !child; ++i)
-            if (item->child(i)->data(0, kPathRole).toString() == childPath)
-                child = item->child(i);
+            if (item->child(i)->data(0, kPathRole).toString() == childPath) child = item->child(i);
         if (!child) {
             // Hidden folders are not listed, but can still be preselected.
-            if (!FolderExists(childPath))
-                break;
+            if (!FolderExists(childPath)) break;
             child = AddFolderItem(item, childPath, part);
         }
         item->setExpanded(true);
@@ -157,8 +135,7 @@ void TPathDialog::SelectFolder(const QString &path)
     tree_->scrollToItem(item);
 }
 
-void TPathDialog::RunHandler(const std::function<void()> &handler)
-{
+void TPathDialog::RunHandler(const std::function<void()> &handler) {
     try {
         handler();
     } catch (const Exception &error) {
@@ -168,8 +145,7 @@ void TPathDialog::RunHandler(const std::function<void()> &handler)
     }
 }
 
-void TPathDialog::SelectionChanged()
-{
+void TPathDialog::SelectionChanged() {
     // Every folder of the tree is a file-system folder, so a selection can always be confirmed
     // unless the owner says otherwise.
     ok_->setEnabled(tree_->currentItem() != nullptr);
@@ -179,8 +155,7 @@ void TPathDialog::SelectionChanged()
     }
 }
 
-void TPathDialog::BuildDialog(QDialog &dialog)
-{
+void TPathDialog::BuildDialog(QDialog &dialog) {
     dialog.setWindowTitle(QStringLiteral("瀏覽資料夾"));
     dialog.resize(380, 440);
     auto *layout = new QVBoxLayout(&dialog);
@@ -226,11 +201,9 @@ void TPathDialog::BuildDialog(QDialog &dialog)
     connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
 }
 
-bool TPathDialog::Execute()
-{
+bool TPathDialog::Execute() {
     auto *ownerWidget = qobject_cast<QWidget *>(parent());
-    if (!ownerWidget)
-        return false;
+    if (!ownerWidget) return false;
     QDialog dialog(ownerWidget);
     dialog.setModal(true);
     BuildDialog(dialog);
@@ -240,12 +213,10 @@ bool TPathDialog::Execute()
     QMetaObject::invokeMethod(
         this,
         [this] {
-            if (!dialog_)
-                return;
+            if (!dialog_) return;
             SetDirectory(directory_);
             SetStatusText(statusText_);
-            if (OnShow)
-                RunHandler([this] { OnShow(this); });
+            if (OnShow) RunHandler([this] { OnShow(this); });
         },
         Qt::QueuedConnection);
 
@@ -255,8 +226,7 @@ bool TPathDialog::Execute()
     tree_ = nullptr;
     status_ = nullptr;
     ok_ = nullptr;
-    if (!accepted || chosen.isEmpty())
-        return false;
+    if (!accepted || chosen.isEmpty()) return false;
     directory_ = chosen;
     return true;
 }

@@ -6,25 +6,20 @@
 #include <QDir>
 #include <QFileInfo>
 
-void TKestrelSettings::FixLocation()
-{
+void TKestrelSettings::FixLocation() {
     StartFolder = CurrentFolder.isEmpty() ? QDir::currentPath() : CurrentFolder;
-    if (!StartFolder.endsWith(QLatin1Char('/')))
-        StartFolder += QLatin1Char('/');
+    if (!StartFolder.endsWith(QLatin1Char('/'))) StartFolder += QLatin1Char('/');
 
     const QString programFile = ProgramFile.isEmpty() ? QCoreApplication::applicationFilePath() : ProgramFile;
     const QFileInfo program(programFile);
     ProgramFolder = StripBackslash(program.absolutePath());
-    if (ProgramFolder.isEmpty())
-        ProgramFolder = QStringLiteral("/");
+    if (ProgramFolder.isEmpty()) ProgramFolder = QStringLiteral("/");
 
-    if (!SettingsFile.isEmpty())
-        return;
+    if (!SettingsFile.isEmpty()) return;
     // The program file's name with its last extension, if any, replaced by ".INI".
     QString name = program.fileName();
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot > 0)
-        name.truncate(dot);
+    if (dot > 0) name.truncate(dot);
     name += QLatin1String(".INI");
     if (FolderWritable(ProgramFolder))
         SettingsFile = JoinPath(ProgramFolder, name);
@@ -32,15 +27,14 @@ void TKestrelSettings::FixLocation()
         SettingsFile = WindowsFolder() + name;
 }
 
-bool TKestrelSettings::ReadSettings(QPoint &position)
-{
+bool TKestrelSettings::ReadSettings(QPoint &position) {
     FixLocation();
-    if (!QFileInfo::exists(SettingsFile))
-        return false;
+    if (!QFileInfo::exists(SettingsFile)) return false;
     // One look at the file for all values.
     const IniDocument document = TIniFile(SettingsFile).Load();
     auto integer = [&](const char *key, int current) {
-        const std::optional<QString> value = document.Value(QLatin1String(kSectionFormPosition), QLatin1String(key));
+        const std::optional<QString> value =
+            document.Value(QLatin1String(kSectionFormPosition), QLatin1String(key));
         return value ? ParseProfileInteger(*value, current) : current;
     };
     auto text = [&](const char *key) {
@@ -54,38 +48,37 @@ bool TKestrelSettings::ReadSettings(QPoint &position)
     return true;
 }
 
-void TKestrelSettings::WriteSettings(QPoint position) const
-{
+void TKestrelSettings::WriteSettings(QPoint position) const {
     TIniFile file(SettingsFile);
     // The user's configuration folder may not exist yet on a fresh account.
     const QString folder = QFileInfo(SettingsFile).absolutePath();
-    if (!QFileInfo::exists(folder) && JoinPath(folder, QString()) == WindowsFolder())
-        QDir().mkpath(folder);
+    if (!QFileInfo::exists(folder) && JoinPath(folder, QString()) == WindowsFolder()) QDir().mkpath(folder);
     file.Update([&](IniDocument &document) {
-        document.SetValue(QLatin1String(kSectionFormPosition), QLatin1String(kKeyLeft), QString::number(position.x()));
-        document.SetValue(QLatin1String(kSectionFormPosition), QLatin1String(kKeyTop), QString::number(position.y()));
-        document.SetValue(QLatin1String(kSectionOptions), QLatin1String(kKeyWAVTargetPathWritten), WAVTargetPath);
+        document.SetValue(QLatin1String(kSectionFormPosition), QLatin1String(kKeyLeft),
+                          QString::number(position.x()));
+        document.SetValue(QLatin1String(kSectionFormPosition), QLatin1String(kKeyTop),
+                          QString::number(position.y()));
+        document.SetValue(QLatin1String(kSectionOptions), QLatin1String(kKeyWAVTargetPathWritten),
+                          WAVTargetPath);
         document.SetValue(QLatin1String(kSectionOptions), QLatin1String(kKeyMPsourcePath), MPsourcePath);
         document.SetValue(QLatin1String(kSectionOptions), QLatin1String(kKeyPlayerPath), PlayerPath);
         document.SetValue(QLatin1String(kSectionOptions), QLatin1String(kKeyDefWavFileName), DefWavFileName);
     });
 }
 
-TKestrelSettings &KestrelSettings()
-{
+TKestrelSettings &KestrelSettings() {
     static TKestrelSettings settings;
     return settings;
 }
 
-QString ReadID3Charset(const TIniFile &settings)
-{
-    const QString charset = settings.ReadString(QLatin1String(kSectionID3TagEditor), QLatin1String(kKeyCharset),
-                                                QString()).trimmed();
+QString ReadID3Charset(const TIniFile &settings) {
+    const QString charset =
+        settings.ReadString(QLatin1String(kSectionID3TagEditor), QLatin1String(kKeyCharset), QString())
+            .trimmed();
     return charset.isEmpty() ? QString::fromLatin1(kDefaultID3Charset) : charset;
 }
 
-QString EnsureID3Charset(TIniFile &settings)
-{
+QString EnsureID3Charset(TIniFile &settings) {
     if (!settings.ValueExists(QLatin1String(kSectionID3TagEditor), QLatin1String(kKeyCharset)))
         settings.WriteString(QLatin1String(kSectionID3TagEditor), QLatin1String(kKeyCharset),
                              QString::fromLatin1(kDefaultID3Charset));

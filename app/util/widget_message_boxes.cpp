@@ -12,13 +12,12 @@ struct ButtonPair {
 };
 
 constexpr ButtonPair kButtons[] = {
-    {mbOK, QMessageBox::Ok},       {mbCancel, QMessageBox::Cancel}, {mbYes, QMessageBox::Yes},
-    {mbNo, QMessageBox::No},       {mbAbort, QMessageBox::Abort},   {mbRetry, QMessageBox::Retry},
+    {mbOK, QMessageBox::Ok},         {mbCancel, QMessageBox::Cancel}, {mbYes, QMessageBox::Yes},
+    {mbNo, QMessageBox::No},         {mbAbort, QMessageBox::Abort},   {mbRetry, QMessageBox::Retry},
     {mbIgnore, QMessageBox::Ignore},
 };
 
-QMessageBox::Icon IconFor(MsgIcon icon)
-{
+QMessageBox::Icon IconFor(MsgIcon icon) {
     switch (icon) {
     case MsgIcon::Information:
         return QMessageBox::Information;
@@ -36,39 +35,31 @@ QMessageBox::Icon IconFor(MsgIcon icon)
 
 } // namespace
 
-int WidgetMessageBoxes::Show(const MessageBoxRequest &request)
-{
-    QMessageBox box(IconFor(request.icon), request.caption, request.text, QMessageBox::NoButton, request.parent);
+int WidgetMessageBoxes::Show(const MessageBoxRequest &request) {
+    QMessageBox box(IconFor(request.icon), request.caption, request.text, QMessageBox::NoButton,
+                    request.parent);
     QMessageBox::StandardButtons buttons;
     for (const ButtonPair &pair : kButtons)
-        if (request.buttons & pair.ours)
-            buttons |= pair.theirs;
-    if (!buttons)
-        buttons = QMessageBox::Ok;
+        if (request.buttons & pair.ours) buttons |= pair.theirs;
+    if (!buttons) buttons = QMessageBox::Ok;
     box.setStandardButtons(buttons);
     const int defaultButton = DefaultButtonOf(request);
     for (const ButtonPair &pair : kButtons)
-        if (pair.ours == defaultButton && (buttons & pair.theirs))
-            box.setDefaultButton(pair.theirs);
+        if (pair.ours == defaultButton && (buttons & pair.theirs)) box.setDefaultButton(pair.theirs);
     const int chosen = box.exec();
     for (const ButtonPair &pair : kButtons)
-        if (chosen == pair.theirs)
-            return pair.ours;
+        if (chosen == pair.theirs) return pair.ours;
     // Closed without a button: the answer of Escape.
-    if (request.buttons & mbCancel)
-        return mbCancel;
-    if (request.buttons & mbNo)
-        return mbNo;
+    if (request.buttons & mbCancel) return mbCancel;
+    if (request.buttons & mbNo) return mbNo;
     return defaultButton;
 }
 
-void WidgetMessageBoxes::Beep()
-{
+void WidgetMessageBoxes::Beep() {
     QApplication::beep();
 }
 
-WidgetMessageBoxes &TheWidgetMessageBoxes()
-{
+WidgetMessageBoxes &TheWidgetMessageBoxes() {
     static WidgetMessageBoxes boxes;
     return boxes;
 }

@@ -15,8 +15,7 @@ public:
     using QCoreApplication::QCoreApplication;
     QStringList Errors;
 
-    bool notify(QObject *receiver, QEvent *event) override
-    {
+    bool notify(QObject *receiver, QEvent *event) override {
         try {
             return QCoreApplication::notify(receiver, event);
         } catch (const Exception &error) {
@@ -26,23 +25,22 @@ public:
     }
 };
 
-inline ErrorKeepingApplication &App()
-{
+inline ErrorKeepingApplication &App() {
     return *static_cast<ErrorKeepingApplication *>(QCoreApplication::instance());
 }
 
 // Runs `operation` and checks that it raises TMPEGError with `message` and `code`.
-#define EXPECT_MPEG_ERROR(operation, message, code)                                                             \
-    do {                                                                                                       \
-        bool raised_ = false;                                                                                  \
-        try {                                                                                                  \
-            operation;                                                                                         \
-        } catch (const TMPEGError &error_) {                                                                   \
-            raised_ = true;                                                                                    \
-            QCOMPARE(error_.Message(), QString(message));                                                      \
-            QCOMPARE(int(error_.Code()), int(code));                                                           \
-        }                                                                                                      \
-        QVERIFY2(raised_, "no TMPEGError from " #operation);                                                   \
+#define EXPECT_MPEG_ERROR(operation, message, code)                                                          \
+    do {                                                                                                     \
+        bool raised_ = false;                                                                                \
+        try {                                                                                                \
+            operation;                                                                                       \
+        } catch (const TMPEGError &error_) {                                                                 \
+            raised_ = true;                                                                                  \
+            QCOMPARE(error_.Message(), QString(message));                                                    \
+            QCOMPARE(int(error_.Code()), int(code));                                                         \
+        }                                                                                                    \
+        QVERIFY2(raised_, "no TMPEGError from " #operation);                                                 \
     } while (false)
 
 #endif

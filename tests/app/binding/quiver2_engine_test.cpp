@@ -19,47 +19,42 @@ namespace {
 
 int skipped = 0;
 
-#define SKIP_CASE(why)                                                                                         \
-    do {                                                                                                       \
-        ++skipped;                                                                                             \
-        QSKIP(why);                                                                                            \
+#define SKIP_CASE(why)                                                                                       \
+    do {                                                                                                     \
+        ++skipped;                                                                                           \
+        QSKIP(why);                                                                                          \
     } while (false)
 
-#define REQUIRE_FILE(file)                                                                                     \
-    do {                                                                                                       \
-        if ((file).isEmpty())                                                                                  \
-            SKIP_CASE("lame is not installed");                                                                \
+#define REQUIRE_FILE(file)                                                                                   \
+    do {                                                                                                     \
+        if ((file).isEmpty()) SKIP_CASE("lame is not installed");                                            \
     } while (false)
 
 // Plays, or skips the case while the engine cannot play yet.
-#define PLAY_OR_SKIP(engine)                                                                                   \
-    do {                                                                                                       \
-        try {                                                                                                  \
-            (engine).Play();                                                                                   \
-        } catch (const TMPEGError &error) {                                                                    \
-            (engine).UnloadEngine();                                                                           \
-            SKIP_CASE(qPrintable("the engine does not play yet: " + error.Message()));                         \
-        }                                                                                                      \
+#define PLAY_OR_SKIP(engine)                                                                                 \
+    do {                                                                                                     \
+        try {                                                                                                \
+            (engine).Play();                                                                                 \
+        } catch (const TMPEGError &error) {                                                                  \
+            (engine).UnloadEngine();                                                                         \
+            SKIP_CASE(qPrintable("the engine does not play yet: " + error.Message()));                       \
+        }                                                                                                    \
     } while (false)
 
-QString EngineFolder()
-{
+QString EngineFolder() {
     return qEnvironmentVariable("KESTREL_BIN_DIR");
 }
 
-bool EngineAvailable()
-{
+bool EngineAvailable() {
     return !EngineFolder().isEmpty() && QFileInfo::exists(EngineFolder() + "/" + kEngineLibraryName);
 }
 
 // A 16-bit stereo 44.1 kHz WAV file with a tone of the given length.
-bool WriteToneWav(const QString &name, double seconds)
-{
+bool WriteToneWav(const QString &name, double seconds) {
     const int rate = 44100;
     const int frames = int(seconds * rate);
     QFile file(name);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
+    if (!file.open(QIODevice::WriteOnly)) return false;
     QDataStream out(&file);
     out.setByteOrder(QDataStream::LittleEndian);
     const quint32 dataBytes = quint32(frames) * 4;
@@ -78,19 +73,16 @@ bool WriteToneWav(const QString &name, double seconds)
 }
 
 // An MP3 file made by lame, with an ID3 version 1 tag; empty when lame is missing.
-QString MakeMp3(const QString &folder, const QString &baseName, double seconds)
-{
+QString MakeMp3(const QString &folder, const QString &baseName, double seconds) {
     const QString lame = QStandardPaths::findExecutable("lame");
-    if (lame.isEmpty())
-        return QString();
+    if (lame.isEmpty()) return QString();
     const QString wav = folder + "/" + baseName + ".wav";
     const QString mp3 = folder + "/" + baseName + ".mp3";
-    if (!WriteToneWav(wav, seconds))
-        return QString();
+    if (!WriteToneWav(wav, seconds)) return QString();
     QProcess process;
-    process.start(lame, {"--quiet", "-b", "128", "--id3v1-only", "--tt", "Tone Title", "--ta", "Artist", wav, mp3});
-    if (!process.waitForFinished(30000) || process.exitCode() != 0)
-        return QString();
+    process.start(lame,
+                  {"--quiet", "-b", "128", "--id3v1-only", "--tt", "Tone Title", "--ta", "Artist", wav, mp3});
+    if (!process.waitForFinished(30000) || process.exitCode() != 0) return QString();
     return mp3;
 }
 
@@ -111,8 +103,7 @@ class EngineTest : public QObject {
     const QString &shortFile_ = material->shortFile;
     const QString &longFile_ = material->longFile;
 
-    void Load(TQuiver2 &engine)
-    {
+    void Load(TQuiver2 &engine) {
         engine.SetDLLPath(EngineFolder());
         engine.LoadEngine();
         QVERIFY(engine.EngineLoaded());
@@ -121,14 +112,12 @@ class EngineTest : public QObject {
 private slots:
     void initTestCase() { QVERIFY(temp_.isValid()); }
 
-    void init()
-    {
+    void init() {
         LastReportedPosition = 0;
         App().Errors.clear();
     }
 
-    void loadAndUnload()
-    {
+    void loadAndUnload() {
         TQuiver2 engine;
         Load(engine);
         QCOMPARE(engine.GetPlayState(), 1);
@@ -145,8 +134,7 @@ private slots:
         engine.UnloadEngine();
     }
 
-    void openMissingFile()
-    {
+    void openMissingFile() {
         TQuiver2 engine;
         Load(engine);
         engine.SetInputFilename(temp_.path() + "/missing.mp3");
@@ -156,8 +144,7 @@ private slots:
         engine.UnloadEngine();
     }
 
-    void playWithoutStream()
-    {
+    void playWithoutStream() {
         TQuiver2 engine;
         Load(engine);
         EXPECT_MPEG_ERROR(engine.Play(), "Unknown Error!", 0);
@@ -167,8 +154,7 @@ private slots:
         engine.UnloadEngine();
     }
 
-    void openRealFile()
-    {
+    void openRealFile() {
         REQUIRE_FILE(shortFile_);
         TQuiver2 engine;
         Load(engine);
@@ -192,8 +178,7 @@ private slots:
         engine.UnloadEngine();
     }
 
-    void transportRefusals()
-    {
+    void transportRefusals() {
         REQUIRE_FILE(shortFile_);
         TQuiver2 engine;
         Load(engine);
@@ -210,8 +195,7 @@ private slots:
         engine.UnloadEngine();
     }
 
-    void timerEventsToTheEnd()
-    {
+    void timerEventsToTheEnd() {
         REQUIRE_FILE(shortFile_);
         TQuiver2 engine;
         Load(engine);
@@ -260,8 +244,7 @@ private slots:
         QVERIFY(file.size() > 44100 * 4 * 9 / 10);
     }
 
-    void endPosStopsPlayback()
-    {
+    void endPosStopsPlayback() {
         REQUIRE_FILE(longFile_);
         TQuiver2 engine;
         Load(engine);
@@ -307,8 +290,7 @@ private slots:
         engine.UnloadEngine();
     }
 
-    void closeWhilePaused()
-    {
+    void closeWhilePaused() {
         REQUIRE_FILE(longFile_);
         TQuiver2 engine;
         Load(engine);
@@ -330,8 +312,7 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     ErrorKeepingApplication application(argc, argv);
     if (!EngineAvailable()) {
         std::printf("skipped: no %s in KESTREL_BIN_DIR\n", kEngineLibraryName);

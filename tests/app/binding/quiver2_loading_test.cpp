@@ -10,21 +10,17 @@
 
 namespace {
 
-QString StubFolder(const char *variant)
-{
+QString StubFolder(const char *variant) {
     return QStringLiteral(STUB_ROOT "/stub_%1").arg(QLatin1String(variant));
 }
 
-QByteArray StubLibrary(const char *variant)
-{
+QByteArray StubLibrary(const char *variant) {
     return (StubFolder(variant) + "/" + kEngineLibraryName).toLocal8Bit();
 }
 
-bool StubIsLoaded(const char *variant)
-{
+bool StubIsLoaded(const char *variant) {
     void *handle = dlopen(StubLibrary(variant).constData(), RTLD_NOW | RTLD_NOLOAD);
-    if (handle)
-        dlclose(handle);
+    if (handle) dlclose(handle);
     return handle != nullptr;
 }
 
@@ -34,14 +30,13 @@ struct StubControls {
     int32_t (*positionReads)() = nullptr;
 };
 
-StubControls Controls(const char *variant)
-{
+StubControls Controls(const char *variant) {
     StubControls controls;
     void *handle = dlopen(StubLibrary(variant).constData(), RTLD_NOW | RTLD_NOLOAD);
-    if (!handle)
-        return controls;
+    if (!handle) return controls;
     controls.set = reinterpret_cast<decltype(controls.set)>(dlsym(handle, "stub_engine_set"));
-    controls.positionReads = reinterpret_cast<decltype(controls.positionReads)>(dlsym(handle, "stub_engine_position_reads"));
+    controls.positionReads =
+        reinterpret_cast<decltype(controls.positionReads)>(dlsym(handle, "stub_engine_position_reads"));
     dlclose(handle);
     return controls;
 }
@@ -51,14 +46,12 @@ StubControls Controls(const char *variant)
 class LoadingTest : public QObject {
     Q_OBJECT
 private slots:
-    void init()
-    {
+    void init() {
         LastReportedPosition = 0;
         App().Errors.clear();
     }
 
-    void afterCreation()
-    {
+    void afterCreation() {
         TQuiver2 engine;
         QVERIFY(!engine.EngineLoaded());
         QCOMPARE(engine.OutputMode(), OP_WaveMapper);
@@ -71,8 +64,7 @@ private slots:
         QVERIFY(!engine.EntryPoints().MPEG_Init);
     }
 
-    void withoutTheLibraryEveryOperationRaisesAndSettersStore()
-    {
+    void withoutTheLibraryEveryOperationRaisesAndSettersStore() {
         TQuiver2 engine;
         const char *notLoaded = "Can't load dynamic link library";
         EXPECT_MPEG_ERROR(engine.Open(), notLoaded, 0);
@@ -100,8 +92,7 @@ private slots:
         QCOMPARE(engine.LastErrorCode(), 0);
     }
 
-    void missingLibraryFile()
-    {
+    void missingLibraryFile() {
         QTemporaryDir empty;
         TQuiver2 engine;
         engine.SetDLLPath(empty.path());
@@ -109,8 +100,7 @@ private slots:
         QVERIFY(!engine.EngineLoaded());
     }
 
-    void libraryWithoutAnEntryPointIsRefusedAndReleased()
-    {
+    void libraryWithoutAnEntryPointIsRefusedAndReleased() {
         TQuiver2 engine;
         engine.SetDLLPath(StubFolder("no_seek"));
         EXPECT_MPEG_ERROR(engine.LoadEngine(), "Can't load dynamic link library", 0);
@@ -119,14 +109,12 @@ private slots:
         QVERIFY(!StubIsLoaded("no_seek"));
     }
 
-    void libraryWithoutGetChannelsLoads_data()
-    {
+    void libraryWithoutGetChannelsLoads_data() {
         QTest::addColumn<QString>("folder");
         QTest::newRow("without separator") << StubFolder("no_channels");
         QTest::newRow("with separator") << StubFolder("no_channels") + "/";
     }
-    void libraryWithoutGetChannelsLoads()
-    {
+    void libraryWithoutGetChannelsLoads() {
         QFETCH(QString, folder);
         TQuiver2 engine;
         engine.SetDLLPath(folder);
@@ -147,8 +135,7 @@ private slots:
         engine.UnloadEngine();
     }
 
-    void failingInitLeavesTheComponentUnloaded()
-    {
+    void failingInitLeavesTheComponentUnloaded() {
         TQuiver2 engine;
         engine.SetDLLPath(StubFolder("init_fails"));
         EXPECT_MPEG_ERROR(engine.LoadEngine(), "Global engine failure!", 3);
@@ -157,18 +144,17 @@ private slots:
         QVERIFY(!StubIsLoaded("init_fails"));
     }
 
-    void messagesByCode()
-    {
-        const char *expected[] = {"Unknown Error!",         "Global output failure!", "Memory allocation failure!",
-                                  "Global engine failure!", "Internal error!",        "Stream failure!",
-                                  "Engine not initialized!"};
+    void messagesByCode() {
+        const char *expected[] = {
+            "Unknown Error!",         "Global output failure!", "Memory allocation failure!",
+            "Global engine failure!", "Internal error!",        "Stream failure!",
+            "Engine not initialized!"};
         for (int code = 0; code <= 6; ++code)
             QCOMPARE(MPEGErrorMessage(code), QString(expected[code]));
         QCOMPARE(MPEGErrorMessage(9), QString("Unknown Error!"));
     }
 
-    void pollingReportsChangesAndOneEnd()
-    {
+    void pollingReportsChangesAndOneEnd() {
         TQuiver2 engine;
         engine.SetDLLPath(StubFolder("no_channels"));
         engine.LoadEngine();
@@ -205,8 +191,7 @@ private slots:
         engine.UnloadEngine();
     }
 
-    void failedPlayLeavesNoTimerRunning()
-    {
+    void failedPlayLeavesNoTimerRunning() {
         TQuiver2 engine;
         engine.SetDLLPath(StubFolder("no_channels"));
         engine.LoadEngine();
@@ -218,8 +203,7 @@ private slots:
         engine.UnloadEngine();
     }
 
-    void unloadEndsAnyStream()
-    {
+    void unloadEndsAnyStream() {
         TQuiver2 engine;
         engine.SetDLLPath(StubFolder("no_channels"));
         engine.LoadEngine();
@@ -233,8 +217,7 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     ErrorKeepingApplication application(argc, argv);
     LoadingTest test;
     return QTest::qExec(&test, argc, argv);

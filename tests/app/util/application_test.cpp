@@ -12,8 +12,7 @@
 class ApplicationTest : public QObject {
     Q_OBJECT
 private slots:
-    void errorsReachTheErrorBox()
-    {
+    void errorsReachTheErrorBox() {
         ScriptedMessageBoxes boxes;
         ScopedMessageBoxes installed(&boxes);
         QCOMPARE(QApplication::applicationDisplayName(), QString(kApplicationTitle));
@@ -39,13 +38,14 @@ private slots:
         }
     }
 
-    void scriptedAnswers()
-    {
+    void scriptedAnswers() {
         ScriptedMessageBoxes boxes;
         ScopedMessageBoxes installed(&boxes);
         boxes.Answers = {mbNo};
-        QCOMPARE(ShowMessageBox(nullptr, "Overwrite?", QString(), MsgIcon::Question, mbYes | mbNo), int(mbNo));
-        QCOMPARE(ShowMessageBox(nullptr, "Overwrite?", QString(), MsgIcon::Question, mbYes | mbNo), int(mbYes));
+        QCOMPARE(ShowMessageBox(nullptr, "Overwrite?", QString(), MsgIcon::Question, mbYes | mbNo),
+                 int(mbNo));
+        QCOMPARE(ShowMessageBox(nullptr, "Overwrite?", QString(), MsgIcon::Question, mbYes | mbNo),
+                 int(mbYes));
         QCOMPARE(ShowMessageBox(nullptr, "Sure?", "Own", MsgIcon::Warning, mbOK | mbCancel, mbCancel),
                  int(mbCancel));
         Beep();
@@ -56,8 +56,7 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     TApplication application(argc, argv);
     ApplicationTest test;
     return QTest::qExec(&test, argc, argv);

@@ -14,8 +14,7 @@ class IniFileTest : public QObject {
     QString Name(const char *file) const { return temp_.path() + "/" + file; }
 
 private slots:
-    void parseInteger_data()
-    {
+    void parseInteger_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("expected");
         QTest::newRow("decimal") << "120" << 120;
@@ -31,15 +30,13 @@ private slots:
         QTest::newRow("too large") << "99999999999" << 77;
         QTest::newRow("double sign") << "--3" << 77;
     }
-    void parseInteger()
-    {
+    void parseInteger() {
         QFETCH(QString, text);
         QFETCH(int, expected);
         QCOMPARE(ParseProfileInteger(text, 77), expected);
     }
 
-    void missingFileGivesDefaultsAndIsCreatedByAWrite()
-    {
+    void missingFileGivesDefaultsAndIsCreatedByAWrite() {
         TIniFile ini(Name("new.ini"));
         QCOMPARE(ini.ReadString("Options", "Key", "dflt"), QString("dflt"));
         QCOMPARE(ini.ReadInteger("Options", "Key", 5), 5);
@@ -48,8 +45,7 @@ private slots:
         QCOMPARE(ReadAll(ini.FileName()), QByteArray("[Options]\nKey=value\n"));
     }
 
-    void namesMatchWithoutCase()
-    {
+    void namesMatchWithoutCase() {
         WriteAll(Name("case.ini"), "[FormPosition]\r\nLeft=10\r\n[Options]\r\nWAVtargetPath=/wav/\r\n");
         TIniFile ini(Name("case.ini"));
         QCOMPARE(ini.ReadString("options", "WAVTargetPath", ""), QString("/wav/"));
@@ -59,8 +55,7 @@ private slots:
         QVERIFY(!ini.ValueExists("Missing", "Left"));
     }
 
-    void writingReplacesInPlaceAndKeepsEverythingElse()
-    {
+    void writingReplacesInPlaceAndKeepsEverythingElse() {
         const QByteArray before = "; settings\r\n"
                                   "[FormPosition]\r\n"
                                   "Left=10\r\n"
@@ -85,8 +80,7 @@ private slots:
                                                      "WAVtargetPath=/new/\r\n"));
     }
 
-    void newKeysGoToTheEndOfTheirSectionAndNewSectionsToTheEnd()
-    {
+    void newKeysGoToTheEndOfTheirSectionAndNewSectionsToTheEnd() {
         WriteAll(Name("append.ini"), "[A]\nx=1\n\n[B]\ny=2\n");
         TIniFile ini(Name("append.ini"));
         ini.WriteString("A", "z", "3");
@@ -97,8 +91,7 @@ private slots:
         QCOMPARE(ini.ReadSection("a"), QStringList({"x", "z"}));
     }
 
-    void firstOfDuplicatesWins()
-    {
+    void firstOfDuplicatesWins() {
         WriteAll(Name("dup.ini"), "[S]\nk=first\nk=second\n[s]\nk=third\n");
         TIniFile ini(Name("dup.ini"));
         QCOMPARE(ini.ReadString("S", "K", ""), QString("first"));
@@ -106,8 +99,7 @@ private slots:
         QCOMPARE(ReadAll(ini.FileName()), QByteArray("[S]\nk=new\nk=second\n[s]\nk=third\n"));
     }
 
-    void oddLines()
-    {
+    void oddLines() {
         // Keys outside a section, comments and lines without "=" are no keys; "=" in a value stays.
         WriteAll(Name("odd.ini"), "stray=1\n[S]\n;k=commented\nnot a key\nk = a=b \n[ Spaced ]\nv=1");
         TIniFile ini(Name("odd.ini"));
@@ -121,8 +113,7 @@ private slots:
                  QByteArray("stray=1\n[S]\n;k=commented\nnot a key\nk = a=b \n[ Spaced ]\nv=1\nw=2\n"));
     }
 
-    void emptyValuesAreWrittenAsKeyAndEquals()
-    {
+    void emptyValuesAreWrittenAsKeyAndEquals() {
         TIniFile ini(Name("empty.ini"));
         ini.WriteString("Options", "PlayerPath", "");
         QCOMPARE(ReadAll(ini.FileName()), QByteArray("[Options]\nPlayerPath=\n"));
@@ -130,10 +121,10 @@ private slots:
         QCOMPARE(ini.ReadString("Options", "PlayerPath", "dflt"), QString());
     }
 
-    void untouchedLinesKeepTheirBytes()
-    {
+    void untouchedLinesKeepTheirBytes() {
         // Bytes that are no valid text in the locale's encoding (a Big5 value, a mark at the start).
-        const QByteArray before = "\xEF\xBB\xBF[ID3TagEditor]\nInitialDir=/\xA4\xA4\xA4\xE5/\n[Options]\nA=1\n";
+        const QByteArray before =
+            "\xEF\xBB\xBF[ID3TagEditor]\nInitialDir=/\xA4\xA4\xA4\xE5/\n[Options]\nA=1\n";
         WriteAll(Name("bytes.ini"), before);
         TIniFile ini(Name("bytes.ini"));
         QCOMPARE(ini.ReadString("ID3TagEditor", "Missing", "x"), QString("x"));
@@ -143,8 +134,7 @@ private slots:
                  QByteArray("\xEF\xBB\xBF[ID3TagEditor]\nInitialDir=/\xA4\xA4\xA4\xE5/\n[Options]\nA=2\n"));
     }
 
-    void localeText()
-    {
+    void localeText() {
         TIniFile ini(Name("text.ini"));
         const QString folder = QStringLiteral("/音樂/歌曲/");
         ini.WriteString("Options", "MPsourcePath", folder);
@@ -152,8 +142,7 @@ private slots:
         QCOMPARE(ReadAll(ini.FileName()), "[Options]\nMPsourcePath=" + folder.toLocal8Bit() + "\n");
     }
 
-    void boolsAndDeletes()
-    {
+    void boolsAndDeletes() {
         TIniFile ini(Name("misc.ini"));
         ini.WriteBool("S", "on", true);
         ini.WriteBool("S", "off", false);
@@ -166,8 +155,7 @@ private slots:
         QVERIFY(!ini.SectionExists("S"));
     }
 
-    void severalHandlesStayInStep()
-    {
+    void severalHandlesStayInStep() {
         TIniFile first(Name("shared.ini"));
         TIniFile second(Name("shared.ini"));
         first.WriteString("A", "k", "1");
@@ -176,13 +164,15 @@ private slots:
         QCOMPARE(first.ReadString("A", "k", ""), QString("2"));
     }
 
-    void textThatWouldBreakTheFileIsRefused()
-    {
+    void textThatWouldBreakTheFileIsRefused() {
         WriteAll(Name("refuse.ini"), "[A]\nk=1\n");
         TIniFile ini(Name("refuse.ini"));
         for (const auto &[section, key, value] :
-             {std::tuple<QString, QString, QString>{"A", "k", "two\nlines"}, {"A", "k=", "v"}, {"A]", "k", "v"},
-              {"", "k", "v"}, {"A", "", "v"}}) {
+             {std::tuple<QString, QString, QString>{"A", "k", "two\nlines"},
+              {"A", "k=", "v"},
+              {"A]", "k", "v"},
+              {"", "k", "v"},
+              {"A", "", "v"}}) {
             try {
                 ini.WriteString(section, key, value);
                 QFAIL("accepted a value that breaks the file");
@@ -193,8 +183,7 @@ private slots:
         QCOMPARE(ReadAll(ini.FileName()), QByteArray("[A]\nk=1\n"));
     }
 
-    void unwritableFileRaisesAndKeepsItsContents()
-    {
+    void unwritableFileRaisesAndKeepsItsContents() {
         // A file inside a "folder" that is a plain file cannot be created, even by root.
         WriteAll(Name("plain"), "x");
         TIniFile inside(Name("plain") + "/kestrel.INI");
@@ -211,8 +200,7 @@ private slots:
         QVERIFY(QFileInfo(Name("folder.ini")).isDir());
     }
 
-    void replacementKeepsPermissionsAndLinks()
-    {
+    void replacementKeepsPermissionsAndLinks() {
         QTemporaryDir own;
         auto Name = [&](const char *file) { return own.path() + "/" + file; };
         WriteAll(Name("private.ini"), "[A]\nk=1\n");

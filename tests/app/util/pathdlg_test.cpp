@@ -22,17 +22,19 @@ class PathDialogTest : public QObject {
     QString root_;
     QWidget owner_;
 
-    static QTreeWidget *Tree(TPathDialog &dialog)
-    {
+    static QTreeWidget *Tree(TPathDialog &dialog) {
         return dialog.DialogHandle()->findChild<QTreeWidget *>("tvFolders");
     }
-    static QPushButton *Ok(TPathDialog &dialog) { return dialog.DialogHandle()->findChild<QPushButton *>("btnOK"); }
-    static QLabel *Status(TPathDialog &dialog) { return dialog.DialogHandle()->findChild<QLabel *>("lblStatus"); }
+    static QPushButton *Ok(TPathDialog &dialog) {
+        return dialog.DialogHandle()->findChild<QPushButton *>("btnOK");
+    }
+    static QLabel *Status(TPathDialog &dialog) {
+        return dialog.DialogHandle()->findChild<QLabel *>("lblStatus");
+    }
     static void Click(QPushButton *button) { QTest::mouseClick(button, Qt::LeftButton); }
 
     // Selects the folder `name` among the children of the current item, by keyboard.
-    static void Walk(TPathDialog &dialog, const QString &name)
-    {
+    static void Walk(TPathDialog &dialog, const QString &name) {
         QTreeWidget *tree = Tree(dialog);
         QTest::keyClick(tree, Qt::Key_Right); // expand
         QTest::keyClick(tree, Qt::Key_Down);  // first child
@@ -42,8 +44,7 @@ class PathDialogTest : public QObject {
     }
 
 private slots:
-    void initTestCase()
-    {
+    void initTestCase() {
         QVERIFY(temp_.isValid());
         root_ = temp_.path();
         for (const char *folder : {"music/albums/old", "music/singles", "texts", "wav"})
@@ -54,8 +55,7 @@ private slots:
         }
     }
 
-    void withoutAnOpenDialog()
-    {
+    void withoutAnOpenDialog() {
         TPathDialog dialog(&owner_);
         QVERIFY(!dialog.EnableOK(false));
         QVERIFY(!dialog.DialogHandle());
@@ -82,8 +82,7 @@ private slots:
         QVERIFY(!shown);
     }
 
-    void preselectsReportsAndReturnsTheChoice()
-    {
+    void preselectsReportsAndReturnsTheChoice() {
         TPathDialog dialog(&owner_);
         dialog.SetRoots({root_});
         dialog.SetTitle(QStringLiteral("請選取欲存放 WAV 的資料匣!"));
@@ -115,8 +114,7 @@ private slots:
         QCOMPARE(selections, QStringList({root_ + "/music/albums", root_ + "/music/albums/old"}));
     }
 
-    void ownerDisablesAndEnablesOk()
-    {
+    void ownerDisablesAndEnablesOk() {
         TPathDialog dialog(&owner_);
         dialog.SetRoots({root_});
         dialog.SetShowStatus(true);
@@ -124,8 +122,7 @@ private slots:
         // As the settings page does: show the path, refuse folders a WAV file cannot go to.
         dialog.OnSelect = [&](QObject *, const QString &path) {
             dialog.SetStatusText(path);
-            if (path.endsWith("singles"))
-                QVERIFY(dialog.EnableOK(false));
+            if (path.endsWith("singles")) QVERIFY(dialog.EnableOK(false));
         };
         dialog.OnShow = [&](QObject *) {
             QCOMPARE(Status(dialog)->text(), root_ + "/music");
@@ -152,8 +149,7 @@ private slots:
         QVERIFY(!dialog.EnableOK(true));
     }
 
-    void cancelKeepsTheDirectory()
-    {
+    void cancelKeepsTheDirectory() {
         TPathDialog dialog(&owner_);
         dialog.SetRoots({root_});
         dialog.SetDirectory(root_ + "/texts/");
@@ -165,13 +161,14 @@ private slots:
         QVERIFY(!dialog.Execute());
         QCOMPARE(dialog.Directory(), root_ + "/texts");
 
-        dialog.OnShow = [&](QObject *) { Click(dialog.DialogHandle()->findChild<QPushButton *>("btnCancel")); };
+        dialog.OnShow = [&](QObject *) {
+            Click(dialog.DialogHandle()->findChild<QPushButton *>("btnCancel"));
+        };
         QVERIFY(!dialog.Execute());
         QCOMPARE(dialog.Directory(), root_ + "/texts");
     }
 
-    void aVolumeRootKeepsItsSeparator()
-    {
+    void aVolumeRootKeepsItsSeparator() {
         TPathDialog dialog(&owner_);
         dialog.SetRoots({root_});
         QString selected;
@@ -190,8 +187,7 @@ private slots:
         QCOMPARE(dialog.Directory(), root_ + "/");
     }
 
-    void statusLineCountsTextFiles()
-    {
+    void statusLineCountsTextFiles() {
         TPathDialog dialog(&owner_);
         dialog.SetRoots({root_});
         dialog.SetShowStatus(true);
@@ -211,16 +207,14 @@ private slots:
         QVERIFY(!dialog.Execute());
     }
 
-    void handlerErrorsNeverEndTheDialog()
-    {
+    void handlerErrorsNeverEndTheDialog() {
         ScriptedMessageBoxes boxes;
         ScopedMessageBoxes installed(&boxes);
         TPathDialog dialog(&owner_);
         dialog.SetRoots({root_});
         dialog.SetDirectory(root_ + "/music");
         dialog.OnSelect = [&](QObject *, const QString &path) {
-            if (path.endsWith("music"))
-                throw Exception("no music here");
+            if (path.endsWith("music")) throw Exception("no music here");
             throw std::runtime_error("dropped");
         };
         dialog.OnShow = [&](QObject *) {
@@ -237,8 +231,7 @@ private slots:
         QCOMPARE(boxes.Shown[1].text, QString("after OK"));
     }
 
-    void hiddenFoldersCanBePreselected()
-    {
+    void hiddenFoldersCanBePreselected() {
         QVERIFY(QDir(root_).mkpath(".hidden/inner"));
         TPathDialog dialog(&owner_);
         dialog.SetRoots({root_});
@@ -251,8 +244,7 @@ private slots:
         QCOMPARE(dialog.Directory(), root_ + "/.hidden/inner");
     }
 
-    void theTreeStartsAtTheVolumes()
-    {
+    void theTreeStartsAtTheVolumes() {
         TPathDialog dialog(&owner_);
         dialog.SetDirectory(root_ + "/wav");
         dialog.OnShow = [&](QObject *) {

@@ -19,8 +19,7 @@ class SettingsTest : public QObject {
     QString configFolder_;
     QByteArray savedConfigHome_;
 
-    TKestrelSettings Fresh(const QString &programFolder) const
-    {
+    TKestrelSettings Fresh(const QString &programFolder) const {
         TKestrelSettings settings;
         settings.ProgramFile = programFolder + "/kestrel";
         settings.CurrentFolder = temp_.path() + "/start";
@@ -28,29 +27,25 @@ class SettingsTest : public QObject {
     }
 
 private slots:
-    void initTestCase()
-    {
+    void initTestCase() {
         QVERIFY(temp_.isValid());
         savedConfigHome_ = qgetenv("XDG_CONFIG_HOME");
         configFolder_ = temp_.path() + "/config";
         QVERIFY(QDir().mkpath(configFolder_));
         qputenv("XDG_CONFIG_HOME", configFolder_.toLocal8Bit());
     }
-    void cleanupTestCase()
-    {
+    void cleanupTestCase() {
         if (savedConfigHome_.isNull())
             qunsetenv("XDG_CONFIG_HOME");
         else
             qputenv("XDG_CONFIG_HOME", savedConfigHome_);
     }
-    void init()
-    {
+    void init() {
         programFolder_ = temp_.path() + "/" + QTest::currentTestFunction();
         QVERIFY(QDir().mkpath(programFolder_));
     }
 
-    void locationInAWritableProgramFolder()
-    {
+    void locationInAWritableProgramFolder() {
         TKestrelSettings settings = Fresh(programFolder_);
         QPoint position(5, 6);
         QVERIFY(!settings.ReadSettings(position));
@@ -62,17 +57,19 @@ private slots:
         QCOMPARE(Entries(programFolder_), QStringList());
     }
 
-    void fileNameFollowsTheProgramFile_data()
-    {
+    void fileNameFollowsTheProgramFile_data() {
         QTest::addColumn<QString>("program");
         QTest::addColumn<QString>("settingsName");
-        QTest::newRow("plain") << "kestrel" << "kestrel.INI";
-        QTest::newRow("extension replaced") << "Kestrel.exe" << "Kestrel.INI";
-        QTest::newRow("other name") << "tunes" << "tunes.INI";
-        QTest::newRow("dot file") << ".kestrel" << ".kestrel.INI";
+        QTest::newRow("plain") << "kestrel"
+                               << "kestrel.INI";
+        QTest::newRow("extension replaced") << "Kestrel.exe"
+                                            << "Kestrel.INI";
+        QTest::newRow("other name") << "tunes"
+                                    << "tunes.INI";
+        QTest::newRow("dot file") << ".kestrel"
+                                  << ".kestrel.INI";
     }
-    void fileNameFollowsTheProgramFile()
-    {
+    void fileNameFollowsTheProgramFile() {
         QFETCH(QString, program);
         QFETCH(QString, settingsName);
         TKestrelSettings settings;
@@ -81,8 +78,7 @@ private slots:
         QCOMPARE(settings.SettingsFile, programFolder_ + "/" + settingsName);
     }
 
-    void firstStartThenExitCreatesTheFileWithAllKeys()
-    {
+    void firstStartThenExitCreatesTheFileWithAllKeys() {
         TKestrelSettings settings = Fresh(programFolder_);
         QPoint position(0, 0);
         QVERIFY(!settings.ReadSettings(position));
@@ -98,8 +94,7 @@ private slots:
                                                             "DefWavFileName=\n"));
     }
 
-    void valuesComeBackAtTheNextStart()
-    {
+    void valuesComeBackAtTheNextStart() {
         TKestrelSettings first = Fresh(programFolder_);
         QPoint position;
         first.ReadSettings(position);
@@ -119,8 +114,7 @@ private slots:
         QCOMPARE(second.DefWavFileName, QString("Track"));
     }
 
-    void readingOddFiles()
-    {
+    void readingOddFiles() {
         // The tag editor wrote first; the WAV key in its written spelling; a hexadecimal edge;
         // a position that is no number.
         WriteAll(programFolder_ + "/kestrel.INI", "[ID3TagEditor]\r\nInitialDir=/mp3/\r\n"
@@ -141,16 +135,14 @@ private slots:
                                                             "DefWavFileName=\r\n"));
     }
 
-    void readOnlyProgramFolderUsesTheConfigFolder_data()
-    {
+    void readOnlyProgramFolderUsesTheConfigFolder_data() {
         // Root may write into any folder whatever its mode bits, so the tests use folders that
         // refuse even root: a read-only file system, and a folder where the probe's name is taken.
         QTest::addColumn<QString>("programFolder");
         QTest::newRow("read-only file system") << "/proc";
         QTest::newRow("probe name taken") << "blocked";
     }
-    void readOnlyProgramFolderUsesTheConfigFolder()
-    {
+    void readOnlyProgramFolderUsesTheConfigFolder() {
         QFETCH(QString, programFolder);
         if (!programFolder.startsWith('/')) {
             programFolder = programFolder_ + "/" + programFolder;
@@ -173,8 +165,7 @@ private slots:
         QCOMPARE(position, QPoint(3, 4));
     }
 
-    void missingConfigFolderIsCreated()
-    {
+    void missingConfigFolderIsCreated() {
         const QString fresh = programFolder_ + "/home/.config";
         qputenv("XDG_CONFIG_HOME", fresh.toLocal8Bit());
         TKestrelSettings settings = Fresh("/proc");
@@ -185,8 +176,7 @@ private slots:
         QVERIFY(QFile::exists(fresh + "/kestrel.INI"));
     }
 
-    void injectedSettingsFileIsKept()
-    {
+    void injectedSettingsFileIsKept() {
         TKestrelSettings settings = Fresh(programFolder_);
         settings.SettingsFile = programFolder_ + "/elsewhere.ini";
         QPoint position;
@@ -195,8 +185,7 @@ private slots:
         QCOMPARE(settings.ProgramFolder, programFolder_);
     }
 
-    void unwritableFileRaisesWithItsName()
-    {
+    void unwritableFileRaisesWithItsName() {
         WriteAll(programFolder_ + "/plain", "not a folder");
         TKestrelSettings settings = Fresh(programFolder_);
         settings.SettingsFile = programFolder_ + "/plain/kestrel.INI";
@@ -208,8 +197,7 @@ private slots:
         }
     }
 
-    void failureHalfwayLeavesTheOldFile()
-    {
+    void failureHalfwayLeavesTheOldFile() {
         // A file-size limit makes the write fail after its first bytes (root is bound by it too).
         TKestrelSettings settings = Fresh(programFolder_);
         QPoint position;
@@ -240,8 +228,7 @@ private slots:
         QCOMPARE(Entries(programFolder_), QStringList({"kestrel.INI"}));
     }
 
-    void id3Charset()
-    {
+    void id3Charset() {
         TIniFile ini(programFolder_ + "/kestrel.INI");
         QCOMPARE(ReadID3Charset(ini), QString("BIG5"));
         QVERIFY(!QFile::exists(ini.FileName()));
@@ -252,10 +239,7 @@ private slots:
         QCOMPARE(ReadID3Charset(ini), QString("GB18030"));
     }
 
-    void theProgramsOneInstance()
-    {
-        QCOMPARE(&KestrelSettings(), &KestrelSettings());
-    }
+    void theProgramsOneInstance() { QCOMPARE(&KestrelSettings(), &KestrelSettings()); }
 };
 
 QTEST_GUILESS_MAIN(SettingsTest)

@@ -9,22 +9,19 @@
 #include <QStringList>
 #include <QTest>
 
-inline QByteArray ReadAll(const QString &name)
-{
+inline QByteArray ReadAll(const QString &name) {
     QFile file(name);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-inline void WriteAll(const QString &name, const QByteArray &bytes)
-{
+inline void WriteAll(const QString &name, const QByteArray &bytes) {
     QFile file(name);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(file.write(bytes), bytes.size());
 }
 
 // Every name in the folder, hidden ones included.
-inline QStringList Entries(const QString &folder)
-{
+inline QStringList Entries(const QString &folder) {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                                   QDir::Name);
 }

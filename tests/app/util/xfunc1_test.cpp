@@ -9,62 +9,72 @@
 class XFunc1Test : public QObject {
     Q_OBJECT
 private slots:
-    void stripBackslash_data()
-    {
+    void stripBackslash_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("folder with separator") << "/home/data/" << "/home/data";
-        QTest::newRow("folder without separator") << "/home/data" << "/home/data";
-        QTest::newRow("only one separator goes") << "/home/data//" << "/home/data/";
-        QTest::newRow("root loses its separator") << "/" << "";
-        QTest::newRow("empty stays empty") << "" << "";
-        QTest::newRow("relative") << "wav/" << "wav";
+        QTest::newRow("folder with separator") << "/home/data/"
+                                               << "/home/data";
+        QTest::newRow("folder without separator") << "/home/data"
+                                                  << "/home/data";
+        QTest::newRow("only one separator goes") << "/home/data//"
+                                                 << "/home/data/";
+        QTest::newRow("root loses its separator") << "/"
+                                                  << "";
+        QTest::newRow("empty stays empty") << ""
+                                           << "";
+        QTest::newRow("relative") << "wav/"
+                                  << "wav";
     }
-    void stripBackslash()
-    {
+    void stripBackslash() {
         QFETCH(QString, path);
         QFETCH(QString, expected);
         QCOMPARE(StripBackslash(path), expected);
     }
 
-    void joinPath_data()
-    {
+    void joinPath_data() {
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("root") << "/" << "a.ini" << "/a.ini";
-        QTest::newRow("folder without separator") << "/opt/prog" << "a.ini" << "/opt/prog/a.ini";
-        QTest::newRow("folder with separator") << "/opt/prog/" << "a.ini" << "/opt/prog/a.ini";
+        QTest::newRow("root") << "/"
+                              << "a.ini"
+                              << "/a.ini";
+        QTest::newRow("folder without separator") << "/opt/prog"
+                                                  << "a.ini"
+                                                  << "/opt/prog/a.ini";
+        QTest::newRow("folder with separator") << "/opt/prog/"
+                                               << "a.ini"
+                                               << "/opt/prog/a.ini";
     }
-    void joinPath()
-    {
+    void joinPath() {
         QFETCH(QString, folder);
         QFETCH(QString, name);
         QFETCH(QString, expected);
         QCOMPARE(JoinPath(folder, name), expected);
     }
 
-    void zeroPadded_data()
-    {
+    void zeroPadded_data() {
         QTest::addColumn<int>("width");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("one digit") << 2 << "7" << "07";
-        QTest::newRow("fits exactly") << 2 << "12" << "12";
-        QTest::newRow("longer keeps every digit") << 2 << "100" << "100";
-        QTest::newRow("empty text") << 3 << "" << "000";
-        QTest::newRow("zero width") << 0 << "5" << "5";
+        QTest::newRow("one digit") << 2 << "7"
+                                   << "07";
+        QTest::newRow("fits exactly") << 2 << "12"
+                                      << "12";
+        QTest::newRow("longer keeps every digit") << 2 << "100"
+                                                  << "100";
+        QTest::newRow("empty text") << 3 << ""
+                                    << "000";
+        QTest::newRow("zero width") << 0 << "5"
+                                    << "5";
     }
-    void zeroPadded()
-    {
+    void zeroPadded() {
         QFETCH(int, width);
         QFETCH(QString, text);
         QFETCH(QString, expected);
         QCOMPARE(ZeroPadded(width, text), expected);
     }
 
-    void folderExists()
-    {
+    void folderExists() {
         QTemporaryDir temp;
         QVERIFY(temp.isValid());
         const QString folder = temp.path() + "/Wav";
@@ -81,8 +91,7 @@ private slots:
         QVERIFY(!FolderExists(QString()));
     }
 
-    void folderWritable()
-    {
+    void folderWritable() {
         QTemporaryDir temp;
         QVERIFY(temp.isValid());
         QVERIFY(FolderWritable(temp.path()));
@@ -106,8 +115,7 @@ private slots:
         QVERIFY(QFileInfo(blocked + "/" + kWritableProbeName).isDir());
     }
 
-    void windowsFolderIsTheConfigFolder()
-    {
+    void windowsFolderIsTheConfigFolder() {
         const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
         qputenv("XDG_CONFIG_HOME", "/srv/config");
         QCOMPARE(WindowsFolder(), QString("/srv/config/"));
@@ -117,12 +125,10 @@ private slots:
         QCOMPARE(WindowsFolder(), QDir::homePath() + "/.config/");
         qunsetenv("XDG_CONFIG_HOME");
         QCOMPARE(WindowsFolder(), QDir::homePath() + "/.config/");
-        if (!saved.isNull())
-            qputenv("XDG_CONFIG_HOME", saved);
+        if (!saved.isNull()) qputenv("XDG_CONFIG_HOME", saved);
     }
 
-    void volumes()
-    {
+    void volumes() {
         const QStringList volumes = MountedVolumes();
         QVERIFY(!volumes.isEmpty());
         QCOMPARE(volumes.first(), QString("/"));
