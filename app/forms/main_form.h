@@ -140,6 +140,9 @@ public:
     void btnOpCancelClick();
     void PathDialogSelect(const QString &path);
 
+    // Appends songs to the song list and enables what a filled list enables (adding files and
+    // opening a playlist end with it).
+    void AppendSongs(const QStringList &songs);
     // The song list's entries, and those selected, in list order.
     QStringList SongList() const;
     QStringList SelectedSongs() const;
@@ -164,7 +167,6 @@ private:
     void BuildStatusBar();
     void BuildMenus();
     void ApplyControls();
-    void AppendSongs(const QStringList &songs);
     void RunnerSongStarted(const QString &caption, bool converting);
     void RunnerFinished(bool converting, const QStringList &failures, const QStringList &renamed);
     void ReturnToIdle();

@@ -64,6 +64,7 @@ private slots:
     void playNextAndStop();
     void playQueueEndsSilently();
     void externalPlayerGetsPlaylistAsArgument();
+    void shortcutKeys();
 
 private:
     std::unique_ptr<TMainForm> MakeForm(const QString &engineFolder = QString());
@@ -218,9 +219,7 @@ void MainFormTest::failedEngineLoadKeepsSettings()
         QCOMPARE(form->DL1->Directory(), Path("start"));
 
         // Converting without an engine reports each song instead of stopping silently.
-        form->lsbSource->addItems({"/nowhere/a.mp3"});
-        form->lsbSourceClick();
-        rules::SongsAdded(const_cast<ControlStates &>(form->Controls()), form->SongFacts());
+        form->AppendSongs({"/nowhere/a.mp3"});
         QSignalSpy finished(form->Runner, &SongRunner::queueFinished);
         form->popAllGoClick();
         QVERIFY(finished.count() == 1 || finished.wait(2000));
@@ -753,6 +752,33 @@ void MainFormTest::externalPlayerGetsPlaylistAsArgument()
     form->Button7Click();
     QCOMPARE(KestrelSettings().PlayerPath, QStringLiteral("/opt/player/bin/warbler"));
     QCOMPARE(files_->Shown.last().title, QStringLiteral("取歌曲清單"));
+}
+
+void MainFormTest::shortcutKeys()
+{
+    auto form = MakeForm();
+    QApplication::setActiveWindow(form.get());
+    if (!QTest::qWaitForWindowActive(form.get()))
+        QSKIP("the platform does not activate windows");
+    QCOMPARE(form->popAllGo->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F5));
+    QCOMPARE(form->popSelGo->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F6));
+    QCOMPARE(form->popStopGo->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F4));
+    QCOMPARE(form->popMpNext->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_N));
+    form->lsbSource->addItems({"/m/a.mp3"});
+    form->lsbSource->setFocus();
+    form->lsbSourceClick();
+    // Shift+F5 runs the convert command (here it asks for the WAV folder first); disabled items do not.
+    QTest::keyClick(form->lsbSource, Qt::Key_F5, Qt::ShiftModifier);
+    QVERIFY(boxes_->Shown.isEmpty()); // disabled while the list was filled by hand
+    form->AppendSongs({"/m/b.mp3"});
+    QTest::keyClick(form->lsbSource, Qt::Key_F5, Qt::ShiftModifier);
+    QCOMPARE(boxes_->Shown.size(), 1);
+    QCOMPARE(boxes_->Shown[0].text, QStringLiteral("請先設定 WAV 檔的存放路徑！"));
+    // Ctrl+Q inside the central panel closes the window.
+    form->ShowPage(0);
+    form->lsbSource->setFocus();
+    QTest::keyClick(form->lsbSource, Qt::Key_Q, Qt::ControlModifier);
+    QTRY_VERIFY(!form->isVisible());
 }
 
 QTEST_MAIN(MainFormTest)
