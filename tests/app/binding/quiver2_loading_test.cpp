@@ -122,6 +122,13 @@ private slots:
         QVERIFY(engine.EngineLoaded());
         QVERIFY(StubIsLoaded("no_channels"));
         QVERIFY(!engine.EntryPoints().MPEG_GetChannels);
+        for (const char *unbound :
+             {"MPEG_GetChannels", "MPEG_GetInputMode", "MPEG_SetOutputDevice", "MPEG_GetOutputDevice"}) {
+            void *handle = dlopen(StubLibrary("no_channels").constData(), RTLD_NOW | RTLD_NOLOAD);
+            QVERIFY(handle);
+            QVERIFY2(!dlsym(handle, unbound), unbound);
+            dlclose(handle);
+        }
         QVERIFY(engine.EntryPoints().MPEG_GetSubbandFloats);
         QCOMPARE(engine.GetPlayState(), 1);
         QCOMPARE(engine.GetLength(), 0);

@@ -4,7 +4,8 @@
  * calls and a position and end flag that the test sets through stub_engine_set.
  *
  *   STUB_WITHOUT_SEEK       MPEG_Seek is missing (the component must refuse the library)
- *   STUB_WITHOUT_CHANNELS   MPEG_GetChannels is missing (the component must accept it)
+ *   STUB_WITHOUT_CHANNELS   MPEG_GetChannels is missing, and so are the three exports the
+ *                           component never binds (it must accept such a library)
  *   STUB_INIT_FAILS         MPEG_Init fails with engine code 3
  */
 #define QUIVER2_BUILDING
@@ -123,12 +124,14 @@ void MPEG_SetOutputMode(int32_t mode) {
 int32_t MPEG_GetOutputMode(void) {
     return 1;
 }
+#ifndef STUB_WITHOUT_CHANNELS
 void MPEG_SetOutputDevice(int32_t device) {
     (void)device;
 }
 int32_t MPEG_GetOutputDevice(void) {
     return 0;
 }
+#endif
 void MPEG_SetAudioDevice(int32_t device) {
     (void)device;
 }
@@ -138,9 +141,11 @@ int32_t MPEG_GetAudioDevice(void) {
 void MPEG_SetInputMode(int32_t mode) {
     (void)mode;
 }
+#ifndef STUB_WITHOUT_CHANNELS
 int32_t MPEG_GetInputMode(void) {
     return 1;
 }
+#endif
 void MPEG_SetAudioBuffersize(int32_t bytes) {
     (void)bytes;
 }
