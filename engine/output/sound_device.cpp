@@ -1,6 +1,7 @@
 #include "output/sound_device.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstring>
@@ -20,24 +21,21 @@ uint16_t PeriodFrames(int32_t rate) {
 
 } // namespace
 
-namespace {
-
-// SDL audio is started once per process and kept. It is shut down when the engine
-// library is unloaded (or the process ends), so that no SDL back-end thread outlives
-// the code that started it.
-struct AudioSubsystem {
-    AudioSubsystem() : Started(SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {}
-    ~AudioSubsystem() {
-        if (Started) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    }
-    const bool Started;
-};
-
-} // namespace
-
 bool SoundDevice::StartAudio() {
-    static const AudioSubsystem audio;
-    return audio.Started;
+    static const bool started = [] {
+        // The engine lives inside someone else's program: SIGINT and SIGTERM stay theirs.
+        SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+        // SDL audio is started once per process and never shut down: its back ends run
+        // threads of their own (device hot-plug), which must neither be joined while the
+        // dynamic loader is unloading this library (they may be inside dlopen themselves)
+        // nor outlive SDL's code. So SDL stays loaded when the engine is unloaded.
+        Dl_info sdl{};
+        if (dladdr(reinterpret_cast<void *>(&SDL_InitSubSystem), &sdl) != 0 && sdl.dli_fname != nullptr)
+            dlopen(sdl.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        return true;
+    }();
+    return started;
 }
 
 int32_t SoundDevice::DeviceCount() {

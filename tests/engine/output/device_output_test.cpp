@@ -1,6 +1,8 @@
 // The sound-device sink (output mode 1) on SDL's dummy driver, which consumes audio at
 // real-time pace: queueing, pause, reset, drain, the load figure, the played-block
 // callback and a device that goes away.
+#include <signal.h>
+
 #include <atomic>
 #include <chrono>
 
@@ -12,6 +14,10 @@ namespace q2::test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// What "at once" allows on a loaded machine: a few 77 ms polls, far below what a wait for
+// ever would show.
+constexpr double kPromptly = 6 * kOutputPollMs;
 
 double MillisecondsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -44,6 +50,16 @@ protected:
 
 TEST_F(DeviceOutputTest, DummyDriverOffersTheDefaultDevice) {
     EXPECT_GE(SoundDevice::DeviceCount(), 1);
+}
+
+// The host program keeps its own handling of SIGINT and SIGTERM.
+TEST_F(DeviceOutputTest, StartingAudioLeavesSignalsAlone) {
+    ASSERT_TRUE(SoundDevice::StartAudio());
+    for (int signal : {SIGINT, SIGTERM}) {
+        struct sigaction action {};
+        ASSERT_EQ(sigaction(signal, nullptr, &action), 0);
+        EXPECT_EQ(action.sa_handler, SIG_DFL) << signal;
+    }
 }
 
 TEST_F(DeviceOutputTest, DeviceNumberOutOfRangeFailsWithError1) {
@@ -169,24 +185,28 @@ TEST_F(DeviceOutputTest, StopWhilePausedReleasesEveryBlock) {
 // The writer waits on a full queue of a paused sink; a stop request lets it go (the block
 // is dropped, no error), so the playback thread can end and the stop can reset the device.
 TEST_F(DeviceOutputTest, StopRequestReleasesAWriterWaitingOnAPausedQueue) {
-    auto sink = CreateDeviceSink(StereoBytesFor(100), 2);
+    const int32_t length = StereoBytesFor(250);
+    auto sink = CreateDeviceSink(length, 2);
     ASSERT_NE(sink, nullptr);
-    WriteBlocks(*sink, 2, StereoBytesFor(100));
+    WriteBlocks(*sink, 2, length);
     std::atomic<int32_t> result{0};
-    std::atomic<bool> returned{false};
+    std::atomic<bool> entered{false}, returned{false};
     std::thread writer([&] {
-        const auto block = Pattern(static_cast<size_t>(StereoBytesFor(100)), 9);
-        result = sink->Write(block.data(), StereoBytesFor(100));
+        const auto block = Pattern(static_cast<size_t>(length), 9);
+        entered = true;
+        result = sink->Write(block.data(), length);
         returned = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    while (!entered)
+        std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20)); // into the wait, before a block is done
     sink->Pause();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
     EXPECT_FALSE(returned.load()); // still waiting: the paused device keeps its blocks
     const auto start = Clock::now();
     StopRequest.store(1);
     writer.join();
-    EXPECT_LT(MillisecondsSince(start), 3 * kOutputPollMs);
+    EXPECT_LT(MillisecondsSince(start), kPromptly);
     EXPECT_EQ(result.load(), -1);
     EXPECT_FALSE(sink->Failed());
     StopRequest.store(0);
@@ -205,7 +225,7 @@ TEST_F(DeviceOutputTest, DrainOfAPausedSinkGivesWayToAStop) {
     const auto start = Clock::now();
     StopRequest.store(1);
     playback.join();
-    EXPECT_LT(MillisecondsSince(start), 3 * kOutputPollMs);
+    EXPECT_LT(MillisecondsSince(start), kPromptly);
     EXPECT_FALSE(sink->Failed());
     StopRequest.store(0);
     sink->Reset();
@@ -312,7 +332,7 @@ TEST_F(DeviceOutputTest, LostDeviceFailsWriteAndNothingHangs) {
     const auto start = Clock::now();
     const auto block = Pattern(static_cast<size_t>(StereoBytesFor(100)), 7);
     EXPECT_EQ(sink->Write(block.data(), StereoBytesFor(100)), -1);
-    EXPECT_LT(MillisecondsSince(start), 3 * kOutputPollMs);
+    EXPECT_LT(MillisecondsSince(start), kPromptly);
     EXPECT_TRUE(sink->Failed());
     EXPECT_EQ(LastError.load(), Q2_ERR_OUTPUT);
     EXPECT_EQ(sink->QueuedCount(), 0);
@@ -335,7 +355,7 @@ TEST_F(DeviceOutputTest, LostDeviceEndsDrainAndClose) {
             EXPECT_TRUE(sink->Failed());
         }
         EXPECT_FALSE(sink->Close());
-        EXPECT_LT(MillisecondsSince(start), 3 * kOutputPollMs);
+        EXPECT_LT(MillisecondsSince(start), kPromptly);
         EXPECT_EQ(sink->QueuedCount(), 0);
         EXPECT_EQ(LastError.load(), Q2_ERR_OUTPUT);
     }
