@@ -6,7 +6,8 @@
 
 TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("kestrel"));
-    setApplicationDisplayName(QString::fromUtf8(kApplicationTitle));
+    // The title goes into message boxes only: as a display name Qt would append it to the
+    // caption of every window.
     InstallMessageBoxes(&TheWidgetMessageBoxes());
 }
 

@@ -9,7 +9,7 @@
 class TApplication : public QApplication {
     Q_OBJECT
 public:
-    // Installs the widget message boxes and sets the title "Tunewright".
+    // Installs the widget message boxes; their caption is the title "Tunewright".
     TApplication(int &argc, char **argv);
     ~TApplication() override;
 

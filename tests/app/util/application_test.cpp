@@ -15,7 +15,8 @@ private slots:
     void errorsReachTheErrorBox() {
         ScriptedMessageBoxes boxes;
         ScopedMessageBoxes installed(&boxes);
-        QCOMPARE(QApplication::applicationDisplayName(), QString(kApplicationTitle));
+        // Window captions stay as they are set: no application name is appended to them.
+        QVERIFY(QApplication::applicationDisplayName() != QString(kApplicationTitle));
 
         QTimer::singleShot(0, [] { throw Exception("Stream failure!"); });
         QTimer::singleShot(0, [] { throw Exception("Unable to write to /x/kestrel.INI"); });
