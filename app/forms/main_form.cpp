@@ -370,7 +370,6 @@ void TMainForm::BuildSongPage()
     lsbSource = new QListWidget(pnlSource);
     lsbSource->setObjectName(QStringLiteral("lsbSource"));
     lsbSource->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    lsbSource->setUniformItemSizes(true);
     SetHint(lsbSource, QStringLiteral("| 歌曲清單 - 請選取欲處理的歌曲檔案."));
     lsbSource->installEventFilter(this);
     sourceLayout->addWidget(pnlSrcSelect);
