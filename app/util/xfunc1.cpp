@@ -46,7 +46,8 @@ bool FolderWritable(const QString &folder) {
     const QByteArray probe = QFile::encodeName(JoinPath(folder, QLatin1String(kWritableProbeName)));
     int fd;
     do {
-        fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        // A link of the probe's name is not followed: it would truncate the file it points to.
+        fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return false;
     ::close(fd);

@@ -29,7 +29,8 @@ QString JoinPath(const QString &folder, const QString &fileName);
 inline constexpr char kWritableProbeName[] = "~zzyy!!~.tmp";
 
 // True when a file can be created in the folder: creates (replacing) kWritableProbeName there,
-// then closes and deletes it. Never raises.
+// then closes and deletes it. A link of that name counts as not writable and is left alone.
+// Never raises.
 bool FolderWritable(const QString &folder);
 
 // The roots of the file system a user can pick from: "/" first, then the mount points of the

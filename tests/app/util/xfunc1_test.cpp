@@ -113,6 +113,19 @@ private slots:
         QVERIFY(QDir().mkpath(blocked + "/" + kWritableProbeName));
         QVERIFY(!FolderWritable(blocked));
         QVERIFY(QFileInfo(blocked + "/" + kWritableProbeName).isDir());
+
+        // A link of the probe's name planted in the folder must not truncate what it points to.
+        const QString planted = temp.path() + "/planted";
+        QVERIFY(QDir().mkpath(planted));
+        QFile precious(temp.path() + "/precious.txt");
+        QVERIFY(precious.open(QIODevice::WriteOnly));
+        precious.write("keep me");
+        precious.close();
+        QVERIFY(QFile::link(precious.fileName(), planted + "/" + kWritableProbeName));
+        QVERIFY(!FolderWritable(planted));
+        QVERIFY(precious.open(QIODevice::ReadOnly));
+        QCOMPARE(precious.readAll(), QByteArray("keep me"));
+        QVERIFY(QFileInfo(planted + "/" + kWritableProbeName).isSymLink());
     }
 
     void windowsFolderIsTheConfigFolder() {
