@@ -62,6 +62,44 @@ TEST_F(DeviceOutputTest, StartingAudioLeavesSignalsAlone) {
     }
 }
 
+// The layer itself: one completion per buffer, in queue order, a close refused while
+// buffers are queued, nothing taken after the close.
+TEST_F(DeviceOutputTest, DeviceHandsEveryBufferBackOnceInOrder) {
+    struct Returned {
+        std::mutex Lock;
+        std::vector<std::pair<const DeviceBuffer *, bool>> Buffers;
+    } returned;
+    auto done = [](void *instance, DeviceBuffer *buffer, bool played) {
+        auto &record = *static_cast<Returned *>(instance);
+        std::lock_guard<std::mutex> guard(record.Lock);
+        record.Buffers.emplace_back(buffer, played);
+    };
+    auto device = SoundDevice::Open(0, PcmFormat{}, done, &returned);
+    ASSERT_NE(device, nullptr);
+    const auto bytes = Pattern(2048, 1);
+    DeviceBuffer buffers[5];
+    for (auto &buffer : buffers) {
+        buffer.Data = bytes.data();
+        buffer.Length = static_cast<uint32_t>(bytes.size());
+        ASSERT_TRUE(device->Queue(&buffer));
+    }
+    EXPECT_EQ(device->Close(), DeviceCloseResult::StillPlaying);
+    while (device->QueuedBuffers() > 2)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    device->Reset(); // the rest comes back unplayed
+    EXPECT_EQ(device->QueuedBuffers(), 0);
+    EXPECT_EQ(device->Close(), DeviceCloseResult::Closed);
+    EXPECT_FALSE(device->Queue(&buffers[0]));
+    std::lock_guard<std::mutex> guard(returned.Lock);
+    ASSERT_EQ(returned.Buffers.size(), 5u);
+    for (size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(returned.Buffers[i].first, &buffers[i]) << i;
+        if (i < 3) {
+            EXPECT_TRUE(returned.Buffers[i].second) << i; // played out before the reset
+        }
+    }
+}
+
 TEST_F(DeviceOutputTest, DeviceNumberOutOfRangeFailsWithError1) {
     for (int32_t number : {SoundDevice::DeviceCount(), 1000, -2}) {
         SCOPED_TRACE(number);
