@@ -48,10 +48,12 @@ public:
     // Mode 1 only: drops the queued blocks; every one is released before Reset returns.
     void Reset();
     // Mode 1 only: waits, polling every 77 ms, until every queued block has been played,
-    // and reports them to the callback. Returns early when the device is lost (error 1).
+    // and reports them to the callback. Returns early when the device is lost (error 1) or
+    // a stop is requested (StopRequest), which a paused sink would otherwise never see.
     void Drain();
 
-    // Mode 1: closes the device once nothing is queued (waiting 77 ms at a time). Mode 2:
+    // Mode 1: closes the device once nothing is queued (waiting 77 ms at a time; a lost
+    // device or a stop request drops what is queued instead, a lost one fails). Mode 2:
     // finishes the file, writing both sizes. False, with error 1 recorded, on failure.
     // Further calls do nothing and return true.
     bool Close();
