@@ -15,14 +15,23 @@ set(KESTREL_TEST_ENVIRONMENT
 # Exit code with which a test says "skipped" (for example, no vectors folder).
 set(KESTREL_SKIP_CODE 77)
 
+# The GoogleTest entry point sets the same environment itself (discovered tests
+# cannot carry a list-valued ENVIRONMENT property through gtest_discover_tests).
+add_library(kestrel_gtest_main STATIC ${CMAKE_CURRENT_LIST_DIR}/../tests/support/gtest_main.cpp)
+target_link_libraries(kestrel_gtest_main PUBLIC GTest::gtest)
+target_compile_definitions(kestrel_gtest_main PRIVATE
+    KESTREL_DEFAULT_VECTORS_DIR="${KESTREL_VECTORS_DIR}"
+    KESTREL_DEFAULT_ISO_TABLES_DIR="${KESTREL_ISO_TABLES_DIR}"
+    KESTREL_DEFAULT_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
+
 # kestrel_gtest(<target> <sources>...): a GoogleTest executable, one CTest test per case.
 function(kestrel_gtest target)
     add_executable(${target} ${ARGN})
-    target_link_libraries(${target} PRIVATE GTest::gtest_main)
+    target_link_libraries(${target} PRIVATE kestrel_gtest_main)
     gtest_discover_tests(${target}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "${KESTREL_TEST_ENVIRONMENT}" TIMEOUT 300)
+        PROPERTIES TIMEOUT 300)
 endfunction()
 
 # kestrel_test(NAME <name> COMMAND <cmd>...): a plain command test with the harness environment.
