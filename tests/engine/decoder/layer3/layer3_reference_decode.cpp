@@ -1,34 +1,35 @@
-// Decodes a Layer III stream with the Layer III core and a double-precision reference
-// synthesis, and compares the 16-bit result with a reference PCM file.
-//   layer3_reference_decode <stream> <reference.pcm> <synthesis-window.tsv> [max rms] [max diff]
-// Exit 0 when full accuracy is reached at the best alignment (offsets of -1, 0, +1 frame
-// and the streams' channel count), 1 otherwise, 77 when a file is missing.
+// Decodes a Layer III stream with the Layer III core alone (its own frame walk and
+// reservoir) and the double-precision reference synthesis, and compares the 16-bit result
+// with a reference PCM file in the stream's own channel count, frame by frame.
+//   layer3_reference_decode <stream> <reference.pcm>
+// Exit 0 when full accuracy is reached at the best alignment (offsets of -1 to +3 frames:
+// some references leave out the frames that reach back before the stream's start),
+// 1 otherwise, 77 when a file is missing.
 #include <algorithm>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
 
 #include "layer3_stream.h"
+#include "reference_synthesis.h"
 
 using namespace q2test;
 
 int main(int argc, char **argv) {
-    if (argc < 4) {
-        std::cerr << "usage: layer3_reference_decode <stream> <reference.pcm> <synthesis-window.tsv>\n";
+    if (argc < 3) {
+        std::cerr << "usage: layer3_reference_decode <stream> <reference.pcm>\n";
         return 2;
     }
     std::vector<uint8_t> stream = ReadFileBytes(argv[1]);
     std::vector<uint8_t> referenceBytes = ReadFileBytes(argv[2]);
-    std::vector<double> window = ReadSynthesisWindow(argv[3]);
-    if (stream.empty() || window.size() != 512) {
+    if (stream.empty() || referenceBytes.empty()) {
         std::cout << "skipped: missing input\n";
         return 77;
     }
-    bool twoChannelOutput = argc > 4 && std::string(argv[4]) == "stereo";
 
     auto state = std::make_unique<q2::Layer3State>();
     auto out = std::make_unique<q2::Layer3Output>();
-    ReferenceSynthesis synth[2] = {ReferenceSynthesis(window), ReferenceSynthesis(window)};
+    ReferenceSynthesis synth[2];
     std::vector<int16_t> pcm;
     FrameWalker walker(stream);
     Frame frame;
@@ -40,12 +41,16 @@ int main(int argc, char **argv) {
         ++frames;
         streamChannels = std::max(streamChannels, frame.channels);
         samplesPerFrame = 576 * out->granules;
-        int outChannels = twoChannelOutput ? 2 : frame.channels;
+        int outChannels = frame.channels;
         for (int gr = 0; gr < out->granules; ++gr)
             for (int t = 0; t < 18; ++t) {
                 double samples[2][32];
-                for (int ch = 0; ch < out->channels; ++ch)
-                    synth[ch].Run(out->samples[gr][ch][t], samples[ch]);
+                for (int ch = 0; ch < out->channels; ++ch) {
+                    double subbands[32];
+                    for (int s = 0; s < 32; ++s)
+                        subbands[s] = out->samples[gr][ch][t][s];
+                    synth[ch].Slot(subbands, samples[ch]);
+                }
                 for (int n = 0; n < 32; ++n)
                     for (int ch = 0; ch < outChannels; ++ch)
                         pcm.push_back(ToPcm16(samples[std::min(ch, out->channels - 1)][n]));
@@ -58,7 +63,9 @@ int main(int argc, char **argv) {
     for (size_t i = 0; i < reference.size(); ++i)
         reference[i] = static_cast<int16_t>(referenceBytes[2 * i] | referenceBytes[2 * i + 1] << 8);
 
-    int channels = twoChannelOutput ? 2 : streamChannels;
+    // A stream that switches its channel count (l3-he_mode) is compared frame by frame as
+    // its reference is laid out; the offsets below are then in units of two-channel frames.
+    int channels = streamChannels;
     long frameSamples = static_cast<long>(samplesPerFrame) * channels;
     double bestRms = 1e9;
     int bestMax = 0;

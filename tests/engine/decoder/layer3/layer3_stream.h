@@ -1,6 +1,5 @@
-// Test helpers: a minimal MPEG audio frame walker and a double-precision polyphase
-// synthesis, so the Layer III core can be checked against the compliance streams on
-// its own, independent of the engine's input and synthesis code.
+// Test helpers: a minimal MPEG audio frame walker, so the Layer III core can be checked
+// against the compliance streams on its own, independent of the engine's input code.
 #pragma once
 
 #include <cmath>
@@ -103,55 +102,6 @@ private:
     size_t position_ = 0;
     size_t freeLength_ = 0;
 };
-
-// The polyphase synthesis by its defining sums, in double precision.
-class ReferenceSynthesis {
-public:
-    explicit ReferenceSynthesis(const std::vector<double> &window) : window_(window) {
-        for (int i = 0; i < 64; ++i)
-            for (int k = 0; k < 32; ++k)
-                matrix_[i][k] = std::cos((16 + i) * (2 * k + 1) * M_PI / 64.0);
-    }
-
-    // 32 sub-band samples in, 32 PCM samples (full scale 1.0) out.
-    void Run(const float *subbands, double *pcm) {
-        offset_ = (offset_ + 1024 - 64) % 1024;
-        for (int i = 0; i < 64; ++i) {
-            double sum = 0.0;
-            for (int k = 0; k < 32; ++k)
-                sum += matrix_[i][k] * subbands[k];
-            v_[(offset_ + i) % 1024] = sum;
-        }
-        for (int j = 0; j < 32; ++j) {
-            double sum = 0.0;
-            for (int i = 0; i < 16; ++i) {
-                // U: 32 values from each of the 16 blocks of 64, alternately the first
-                // and the second half.
-                int vIndex = 64 * i + j + ((i & 1) ? 32 : 0);
-                sum += window_[32 * i + j] * v_[(offset_ + vIndex) % 1024];
-            }
-            pcm[j] = sum;
-        }
-    }
-
-private:
-    std::vector<double> window_;
-    double matrix_[64][32];
-    double v_[1024] = {};
-    int offset_ = 0;
-};
-
-inline std::vector<double> ReadSynthesisWindow(const std::string &path) {
-    std::vector<double> window;
-    std::ifstream in(path);
-    std::string line;
-    std::getline(in, line);
-    int index;
-    double d;
-    while (in >> index >> d)
-        window.push_back(d);
-    return window;
-}
 
 inline int16_t ToPcm16(double sample) {
     double scaled = std::nearbyint(sample * 32768.0);
