@@ -389,6 +389,24 @@ TEST(SideInfoTest, GainsAndRegions) {
     EXPECT_EQ(g1.tableSelect[2], 0);
 }
 
+TEST(SideInfoTest, RegionCountsBeyondTheBandsEndAtTheLastLine) {
+    // region0_count 15 and region1_count 7 name band boundaries 16 and 24; there are 23.
+    BitWriter w;
+    w.Put(0, 9), w.Put(0, 5), w.Put(0, 4);
+    for (int gr = 0; gr < 2; ++gr) {
+        w.Put(0, 12), w.Put(0, 9), w.Put(210, 8), w.Put(0, 4), w.Put(0, 1);
+        w.Put(0, 15), w.Put(15, 4), w.Put(7, 3), w.Put(0, 3);
+    }
+    auto bytes = w.Bytes(4);
+    q2::Layer3BitReader reader(bytes.data(), bytes.size());
+    q2::Layer3Format f;
+    f.mode = 3;
+    q2::SideInfo side;
+    q2::ReadSideInfo(reader, f, side);
+    EXPECT_EQ(side.granules[0][0].region1Start, q2::kScaleBands[0].longBounds[16]);
+    EXPECT_EQ(side.granules[0][0].region2Start, 576);
+}
+
 TEST(SideInfoTest, LowerRateRegionsFollowTheRatesBands) {
     // One granule, mono, window switching with short blocks then with a start block.
     for (int rateRow : {3, 8}) {
