@@ -11,4 +11,7 @@ namespace kestrel {
 // system's loader. The folder is returned with a trailing "/".
 QString FindEngineFolder(const QString &programFolder);
 
+// The installed library folder relative to the installed program's folder ("../lib/x86_64-linux-gnu").
+QString RelativeLibraryFolder();
+
 } // namespace kestrel

@@ -1,6 +1,7 @@
 // The plain logic behind the main window: song names and WAV names, the enabling rules, shuffling,
 // and the playlist line formats, reading rules and encodings.
 #include "control_rules.h"
+#include "engine_location.h"
 #include "forms_fixture.h"
 #include "m3u_playlist.h"
 #include "song_paths.h"
@@ -40,6 +41,7 @@ private slots:
     void eachFormatReadsBack();
     void saveWritesCrLfUtf8();
     void failedSaveKeepsEarlierPlaylist();
+    void engineFromOwnFolderFirst();
 };
 
 void FormsLogicTest::songPaths_data()
@@ -364,6 +366,19 @@ void FormsLogicTest::failedSaveKeepsEarlierPlaylist()
     QVERIFY(!error.isEmpty());
     QCOMPARE(test::ReadFile(playlist), QByteArray("keep.mp3\r\n"));
     QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList({"list.m3u"}));
+}
+
+void FormsLogicTest::engineFromOwnFolderFirst()
+{
+    QTemporaryDir dir;
+    const QString bin = dir.filePath("bin");
+    const QString lib = QDir::cleanPath(bin + "/" + RelativeLibraryFolder());
+    QVERIFY(QDir().mkpath(bin) && QDir().mkpath(lib));
+    QCOMPARE(FindEngineFolder(bin), QString()); // nowhere: the system's loader searches
+    QVERIFY(test::WriteFile(lib + "/libquiver2.so", "x"));
+    QCOMPARE(FindEngineFolder(bin), lib + "/");
+    QVERIFY(test::WriteFile(bin + "/libquiver2.so", "x"));
+    QCOMPARE(FindEngineFolder(bin), bin + "/");
 }
 
 QTEST_GUILESS_MAIN(FormsLogicTest)
