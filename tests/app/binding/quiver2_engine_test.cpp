@@ -290,6 +290,28 @@ private slots:
         engine.UnloadEngine();
     }
 
+    void refusedNameStaysValid() {
+        REQUIRE_FILE(longFile_);
+        TQuiver2 engine;
+        Load(engine);
+        const QString wav = temp_.path() + "/kept.wav";
+        engine.SetInputFilename(longFile_);
+        engine.SetOutputMode(OP_WaveFile);
+        engine.SetOutputFilename(wav);
+        engine.Open();
+        PLAY_OR_SKIP(engine);
+        // While playing the engine refuses new names and keeps reading the ones it holds, so
+        // their text must outlive the property's new value.
+        EXPECT_MPEG_ERROR(engine.SetOutputFilename(temp_.path() + "/other.wav"), "Global engine failure!", 3);
+        EXPECT_MPEG_ERROR(engine.SetInputFilename(temp_.path() + "/other.mp3"), "Global engine failure!", 3);
+        QCOMPARE(engine.OutputFilename(), temp_.path() + "/other.wav");
+        QCOMPARE(QByteArray(engine.EntryPoints().MPEG_GetWAVFilename()), wav.toLocal8Bit());
+        QCOMPARE(QByteArray(engine.EntryPoints().MPEG_GetInputFilename()), longFile_.toLocal8Bit());
+        engine.Stop();
+        engine.Close();
+        engine.UnloadEngine();
+    }
+
     void closeWhilePaused() {
         REQUIRE_FILE(longFile_);
         TQuiver2 engine;
