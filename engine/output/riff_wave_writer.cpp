@@ -136,18 +136,30 @@ bool RiffWaveWriter::Append(const void *bytes, size_t length) {
 
 bool RiffWaveWriter::Finish() {
     if (fd_ < 0) return false;
-    bool ok = !failed_ && FlushBuffer();
-    if (ok && (dataLength_ & 1) != 0) {
+    bool ok = FlushBuffer() && !failed_;
+    uint32_t dataLength = dataLength_;
+    if (!ok) {
+        // After a failed write the file still becomes a readable WAV file of the data that
+        // reached it: fixing the sizes overwrites bytes and needs no new space.
+        const off_t end = ::lseek(fd_, 0, SEEK_END);
+        const off_t landed = end - static_cast<off_t>(kWaveHeaderBytes);
+        dataLength = landed > 0 ? static_cast<uint32_t>(std::min<off_t>(landed, kMaxDataLength)) : 0;
+    }
+    if ((dataLength & 1) != 0) {
         const uint8_t pad = 0;
-        ok = WriteAll(fd_, &pad, 1);
+        if (!WriteAll(fd_, &pad, 1)) {
+            // No room for the pad byte: the odd last byte goes instead.
+            ok = false;
+            --dataLength;
+            if (::ftruncate(fd_, static_cast<off_t>(kWaveHeaderBytes + dataLength)) != 0) dataLength = 0;
+        }
     }
-    if (ok) {
-        uint8_t size[4];
-        PutLe32(size, RiffSize(dataLength_));
-        ok = WriteAll(fd_, size, 4, 4);
-        PutLe32(size, dataLength_);
-        ok = ok && WriteAll(fd_, size, 4, 42);
-    }
+    uint8_t size[4];
+    PutLe32(size, RiffSize(dataLength));
+    bool sizesWritten = WriteAll(fd_, size, 4, 4);
+    PutLe32(size, dataLength);
+    sizesWritten = WriteAll(fd_, size, 4, 42) && sizesWritten;
+    ok = ok && sizesWritten;
     // close reports late write errors of some file systems (NFS, full quotas).
     if (::close(fd_) != 0) ok = false;
     fd_ = -1;

@@ -34,11 +34,14 @@ public:
     RiffWaveWriter &operator=(const RiffWaveWriter &) = delete;
 
     // Appends PCM bytes; false when the file cannot be written (disk full, I/O error) or
-    // would outgrow the 32-bit sizes of the format. After a failure nothing more is kept.
+    // would outgrow the 32-bit sizes of the format (then nothing of it is kept). After a
+    // failure nothing more is taken.
     bool Append(const void *bytes, size_t length);
 
     // Writes out the buffer, the pad byte after odd data and both sizes, and closes the
-    // file; false when any of that fails. The writer takes nothing afterwards.
+    // file; false when any of that fails, or when an Append failed before. Even then the
+    // sizes are made to match the data that reached the file, so it stays readable. The
+    // writer takes nothing afterwards.
     bool Finish();
 
     uint32_t DataLength() const { return dataLength_; }

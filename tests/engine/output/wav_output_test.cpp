@@ -215,9 +215,34 @@ TEST_F(WavOutputTest, WriteFailureIsReportedAndRecorded) {
     LastError.store(0);
     EXPECT_FALSE(sink->Close());
     EXPECT_EQ(LastError.load(), Q2_ERR_OUTPUT);
+    // What reached the disk is still a readable file: its sizes match its length.
+    const auto file = ReadWholeFile(name_);
+    ASSERT_GT(file.size(), 46u);
+    EXPECT_EQ(Le32(file, 4), file.size() - 8);
+    EXPECT_EQ(Le32(file, 42), file.size() - 46);
+    for (size_t i = 46; i < file.size(); ++i) {
+        ASSERT_EQ(file[i], block[(i - 46) % block.size()]) << i;
+    }
 
     setrlimit(RLIMIT_FSIZE, &oldLimit);
     sigaction(SIGXFSZ, &previous, nullptr);
+}
+
+// RIFF sizes are 32 bits: data that would outgrow them is refused (before a byte of it is
+// read) rather than written with sizes that wrap, and what came before stays valid.
+TEST_F(WavOutputTest, DataBeyondFourGigabytesIsRefused) {
+    name_ = folder_.File("out.wav");
+    auto writer = RiffWaveWriter::Create(name_.c_str(), PcmFormat{});
+    ASSERT_NE(writer, nullptr);
+    const auto block = Pattern(1000, 10);
+    ASSERT_TRUE(writer->Append(block.data(), block.size()));
+    EXPECT_FALSE(writer->Append(block.data(), size_t{0xFFFFFFFF} - 100));
+    EXPECT_FALSE(writer->Append(block.data(), 10)); // nothing more is taken
+    EXPECT_FALSE(writer->Finish());
+    const auto file = ReadWholeFile(name_);
+    ASSERT_EQ(file.size(), 46u + 1000u);
+    EXPECT_EQ(Le32(file, 4), file.size() - 8);
+    EXPECT_EQ(Le32(file, 42), 1000u);
 }
 
 TEST_F(WavOutputTest, DeviceOperationsDoNothingForAFile) {
