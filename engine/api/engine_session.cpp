@@ -53,7 +53,10 @@ void ChooseSampleWindow(PlaybackSession &session)
 PlaybackSession &Session()
 {
     // Never destroyed: a thread still running at exit must not meet a destroyed session.
-    static PlaybackSession *session = new PlaybackSession;
+    // It lives in the library's own storage rather than on the heap, so that unloading
+    // the library leaves no allocation behind.
+    alignas(PlaybackSession) static unsigned char storage[sizeof(PlaybackSession)];
+    static PlaybackSession *session = new (storage) PlaybackSession;
     return *session;
 }
 
