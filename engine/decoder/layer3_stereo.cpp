@@ -59,27 +59,28 @@ void IntensityStereo(float *left, float *right, const GranuleInfo &rightInfo,
     const BandMap &map = GetLayer3Tables().maps[format.rateRow][static_cast<int>(rightInfo.Map())];
     const IntensityFactors factors = FactorsFor(rightInfo, format);
 
-    // Spans of the top band (long 21, short 12) have no factor: they use the band below.
-    int lastSpanOfBand[13][4];
-    for (int i = 0; i < map.spanCount; ++i)
-        if (map.spans[i].band < 13) lastSpanOfBand[map.spans[i].band][map.spans[i].window] = i;
-    auto scaleIndexOf = [&](const BandSpan &s) {
-        bool top = s.window == 3 ? s.band == 21 : s.band == 12;
-        if (!top) return static_cast<int>(s.scaleIndex);
-        int below = s.window == 3 ? s.scaleIndex - 1 : map.spans[lastSpanOfBand[11][s.window]].scaleIndex;
-        return below;
-    };
-
     const bool shortPartEmpty =
         maxima.shortBand[0] <= 3 && maxima.shortBand[1] <= 3 && maxima.shortBand[2] <= 3;
     for (int i = 0; i < map.spanCount; ++i) {
         const BandSpan &s = map.spans[i];
-        bool inRegion;
-        if (s.window == 3)
-            inRegion = s.band >= maxima.longBand && (map.longBands == 22 || shortPartEmpty);
-        else
-            inRegion = s.band >= maxima.shortBand[s.window];
-        if (inRegion) ProcessSpan(left, right, s, Position(rightFactors, scaleIndexOf(s), format), factors);
+        const bool isLong = s.window == 3;
+        const int firstIntensityBand = isLong ? maxima.longBand : maxima.shortBand[s.window];
+        if (s.band < firstIntensityBand || (isLong && map.longBands < 22 && !shortPartEmpty)) continue;
+        int position;
+        if (s.band != (isLong ? 21 : 12)) {
+            position = Position(rightFactors, s.scaleIndex, format);
+        } else {
+            // The top band (long 21, short 12) has no factor of its own: it takes the position
+            // of the band below (one factor back in a long layout, three in a short one). At
+            // the lower rates, when that band holds channel 1's coded values its factor is a
+            // scale factor, not a position, and the top band takes position 0 instead.
+            const bool belowIsIntensity = s.band - 1 >= firstIntensityBand;
+            if (format.lowSamplingRate && !belowIsIntensity)
+                position = 0;
+            else
+                position = Position(rightFactors, s.scaleIndex - (isLong ? 1 : 3), format);
+        }
+        ProcessSpan(left, right, s, position, factors);
     }
 }
 

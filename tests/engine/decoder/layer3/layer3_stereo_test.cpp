@@ -212,6 +212,37 @@ TEST(IntensityStereoTest, LowerFrequenciesMarkTheLargestValueAsNotCoded) {
     EXPECT_EQ(r.right[0], 1.0f);
 }
 
+// The top band has no factor: it takes the position of the band below when that band is
+// intensity-coded too, and position 0 (both channels equal) when the band below holds
+// channel 1's coded values. (The lower-rate compliance streams l3-test45 and l3-test46
+// reach full accuracy only so.)
+TEST(IntensityStereoTest, LowerFrequencyTopBandAfterACodedBand) {
+    const int band20 = q2::kScaleBands[3].longBounds[20], band21 = q2::kScaleBands[3].longBounds[21];
+    for (bool band20Coded : {false, true}) {
+        Rows r;
+        for (int i = 0; i < 576; ++i) {
+            r.left[i] = 1.0f;
+            r.right[i] = band20Coded && i >= band20 && i < band21 ? 0.5f : 0.0f;
+        }
+        q2::GranuleInfo g;
+        q2::ScaleFactors sf;
+        for (int b = 0; b < 22; ++b) {
+            sf.values[b] = 3;
+            sf.illegalPosition[b] = 7;
+        }
+        q2::IntensityStereo(r.left, r.right, g, sf, Maxima(r.right, g, 3), Joint(1, 3, 1));
+        // Position 3 (odd, scalefac_compress even): left x 2^(-1/2), right unchanged.
+        float expectedLeft = band20Coded ? 1.0f : static_cast<float>(std::pow(2.0, -0.5));
+        EXPECT_FLOAT_EQ(r.left[band21], expectedLeft) << band20Coded;
+        EXPECT_FLOAT_EQ(r.right[band21], 1.0f) << band20Coded;
+        EXPECT_FLOAT_EQ(r.left[575], expectedLeft) << band20Coded;
+        if (band20Coded) {
+            EXPECT_EQ(r.left[band20], 1.0f);
+            EXPECT_EQ(r.right[band20], 0.5f);
+        }
+    }
+}
+
 TEST(AliasReductionTest, ButterfliesAtEveryBoundaryBelowTheLimit) {
     std::mt19937 random(3);
     std::uniform_real_distribution<float> value(-1.0f, 1.0f);
