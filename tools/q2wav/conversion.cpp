@@ -13,7 +13,8 @@ namespace q2wav {
 
 namespace {
 
-constexpr std::chrono::milliseconds kPollInterval{50};
+// Short, so that the end of a conversion is noticed soon; the polls cost next to nothing.
+constexpr std::chrono::milliseconds kPollInterval{20};
 
 std::string EngineError(int32_t code)
 {

@@ -1,0 +1,134 @@
+#!/usr/bin/env bash
+# Benchmark: q2wav against mpg123 -w and ffmpeg, each decoding to a WAV file on one core.
+#
+#   bench/run.sh [--runs N] [--seconds S] [--record] [BUILD_DIR]
+#
+# Makes its material with sox, lame and twolame (5-minute files: 128 kbit/s CBR joint stereo,
+# VBR -V2, 320 kbit/s, Layer II 192 kbit/s, MPEG-2 22.05 kHz), installs mpg123 and ffmpeg
+# with apt-get when they are missing, times every decoder several times on each file and prints
+# the medians, the ratios ours/theirs and the peak memory. --record also writes the table to
+# bench/RESULTS.md. This is a measurement, not a test: nothing here fails on slow figures.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(dirname "$here")
+runs=5
+seconds=300
+record=0
+build="$root/build"
+while [ $# -gt 0 ]; do
+    case $1 in
+    --runs) runs=$2; shift 2 ;;
+    --seconds) seconds=$2; shift 2 ;;
+    --record) record=1; shift ;;
+    -h | --help) sed -n '2,11p' "$0"; exit 0 ;;
+    *) build=$1; shift ;;
+    esac
+done
+build=$(cd "$build" 2>/dev/null && pwd || echo "$build")
+q2wav="$build/bin/q2wav"
+if [ ! -x "$q2wav" ]; then
+    echo "no q2wav in $build/bin: build first (cmake --build $build)" >&2
+    exit 2
+fi
+
+missing=()
+for tool in sox lame twolame mpg123 ffmpeg taskset; do
+    command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
+done
+[ -x /usr/bin/time ] || missing+=(time)
+if [ ${#missing[@]} -gt 0 ]; then
+    packages=()
+    for tool in "${missing[@]}"; do
+        case $tool in
+        taskset) packages+=(util-linux) ;;
+        *) packages+=("$tool") ;;
+        esac
+    done
+    echo "installing ${packages[*]}" >&2
+    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${packages[@]}" >/dev/null
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+# Music-like material: pink noise shaped by a slow tremolo, with a tone sweep on top.
+echo "making ${seconds}-second material" >&2
+sox -n -r 44100 -c 2 -b 16 source44.wav synth "$seconds" pinknoise synth "$seconds" sine mix 200-3000 \
+    tremolo 0.7 40 vol 0.5
+sox source44.wav -r 22050 source22.wav
+lame --quiet -b 128 -m j source44.wav cbr128.mp3
+lame --quiet -V2 source44.wav vbr-v2.mp3
+lame --quiet -b 320 source44.wav cbr320.mp3
+twolame --quiet -b 192 source44.wav layer2-192.mp2
+lame --quiet -b 64 source22.wav mpeg2-22k.mp3
+files=(cbr128.mp3 vbr-v2.mp3 cbr320.mp3 layer2-192.mp2 mpeg2-22k.mp3)
+
+# run_once <label> <command...>: wall seconds and peak kilobytes of one run on core 0.
+run_once() {
+    shift
+    /usr/bin/time -f "%e %M" -o timing.txt taskset -c 0 "$@" >/dev/null 2>&1
+    cat timing.txt
+}
+
+# median of the numbers on stdin
+median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+decode() { # <decoder> <file>
+    local name=${2%.*}
+    case $1 in
+    q2wav) run_once q2wav "$q2wav" -j 1 -o "$work" "$2" ;;
+    mpg123) run_once mpg123 mpg123 -q -w "$name-mpg123.wav" "$2" ;;
+    ffmpeg) run_once ffmpeg ffmpeg -nostdin -loglevel error -threads 1 -y -i "$2" "$name-ffmpeg.wav" ;;
+    esac
+}
+
+decoders=(q2wav mpg123 ffmpeg)
+table="| file | q2wav s | mpg123 s | ffmpeg s | q2wav/mpg123 | q2wav/ffmpeg | peak MiB q2wav / mpg123 / ffmpeg |
+|---|---|---|---|---|---|---|"
+for file in "${files[@]}"; do
+    declare -A time memory
+    for decoder in "${decoders[@]}"; do
+        decode "$decoder" "$file" >/dev/null # warm the caches
+        : >"times-$decoder"
+        : >"memory-$decoder"
+        for ((run = 0; run < runs; run++)); do
+            read -r wall peak < <(decode "$decoder" "$file")
+            echo "$wall" >>"times-$decoder"
+            echo "$peak" >>"memory-$decoder"
+        done
+        time[$decoder]=$(median <"times-$decoder")
+        memory[$decoder]=$(median <"memory-$decoder")
+    done
+    ratio_mpg123=$(awk -v a="${time[q2wav]}" -v b="${time[mpg123]}" 'BEGIN { printf "%.2f", a / b }')
+    ratio_ffmpeg=$(awk -v a="${time[q2wav]}" -v b="${time[ffmpeg]}" 'BEGIN { printf "%.2f", a / b }')
+    mib() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
+    row="| $file | ${time[q2wav]} | ${time[mpg123]} | ${time[ffmpeg]} | $ratio_mpg123 | $ratio_ffmpeg | $(mib "${memory[q2wav]}") / $(mib "${memory[mpg123]}") / $(mib "${memory[ffmpeg]}") |"
+    echo "$row" >&2
+    table+=$'\n'"$row"
+    unset time memory
+done
+
+cpu=$(lscpu | sed -n 's/^Model name: *//p' | head -1)
+versions="mpg123 $(mpg123 --version 2>/dev/null | awk '{ print $2; exit }'), ffmpeg $(ffmpeg -version 2>/dev/null | awk 'NR == 1 { print $3 }')"
+summary="Date: $(date -u '+%Y-%m-%d %H:%M UTC'). CPU: ${cpu:-unknown} ($(nproc) cores; every decoder pinned to core 0 with taskset).
+Material: ${seconds} s of pink noise with a sweep, encoded by $(lame --version | head -1 | sed 's/ (.*//'), twolame.
+Medians of $runs runs (after one warm-up run) of wall time decoding into a WAV file; peak resident memory from /usr/bin/time.
+Compared with: $versions."
+echo
+echo "$summary"
+echo
+echo "$table"
+if [ "$record" = 1 ]; then
+    {
+        echo "# Decoding speed: q2wav against mpg123 and ffmpeg"
+        echo
+        echo "Made by \`bench/run.sh --record\`. $summary"
+        echo
+        echo "$table"
+        echo
+        echo "q2wav runs the engine through its exports: one worker process, the engine's playback thread"
+        echo "decoding into the WAV sink, and a caller polling for the end every 20 ms, all on the one core."
+    } >"$here/RESULTS.md"
+    echo "written to $here/RESULTS.md" >&2
+fi
