@@ -132,7 +132,7 @@ void TPathDialog::SelectFolder(const QString &path) {
         at = childPath;
     }
     tree_->setCurrentItem(item);
-    tree_->scrollToItem(item);
+    tree_->scrollToItem(item, QAbstractItemView::PositionAtCenter);
 }
 
 void TPathDialog::RunHandler(const std::function<void()> &handler) {
