@@ -118,6 +118,9 @@ std::unique_ptr<TMainForm> MainFormTest::MakeForm(const QString &engineFolder)
     auto form = std::make_unique<TMainForm>(
         TMainFormOptions{engineFolder.isEmpty() ? test::EngineFolder() : engineFolder});
     form->show();
+    // The first activation turns to the first page; let it happen before a test turns pages.
+    QApplication::setActiveWindow(form.get());
+    (void)QTest::qWaitForWindowActive(form.get(), 1000);
     return form;
 }
 

@@ -84,6 +84,9 @@ std::unique_ptr<TMainForm> PlaylistFormTest::MakeForm()
 {
     auto form = std::make_unique<TMainForm>(TMainFormOptions{test::EngineFolder()});
     form->show();
+    // The first activation turns to the first page; let it happen before a test turns pages.
+    QApplication::setActiveWindow(form.get());
+    (void)QTest::qWaitForWindowActive(form.get(), 1000);
     return form;
 }
 
