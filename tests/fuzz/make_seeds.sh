@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# make_seeds.sh <vectors folder> <corpus folder>: seed corpora of every fuzz target, in
+# <corpus folder>/<target>/. The MPEG seeds are pieces of the vectors (read in place, written
+# only into the corpus folder): their starts, their ends (where the tags are) and one or two
+# frames from their first header on; the text targets get small generated files. The inputs of
+# earlier findings (tests/fuzz/regressions) seed their targets too.
+set -euo pipefail
+vectors=$1
+corpus=$2
+here=$(cd "$(dirname "$0")" && pwd)
+mkdir -p "$corpus"
+for t in fuzz_engine_wav fuzz_frame_decoders fuzz_mpeg_scan fuzz_playlist fuzz_inifile fuzz_tag_macro; do
+    mkdir -p "$corpus/$t"
+    if [ -d "$here/regressions/$t" ]; then
+        find "$here/regressions/$t" -type f ! -name README.md -exec cp {} "$corpus/$t/" \;
+    fi
+done
+
+if [ -d "$vectors" ]; then
+    n=0
+    while IFS= read -r -d '' f; do
+        n=$((n + 1))
+        base=$(basename "$f")
+        head -c 12288 "$f" >"$corpus/fuzz_engine_wav/$n-$base"
+        head -c 8192 "$f" >"$corpus/fuzz_mpeg_scan/$n-head-$base"
+        tail -c 4096 "$f" >"$corpus/fuzz_mpeg_scan/$n-tail-$base"
+        # The frame target reads a header word, two option bytes and the frames' data.
+        python3 - "$f" "$corpus/fuzz_frame_decoders/$n-$base" <<'PY'
+import sys
+data = open(sys.argv[1], 'rb').read(1 << 20)
+for i in range(len(data) - 4):
+    w = int.from_bytes(data[i:i + 4], 'big')
+    if (w & 0xFFE00000) == 0xFFE00000 and (w >> 17) & 3 and (w >> 12) & 15 not in (0, 15) \
+            and (w >> 10) & 3 != 3 and (w >> 19) & 3 != 1:
+        body = data[i + 4:i + 4 + 4096]
+        open(sys.argv[2], 'wb').write(data[i:i + 4] + bytes([1, 0]) + body)
+        break
+PY
+    done < <(find "$vectors" -type f \( -name '*.bit' -o -name '*.mp3' -o -name '*.mp2' -o -name '*.mp1' \) -print0 | sort -z)
+fi
+
+# Small generated files.
+p=$corpus/fuzz_playlist
+printf '#EXTM3U\r\n#EXTINF:12,Song\r\na.mp3\r\nB.MP3\r\nmissing.mp3\r\n' >"$p/crlf.m3u"
+printf '\xEF\xBB\xBFa.mp3\n./B.MP3\n/tmp/none.mp3\n\n# note\n' >"$p/bom.m3u"
+printf 'E:\\Music\\a.mp3\rsub\\B.MP3\r\xA4\xA4\xA4\xE5.mp3\r' >"$p/foreign.m3u"
+i=$corpus/fuzz_inifile
+printf '[FormPosition]\r\nLeft=100\r\nTop=0x20\r\n[Options]\r\nWAVtargetPath=/music/\r\nDefWavFileName=\r\n' >"$i/settings.ini"
+printf '; comment\n[ ID3TagEditor ]\n Charset = BIG5 \nInitialDir=/home\n[options]\nx\n=y\n' >"$i/odd.ini"
+printf '[A]\nk=1\n[A]\nk=2\n[B]' >"$i/duplicate.ini"
+m=$corpus/fuzz_tag_macro
+printf '%%T%% - %%A%%%%NL%%%%ALB,R,40,*%%' >"$m/items.txt"
+printf '%%TITLE:10%%|%%L,C,9,0%%|%%D%%|%%GENRE%%|%%TR,L%%' >"$m/widths.txt"
+printf '%%T' >"$m/open.txt"
+printf 'plain text %%%% and %%UNKNOWN%%' >"$m/unknown.txt"
