@@ -10,7 +10,8 @@ set(KESTREL_TEST_ENVIRONMENT
     "KESTREL_ISO_TABLES_DIR=${KESTREL_ISO_TABLES_DIR}"
     "KESTREL_BIN_DIR=${CMAKE_BINARY_DIR}/bin"
     "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1"
-    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+    "TSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/../tests/support/tsan.supp")
 
 # Exit code with which a test says "skipped" (for example, no vectors folder).
 set(KESTREL_SKIP_CODE 77)
@@ -22,7 +23,8 @@ target_link_libraries(kestrel_gtest_main PUBLIC GTest::gtest)
 target_compile_definitions(kestrel_gtest_main PRIVATE
     KESTREL_DEFAULT_VECTORS_DIR="${KESTREL_VECTORS_DIR}"
     KESTREL_DEFAULT_ISO_TABLES_DIR="${KESTREL_ISO_TABLES_DIR}"
-    KESTREL_DEFAULT_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
+    KESTREL_DEFAULT_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
+    KESTREL_TSAN_SUPPRESSIONS="${CMAKE_CURRENT_LIST_DIR}/../tests/support/tsan.supp")
 
 # kestrel_gtest(<target> <sources>...): a GoogleTest executable, one CTest test per case.
 function(kestrel_gtest target)

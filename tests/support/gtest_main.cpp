@@ -8,6 +8,7 @@
 
 extern "C" const char *__asan_default_options() { return "detect_leaks=1:abort_on_error=1"; }
 extern "C" const char *__ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
+extern "C" const char *__tsan_default_options() { return "suppressions=" KESTREL_TSAN_SUPPRESSIONS; }
 
 int main(int argc, char **argv) {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
