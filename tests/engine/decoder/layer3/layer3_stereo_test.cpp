@@ -84,6 +84,24 @@ TEST(IntensityStereoTest, Mpeg1LongBlockPositions) {
     }
 }
 
+// MPEG-1: band 21 takes band 20's factor as its position even when band 20 holds channel
+// 1's coded values (as peer decoders do).
+TEST(IntensityStereoTest, Mpeg1TopBandAfterACodedBand) {
+    Rows r;
+    for (int i = 0; i < 576; ++i) {
+        r.left[i] = 2.0f;
+        r.right[i] = i >= LongStart(20) && i < LongStart(21) ? 0.5f : 0.0f;
+    }
+    q2::GranuleInfo g;
+    q2::ScaleFactors sf;
+    sf.values[20] = 3;
+    q2::IntensityStereo(r.left, r.right, g, sf, Maxima(r.right, g, 0), Joint(1));
+    EXPECT_EQ(r.left[LongStart(20)], 2.0f);
+    EXPECT_EQ(r.right[LongStart(20)], 0.5f);
+    EXPECT_FLOAT_EQ(r.left[LongStart(21)], 1.0f);
+    EXPECT_FLOAT_EQ(r.right[LongStart(21)], 1.0f);
+}
+
 TEST(IntensityStereoTest, MidSideWithIntensityUsesTheScaledFactors) {
     // Mid in row 0 everywhere, side only in band 0.
     Rows r;
