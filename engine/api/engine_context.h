@@ -48,6 +48,8 @@ extern std::atomic<float> SubbandFloats[18];
 extern std::atomic<int32_t> PauseRequest;
 extern std::atomic<int32_t> StopRequest;
 
-inline void RecordError(int32_t code) { LastError.store(code, std::memory_order_relaxed); }
+inline void RecordError(int32_t code) {
+    LastError.store(code, std::memory_order_relaxed);
+}
 
 } // namespace q2

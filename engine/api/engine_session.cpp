@@ -18,25 +18,21 @@ namespace {
 // the reader's search limit), so that junk in front of the audio does not hide its format.
 constexpr int32_t kOpenSearchCalls = 16;
 
-void DropSink(PlaybackSession &session)
-{
+void DropSink(PlaybackSession &session) {
     std::unique_ptr<OutputSink> sink;
     {
         std::lock_guard lock(session.sinkLock);
         sink = std::move(session.sink);
     }
-    if (sink)
-        sink->Close();
+    if (sink) sink->Close();
 }
 
-void WakeThread(PlaybackSession &session)
-{
+void WakeThread(PlaybackSession &session) {
     std::lock_guard lock(session.pauseLock);
     session.pauseWake.notify_all();
 }
 
-void ChooseSampleWindow(PlaybackSession &session)
-{
+void ChooseSampleWindow(PlaybackSession &session) {
     const InputStream &stream = *session.stream;
     const int32_t samplesPerFrame = session.samplesPerFrameAtOpen;
     if (!stream.LameTagPresent()) {
@@ -50,8 +46,7 @@ void ChooseSampleWindow(PlaybackSession &session)
 
 } // namespace
 
-PlaybackSession &Session()
-{
+PlaybackSession &Session() {
     // Never destroyed: a thread still running at exit must not meet a destroyed session.
     // It lives in the library's own storage rather than on the heap, so that unloading
     // the library leaves no allocation behind.
@@ -60,8 +55,7 @@ PlaybackSession &Session()
     return *session;
 }
 
-void PublishFacts(PlaybackSession &session)
-{
+void PublishFacts(PlaybackSession &session) {
     StreamFacts &facts = session.facts;
     facts.frameDurationMs.store(session.stream->FrameDuration());
     facts.lengthMs.store(session.stream->LengthMs());
@@ -71,8 +65,7 @@ void PublishFacts(PlaybackSession &session)
     facts.layer.store(Header.Layer);
 }
 
-void SetEngineDefaults()
-{
+void SetEngineDefaults() {
     Header.ChannelSelect = -1;
     Header.DownsampleIndex = 0;
     Header.StereoEntry = SynthesizeStereo16Full;
@@ -80,8 +73,7 @@ void SetEngineDefaults()
     Header.BlockBytes = SynthesisBlockBytes(0, 0, 0);
 }
 
-int32_t OpenStream(EngineContext &context)
-{
+int32_t OpenStream(EngineContext &context) {
     PlaybackSession &session = Session();
     RebuildSynthesisTables(context.ScaleFactor.load());
     if (!AllocatePcmBuffer(context.AudioBufferSize)) {
@@ -107,11 +99,9 @@ int32_t OpenStream(EngineContext &context)
     session.samplesPerFrameAtOpen = Header.SamplesPerFrame;
 
     context.OutputRate.store(Header.SamplingRate);
-    if (Header.ChannelSelect >= 0)
-        context.MonoOutput = 1;
+    if (Header.ChannelSelect >= 0) context.MonoOutput = 1;
     if (context.MonoOutput != 0) {
-        if (Header.ChannelSelect < 0)
-            Header.ChannelSelect = 3;
+        if (Header.ChannelSelect < 0) Header.ChannelSelect = 3;
         context.OutputChannels = 1;
     }
     context.PlayState.store(Q2_STATE_STOPPED);
@@ -124,8 +114,7 @@ int32_t OpenStream(EngineContext &context)
     Header.StereoEntry = SelectStereoEntry(eightBit, Header.DownsampleIndex);
     Header.MonoEntry = SelectMonoEntry(eightBit, mono, Header.DownsampleIndex);
     Header.BlockBytes = SynthesisBlockBytes(eightBit, mono, Header.DownsampleIndex);
-    if (eightBit != 0)
-        context.BitsPerSample = 8;
+    if (eightBit != 0) context.BitsPerSample = 8;
     session.bytesPerOutputSample = Header.BlockBytes / (32 >> Header.DownsampleIndex);
 
     session.decoder.reset(Decoder::Create(Header.DownsampleIndex, context, nullptr, stream));
@@ -139,8 +128,7 @@ int32_t OpenStream(EngineContext &context)
     return 0;
 }
 
-int32_t ReplaceDecoder(EngineContext &context)
-{
+int32_t ReplaceDecoder(EngineContext &context) {
     PlaybackSession &session = Session();
     Decoder *fresh = Decoder::Create(Header.DownsampleIndex, context, nullptr, *session.stream);
     if (fresh == nullptr) {
@@ -151,12 +139,10 @@ int32_t ReplaceDecoder(EngineContext &context)
     return 0;
 }
 
-void CloseStream(EngineContext &context)
-{
+void CloseStream(EngineContext &context) {
     PlaybackSession &session = Session();
     session.decoder.reset();
-    if (session.stream)
-        session.stream->CloseFile();
+    if (session.stream) session.stream->CloseFile();
     session.stream.reset();
     ReleasePcmBuffer();
     context.FrameCounter.store(0);
@@ -164,12 +150,10 @@ void CloseStream(EngineContext &context)
     context.EndOfStream.store(0);
 }
 
-int32_t StartPlayback(EngineContext &context)
-{
+int32_t StartPlayback(EngineContext &context) {
     PlaybackSession &session = Session();
     context.EndOfStream.store(0);
-    if (!session.stream)
-        return -1;
+    if (!session.stream) return -1;
     PcmFill = 0;
     std::unique_ptr<OutputSink> sink = OutputSink::Create(context);
     if (!sink) {
@@ -197,58 +181,49 @@ int32_t StartPlayback(EngineContext &context)
     return 0;
 }
 
-void StopPlayback(EngineContext &context)
-{
+void StopPlayback(EngineContext &context) {
     PlaybackSession &session = Session();
     const bool mayRun = context.EndOfStream.load() == 0;
     if (mayRun) {
         StopRequest.store(1);
         WakeThread(session);
     }
-    if (session.thread.joinable())
-        session.thread.join();
+    if (session.thread.joinable()) session.thread.join();
     if (mayRun) {
         // What was queued for the device is dropped: a stop is heard at once.
         std::lock_guard lock(session.sinkLock);
-        if (session.sink)
-            session.sink->Reset();
+        if (session.sink) session.sink->Reset();
     }
     DropSink(session);
     StopRequest.store(0);
-    if (session.decoder)
-        session.decoder->Rebind(context, nullptr, *session.stream);
+    if (session.decoder) session.decoder->Rebind(context, nullptr, *session.stream);
     session.stream->Rewind();
     PauseRequest.store(0);
     context.PlayState.store(Q2_STATE_STOPPED);
 }
 
-void PausePlayback(EngineContext &context)
-{
+void PausePlayback(EngineContext &context) {
     PlaybackSession &session = Session();
     PauseRequest.store(1);
     {
         std::lock_guard lock(session.sinkLock);
-        if (session.sink)
-            session.sink->Pause();
+        if (session.sink) session.sink->Pause();
     }
     context.PlayState.store(Q2_STATE_PAUSED);
 }
 
-void ResumePlayback(EngineContext &context)
-{
+void ResumePlayback(EngineContext &context) {
     PlaybackSession &session = Session();
     context.PlayState.store(Q2_STATE_PLAYING);
     {
         std::lock_guard lock(session.sinkLock);
-        if (session.sink)
-            session.sink->Restart();
+        if (session.sink) session.sink->Restart();
     }
     PauseRequest.store(0);
     WakeThread(session);
 }
 
-bool SeekPlayback(EngineContext &context, int32_t positionMs)
-{
+bool SeekPlayback(EngineContext &context, int32_t positionMs) {
     PlaybackSession &session = Session();
     bool moved;
     {
@@ -259,51 +234,61 @@ bool SeekPlayback(EngineContext &context, int32_t positionMs)
     if (context.OutputMode == Q2_OP_WAVE_MAPPER) {
         // The queued audio is dropped, so the new position is heard at once.
         std::lock_guard lock(session.sinkLock);
-        if (session.sink)
-            session.sink->Reset();
+        if (session.sink) session.sink->Reset();
     }
     return moved;
 }
 
-void ReleaseSession(EngineContext &context)
-{
+void ReleaseSession(EngineContext &context) {
     const int32_t state = context.PlayState.load();
-    if (state == Q2_STATE_PLAYING || state == Q2_STATE_PAUSED)
-        StopPlayback(context);
-    if (context.PlayState.load() >= Q2_STATE_STOPPED)
-        CloseStream(context);
+    if (state == Q2_STATE_PLAYING || state == Q2_STATE_PAUSED) StopPlayback(context);
+    if (context.PlayState.load() >= Q2_STATE_STOPPED) CloseStream(context);
 }
 
-bool StreamIsOpen() { return Session().stream != nullptr; }
+bool StreamIsOpen() {
+    return Session().stream != nullptr;
+}
 
-bool SinkIsOpen()
-{
+bool SinkIsOpen() {
     PlaybackSession &session = Session();
     std::lock_guard lock(session.sinkLock);
     return session.sink != nullptr;
 }
 
-int32_t StreamPositionMs(const EngineContext &context)
-{
-    const double ms = static_cast<double>(context.FrameCounter.load()) * Session().facts.frameDurationMs.load();
+int32_t StreamPositionMs(const EngineContext &context) {
+    const double ms =
+        static_cast<double>(context.FrameCounter.load()) * Session().facts.frameDurationMs.load();
     return static_cast<int32_t>(ms);
 }
 
-int32_t StreamLengthMs() { return Session().facts.lengthMs.load(); }
-int32_t StreamFrequency() { return Session().facts.samplingRate.load(); }
-int32_t StreamBitrate() { return Session().facts.bitrate.load(); }
-int32_t StreamMode() { return Session().facts.mode.load(); }
-int32_t StreamLayer() { return Session().facts.layer.load(); }
+int32_t StreamLengthMs() {
+    return Session().facts.lengthMs.load();
+}
+int32_t StreamFrequency() {
+    return Session().facts.samplingRate.load();
+}
+int32_t StreamBitrate() {
+    return Session().facts.bitrate.load();
+}
+int32_t StreamMode() {
+    return Session().facts.mode.load();
+}
+int32_t StreamLayer() {
+    return Session().facts.layer.load();
+}
 
-const unsigned char *StreamTagBlock() { return Session().stream->TagBlock(); }
+const unsigned char *StreamTagBlock() {
+    return Session().stream->TagBlock();
+}
 
-int32_t SinkLoadPercent()
-{
+int32_t SinkLoadPercent() {
     PlaybackSession &session = Session();
     std::lock_guard lock(session.sinkLock);
     return session.sink ? session.sink->LoadPercent() : 0;
 }
 
-int32_t TakeThreadError() { return Session().threadError.exchange(0); }
+int32_t TakeThreadError() {
+    return Session().threadError.exchange(0);
+}
 
 } // namespace q2

@@ -8,18 +8,17 @@
 namespace q2 {
 
 // The context, or null after recording "engine not initialised".
-inline EngineContext *ContextOrRefuse()
-{
-    if (Context == nullptr)
-        RecordError(Q2_ERR_NOT_INITIALISED);
+inline EngineContext *ContextOrRefuse() {
+    if (Context == nullptr) RecordError(Q2_ERR_NOT_INITIALISED);
     return Context;
 }
 
-inline int32_t StateOf(const EngineContext &context) { return context.PlayState.load(); }
+inline int32_t StateOf(const EngineContext &context) {
+    return context.PlayState.load();
+}
 
 // True when the play state lies in first..last.
-inline bool StateIn(const EngineContext &context, int32_t first, int32_t last)
-{
+inline bool StateIn(const EngineContext &context, int32_t first, int32_t last) {
     const int32_t state = StateOf(context);
     return state >= first && state <= last;
 }
@@ -30,23 +29,19 @@ enum class OnSuccess { RecordNone, KeepCode };
 // The context when the play state lies in first..last, having recorded 0 (or kept the code);
 // otherwise null, having recorded `refusal` (or "engine not initialised" without a context).
 inline EngineContext *ContextInStates(int32_t first, int32_t last, OnSuccess success = OnSuccess::RecordNone,
-                                      int32_t refusal = Q2_ERR_ENGINE)
-{
+                                      int32_t refusal = Q2_ERR_ENGINE) {
     EngineContext *context = ContextOrRefuse();
-    if (context == nullptr)
-        return nullptr;
+    if (context == nullptr) return nullptr;
     if (!StateIn(*context, first, last)) {
         RecordError(refusal);
         return nullptr;
     }
-    if (success == OnSuccess::RecordNone)
-        RecordError(Q2_ERR_NONE);
+    if (success == OnSuccess::RecordNone) RecordError(Q2_ERR_NONE);
     return context;
 }
 
 // Any play state will do.
-inline EngineContext *ContextInAnyState(OnSuccess success = OnSuccess::RecordNone)
-{
+inline EngineContext *ContextInAnyState(OnSuccess success = OnSuccess::RecordNone) {
     return ContextInStates(INT32_MIN, INT32_MAX, success);
 }
 

@@ -11,11 +11,9 @@ constexpr int32_t kSubbandSnapshotSize = 18;
 constexpr int32_t kCdAudioLengthMs = 10000;
 
 // Needs an open stream and play state 2 or more.
-EngineContext *StreamContext()
-{
+EngineContext *StreamContext() {
     EngineContext *context = ContextOrRefuse();
-    if (context == nullptr)
-        return nullptr;
+    if (context == nullptr) return nullptr;
     if (!StreamIsOpen()) {
         RecordError(Q2_ERR_STREAM);
         return nullptr;
@@ -29,11 +27,9 @@ EngineContext *StreamContext()
 }
 
 // As StreamContext, after refusing every input mode but MPEG files with "not initialised".
-EngineContext *MpegStreamContext()
-{
+EngineContext *MpegStreamContext() {
     EngineContext *context = ContextOrRefuse();
-    if (context == nullptr)
-        return nullptr;
+    if (context == nullptr) return nullptr;
     if (context->InputMode != Q2_IP_MPEG) {
         RecordError(Q2_ERR_NOT_INITIALISED);
         return nullptr;
@@ -42,11 +38,9 @@ EngineContext *MpegStreamContext()
 }
 
 // Needs a stream, a sink and play state 3.
-EngineContext *PlayingContext()
-{
+EngineContext *PlayingContext() {
     EngineContext *context = ContextOrRefuse();
-    if (context == nullptr)
-        return nullptr;
+    if (context == nullptr) return nullptr;
     if (!StreamIsOpen()) {
         RecordError(Q2_ERR_STREAM);
         return nullptr;
@@ -67,32 +61,35 @@ EngineContext *PlayingContext()
 
 extern "C" {
 
-int32_t MPEG_GetPosition(void)
-{
+int32_t MPEG_GetPosition(void) {
     EngineContext *context = MpegStreamContext();
     return context ? StreamPositionMs(*context) : -1;
 }
 
-int32_t MPEG_GetLength(void)
-{
-    if (Context != nullptr && Context->InputMode == Q2_IP_CDAUDIO)
-        return kCdAudioLengthMs;
+int32_t MPEG_GetLength(void) {
+    if (Context != nullptr && Context->InputMode == Q2_IP_CDAUDIO) return kCdAudioLengthMs;
     return MpegStreamContext() ? StreamLengthMs() : -1;
 }
 
-int32_t MPEG_GetFrequency(void) { return StreamContext() ? StreamFrequency() : -1; }
+int32_t MPEG_GetFrequency(void) {
+    return StreamContext() ? StreamFrequency() : -1;
+}
 
-int32_t MPEG_GetBitrate(void) { return StreamContext() ? StreamBitrate() : -1; }
+int32_t MPEG_GetBitrate(void) {
+    return StreamContext() ? StreamBitrate() : -1;
+}
 
-int32_t MPEG_GetChannels(void) { return StreamContext() ? StreamMode() : -1; }
+int32_t MPEG_GetChannels(void) {
+    return StreamContext() ? StreamMode() : -1;
+}
 
-int32_t MPEG_GetLayer(void) { return StreamContext() ? StreamLayer() : -1; }
+int32_t MPEG_GetLayer(void) {
+    return StreamContext() ? StreamLayer() : -1;
+}
 
-const unsigned char *MPEG_GetID3Tag(void)
-{
+const unsigned char *MPEG_GetID3Tag(void) {
     EngineContext *context = ContextOrRefuse();
-    if (context == nullptr)
-        return nullptr;
+    if (context == nullptr) return nullptr;
     if (StateOf(*context) < Q2_STATE_STOPPED) {
         RecordError(Q2_ERR_ENGINE);
         return nullptr;
@@ -100,12 +97,12 @@ const unsigned char *MPEG_GetID3Tag(void)
     return StreamIsOpen() ? StreamTagBlock() : nullptr;
 }
 
-int32_t MPEG_GetAudioBufferLoad(void) { return PlayingContext() ? SinkLoadPercent() : -1; }
+int32_t MPEG_GetAudioBufferLoad(void) {
+    return PlayingContext() ? SinkLoadPercent() : -1;
+}
 
-float MPEG_GetSubbandFloats(int32_t index)
-{
-    if (PlayingContext() == nullptr || index < 0 || index >= kSubbandSnapshotSize)
-        return 0.0f;
+float MPEG_GetSubbandFloats(int32_t index) {
+    if (PlayingContext() == nullptr || index < 0 || index >= kSubbandSnapshotSize) return 0.0f;
     return SubbandFloats[index].load(std::memory_order_relaxed);
 }
 

@@ -10,89 +10,71 @@ namespace {
 
 constexpr int32_t kEqualizerBands = 32;
 
-bool IsEqualizerBand(int32_t band) { return band >= 1 && band <= kEqualizerBands; }
+bool IsEqualizerBand(int32_t band) {
+    return band >= 1 && band <= kEqualizerBands;
+}
 
 } // namespace
 
 extern "C" {
 
-void MPEG_SetInputFilename(const char *name)
-{
-    if (EngineContext *context = ContextInStates(1, 2))
-        context->InputFilename = name;
+void MPEG_SetInputFilename(const char *name) {
+    if (EngineContext *context = ContextInStates(1, 2)) context->InputFilename = name;
 }
 
-const char *MPEG_GetInputFilename(void)
-{
+const char *MPEG_GetInputFilename(void) {
     EngineContext *context = ContextInAnyState();
     return context ? context->InputFilename : nullptr;
 }
 
-void MPEG_SetWAVFilename(const char *name)
-{
-    if (EngineContext *context = ContextInStates(1, 2))
-        context->WavFilename = name;
+void MPEG_SetWAVFilename(const char *name) {
+    if (EngineContext *context = ContextInStates(1, 2)) context->WavFilename = name;
 }
 
-const char *MPEG_GetWAVFilename(void)
-{
+const char *MPEG_GetWAVFilename(void) {
     EngineContext *context = ContextInAnyState();
     return context ? context->WavFilename : nullptr;
 }
 
-void MPEG_SetOutputMode(int32_t mode)
-{
-    if (EngineContext *context = ContextInStates(1, 2))
-        context->OutputMode = mode;
+void MPEG_SetOutputMode(int32_t mode) {
+    if (EngineContext *context = ContextInStates(1, 2)) context->OutputMode = mode;
 }
 
-int32_t MPEG_GetOutputMode(void)
-{
+int32_t MPEG_GetOutputMode(void) {
     EngineContext *context = ContextInStates(1, 2);
     return context ? context->OutputMode : -1;
 }
 
-void MPEG_SetOutputDevice(int32_t device)
-{
-    if (EngineContext *context = ContextInStates(1, 2))
-        context->WaveDevice = device;
+void MPEG_SetOutputDevice(int32_t device) {
+    if (EngineContext *context = ContextInStates(1, 2)) context->WaveDevice = device;
 }
 
-int32_t MPEG_GetOutputDevice(void)
-{
+int32_t MPEG_GetOutputDevice(void) {
     EngineContext *context = ContextInStates(1, 2);
     return context ? context->WaveDevice : -1;
 }
 
-void MPEG_SetAudioDevice(int32_t device)
-{
-    if (EngineContext *context = ContextInStates(1, 2))
-        context->WaveDevice = device;
+void MPEG_SetAudioDevice(int32_t device) {
+    if (EngineContext *context = ContextInStates(1, 2)) context->WaveDevice = device;
 }
 
-int32_t MPEG_GetAudioDevice(void)
-{
+int32_t MPEG_GetAudioDevice(void) {
     EngineContext *context = ContextInAnyState(OnSuccess::KeepCode);
     return context ? context->WaveDevice : 0;
 }
 
-void MPEG_SetInputMode(int32_t mode)
-{
-    if (EngineContext *context = ContextInStates(1, 1))
-        context->InputMode = mode;
+void MPEG_SetInputMode(int32_t mode) {
+    if (EngineContext *context = ContextInStates(1, 1)) context->InputMode = mode;
 }
 
-int32_t MPEG_GetInputMode(void)
-{
+int32_t MPEG_GetInputMode(void) {
     EngineContext *context = ContextInAnyState();
     return context ? context->InputMode : -1;
 }
 
-void MPEG_SetAudioBuffersize(int32_t bytes)
-{
+void MPEG_SetAudioBuffersize(int32_t bytes) {
     EngineContext *context = ContextOrRefuse();
-    if (context == nullptr)
-        return;
+    if (context == nullptr) return;
     if (bytes == 0 || !StateIn(*context, 1, 2)) {
         RecordError(Q2_ERR_NOT_INITIALISED);
         return;
@@ -103,67 +85,53 @@ void MPEG_SetAudioBuffersize(int32_t bytes)
     RecordError(Q2_ERR_NONE);
 }
 
-int32_t MPEG_GetAudioBuffersize(void)
-{
+int32_t MPEG_GetAudioBuffersize(void) {
     EngineContext *context = ContextInStates(1, 4, OnSuccess::RecordNone, Q2_ERR_NOT_INITIALISED);
     return context ? context->AudioBufferSize : -1;
 }
 
-void MPEG_SetAudioBuffers(int32_t count)
-{
+void MPEG_SetAudioBuffers(int32_t count) {
     // A count below 1 would leave the sink waiting forever for room in its queue.
     EngineContext *context = ContextInStates(1, 2);
-    if (context != nullptr && count > 0)
-        context->AudioBufferCount = count;
+    if (context != nullptr && count > 0) context->AudioBufferCount = count;
 }
 
-int32_t MPEG_GetAudioBuffers(void)
-{
+int32_t MPEG_GetAudioBuffers(void) {
     EngineContext *context = ContextInStates(1, 4, OnSuccess::RecordNone, Q2_ERR_NOT_INITIALISED);
     return context ? context->AudioBufferCount : -1;
 }
 
-void MPEG_SetPlayPriority(int32_t priority)
-{
-    if (EngineContext *context = ContextInStates(1, 2))
-        context->PlayPriority = priority;
+void MPEG_SetPlayPriority(int32_t priority) {
+    if (EngineContext *context = ContextInStates(1, 2)) context->PlayPriority = priority;
 }
 
-int32_t MPEG_GetPlayPriority(void)
-{
+int32_t MPEG_GetPlayPriority(void) {
     EngineContext *context = ContextInStates(1, 4, OnSuccess::KeepCode);
     return context ? context->PlayPriority : -1;
 }
 
-void MPEG_SetScaleFactor(int32_t gain)
-{
-    if (EngineContext *context = ContextInStates(1, 4))
-        context->ScaleFactor.store(gain);
+void MPEG_SetScaleFactor(int32_t gain) {
+    if (EngineContext *context = ContextInStates(1, 4)) context->ScaleFactor.store(gain);
 }
 
-int32_t MPEG_GetScaleFactor(void)
-{
+int32_t MPEG_GetScaleFactor(void) {
     EngineContext *context = ContextInStates(1, 4);
     return context ? context->ScaleFactor.load() : 0;
 }
 
-void MPEG_SetEqualizer(q2_bool enabled)
-{
+void MPEG_SetEqualizer(q2_bool enabled) {
     if (EngineContext *context = ContextInAnyState(OnSuccess::KeepCode))
         context->EqualizerEnabled.store(enabled);
 }
 
-q2_bool MPEG_GetEqualizer(void)
-{
+q2_bool MPEG_GetEqualizer(void) {
     EngineContext *context = ContextInAnyState(OnSuccess::KeepCode);
     return context != nullptr && context->EqualizerEnabled.load() != 0;
 }
 
-void MPEG_SetEqualizerValue(int32_t band, int32_t value)
-{
+void MPEG_SetEqualizerValue(int32_t band, int32_t value) {
     EngineContext *context = ContextInStates(1, 4, OnSuccess::KeepCode);
-    if (context == nullptr)
-        return;
+    if (context == nullptr) return;
     if (!IsEqualizerBand(band)) {
         RecordError(Q2_ERR_ENGINE);
         return;
@@ -174,11 +142,9 @@ void MPEG_SetEqualizerValue(int32_t band, int32_t value)
     EqualizerFactors[1][band - 1].store(gain);
 }
 
-float MPEG_GetEqualizerValue(int32_t band)
-{
+float MPEG_GetEqualizerValue(int32_t band) {
     EngineContext *context = ContextInStates(1, 4, OnSuccess::KeepCode);
-    if (context == nullptr)
-        return 0.0f;
+    if (context == nullptr) return 0.0f;
     if (!IsEqualizerBand(band)) {
         RecordError(Q2_ERR_ENGINE);
         return 0.0f;
@@ -186,11 +152,9 @@ float MPEG_GetEqualizerValue(int32_t band)
     return EqualizerFactors[0][band - 1].load();
 }
 
-void MPEG_SetCallback(int32_t kind, q2_bool enable, q2_played_block_callback callback)
-{
+void MPEG_SetCallback(int32_t kind, q2_bool enable, q2_played_block_callback callback) {
     EngineContext *context = ContextInStates(1, 1);
-    if (context == nullptr || kind != 0)
-        return;
+    if (context == nullptr || kind != 0) return;
     context->PlayedBlockCallback = enable ? callback : nullptr;
     context->CallbackEnabled = enable ? 1 : 0;
 }

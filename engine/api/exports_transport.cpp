@@ -10,18 +10,15 @@ using namespace q2;
 namespace {
 
 // Transport calls refuse by their result alone: a wrong state or input mode records nothing.
-EngineContext *TransportContext(int32_t first, int32_t last)
-{
+EngineContext *TransportContext(int32_t first, int32_t last) {
     EngineContext *context = ContextOrRefuse();
     if (context == nullptr || context->InputMode != Q2_IP_MPEG || !StateIn(*context, first, last))
         return nullptr;
     return context;
 }
 
-void DestroyContext()
-{
-    if (Context == nullptr)
-        return;
+void DestroyContext() {
+    if (Context == nullptr) return;
     ReleaseSession(*Context);
     delete Context;
     Context = nullptr;
@@ -31,8 +28,7 @@ void DestroyContext()
 
 extern "C" {
 
-q2_bool MPEG_Init(void)
-{
+q2_bool MPEG_Init(void) {
     // A second init starts afresh: whatever the former context had open is released first.
     DestroyContext();
     Context = new (std::nothrow) EngineContext;
@@ -48,76 +44,58 @@ q2_bool MPEG_Init(void)
     return 1;
 }
 
-q2_bool MPEG_Deinit(void)
-{
+q2_bool MPEG_Deinit(void) {
     DestroyContext();
     return 1;
 }
 
-int32_t MPEG_Open(void)
-{
+int32_t MPEG_Open(void) {
     EngineContext *context = TransportContext(Q2_STATE_INITIALISED, Q2_STATE_STOPPED);
-    if (context == nullptr)
-        return -1;
+    if (context == nullptr) return -1;
     return StateOf(*context) == Q2_STATE_INITIALISED ? OpenStream(*context) : ReplaceDecoder(*context);
 }
 
-int32_t MPEG_Close(void)
-{
+int32_t MPEG_Close(void) {
     EngineContext *context = TransportContext(Q2_STATE_STOPPED, Q2_STATE_PAUSED);
-    if (context == nullptr)
-        return -1;
+    if (context == nullptr) return -1;
     // Nothing may be released while the playback thread still uses it.
-    if (StateOf(*context) != Q2_STATE_STOPPED)
-        StopPlayback(*context);
+    if (StateOf(*context) != Q2_STATE_STOPPED) StopPlayback(*context);
     CloseStream(*context);
     return 0;
 }
 
-int32_t MPEG_Play(void)
-{
+int32_t MPEG_Play(void) {
     EngineContext *context = ContextOrRefuse();
-    if (context == nullptr)
-        return -1;
-    if (context->InputMode != Q2_IP_MPEG)
-        return 0;
-    if (StateOf(*context) != Q2_STATE_STOPPED)
-        return -1;
+    if (context == nullptr) return -1;
+    if (context->InputMode != Q2_IP_MPEG) return 0;
+    if (StateOf(*context) != Q2_STATE_STOPPED) return -1;
     return StartPlayback(*context);
 }
 
-int32_t MPEG_Stop(void)
-{
+int32_t MPEG_Stop(void) {
     EngineContext *context = TransportContext(Q2_STATE_PLAYING, Q2_STATE_PAUSED);
-    if (context == nullptr)
-        return -1;
+    if (context == nullptr) return -1;
     StopPlayback(*context);
     return 0;
 }
 
-q2_bool MPEG_Pause(void)
-{
+q2_bool MPEG_Pause(void) {
     EngineContext *context = TransportContext(Q2_STATE_PLAYING, Q2_STATE_PLAYING);
-    if (context == nullptr)
-        return 0;
+    if (context == nullptr) return 0;
     PausePlayback(*context);
     return 1;
 }
 
-q2_bool MPEG_Resume(void)
-{
+q2_bool MPEG_Resume(void) {
     EngineContext *context = TransportContext(Q2_STATE_PAUSED, Q2_STATE_PAUSED);
-    if (context == nullptr)
-        return 0;
+    if (context == nullptr) return 0;
     ResumePlayback(*context);
     return 1;
 }
 
-q2_bool MPEG_Seek(int32_t position_ms)
-{
+q2_bool MPEG_Seek(int32_t position_ms) {
     EngineContext *context = ContextOrRefuse();
-    if (context == nullptr)
-        return 0;
+    if (context == nullptr) return 0;
     if (!StreamIsOpen()) {
         RecordError(Q2_ERR_STREAM);
         return 0;
@@ -134,22 +112,19 @@ q2_bool MPEG_Seek(int32_t position_ms)
     return SeekPlayback(*context, position_ms) ? 1 : 0;
 }
 
-int32_t MPEG_LastError(void)
-{
+int32_t MPEG_LastError(void) {
     // A failure the playback thread left is kept apart, so that the caller's polls in
     // between (which record 0) cannot hide it.
     const int32_t code = LastError.exchange(Q2_ERR_NONE);
     return code != Q2_ERR_NONE ? code : TakeThreadError();
 }
 
-int32_t MPEG_GetPlayState(void)
-{
+int32_t MPEG_GetPlayState(void) {
     EngineContext *context = ContextInAnyState();
     return context ? StateOf(*context) : -1;
 }
 
-q2_bool MPEG_GetEndOfStream(void)
-{
+q2_bool MPEG_GetEndOfStream(void) {
     EngineContext *context = ContextInAnyState();
     return context ? context->EndOfStream.load() : 0;
 }

@@ -19,12 +19,10 @@ enum class LoopEnd { StreamEnded, Stopped, OutputFailed };
 
 // Re-creates the sink when the stream's sampling rate has changed. False when the new sink
 // cannot be created (its error is recorded).
-bool FollowRateChange(EngineContext &context, PlaybackSession &session)
-{
+bool FollowRateChange(EngineContext &context, PlaybackSession &session) {
     const int32_t forced = context.ForcedOutputRate.load();
     const int32_t target = forced >= 0 ? forced : Header.SamplingRate >> Header.DownsampleIndex;
-    if (target == context.OutputRate.load())
-        return true;
+    if (target == context.OutputRate.load()) return true;
 
     std::unique_ptr<OutputSink> old;
     {
@@ -42,16 +40,14 @@ bool FollowRateChange(EngineContext &context, PlaybackSession &session)
         session.decoder->Rebind(context, nullptr, *session.stream);
         return false;
     }
-    if (PauseRequest.load() != 0)
-        fresh->Pause();
+    if (PauseRequest.load() != 0) fresh->Pause();
     session.decoder->Rebind(context, fresh.get(), *session.stream);
     std::lock_guard lock(session.sinkLock);
     session.sink = std::move(fresh);
     return true;
 }
 
-void DecodeFrame(PlaybackSession &session)
-{
+void DecodeFrame(PlaybackSession &session) {
     Decoder &decoder = *session.decoder;
     switch (Header.DecodingLayer) {
     case 3:
@@ -71,8 +67,7 @@ void DecodeFrame(PlaybackSession &session)
 // Decodes the frame just read and keeps of its output only the samples that the stream's
 // sample window admits. A frame that is cut is first given a block of its own, so that its
 // samples all lie in PcmBuffer when it has been decoded.
-void DecodeWithinWindow(PlaybackSession &session, uint32_t frameIndex)
-{
+void DecodeWithinWindow(PlaybackSession &session, uint32_t frameIndex) {
     const SampleWindow::Span keep = session.window.ForFrame(frameIndex);
     const int32_t frameSamples = session.window.FrameSamples();
     if (keep.first == 0 && keep.last == frameSamples) {
@@ -81,59 +76,51 @@ void DecodeWithinWindow(PlaybackSession &session, uint32_t frameIndex)
     }
     const int32_t sampleBytes = session.bytesPerOutputSample;
     const int32_t frameBytes = frameSamples * sampleBytes;
-    if (PcmFill + frameBytes >= PcmBufferSize)
-        FlushPcmBuffer(session.decoder->sink);
+    if (PcmFill + frameBytes >= PcmBufferSize) FlushPcmBuffer(session.decoder->sink);
     const int32_t start = PcmFill;
     DecodeFrame(session);
     if (PcmFill - start != frameBytes)
         return; // a block smaller than one frame: the samples have gone to the sink already
     const int32_t kept = (keep.last - keep.first) * sampleBytes;
     if (kept > 0 && keep.first > 0)
-        std::memmove(PcmBuffer + start, PcmBuffer + start + keep.first * sampleBytes, static_cast<size_t>(kept));
+        std::memmove(PcmBuffer + start, PcmBuffer + start + keep.first * sampleBytes,
+                     static_cast<size_t>(kept));
     PcmFill = start + kept;
 }
 
 // Holds while a pause is requested. False when a stop came meanwhile.
-bool WaitWhilePaused(PlaybackSession &session)
-{
+bool WaitWhilePaused(PlaybackSession &session) {
     std::unique_lock lock(session.pauseLock);
     while (PauseRequest.load() != 0) {
         session.pauseWake.wait_for(lock, kPollInterval);
-        if (StopRequest.load() != 0)
-            return false;
+        if (StopRequest.load() != 0) return false;
     }
     return true;
 }
 
-LoopEnd PlayFrames(EngineContext &context, PlaybackSession &session)
-{
+LoopEnd PlayFrames(EngineContext &context, PlaybackSession &session) {
     int32_t builtGain = SynthesisScaleFactor();
     for (;;) {
         const int32_t state = context.PlayState.load();
-        if (state != Q2_STATE_PLAYING && state != Q2_STATE_PAUSED)
-            return LoopEnd::Stopped;
+        if (state != Q2_STATE_PLAYING && state != Q2_STATE_PAUSED) return LoopEnd::Stopped;
         {
             std::lock_guard lock(session.streamLock);
             InputStream &stream = *session.stream;
             const int32_t got = stream.ReadFrame(Header);
             if (got == 0) {
                 // Still searching for a frame: a stop must not wait for the search to finish.
-                if (StopRequest.load() != 0)
-                    return LoopEnd::Stopped;
+                if (StopRequest.load() != 0) return LoopEnd::Stopped;
                 continue;
             }
-            if (got < 0)
-                return LoopEnd::StreamEnded;
+            if (got < 0) return LoopEnd::StreamEnded;
             const uint32_t counter = context.FrameCounter.load() + 1;
             context.FrameCounter.store(counter);
             PublishFacts(session);
             // Only an exact frame count ends the stream early; an estimate never cuts it short.
-            if (counter > stream.EndFrameCount())
-                return LoopEnd::StreamEnded;
+            if (counter > stream.EndFrameCount()) return LoopEnd::StreamEnded;
 
             if (context.FrameSkip != 0 && counter % static_cast<uint32_t>(context.FrameSkip) != 0) {
-                if (Header.DecodingLayer == 3)
-                    stream.StartMainData(512);
+                if (Header.DecodingLayer == 3) stream.StartMainData(512);
                 continue;
             }
             const int32_t gain = context.ScaleFactor.load();
@@ -143,15 +130,12 @@ LoopEnd PlayFrames(EngineContext &context, PlaybackSession &session)
             }
             if (Header.HeaderChanged != 0 && !FollowRateChange(context, session))
                 return LoopEnd::OutputFailed;
-            if (Header.ErrorProtection != 0)
-                stream.ReadBits(16); // the CRC word is not checked
+            if (Header.ErrorProtection != 0) stream.ReadBits(16); // the CRC word is not checked
             DecodeWithinWindow(session, counter - 1);
         }
-        if (session.decoder->sink->Failed())
-            return LoopEnd::OutputFailed;
+        if (session.decoder->sink->Failed()) return LoopEnd::OutputFailed;
         if (PauseRequest.load() != 0) {
-            if (!WaitWhilePaused(session))
-                return LoopEnd::Stopped;
+            if (!WaitWhilePaused(session)) return LoopEnd::Stopped;
         } else if (StopRequest.load() != 0) {
             return LoopEnd::Stopped;
         }
@@ -160,8 +144,7 @@ LoopEnd PlayFrames(EngineContext &context, PlaybackSession &session)
 
 } // namespace
 
-void RunPlayback(EngineContext &context)
-{
+void RunPlayback(EngineContext &context) {
     ApplyPlayPriority(context.PlayPriority);
     PlaybackSession &session = Session();
     const LoopEnd end = PlayFrames(context, session);
@@ -171,8 +154,7 @@ void RunPlayback(EngineContext &context)
     case LoopEnd::StreamEnded:
         FlushPcmBuffer(sink);
         sink->Drain();
-        if (sink->Failed())
-            session.threadError.store(Q2_ERR_OUTPUT);
+        if (sink->Failed()) session.threadError.store(Q2_ERR_OUTPUT);
         context.EndOfStream.store(1);
         break;
     case LoopEnd::OutputFailed:

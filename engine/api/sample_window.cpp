@@ -4,16 +4,14 @@
 
 namespace q2 {
 
-SampleWindow SampleWindow::Everything(int32_t samplesPerFrame)
-{
+SampleWindow SampleWindow::Everything(int32_t samplesPerFrame) {
     SampleWindow window;
     window.frameSamples_ = std::max<int32_t>(samplesPerFrame, 1);
     return window;
 }
 
 SampleWindow SampleWindow::FromEncoderTag(int32_t encoderDelay, int32_t encoderPadding, uint32_t frameCount,
-                                          int32_t samplesPerFrame, int32_t downsampleShift)
-{
+                                          int32_t samplesPerFrame, int32_t downsampleShift) {
     SampleWindow window;
     window.trims_ = true;
     window.frameSamples_ = std::max<int32_t>(samplesPerFrame >> downsampleShift, 1);
@@ -28,10 +26,8 @@ SampleWindow SampleWindow::FromEncoderTag(int32_t encoderDelay, int32_t encoderP
     return window;
 }
 
-SampleWindow::Span SampleWindow::ForFrame(uint32_t frameIndex) const
-{
-    if (!trims_)
-        return {0, frameSamples_};
+SampleWindow::Span SampleWindow::ForFrame(uint32_t frameIndex) const {
+    if (!trims_) return {0, frameSamples_};
     const int64_t start = static_cast<int64_t>(frameIndex) * frameSamples_;
     const int64_t first = std::clamp<int64_t>(begin_ - start, 0, frameSamples_);
     const int64_t last = std::clamp<int64_t>(end_ - start, first, frameSamples_);

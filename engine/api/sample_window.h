@@ -35,8 +35,8 @@ public:
 private:
     bool trims_ = false;
     int32_t frameSamples_ = 1152;
-    int64_t begin_ = 0;         // first output sample kept, counted over the whole stream
-    int64_t end_ = INT64_MAX;   // one past the last
+    int64_t begin_ = 0;       // first output sample kept, counted over the whole stream
+    int64_t end_ = INT64_MAX; // one past the last
 };
 
 } // namespace q2

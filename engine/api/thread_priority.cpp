@@ -9,12 +9,9 @@
 
 namespace q2 {
 
-int32_t NiceValueFor(int32_t priority)
-{
-    if (priority <= Q2_PRIORITY_IDLE)
-        return 19;
-    if (priority >= Q2_PRIORITY_TIME_CRITICAL)
-        return -15;
+int32_t NiceValueFor(int32_t priority) {
+    if (priority <= Q2_PRIORITY_IDLE) return 19;
+    if (priority >= Q2_PRIORITY_TIME_CRITICAL) return -15;
     switch (priority) {
     case Q2_PRIORITY_LOWEST:
         return 10;
@@ -34,14 +31,12 @@ int32_t NiceValueFor(int32_t priority)
 
 namespace {
 
-bool SetNice(int32_t nice)
-{
+bool SetNice(int32_t nice) {
     // On Linux the nice value belongs to the thread named by its id.
     return setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), nice) == 0;
 }
 
-bool SetPolicy(int policy, int value)
-{
+bool SetPolicy(int policy, int value) {
     sched_param param{};
     param.sched_priority = value;
     return pthread_setschedparam(pthread_self(), policy, &param) == 0;
@@ -49,30 +44,25 @@ bool SetPolicy(int policy, int value)
 
 } // namespace
 
-void ApplyPlayPriority(int32_t priority)
-{
+void ApplyPlayPriority(int32_t priority) {
     if (priority <= Q2_PRIORITY_IDLE) {
-        if (!SetPolicy(SCHED_IDLE, 0))
-            SetNice(NiceValueFor(priority));
+        if (!SetPolicy(SCHED_IDLE, 0)) SetNice(NiceValueFor(priority));
         return;
     }
     if (priority >= Q2_PRIORITY_TIME_CRITICAL) {
         // The thread sleeps whenever the device queue is full, so the lowest real-time level
         // is enough to be ahead of every ordinary thread.
-        if (SetPolicy(SCHED_RR, sched_get_priority_min(SCHED_RR)))
-            return;
+        if (SetPolicy(SCHED_RR, sched_get_priority_min(SCHED_RR))) return;
         // Without the right to a real-time class: the best nice value we may take.
         for (int32_t nice = NiceValueFor(priority); nice < 0; nice += 5)
-            if (SetNice(nice))
-                return;
+            if (SetNice(nice)) return;
         return;
     }
     const int32_t nice = NiceValueFor(priority);
     if (!SetNice(nice) && nice < 0) {
         // Raising priority needs a privilege; get as close as the limit allows.
         for (int32_t lesser = nice + 5; lesser < 0; lesser += 5)
-            if (SetNice(lesser))
-                return;
+            if (SetNice(lesser)) return;
     }
 }
 

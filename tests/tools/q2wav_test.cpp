@@ -19,33 +19,28 @@ struct ToolRun {
     std::string err;
 };
 
-std::string ReadText(const std::string &path)
-{
+std::string ReadText(const std::string &path) {
     const std::vector<uint8_t> bytes = ReadBytes(path);
     return std::string(bytes.begin(), bytes.end());
 }
 
-ToolRun RunQ2wav(const TempFolder &folder, const std::string &arguments)
-{
+ToolRun RunQ2wav(const TempFolder &folder, const std::string &arguments) {
     ToolRun run;
     const std::string out = folder.File("stdout.txt"), err = folder.File("stderr.txt");
-    const int status = std::system((std::string(Q2WAV_PATH) + " " + arguments + " >" + Quoted(out) + " 2>" +
-                                    Quoted(err))
-                                       .c_str());
+    const int status = std::system(
+        (std::string(Q2WAV_PATH) + " " + arguments + " >" + Quoted(out) + " 2>" + Quoted(err)).c_str());
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.out = ReadText(out);
     run.err = ReadText(err);
     return run;
 }
 
-bool Exists(const std::string &path)
-{
+bool Exists(const std::string &path) {
     struct stat info;
     return stat(path.c_str(), &info) == 0;
 }
 
-size_t Lines(const std::string &text)
-{
+size_t Lines(const std::string &text) {
     size_t count = 0;
     for (char c : text)
         count += c == '\n';
@@ -54,8 +49,7 @@ size_t Lines(const std::string &text)
 
 class Q2wav : public testing::Test {
 protected:
-    std::string Silent(const std::string &name, int32_t frames)
-    {
+    std::string Silent(const std::string &name, int32_t frames) {
         const std::string path = folder_.File(name);
         WriteBytes(path, SilentFrames(kLayer3JointStereo128k, frames));
         return path;
@@ -63,8 +57,7 @@ protected:
     TempFolder folder_;
 };
 
-TEST_F(Q2wav, ConvertsAFileBesideItAndReportsItsSampleCount)
-{
+TEST_F(Q2wav, ConvertsAFileBesideItAndReportsItsSampleCount) {
     const std::string input = Silent("song.mp3", 30);
     const ToolRun run = RunQ2wav(folder_, Quoted(input));
     EXPECT_EQ(run.exitCode, 0) << run.err;
@@ -76,8 +69,7 @@ TEST_F(Q2wav, ConvertsAFileBesideItAndReportsItsSampleCount)
     EXPECT_EQ(Lines(run.out), 1u);
 }
 
-TEST_F(Q2wav, SaysWhenTheOutputIsTrimmedByTheEncoderTag)
-{
+TEST_F(Q2wav, SaysWhenTheOutputIsTrimmedByTheEncoderTag) {
     const std::string source = folder_.File("source.wav"), mp3 = folder_.File("tagged.mp3");
     if (!MakeSoxWav(source, 1.25, 44100, 2, "sine 500") || !Encode(source, mp3, "-b 128"))
         GTEST_SKIP() << "sox or lame is missing";
@@ -88,8 +80,7 @@ TEST_F(Q2wav, SaysWhenTheOutputIsTrimmedByTheEncoderTag)
     EXPECT_NE(run.out.find("encoder delay 576"), std::string::npos) << run.out;
 }
 
-TEST_F(Q2wav, AMissingFileFailsWithTheEngineTextAndTheOthersStillConvert)
-{
+TEST_F(Q2wav, AMissingFileFailsWithTheEngineTextAndTheOthersStillConvert) {
     const std::string good = Silent("good.mp3", 10);
     const ToolRun run = RunQ2wav(folder_, Quoted(folder_.File("missing.mp3")) + " " + Quoted(good));
     EXPECT_EQ(run.exitCode, 1);
@@ -99,8 +90,7 @@ TEST_F(Q2wav, AMissingFileFailsWithTheEngineTextAndTheOthersStillConvert)
     EXPECT_EQ(ReadWav(folder_.File("good.wav")).Frames(), 10 * 1152);
 }
 
-TEST_F(Q2wav, ABrokenFileFailsWithoutLeavingAWavFile)
-{
+TEST_F(Q2wav, ABrokenFileFailsWithoutLeavingAWavFile) {
     // Bytes without a single frame header (no 0xFF at all), and a file cut inside its first frame.
     std::vector<uint8_t> noise(100000);
     std::mt19937 random(7);
@@ -110,7 +100,8 @@ TEST_F(Q2wav, ABrokenFileFailsWithoutLeavingAWavFile)
     std::vector<uint8_t> cut = SilentFrames(kLayer3JointStereo128k, 1);
     cut.resize(3);
     WriteBytes(folder_.File("cut.mp3"), cut);
-    const ToolRun run = RunQ2wav(folder_, "-j 2 " + Quoted(folder_.File("noise.mp3")) + " " + Quoted(folder_.File("cut.mp3")));
+    const ToolRun run = RunQ2wav(folder_, "-j 2 " + Quoted(folder_.File("noise.mp3")) + " " +
+                                              Quoted(folder_.File("cut.mp3")));
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.err.find("noise.mp3"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("cut.mp3"), std::string::npos) << run.err;
@@ -118,8 +109,7 @@ TEST_F(Q2wav, ABrokenFileFailsWithoutLeavingAWavFile)
     EXPECT_FALSE(Exists(folder_.File("cut.wav")));
 }
 
-TEST_F(Q2wav, ADamagedButPlayableFileConverts)
-{
+TEST_F(Q2wav, ADamagedButPlayableFileConverts) {
     // Junk in front of the frames and a truncated last frame.
     std::vector<uint8_t> bytes(3000, 0x55);
     const std::vector<uint8_t> frames = SilentFrames(kLayer3JointStereo128k, 20);
@@ -130,8 +120,7 @@ TEST_F(Q2wav, ADamagedButPlayableFileConverts)
     EXPECT_EQ(ReadWav(folder_.File("damaged.wav")).Frames(), 20 * 1152);
 }
 
-TEST_F(Q2wav, SeveralWorkersConvertEveryFile)
-{
+TEST_F(Q2wav, SeveralWorkersConvertEveryFile) {
     std::string arguments = "-j 3 -o " + Quoted(folder_.Path() + "/out");
     ASSERT_EQ(mkdir(folder_.File("out").c_str(), 0755), 0);
     for (int i = 0; i < 7; ++i) {
@@ -147,8 +136,7 @@ TEST_F(Q2wav, SeveralWorkersConvertEveryFile)
         EXPECT_EQ(ReadWav(folder_.File("out/f" + std::to_string(i) + ".wav")).Frames(), (10 + i) * 1152) << i;
 }
 
-TEST_F(Q2wav, NeverWritesOverItsInputOrTwiceToOneName)
-{
+TEST_F(Q2wav, NeverWritesOverItsInputOrTwiceToOneName) {
     // An input named .wav would be its own output; two inputs of one base name share an output.
     const std::string input = Silent("clip.wav", 5);
     const std::vector<uint8_t> before = ReadBytes(input);
@@ -156,8 +144,8 @@ TEST_F(Q2wav, NeverWritesOverItsInputOrTwiceToOneName)
     const std::string first = Silent("twin.mp3", 5);
     const std::string second = folder_.File("other/twin.mp2");
     WriteBytes(second, SilentFrames(kLayer3JointStereo128k, 6));
-    const ToolRun run = RunQ2wav(folder_, "-j 1 " + Quoted(input) + " " + Quoted(first) + " " + Quoted(second) + " -o " +
-                                          Quoted(folder_.Path()));
+    const ToolRun run = RunQ2wav(folder_, "-j 1 " + Quoted(input) + " " + Quoted(first) + " " +
+                                              Quoted(second) + " -o " + Quoted(folder_.Path()));
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(ReadBytes(input), before) << "the input was overwritten";
     EXPECT_NE(run.err.find("replace the input"), std::string::npos) << run.err;
@@ -165,8 +153,7 @@ TEST_F(Q2wav, NeverWritesOverItsInputOrTwiceToOneName)
     EXPECT_EQ(ReadWav(folder_.File("twin.wav")).Frames(), 5 * 1152);
 }
 
-TEST_F(Q2wav, BadUsageExitsWith2)
-{
+TEST_F(Q2wav, BadUsageExitsWith2) {
     EXPECT_EQ(RunQ2wav(folder_, "").exitCode, 2);
     EXPECT_EQ(RunQ2wav(folder_, "-j 0 x.mp3").exitCode, 2);
     EXPECT_EQ(RunQ2wav(folder_, "-o " + Quoted(folder_.File("nowhere")) + " x.mp3").exitCode, 2);

@@ -16,13 +16,11 @@ namespace {
 // Short, so that the end of a conversion is noticed soon; the polls cost next to nothing.
 constexpr std::chrono::milliseconds kPollInterval{20};
 
-std::string EngineError(int32_t code)
-{
+std::string EngineError(int32_t code) {
     return std::string(EngineMessage(code)) + " (engine error " + std::to_string(code) + ")";
 }
 
-uint32_t Le(const unsigned char *p, int bytes)
-{
+uint32_t Le(const unsigned char *p, int bytes) {
     uint32_t value = 0;
     for (int i = bytes - 1; i >= 0; --i)
         value = value << 8 | p[i];
@@ -30,11 +28,9 @@ uint32_t Le(const unsigned char *p, int bytes)
 }
 
 // Format and length of the data chunk of the WAV file the engine has finished.
-bool ReadWavFacts(const std::string &wav, ConversionResult &result)
-{
+bool ReadWavFacts(const std::string &wav, ConversionResult &result) {
     FILE *file = std::fopen(wav.c_str(), "rb");
-    if (file == nullptr)
-        return false;
+    if (file == nullptr) return false;
     unsigned char header[12];
     bool found = false;
     int32_t blockAlign = 0;
@@ -45,8 +41,7 @@ bool ReadWavFacts(const std::string &wav, ConversionResult &result)
             const uint32_t size = Le(chunk + 4, 4);
             if (std::memcmp(chunk, "fmt ", 4) == 0 && size >= 16) {
                 unsigned char format[16];
-                if (std::fread(format, 1, 16, file) != 16)
-                    break;
+                if (std::fread(format, 1, 16, file) != 16) break;
                 result.channels = static_cast<int32_t>(Le(format + 2, 2));
                 result.rate = static_cast<int32_t>(Le(format + 4, 4));
                 blockAlign = static_cast<int32_t>(Le(format + 12, 2));
@@ -64,10 +59,8 @@ bool ReadWavFacts(const std::string &wav, ConversionResult &result)
     return found;
 }
 
-ConversionResult Fail(const std::string &wav, std::string why, bool started)
-{
-    if (started)
-        std::remove(wav.c_str());
+ConversionResult Fail(const std::string &wav, std::string why, bool started) {
+    if (started) std::remove(wav.c_str());
     ConversionResult result;
     result.error = std::move(why);
     return result;
@@ -75,8 +68,7 @@ ConversionResult Fail(const std::string &wav, std::string why, bool started)
 
 } // namespace
 
-const char *EngineMessage(int32_t code)
-{
+const char *EngineMessage(int32_t code) {
     switch (code) {
     case 1:
         return "Global output failure!";
@@ -95,16 +87,15 @@ const char *EngineMessage(int32_t code)
     }
 }
 
-ConversionResult ConvertFile(const std::string &input, const std::string &wav, const ProgressReport &progress)
-{
+ConversionResult ConvertFile(const std::string &input, const std::string &wav,
+                             const ProgressReport &progress) {
     if (access(input.c_str(), R_OK) != 0) {
         // The engine would only say "stream failure"; the system says why.
         const std::string reason = std::strerror(errno);
         MPEG_SetInputFilename(input.c_str());
         MPEG_Open();
         const int32_t code = MPEG_LastError();
-        if (MPEG_GetPlayState() == Q2_STATE_STOPPED)
-            MPEG_Close();
+        if (MPEG_GetPlayState() == Q2_STATE_STOPPED) MPEG_Close();
         return Fail(wav, reason + "; " + EngineError(code != 0 ? code : 5), false);
     }
 
@@ -116,8 +107,7 @@ ConversionResult ConvertFile(const std::string &input, const std::string &wav, c
     const int32_t opened = MPEG_Open();
     int32_t code = MPEG_LastError();
     if (opened != 0) {
-        if (MPEG_GetPlayState() == Q2_STATE_STOPPED)
-            MPEG_Close();
+        if (MPEG_GetPlayState() == Q2_STATE_STOPPED) MPEG_Close();
         return Fail(wav, "cannot be opened: " + EngineError(code != 0 ? code : 5), false);
     }
     // A stream failure at open (a damaged first header, say) need not keep the rest of the file
@@ -135,28 +125,23 @@ ConversionResult ConvertFile(const std::string &input, const std::string &wav, c
         const int32_t length = MPEG_GetLength();
         const bool ended = MPEG_GetEndOfStream() != 0;
         code = MPEG_LastError();
-        if (code != 0 && failure == 0)
-            failure = code;
-        if (progress)
-            progress(position, length);
-        if (ended)
-            break;
+        if (code != 0 && failure == 0) failure = code;
+        if (progress) progress(position, length);
+        if (ended) break;
         std::this_thread::sleep_for(kPollInterval);
     }
     MPEG_Stop(); // finishes the WAV file
     code = MPEG_LastError();
-    if (code != 0 && failure == 0)
-        failure = code;
+    if (code != 0 && failure == 0) failure = code;
     MPEG_Close();
-    if (failure != 0)
-        return Fail(wav, "conversion failed: " + EngineError(failure), true);
+    if (failure != 0) return Fail(wav, "conversion failed: " + EngineError(failure), true);
 
     ConversionResult result;
-    if (!ReadWavFacts(wav, result))
-        return Fail(wav, "the WAV file cannot be read back", true);
+    if (!ReadWavFacts(wav, result)) return Fail(wav, "the WAV file cannot be read back", true);
     if (result.samples == 0)
-        return Fail(wav, openCode != 0 ? "no MPEG audio frames found: " + EngineError(openCode)
-                                       : std::string("no MPEG audio frames found"),
+        return Fail(wav,
+                    openCode != 0 ? "no MPEG audio frames found: " + EngineError(openCode)
+                                  : std::string("no MPEG audio frames found"),
                     true);
     result.ok = true;
     return result;

@@ -9,7 +9,7 @@ namespace q2wav {
 
 struct ConversionResult {
     bool ok = false;
-    std::string error; // why it failed, with the engine's text
+    std::string error;   // why it failed, with the engine's text
     int64_t samples = 0; // per channel, as written to the WAV file
     int32_t rate = 0;
     int32_t channels = 0;
@@ -23,6 +23,7 @@ const char *EngineMessage(int32_t code);
 
 // Converts `input` into `wav`. The engine must be initialised. A failed conversion removes
 // the WAV file it started.
-ConversionResult ConvertFile(const std::string &input, const std::string &wav, const ProgressReport &progress);
+ConversionResult ConvertFile(const std::string &input, const std::string &wav,
+                             const ProgressReport &progress);
 
 } // namespace q2wav

@@ -47,52 +47,43 @@ struct Worker {
     std::string outcome; // the worker's last result line ("D ..." or "E ...")
 };
 
-void Usage()
-{
+void Usage() {
     std::fputs("usage: q2wav [-o FOLDER] [-j N] FILE...\n"
                "  -o FOLDER  write the WAV files into FOLDER (default: beside each input file)\n"
                "  -j N       convert N files at once (default: one per core)\n",
                stderr);
 }
 
-std::string BaseName(const std::string &path)
-{
+std::string BaseName(const std::string &path) {
     const size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string FolderOf(const std::string &path)
-{
+std::string FolderOf(const std::string &path) {
     const size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
+    if (slash == std::string::npos) return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-std::string WavNameFor(const std::string &input)
-{
+std::string WavNameFor(const std::string &input) {
     std::string name = BaseName(input);
     const size_t dot = name.find_last_of('.');
-    if (dot != std::string::npos && dot > 0)
-        name.resize(dot);
+    if (dot != std::string::npos && dot > 0) name.resize(dot);
     return name + ".wav";
 }
 
-bool SameFile(const std::string &a, const std::string &b)
-{
+bool SameFile(const std::string &a, const std::string &b) {
     struct stat first, second;
     return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
            first.st_ino == second.st_ino;
 }
 
-bool IsFolder(const std::string &path)
-{
+bool IsFolder(const std::string &path) {
     struct stat info;
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-std::vector<Job> PlanJobs(const std::vector<std::string> &inputs, const std::string &folder)
-{
+std::vector<Job> PlanJobs(const std::vector<std::string> &inputs, const std::string &folder) {
     std::vector<Job> jobs;
     std::set<std::string> targets;
     for (const std::string &input : inputs) {
@@ -109,32 +100,28 @@ std::vector<Job> PlanJobs(const std::vector<std::string> &inputs, const std::str
     return jobs;
 }
 
-void WriteAll(int fd, const std::string &text)
-{
+void WriteAll(int fd, const std::string &text) {
     size_t done = 0;
     while (done < text.size()) {
         const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
         done += static_cast<size_t>(n);
     }
 }
 
 // The worker process: one file, reported through `fd`.
-[[noreturn]] void RunWorker(const Job &job, int fd)
-{
+[[noreturn]] void RunWorker(const Job &job, int fd) {
     if (!MPEG_Init()) {
-        WriteAll(fd, std::string("E cannot start the engine: ") + q2wav::EngineMessage(MPEG_LastError()) + "\n");
+        WriteAll(fd,
+                 std::string("E cannot start the engine: ") + q2wav::EngineMessage(MPEG_LastError()) + "\n");
         _exit(1);
     }
     auto last = std::chrono::steady_clock::now() - kProgressInterval;
     const q2wav::ConversionResult result =
         q2wav::ConvertFile(job.input, job.wav, [fd, &last](int32_t position, int32_t length) {
             const auto now = std::chrono::steady_clock::now();
-            if (now - last < kProgressInterval)
-                return;
+            if (now - last < kProgressInterval) return;
             last = now;
             WriteAll(fd, "P " + std::to_string(position) + " " + std::to_string(length) + "\n");
         });
@@ -147,26 +134,22 @@ void WriteAll(int fd, const std::string &text)
     _exit(result.ok ? 0 : 1);
 }
 
-std::string GaplessNote(const std::string &input)
-{
+std::string GaplessNote(const std::string &input) {
     const q2wav::EncoderTag tag = q2wav::ReadEncoderTag(input);
-    if (!tag.present)
-        return "no encoder delay tag: every decoded sample kept";
+    if (!tag.present) return "no encoder delay tag: every decoded sample kept";
     const int32_t tail = tag.padding > 529 ? tag.padding - 529 : 0;
     return "sample-exact by the " + (tag.encoder.empty() ? std::string("LAME") : tag.encoder) +
-           " tag: dropped encoder delay " + std::to_string(tag.delay) + " + decoder delay 529 at the start, " +
-           std::to_string(tail) + " padding samples at the end";
+           " tag: dropped encoder delay " + std::to_string(tag.delay) +
+           " + decoder delay 529 at the start, " + std::to_string(tail) + " padding samples at the end";
 }
 
 class Runner {
 public:
-    Runner(std::vector<Job> jobs, size_t parallel) : jobs_(std::move(jobs)), parallel_(parallel)
-    {
+    Runner(std::vector<Job> jobs, size_t parallel) : jobs_(std::move(jobs)), parallel_(parallel) {
         terminal_ = isatty(STDERR_FILENO) == 1;
     }
 
-    int Run()
-    {
+    int Run() {
         size_t next = 0;
         while (next < jobs_.size() || !workers_.empty()) {
             while (next < jobs_.size() && workers_.size() < parallel_) {
@@ -177,8 +160,7 @@ public:
                 }
                 Start(index);
             }
-            if (workers_.empty())
-                continue;
+            if (workers_.empty()) continue;
             Wait();
             Draw();
         }
@@ -187,8 +169,7 @@ public:
     }
 
 private:
-    void Start(size_t index)
-    {
+    void Start(size_t index) {
         int fds[2];
         if (pipe(fds) != 0) {
             Finish(index, std::string("E cannot start a worker: ") + std::strerror(errno));
@@ -217,16 +198,13 @@ private:
         workers_[fds[0]] = worker;
     }
 
-    void Wait()
-    {
+    void Wait() {
         std::vector<pollfd> fds;
         for (const auto &[fd, worker] : workers_)
             fds.push_back({fd, POLLIN, 0});
-        if (poll(fds.data(), fds.size(), 200) <= 0)
-            return;
+        if (poll(fds.data(), fds.size(), 200) <= 0) return;
         for (const pollfd &p : fds) {
-            if ((p.revents & (POLLIN | POLLHUP | POLLERR)) == 0)
-                continue;
+            if ((p.revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
             Worker &worker = workers_[p.fd];
             char chunk[4096];
             const ssize_t n = read(p.fd, chunk, sizeof chunk);
@@ -235,14 +213,12 @@ private:
                 TakeLines(worker);
                 continue;
             }
-            if (n < 0 && errno == EINTR)
-                continue;
+            if (n < 0 && errno == EINTR) continue;
             Reap(p.fd);
         }
     }
 
-    void TakeLines(Worker &worker)
-    {
+    void TakeLines(Worker &worker) {
         size_t end;
         while ((end = worker.buffered.find('\n')) != std::string::npos) {
             const std::string line = worker.buffered.substr(0, end);
@@ -254,8 +230,7 @@ private:
         }
     }
 
-    void Reap(int fd)
-    {
+    void Reap(int fd) {
         const Worker worker = workers_[fd];
         workers_.erase(fd);
         close(fd);
@@ -263,22 +238,24 @@ private:
         waitpid(worker.pid, &status, 0);
         std::string outcome = worker.outcome;
         if (outcome.empty()) {
-            outcome = WIFSIGNALED(status) ? "E the worker was killed by signal " + std::to_string(WTERMSIG(status))
-                                          : std::string("E the worker ended without a result");
+            outcome = WIFSIGNALED(status)
+                          ? "E the worker was killed by signal " + std::to_string(WTERMSIG(status))
+                          : std::string("E the worker ended without a result");
         }
         Finish(worker.job, outcome);
     }
 
-    void Finish(size_t index, const std::string &outcome)
-    {
+    void Finish(size_t index, const std::string &outcome) {
         ++done_;
         ClearLine();
         const Job &job = jobs_[index];
         long long samples = 0;
         int rate = 0, channels = 0;
-        if (outcome.rfind("D ", 0) == 0 && std::sscanf(outcome.c_str(), "D %lld %d %d", &samples, &rate, &channels) == 3) {
-            std::printf("%s: %lld samples, %d Hz, %d channel%s -> %s (%s)\n", job.input.c_str(), samples, rate,
-                        channels, channels == 1 ? "" : "s", job.wav.c_str(), GaplessNote(job.input).c_str());
+        if (outcome.rfind("D ", 0) == 0 &&
+            std::sscanf(outcome.c_str(), "D %lld %d %d", &samples, &rate, &channels) == 3) {
+            std::printf("%s: %lld samples, %d Hz, %d channel%s -> %s (%s)\n", job.input.c_str(), samples,
+                        rate, channels, channels == 1 ? "" : "s", job.wav.c_str(),
+                        GaplessNote(job.input).c_str());
             std::fflush(stdout);
             return;
         }
@@ -287,23 +264,21 @@ private:
         std::fprintf(stderr, "q2wav: %s: %s\n", job.input.c_str(), why.c_str());
     }
 
-    void Draw()
-    {
-        if (!terminal_)
-            return;
+    void Draw() {
+        if (!terminal_) return;
         std::vector<ActiveFile> active;
         for (const auto &[fd, worker] : workers_)
             active.push_back(worker.progress);
         winsize size{};
-        const size_t width = ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
+        const size_t width =
+            ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
         const std::string line = q2wav::ProgressLine(done_, jobs_.size(), active, width - 1);
         std::fprintf(stderr, "\r%s\033[K", line.c_str());
         std::fflush(stderr);
         drawn_ = true;
     }
 
-    void ClearLine()
-    {
+    void ClearLine() {
         if (terminal_ && drawn_) {
             std::fputs("\r\033[K", stderr);
             std::fflush(stderr);
@@ -322,8 +297,7 @@ private:
 
 } // namespace
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     std::string folder;
     long parallel = sysconf(_SC_NPROCESSORS_ONLN);
     int option;
@@ -360,8 +334,7 @@ int main(int argc, char **argv)
         return kUsageError;
     }
     std::vector<std::string> inputs(argv + optind, argv + argc);
-    if (parallel < 1)
-        parallel = 1;
+    if (parallel < 1) parallel = 1;
     Runner runner(PlanJobs(inputs, folder), static_cast<size_t>(parallel));
     return runner.Run();
 }

@@ -7,15 +7,12 @@ namespace q2wav {
 
 namespace {
 
-double Fraction(const ActiveFile &file)
-{
-    if (file.lengthMs <= 0)
-        return 0.0;
+double Fraction(const ActiveFile &file) {
+    if (file.lengthMs <= 0) return 0.0;
     return std::clamp(static_cast<double>(file.positionMs) / file.lengthMs, 0.0, 1.0);
 }
 
-std::string Clock(int32_t ms)
-{
+std::string Clock(int32_t ms) {
     const int32_t seconds = std::max(ms, 0) / 1000;
     char text[16];
     std::snprintf(text, sizeof text, "%d:%02d", seconds / 60, seconds % 60);
@@ -24,8 +21,8 @@ std::string Clock(int32_t ms)
 
 } // namespace
 
-std::string ProgressLine(size_t filesDone, size_t fileCount, const std::vector<ActiveFile> &active, size_t width)
-{
+std::string ProgressLine(size_t filesDone, size_t fileCount, const std::vector<ActiveFile> &active,
+                         size_t width) {
     double done = static_cast<double>(filesDone);
     for (const ActiveFile &file : active)
         done += Fraction(file);
@@ -54,8 +51,7 @@ std::string ProgressLine(size_t filesDone, size_t fileCount, const std::vector<A
             line += '%';
         }
     }
-    if (line.size() > width && width > 0)
-        line.resize(width);
+    if (line.size() > width && width > 0) line.resize(width);
     return line;
 }
 

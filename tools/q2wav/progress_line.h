@@ -15,6 +15,7 @@ struct ActiveFile {
 };
 
 // `width` is the terminal's width in columns; the line never exceeds it.
-std::string ProgressLine(size_t filesDone, size_t fileCount, const std::vector<ActiveFile> &active, size_t width);
+std::string ProgressLine(size_t filesDone, size_t fileCount, const std::vector<ActiveFile> &active,
+                         size_t width);
 
 } // namespace q2wav

@@ -5,8 +5,7 @@
 #include "quiver2.h"
 
 static void PlayedBlock(const void *block, const int32_t *bits, const int32_t *channels, const int32_t *rate,
-                        const int32_t *size)
-{
+                        const int32_t *size) {
     (void)block;
     (void)bits;
     (void)channels;
@@ -14,8 +13,7 @@ static void PlayedBlock(const void *block, const int32_t *bits, const int32_t *c
     (void)size;
 }
 
-int main(void)
-{
+int main(void) {
     int failures = 0;
     if (MPEG_GetPlayState() != -1 || MPEG_LastError() != Q2_ERR_NOT_INITIALISED) {
         fprintf(stderr, "without a context the play state is not refused with code 6\n");

@@ -12,29 +12,24 @@
 
 namespace q2test {
 
-TempFolder::TempFolder()
-{
+TempFolder::TempFolder() {
     std::string pattern = (std::filesystem::temp_directory_path() / "q2-api-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr)
-        path_ = pattern;
+    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
 }
 
-TempFolder::~TempFolder()
-{
+TempFolder::~TempFolder() {
     std::error_code ignored;
-    if (!path_.empty())
-        std::filesystem::remove_all(path_, ignored);
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
 }
 
-int32_t Layer3FrameLength(uint32_t header)
-{
+int32_t Layer3FrameLength(uint32_t header) {
     static const int32_t kbps[16] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0};
     static const int32_t rates[4] = {44100, 48000, 32000, 0};
-    return 144000 * kbps[(header >> 12) & 15] / rates[(header >> 10) & 3] + static_cast<int32_t>((header >> 9) & 1);
+    return 144000 * kbps[(header >> 12) & 15] / rates[(header >> 10) & 3] +
+           static_cast<int32_t>((header >> 9) & 1);
 }
 
-std::vector<uint8_t> SilentFrames(uint32_t header, int32_t count)
-{
+std::vector<uint8_t> SilentFrames(uint32_t header, int32_t count) {
     const int32_t length = Layer3FrameLength(header);
     std::vector<uint8_t> bytes;
     bytes.reserve(static_cast<size_t>(length) * count);
@@ -46,8 +41,7 @@ std::vector<uint8_t> SilentFrames(uint32_t header, int32_t count)
     return bytes;
 }
 
-std::vector<uint8_t> Id3v1Tag(const std::string &title)
-{
+std::vector<uint8_t> Id3v1Tag(const std::string &title) {
     std::vector<uint8_t> tag(128, 0);
     tag[0] = 'T';
     tag[1] = 'A';
@@ -57,20 +51,17 @@ std::vector<uint8_t> Id3v1Tag(const std::string &title)
     return tag;
 }
 
-void WriteBytes(const std::string &path, const std::vector<uint8_t> &bytes)
-{
+void WriteBytes(const std::string &path, const std::vector<uint8_t> &bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-std::vector<uint8_t> ReadBytes(const std::string &path)
-{
+std::vector<uint8_t> ReadBytes(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::string Quoted(const std::string &text)
-{
+std::string Quoted(const std::string &text) {
     std::string quoted = "'";
     for (char c : text) {
         if (c == '\'')
@@ -81,41 +72,42 @@ std::string Quoted(const std::string &text)
     return quoted + "'";
 }
 
-bool HaveTool(const std::string &name) { return RunQuietly("command -v " + name) == 0; }
+bool HaveTool(const std::string &name) {
+    return RunQuietly("command -v " + name) == 0;
+}
 
-int RunQuietly(const std::string &command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
+int RunQuietly(const std::string &command) {
+    return std::system((command + " >/dev/null 2>&1").c_str());
+}
 
-bool MakeSoxWav(const std::string &wav, double seconds, int32_t rate, int32_t channels, const std::string &synth)
-{
-    if (!HaveTool("sox"))
-        return false;
+bool MakeSoxWav(const std::string &wav, double seconds, int32_t rate, int32_t channels,
+                const std::string &synth) {
+    if (!HaveTool("sox")) return false;
     char duration[32];
     std::snprintf(duration, sizeof duration, "%.6f", seconds);
-    const std::string command = "sox -n -r " + std::to_string(rate) + " -c " + std::to_string(channels) + " -b 16 " +
-                                Quoted(wav) + " synth " + duration + " " + synth;
+    const std::string command = "sox -n -r " + std::to_string(rate) + " -c " + std::to_string(channels) +
+                                " -b 16 " + Quoted(wav) + " synth " + duration + " " + synth;
     return RunQuietly(command) == 0;
 }
 
-bool Encode(const std::string &wav, const std::string &mp3, const std::string &lameOptions)
-{
-    if (!HaveTool("lame"))
-        return false;
+bool Encode(const std::string &wav, const std::string &mp3, const std::string &lameOptions) {
+    if (!HaveTool("lame")) return false;
     return RunQuietly("lame --quiet " + lameOptions + " " + Quoted(wav) + " " + Quoted(mp3)) == 0;
 }
 
 namespace {
 
-uint32_t Le32(const std::vector<uint8_t> &b, size_t at)
-{
+uint32_t Le32(const std::vector<uint8_t> &b, size_t at) {
     return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
 }
 
-uint16_t Le16(const std::vector<uint8_t> &b, size_t at) { return static_cast<uint16_t>(b[at] | b[at + 1] << 8); }
+uint16_t Le16(const std::vector<uint8_t> &b, size_t at) {
+    return static_cast<uint16_t>(b[at] | b[at + 1] << 8);
+}
 
 } // namespace
 
-WavFile ReadWav(const std::string &path)
-{
+WavFile ReadWav(const std::string &path) {
     WavFile wav;
     const std::vector<uint8_t> bytes = ReadBytes(path);
     wav.fileSize = bytes.size();
@@ -126,7 +118,8 @@ WavFile ReadWav(const std::string &path)
     size_t at = 12;
     bool haveFormat = false;
     while (at + 8 <= bytes.size()) {
-        const std::string id(bytes.begin() + static_cast<long>(at), bytes.begin() + static_cast<long>(at) + 4);
+        const std::string id(bytes.begin() + static_cast<long>(at),
+                             bytes.begin() + static_cast<long>(at) + 4);
         const uint32_t size = Le32(bytes, at + 4);
         const size_t body = at + 8;
         if (id == "fmt " && body + 16 <= bytes.size()) {
@@ -150,24 +143,20 @@ WavFile ReadWav(const std::string &path)
     return wav;
 }
 
-bool WaitForEndOfStream(int32_t timeoutMs)
-{
+bool WaitForEndOfStream(int32_t timeoutMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!MPEG_GetEndOfStream()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
+        if (std::chrono::steady_clock::now() > deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return true;
 }
 
-bool ConvertToWav(const std::string &input, const std::string &wav, int32_t *code, int32_t timeoutMs)
-{
+bool ConvertToWav(const std::string &input, const std::string &wav, int32_t *code, int32_t timeoutMs) {
     int32_t first = 0;
     auto note = [&first] {
         const int32_t c = MPEG_LastError();
-        if (first == 0)
-            first = c;
+        if (first == 0) first = c;
     };
     MPEG_SetInputFilename(input.c_str());
     MPEG_SetWAVFilename(wav.c_str());
@@ -179,18 +168,15 @@ bool ConvertToWav(const std::string &input, const std::string &wav, int32_t *cod
     note();
     const bool ended = !playing || WaitForEndOfStream(timeoutMs);
     note();
-    if (MPEG_GetPlayState() >= Q2_STATE_PLAYING)
-        MPEG_Stop();
+    if (MPEG_GetPlayState() >= Q2_STATE_PLAYING) MPEG_Stop();
     note();
     MPEG_Close();
     note();
-    if (code != nullptr)
-        *code = first;
+    if (code != nullptr) *code = first;
     return ended;
 }
 
-int32_t PeakOf(const std::vector<int16_t> &samples, size_t begin, size_t end)
-{
+int32_t PeakOf(const std::vector<int16_t> &samples, size_t begin, size_t end) {
     int32_t peak = 0;
     for (size_t i = begin; i < end && i < samples.size(); ++i)
         peak = std::max<int32_t>(peak, std::abs(static_cast<int32_t>(samples[i])));

@@ -47,7 +47,8 @@ std::string Quoted(const std::string &text);
 // Material made by the Debian tools; each skips the test (GTEST_SKIP in the caller) when
 // the tools are missing: returns false then.
 // A sox-made signal: `synth` is what follows "synth <seconds>" on sox's command line.
-bool MakeSoxWav(const std::string &wav, double seconds, int32_t rate, int32_t channels, const std::string &synth);
+bool MakeSoxWav(const std::string &wav, double seconds, int32_t rate, int32_t channels,
+                const std::string &synth);
 // lame with the given options on a WAV file.
 bool Encode(const std::string &wav, const std::string &mp3, const std::string &lameOptions);
 
@@ -56,8 +57,8 @@ struct WavFile {
     int32_t channels = 0;
     int32_t rate = 0;
     int32_t bits = 0;
-    uint32_t riffSize = 0;  // the RIFF chunk's size field
-    uint32_t dataSize = 0;  // the data chunk's size field
+    uint32_t riffSize = 0; // the RIFF chunk's size field
+    uint32_t dataSize = 0; // the data chunk's size field
     uint64_t fileSize = 0;
     std::vector<int16_t> samples; // 16-bit files only, interleaved
     int64_t Frames() const { return channels > 0 ? static_cast<int64_t>(samples.size()) / channels : 0; }

@@ -29,18 +29,18 @@ struct ContractCase {
 };
 
 // Test names say which case failed; the bytes of the case would not.
-void PrintTo(const ContractCase &c, std::ostream *out) { *out << c.name; }
+void PrintTo(const ContractCase &c, std::ostream *out) {
+    *out << c.name;
+}
 
 void PlayedBlock(const void *, const int32_t *, const int32_t *, const int32_t *, const int32_t *) {}
 
-int PresetCode(Preset preset)
-{
+int PresetCode(Preset preset) {
     return preset == Preset6 ? Q2_ERR_NOT_INITIALISED : Q2_ERR_ENGINE;
 }
 
 // Leaves `preset` in LastError by calls whose refusal records it.
-void SetPreset(State state, Preset preset)
-{
+void SetPreset(State state, Preset preset) {
     if (state == NoContext) {
         MPEG_GetPlayState();
         return;
@@ -52,12 +52,15 @@ void SetPreset(State state, Preset preset)
 }
 
 #define CALL(expr) [] { return static_cast<double>(expr); }
-#define DO(stmt) [] { stmt; return 0.0; }
+#define DO(stmt)                                                                                             \
+    [] {                                                                                                     \
+        stmt;                                                                                                \
+        return 0.0;                                                                                          \
+    }
 #define PTR(expr) [] { return (expr) != nullptr ? 1.0 : 0.0; }
 #define CHECK(expr) [] { return static_cast<bool>(expr); }
 
-const std::vector<ContractCase> &Cases()
-{
+const std::vector<ContractCase> &Cases() {
     static const char *const kName = "name.mp3";
     static const std::vector<ContractCase> cases = {
         // Without a context every call but init, deinit and LastError is refused with 6.
@@ -292,15 +295,12 @@ const std::vector<ContractCase> &Cases()
 
 class ExportContract : public testing::TestWithParam<ContractCase> {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         MPEG_Deinit();
         const State state = GetParam().state;
-        if (state == NoContext)
-            return;
+        if (state == NoContext) return;
         ASSERT_TRUE(MPEG_Init());
-        if (state == Initialised)
-            return;
+        if (state == Initialised) return;
         std::vector<uint8_t> bytes = q2test::SilentFrames(q2test::kLayer3JointStereo128k, 383);
         const std::vector<uint8_t> tag = q2test::Id3v1Tag("Contract");
         bytes.insert(bytes.end(), tag.begin(), tag.end());
@@ -309,8 +309,7 @@ protected:
         MPEG_SetInputFilename(stream_.c_str());
         ASSERT_EQ(MPEG_Open(), 0);
         ASSERT_EQ(MPEG_LastError(), 0);
-        if (state == Stopped)
-            return;
+        if (state == Stopped) return;
         ASSERT_EQ(MPEG_Play(), 0);
         ASSERT_EQ(MPEG_LastError(), 0);
         if (state == Paused) {
@@ -324,8 +323,7 @@ protected:
     std::string stream_;
 };
 
-TEST_P(ExportContract, ResultCodeAndState)
-{
+TEST_P(ExportContract, ResultCodeAndState) {
     const ContractCase &c = GetParam();
     SetPreset(c.state, c.preset);
     const double result = c.call();
@@ -340,10 +338,11 @@ TEST_P(ExportContract, ResultCodeAndState)
 }
 
 INSTANTIATE_TEST_SUITE_P(Exports, ExportContract, testing::ValuesIn(Cases()),
-                         [](const testing::TestParamInfo<ContractCase> &info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<ContractCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
-TEST(LastError, ReadsAndClears)
-{
+TEST(LastError, ReadsAndClears) {
     MPEG_Deinit();
     MPEG_GetLength();
     EXPECT_EQ(MPEG_LastError(), 6);
@@ -355,8 +354,7 @@ TEST(LastError, ReadsAndClears)
     MPEG_Deinit();
 }
 
-TEST(Callback, DisablingClearsIt)
-{
+TEST(Callback, DisablingClearsIt) {
     ASSERT_TRUE(MPEG_Init());
     MPEG_SetCallback(0, 1, PlayedBlock);
     MPEG_SetCallback(0, 0, PlayedBlock);

@@ -24,8 +24,7 @@ constexpr int64_t kFrameSamples = 1152;
 
 class Playback : public testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         MPEG_Deinit();
         ASSERT_TRUE(MPEG_Init());
     }
@@ -36,25 +35,31 @@ protected:
 
 // An information frame (Xing layout, "Info" for constant bit rate) announcing `frames` audio
 // frames, without a LAME tag: it holds no audio and must not be played.
-std::vector<uint8_t> InfoFrame(uint32_t frames)
-{
+std::vector<uint8_t> InfoFrame(uint32_t frames) {
     std::vector<uint8_t> frame = SilentFrames(kLayer3JointStereo128k, 1);
     const size_t at = 4 + 32;
-    const uint8_t fields[12] = {'I', 'n', 'f', 'o', 0, 0, 0, 1, static_cast<uint8_t>(frames >> 24),
-                                static_cast<uint8_t>(frames >> 16), static_cast<uint8_t>(frames >> 8),
+    const uint8_t fields[12] = {'I',
+                                'n',
+                                'f',
+                                'o',
+                                0,
+                                0,
+                                0,
+                                1,
+                                static_cast<uint8_t>(frames >> 24),
+                                static_cast<uint8_t>(frames >> 16),
+                                static_cast<uint8_t>(frames >> 8),
                                 static_cast<uint8_t>(frames)};
     std::copy(std::begin(fields), std::end(fields), frame.begin() + at);
     return frame;
 }
 
-std::vector<uint8_t> Joined(std::vector<uint8_t> first, const std::vector<uint8_t> &second)
-{
+std::vector<uint8_t> Joined(std::vector<uint8_t> first, const std::vector<uint8_t> &second) {
     first.insert(first.end(), second.begin(), second.end());
     return first;
 }
 
-WavFile ConvertBytes(const TempFolder &folder, const std::vector<uint8_t> &bytes, int32_t *code = nullptr)
-{
+WavFile ConvertBytes(const TempFolder &folder, const std::vector<uint8_t> &bytes, int32_t *code = nullptr) {
     const std::string input = folder.File("in.mp3");
     const std::string wav = folder.File("out.wav");
     WriteBytes(input, bytes);
@@ -62,8 +67,7 @@ WavFile ConvertBytes(const TempFolder &folder, const std::vector<uint8_t> &bytes
     return ReadWav(wav);
 }
 
-TEST_F(Playback, EveryFrameOfTheFileIsConvertedTheFirstIncluded)
-{
+TEST_F(Playback, EveryFrameOfTheFileIsConvertedTheFirstIncluded) {
     const WavFile wav = ConvertBytes(folder_, SilentFrames(kLayer3JointStereo128k, 100));
     ASSERT_TRUE(wav.valid);
     EXPECT_EQ(wav.rate, 44100);
@@ -73,8 +77,7 @@ TEST_F(Playback, EveryFrameOfTheFileIsConvertedTheFirstIncluded)
     EXPECT_EQ(wav.riffSize, wav.fileSize - 8);
 }
 
-TEST_F(Playback, AfterAStopTheNextPlayStartsAgainFromTheFirstFrame)
-{
+TEST_F(Playback, AfterAStopTheNextPlayStartsAgainFromTheFirstFrame) {
     const std::string input = folder_.File("in.mp3");
     const std::string wav = folder_.File("out.wav");
     WriteBytes(input, SilentFrames(kLayer3JointStereo128k, 50));
@@ -93,16 +96,15 @@ TEST_F(Playback, AfterAStopTheNextPlayStartsAgainFromTheFirstFrame)
     MPEG_Close();
 }
 
-TEST_F(Playback, AnInformationFrameIsNotPlayedAndItsCountEndsTheStream)
-{
+TEST_F(Playback, AnInformationFrameIsNotPlayedAndItsCountEndsTheStream) {
     // The count says 60 frames; 80 follow. The 60 announced ones are played, all of them.
-    const WavFile wav = ConvertBytes(folder_, Joined(InfoFrame(60), SilentFrames(kLayer3JointStereo128k, 80)));
+    const WavFile wav =
+        ConvertBytes(folder_, Joined(InfoFrame(60), SilentFrames(kLayer3JointStereo128k, 80)));
     ASSERT_TRUE(wav.valid);
     EXPECT_EQ(wav.Frames(), 60 * kFrameSamples);
 }
 
-TEST_F(Playback, FewerFramesThanEstimatedEndAtTheEndOfTheData)
-{
+TEST_F(Playback, FewerFramesThanEstimatedEndAtTheEndOfTheData) {
     // 64 KiB of zeros and a tag after 40 frames: the estimate from the file size is far larger.
     std::vector<uint8_t> bytes = SilentFrames(kLayer3JointStereo128k, 40);
     bytes.resize(bytes.size() + 64 * 1024, 0);
@@ -120,8 +122,7 @@ TEST_F(Playback, FewerFramesThanEstimatedEndAtTheEndOfTheData)
     EXPECT_EQ(wav.Frames(), 40 * kFrameSamples);
 }
 
-TEST_F(Playback, AFileThatCannotBeOpenedPlaysNothingAndEnds)
-{
+TEST_F(Playback, AFileThatCannotBeOpenedPlaysNothingAndEnds) {
     const std::string missing = folder_.File("missing.mp3"); // the engine keeps the pointer
     MPEG_SetInputFilename(missing.c_str());
     EXPECT_EQ(MPEG_Open(), 0);
@@ -137,8 +138,7 @@ TEST_F(Playback, AFileThatCannotBeOpenedPlaysNothingAndEnds)
     EXPECT_EQ(ReadWav(wav).Frames(), 0);
 }
 
-TEST_F(Playback, AWavFileThatCannotBeCreatedIsRefusedWithCode2)
-{
+TEST_F(Playback, AWavFileThatCannotBeCreatedIsRefusedWithCode2) {
     const std::string input = folder_.File("in.mp3");
     WriteBytes(input, SilentFrames(kLayer3JointStereo128k, 10));
     MPEG_SetInputFilename(input.c_str());
@@ -151,8 +151,7 @@ TEST_F(Playback, AWavFileThatCannotBeCreatedIsRefusedWithCode2)
     EXPECT_EQ(MPEG_GetPlayState(), Q2_STATE_STOPPED);
 }
 
-TEST_F(Playback, AnOutputFailureEndsTheThreadAndLeavesCode1UntilRead)
-{
+TEST_F(Playback, AnOutputFailureEndsTheThreadAndLeavesCode1UntilRead) {
     // A file size limit stands in for a full disk: the header fits, the audio does not.
     const std::string input = folder_.File("in.mp3");
     const std::string wav = folder_.File("out.wav");
@@ -203,8 +202,7 @@ constexpr bool kSanitized = false;
 #endif
 
 // The address space now in use, from /proc.
-uint64_t AddressSpaceBytes()
-{
+uint64_t AddressSpaceBytes() {
     std::ifstream status("/proc/self/status");
     std::string key;
     while (status >> key) {
@@ -217,10 +215,8 @@ uint64_t AddressSpaceBytes()
     return 0;
 }
 
-TEST_F(Playback, WhenTheThreadCannotStartPlayClosesTheSinkAndStaysStopped)
-{
-    if (kSanitized)
-        GTEST_SKIP() << "sanitizers reserve address space of their own";
+TEST_F(Playback, WhenTheThreadCannotStartPlayClosesTheSinkAndStaysStopped) {
+    if (kSanitized) GTEST_SKIP() << "sanitizers reserve address space of their own";
     const std::string input = folder_.File("in.mp3");
     const std::string wav = folder_.File("out.wav");
     WriteBytes(input, SilentFrames(kLayer3JointStereo128k, 20));
@@ -254,8 +250,7 @@ TEST_F(Playback, WhenTheThreadCannotStartPlayClosesTheSinkAndStaysStopped)
     EXPECT_EQ(ReadWav(wav).Frames(), 20 * kFrameSamples);
 }
 
-TEST_F(Playback, AStopIsNotHeldUpByASearchThroughGarbage)
-{
+TEST_F(Playback, AStopIsNotHeldUpByASearchThroughGarbage) {
     // A few frames, then a gigabyte without a frame header (a sparse file: no disk is used).
     const std::string input = folder_.File("garbage.mp3");
     WriteBytes(input, SilentFrames(kLayer3JointStereo128k, 10));
@@ -272,8 +267,7 @@ TEST_F(Playback, AStopIsNotHeldUpByASearchThroughGarbage)
     EXPECT_EQ(MPEG_GetPlayState(), Q2_STATE_STOPPED);
 }
 
-TEST_F(Playback, CloseWhilePlayingStopsTheThreadFirst)
-{
+TEST_F(Playback, CloseWhilePlayingStopsTheThreadFirst) {
     const std::string input = folder_.File("in.mp3");
     const std::string wav = folder_.File("out.wav");
     WriteBytes(input, SilentFrames(kLayer3JointStereo128k, 2000));
@@ -284,8 +278,7 @@ TEST_F(Playback, CloseWhilePlayingStopsTheThreadFirst)
         ASSERT_EQ(MPEG_Open(), 0);
         ASSERT_EQ(MPEG_Play(), 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(round * 3));
-        if (round % 2 == 1)
-            MPEG_Pause();
+        if (round % 2 == 1) MPEG_Pause();
         EXPECT_EQ(MPEG_Close(), 0);
         EXPECT_EQ(MPEG_GetPlayState(), Q2_STATE_INITIALISED);
         const WavFile written = ReadWav(wav);
@@ -300,19 +293,18 @@ class EncodedPlayback : public Playback {
 protected:
     // A WAV file of noise (which correlates with itself at one lag only) and its MP3.
     bool MakeNoise(const std::string &name, double seconds, int32_t rate, int32_t channels,
-                   const std::string &lameOptions)
-    {
+                   const std::string &lameOptions) {
         source_ = folder_.File(name + "-source.wav");
         mp3_ = folder_.File(name + ".mp3");
-        return MakeSoxWav(source_, seconds, rate, channels, "whitenoise vol 0.3") && Encode(source_, mp3_, lameOptions);
+        return MakeSoxWav(source_, seconds, rate, channels, "whitenoise vol 0.3") &&
+               Encode(source_, mp3_, lameOptions);
     }
     std::string source_;
     std::string mp3_;
 };
 
 // The lag (in samples, output against source, first channel) at which the two correlate best.
-int32_t BestLag(const WavFile &source, const WavFile &output, int32_t maxLag)
-{
+int32_t BestLag(const WavFile &source, const WavFile &output, int32_t maxLag) {
     const int64_t begin = 4000, end = std::min<int64_t>(source.Frames(), output.Frames()) - maxLag - 1;
     double bestSum = -1e300;
     int32_t best = 0;
@@ -338,8 +330,7 @@ struct GaplessCase {
 
 class Gapless : public EncodedPlayback, public testing::WithParamInterface<GaplessCase> {};
 
-TEST_P(Gapless, OutputHoldsExactlyTheEncodedSamples)
-{
+TEST_P(Gapless, OutputHoldsExactlyTheEncodedSamples) {
     const GaplessCase &c = GetParam();
     // A length that is no multiple of a frame, so that the padding is not trivial.
     if (!MakeNoise(c.name, 2.3456, c.rate, c.channels, c.lameOptions))
@@ -355,17 +346,14 @@ TEST_P(Gapless, OutputHoldsExactlyTheEncodedSamples)
     EXPECT_EQ(BestLag(source, output, 1200), 0) << "the output is not aligned with the encoder's input";
 }
 
-INSTANTIATE_TEST_SUITE_P(Encoders, Gapless,
-                         testing::Values(GaplessCase{"cbr128", 44100, 2, "-b 128"},
-                                         GaplessCase{"vbr", 44100, 2, "-V 2"},
-                                         GaplessCase{"mono48k", 48000, 1, "-b 64"},
-                                         GaplessCase{"mpeg2", 22050, 2, "-b 64"}),
-                         [](const testing::TestParamInfo<GaplessCase> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Encoders, Gapless,
+    testing::Values(GaplessCase{"cbr128", 44100, 2, "-b 128"}, GaplessCase{"vbr", 44100, 2, "-V 2"},
+                    GaplessCase{"mono48k", 48000, 1, "-b 64"}, GaplessCase{"mpeg2", 22050, 2, "-b 64"}),
+    [](const testing::TestParamInfo<GaplessCase> &info) { return std::string(info.param.name); });
 
-TEST_F(EncodedPlayback, WithoutATagEveryDecodedSampleIsKept)
-{
-    if (!MakeNoise("untagged", 1.5, 44100, 2, "-b 128 -t"))
-        GTEST_SKIP() << "sox or lame is missing";
+TEST_F(EncodedPlayback, WithoutATagEveryDecodedSampleIsKept) {
+    if (!MakeNoise("untagged", 1.5, 44100, 2, "-b 128 -t")) GTEST_SKIP() << "sox or lame is missing";
     const std::string wav = folder_.File("untagged.wav");
     ASSERT_TRUE(ConvertToWav(mp3_, wav));
     const WavFile output = ReadWav(wav);
@@ -375,8 +363,7 @@ TEST_F(EncodedPlayback, WithoutATagEveryDecodedSampleIsKept)
     EXPECT_EQ(BestLag(ReadWav(source_), output, 1800), 576 + 529);
 }
 
-TEST_F(EncodedPlayback, ScaleFactor16384HalvesTheOutput)
-{
+TEST_F(EncodedPlayback, ScaleFactor16384HalvesTheOutput) {
     if (!MakeSoxWav(folder_.File("tone.wav"), 2.0, 44100, 2, "sine 440 sine 660 vol 0.5") ||
         !Encode(folder_.File("tone.wav"), folder_.File("tone.mp3"), "-b 192"))
         GTEST_SKIP() << "sox or lame is missing";
@@ -401,16 +388,15 @@ struct PlayedAudio {
 };
 PlayedAudio *Played = nullptr;
 
-void CollectPlayedBlock(const void *block, const int32_t *, const int32_t *, const int32_t *rate, const int32_t *size)
-{
+void CollectPlayedBlock(const void *block, const int32_t *, const int32_t *, const int32_t *rate,
+                        const int32_t *size) {
     std::lock_guard lock(Played->lock);
     const int16_t *samples = static_cast<const int16_t *>(block);
     Played->samples.insert(Played->samples.end(), samples, samples + *size / 2);
     Played->rates.push_back(*rate);
 }
 
-TEST_F(EncodedPlayback, AGainChangeWhilePlayingTakesEffectAtAFrameBoundary)
-{
+TEST_F(EncodedPlayback, AGainChangeWhilePlayingTakesEffectAtAFrameBoundary) {
     if (!MakeSoxWav(folder_.File("tone.wav"), 3.0, 44100, 2, "sine 440 sine 660 vol 0.5") ||
         !Encode(folder_.File("tone.wav"), folder_.File("tone.mp3"), "-b 192 -t"))
         GTEST_SKIP() << "sox or lame is missing";
@@ -458,8 +444,7 @@ TEST_F(EncodedPlayback, AGainChangeWhilePlayingTakesEffectAtAFrameBoundary)
     EXPECT_EQ(sequence.find('F', firstHalf), std::string::npos) << sequence;
 }
 
-TEST_F(EncodedPlayback, ASamplingRateChangeRecreatesTheOutput)
-{
+TEST_F(EncodedPlayback, ASamplingRateChangeRecreatesTheOutput) {
     const std::string first = folder_.File("first.wav"), second = folder_.File("second.wav");
     if (!MakeSoxWav(first, 1.0, 44100, 2, "sine 440") || !MakeSoxWav(second, 1.0, 48000, 2, "sine 880") ||
         !Encode(first, folder_.File("first.mp3"), "-b 128 -t") ||
@@ -506,10 +491,8 @@ TEST_F(EncodedPlayback, ASamplingRateChangeRecreatesTheOutput)
     EXPECT_EQ(out.Frames(), alone.Frames());
 }
 
-TEST_F(EncodedPlayback, SeekingMovesThePosition)
-{
-    if (!MakeNoise("seek", 12.0, 44100, 2, "-V 4"))
-        GTEST_SKIP() << "sox or lame is missing";
+TEST_F(EncodedPlayback, SeekingMovesThePosition) {
+    if (!MakeNoise("seek", 12.0, 44100, 2, "-V 4")) GTEST_SKIP() << "sox or lame is missing";
     MPEG_SetInputFilename(mp3_.c_str());
     ASSERT_EQ(MPEG_Open(), 0);
     const int32_t length = MPEG_GetLength();

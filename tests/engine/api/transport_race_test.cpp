@@ -15,8 +15,7 @@ using Clock = std::chrono::steady_clock;
 
 class TransportRaces : public testing::TestWithParam<int32_t> {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         MPEG_Deinit();
         ASSERT_TRUE(MPEG_Init());
         input_ = folder_.File("long.mp3");
@@ -32,17 +31,14 @@ protected:
 };
 
 // Runs `call` and fails when it takes longer than a stop or a seek ever should.
-template <typename Call>
-auto Timed(const char *what, Call call)
-{
+template <typename Call> auto Timed(const char *what, Call call) {
     const auto start = Clock::now();
     auto result = call();
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(2)) << what << " took too long";
     return result;
 }
 
-TEST_P(TransportRaces, CallsDuringPlaybackKeepTheirContract)
-{
+TEST_P(TransportRaces, CallsDuringPlaybackKeepTheirContract) {
     const int32_t mode = GetParam();
     MPEG_SetInputFilename(input_.c_str());
     MPEG_SetWAVFilename(wav_.c_str());
@@ -96,15 +92,15 @@ TEST_P(TransportRaces, CallsDuringPlaybackKeepTheirContract)
     EXPECT_EQ(MPEG_Close(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Outputs, TransportRaces, testing::Values(Q2_OP_WAVE_MAPPER, Q2_OP_WAVE_FILE, Q2_OP_NONE),
+INSTANTIATE_TEST_SUITE_P(Outputs, TransportRaces,
+                         testing::Values(Q2_OP_WAVE_MAPPER, Q2_OP_WAVE_FILE, Q2_OP_NONE),
                          [](const testing::TestParamInfo<int32_t> &info) {
                              return info.param == Q2_OP_WAVE_MAPPER ? std::string("device")
                                     : info.param == Q2_OP_WAVE_FILE ? std::string("wav_file")
                                                                     : std::string("no_output");
                          });
 
-TEST(TransportSequences, StopFromPausedThenPlayPlaysOnWithoutPausing)
-{
+TEST(TransportSequences, StopFromPausedThenPlayPlaysOnWithoutPausing) {
     MPEG_Deinit();
     ASSERT_TRUE(MPEG_Init());
     TempFolder folder;
@@ -131,8 +127,7 @@ TEST(TransportSequences, StopFromPausedThenPlayPlaysOnWithoutPausing)
     MPEG_Deinit();
 }
 
-TEST(TransportSequences, ANaturalEndOnTheDeviceKeepsPlayingStateUntilStop)
-{
+TEST(TransportSequences, ANaturalEndOnTheDeviceKeepsPlayingStateUntilStop) {
     MPEG_Deinit();
     ASSERT_TRUE(MPEG_Init());
     TempFolder folder;
@@ -154,8 +149,7 @@ TEST(TransportSequences, ANaturalEndOnTheDeviceKeepsPlayingStateUntilStop)
     MPEG_Deinit();
 }
 
-TEST(TransportSequences, PlayPrioritiesNeverFailPlayback)
-{
+TEST(TransportSequences, PlayPrioritiesNeverFailPlayback) {
     MPEG_Deinit();
     ASSERT_TRUE(MPEG_Init());
     TempFolder folder;
