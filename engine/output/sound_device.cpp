@@ -71,11 +71,11 @@ std::unique_ptr<SoundDevice> SoundDevice::Open(int32_t number, const PcmFormat &
     wanted.userdata = device.get();
     SDL_AudioSpec obtained{};
     // No changes allowed: SDL converts to whatever the hardware plays, so the queue always
-    // holds the caller's format.
+    // holds the caller's format, and its silence is known before the audio thread exists.
+    device->silence_ = format.BitsPerSample == 16 ? 0x00 : 0x80;
     const SDL_AudioDeviceID id = SDL_OpenAudioDevice(name, 0, &wanted, &obtained, 0);
     if (id == 0) return nullptr;
     device->id_ = id;
-    device->silence_ = obtained.silence;
     SDL_PauseAudioDevice(id, 0);
     return device;
 }
