@@ -102,7 +102,7 @@ bool DecodeSpectrum(Layer3BitReader &reader, size_t granuleStart, const GranuleI
     // cut off by the end of the bits keeps only the values read in full.
     const HuffmanTree &quadTree = kQuadTrees[g.count1Table];
     bool linesLeft = true;
-    while (linesLeft && reader.Position() < endBit) {
+    while (linesLeft && reader.Position() < endBit && cursor.Next()) {
         int leaf = DecodeHuffmanBounded(quadTree, reader, endBit);
         if (leaf < 0) break;
         for (int bit = 3; bit >= 0; --bit) {
