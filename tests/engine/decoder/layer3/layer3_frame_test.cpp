@@ -14,7 +14,7 @@ namespace {
 using q2test::BitWriter;
 using q2test::CodeOf;
 
-struct GranuleSpec {
+struct GranuleFields {
     int part23Length = 0;
     int bigValues = 0;
     int globalGain = 210;
@@ -24,13 +24,13 @@ struct GranuleSpec {
 };
 
 // An MPEG-1 single-channel frame's data: 17 bytes of side information, then `mainData`.
-std::vector<uint8_t> MonoFrame(int mainDataBegin, const GranuleSpec (&granules)[2], const BitWriter &mainData,
+std::vector<uint8_t> MonoFrame(int mainDataBegin, const GranuleFields (&granules)[2], const BitWriter &mainData,
                                size_t mainBytes) {
     BitWriter w;
     w.Put(mainDataBegin, 9);
     w.Put(0, 5);
     w.Put(0, 4); // scfsi
-    for (const GranuleSpec &g : granules) {
+    for (const GranuleFields &g : granules) {
         w.Put(g.part23Length, 12);
         w.Put(g.bigValues, 9);
         w.Put(g.globalGain, 8);
@@ -90,7 +90,7 @@ using Layer3FrameTest = Fixture;
 TEST_F(Layer3FrameTest, GoodFrameDecodesBothGranules) {
     BitWriter values = Values();
     BitWriter main = Values(2);
-    GranuleSpec g[2];
+    GranuleFields g[2];
     g[0].part23Length = g[1].part23Length = static_cast<int>(values.Bits());
     g[0].bigValues = g[1].bigValues = 10;
     auto data = MonoFrame(0, g, main, 100);
@@ -103,7 +103,7 @@ TEST_F(Layer3FrameTest, GoodFrameDecodesBothGranules) {
 }
 
 TEST_F(Layer3FrameTest, WindowSwitchingWithBlockTypeZeroIsSilence) {
-    GranuleSpec g[2];
+    GranuleFields g[2];
     g[0].windowSwitching = 1; // block type 0 with window switching: invalid
     g[1].part23Length = static_cast<int>(Values().Bits());
     g[1].bigValues = 10;
@@ -116,7 +116,7 @@ TEST_F(Layer3FrameTest, WindowSwitchingWithBlockTypeZeroIsSilence) {
 }
 
 TEST_F(Layer3FrameTest, MainDataBeyondTheReservoirIsSilenceUntilTheBytesExist) {
-    GranuleSpec g[2];
+    GranuleFields g[2];
     g[0].part23Length = static_cast<int>(Values().Bits());
     g[0].bigValues = 10;
     // The first frame after an open reaches back 50 bytes that were never received.
@@ -138,7 +138,7 @@ TEST_F(Layer3FrameTest, MainDataBeyondTheReservoirIsSilenceUntilTheBytesExist) {
 
 TEST_F(Layer3FrameTest, HuffmanOverrunInGranuleOneKeepsGranuleZero) {
     BitWriter values = Values();
-    GranuleSpec g[2];
+    GranuleFields g[2];
     g[0].part23Length = static_cast<int>(values.Bits());
     g[0].bigValues = 10;
     g[1].part23Length = 5; // far too short for its ten pairs
@@ -152,7 +152,7 @@ TEST_F(Layer3FrameTest, HuffmanOverrunInGranuleOneKeepsGranuleZero) {
     // Granule 1 holds only the fading overlap of granule 0.
     EXPECT_GT(Energy(*out, 1), 0.0);
     // The next frame's silent start carries no overlap of the faulty granule's data.
-    GranuleSpec silent[2];
+    GranuleFields silent[2];
     auto quiet = MonoFrame(0, silent, BitWriter(), 100);
     q2::Layer3DecodeFrame(*state, Mono(), quiet.data(), quiet.size(), *out);
     EXPECT_EQ(out->faultyGranules, 0);
