@@ -96,7 +96,7 @@ void Layer3DecodeGranules(Layer3State &state, const Layer3Format &format, SideIn
             for (int i = 0; i < kGranuleLines; ++i)
                 state.spectrum[0][i] += state.spectrum[1][i];
         for (int ch = 0; ch < out.channels; ++ch) {
-            // A silent granule lets the previous overlap fade out through the normal window.
+            // A silent granule's zero lines only pass on the overlap of the granule before.
             GranuleInfo &g = info[ch];
             if (!good) g = GranuleInfo{};
             int subbands = ActiveSubbands(state.spectrum[ch]);
