@@ -37,6 +37,17 @@ q2::GranuleInfo LongGranule(int globalGain, int bigValues, int table) {
     return g;
 }
 
+// A short (or mixed) block granule as window switching gives it: regions end at line 36.
+q2::GranuleInfo ShortGranule(int globalGain, int bigValues, int table, bool mixed) {
+    q2::GranuleInfo g = LongGranule(globalGain, bigValues, table);
+    g.windowSwitching = 1;
+    g.blockType = 2;
+    g.mixedBlock = mixed;
+    g.region1Start = 36;
+    g.tableSelect[2] = 0;
+    return g;
+}
+
 struct Decoded {
     bool ok;
     size_t position;
@@ -96,11 +107,7 @@ TEST(RequantisationTest, FollowsTheFormula) {
 
 TEST(RequantisationTest, ShortBlocksUseSubblockGainAndInterleaveWindows) {
     BitWriter w;
-    q2::GranuleInfo g = LongGranule(210, 6, 15);
-    g.windowSwitching = 1;
-    g.blockType = 2;
-    g.region1Start = 36;
-    g.region2Start = 576;
+    q2::GranuleInfo g = ShortGranule(210, 6, 15, false);
     g.subblockGain[0] = 0;
     g.subblockGain[1] = 1;
     g.subblockGain[2] = 2;
@@ -234,13 +241,7 @@ TEST(DecodeSpectrumTest, BigValueWalkNeverReadsBeyondTheMainData) {
 // 575, every line is written and nothing lands behind the row.
 TEST(DecodeSpectrumTest, MixedBlockAt22kHzRunsToLine575AndNoFurther) {
     BitWriter w;
-    q2::GranuleInfo g = LongGranule(210, 288, 1);
-    g.windowSwitching = 1;
-    g.blockType = 2;
-    g.mixedBlock = 1;
-    g.region1Start = 36;
-    g.region2Start = 576;
-    g.tableSelect[1] = 1;
+    q2::GranuleInfo g = ShortGranule(210, 288, 1, true);
     for (int pair = 0; pair < 288; ++pair)
         PutPair(w, 1, 1, 1);
     g.part23Length = static_cast<int>(w.Bits());
