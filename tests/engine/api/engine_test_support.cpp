@@ -30,7 +30,10 @@ int32_t Layer3FrameLength(uint32_t header) {
 }
 
 std::vector<uint8_t> SilentFrames(uint32_t header, int32_t count) {
-    const int32_t length = Layer3FrameLength(header);
+    return SilentFrames(header, Layer3FrameLength(header), count);
+}
+
+std::vector<uint8_t> SilentFrames(uint32_t header, int32_t length, int32_t count) {
     std::vector<uint8_t> bytes;
     bytes.reserve(static_cast<size_t>(length) * count);
     for (int32_t frame = 0; frame < count; ++frame) {

@@ -33,6 +33,8 @@ constexpr uint32_t kLayer3Stereo128k48k = 0xFFFB9400;   // 128 kbit/s at 48000 H
 int32_t Layer3FrameLength(uint32_t header);
 // `count` frames of silence (all-zero side information and main data) with this header.
 std::vector<uint8_t> SilentFrames(uint32_t header, int32_t count);
+// The same for any header: `length` is the frame length in bytes, header included.
+std::vector<uint8_t> SilentFrames(uint32_t header, int32_t length, int32_t count);
 // A 128-byte ID3 version 1 tag with this title.
 std::vector<uint8_t> Id3v1Tag(const std::string &title);
 
