@@ -15,9 +15,11 @@ FileReader::~FileReader() {
 bool FileReader::Open(const char *path) {
     Close();
     if (!path) return false;
+    // Without O_NONBLOCK, opening a FIFO would wait for a writer that may never come; only a
+    // regular file is kept, and reads from one never block anyway.
     int fd;
     do {
-        fd = ::open(path, O_RDONLY | O_CLOEXEC);
+        fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return false;
     struct stat info {};
@@ -25,6 +27,7 @@ bool FileReader::Open(const char *path) {
         ::close(fd);
         return false;
     }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     fd_ = fd;
     size_ = uint64_t(info.st_size);
     end_ = size_;
