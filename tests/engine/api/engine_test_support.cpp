@@ -22,6 +22,15 @@ TempFolder::~TempFolder() {
     if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
 }
 
+void EngineTest::SetUp() {
+    MPEG_Deinit();
+    ASSERT_TRUE(MPEG_Init());
+}
+
+void EngineTest::TearDown() {
+    MPEG_Deinit();
+}
+
 int32_t Layer3FrameLength(uint32_t header) {
     static const int32_t kbps[16] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0};
     static const int32_t rates[4] = {44100, 48000, 32000, 0};

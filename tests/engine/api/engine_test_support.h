@@ -24,6 +24,18 @@ private:
     std::string path_;
 };
 
+// Each case starts with a freshly initialised engine and a folder of its own, and leaves no
+// engine behind.
+class EngineTest : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    TempFolder folder_;
+};
+
+template <typename Param>
+class EngineParamTest : public EngineTest, public testing::WithParamInterface<Param> {};
+
 // Header words of hand-made frames: MPEG-1 Layer III, no CRC, 44100 Hz.
 constexpr uint32_t kLayer3JointStereo128k = 0xFFFB9040; // 128 kbit/s, joint stereo: 417 bytes
 constexpr uint32_t kLayer3Mono64k = 0xFFFB50C0;         // 64 kbit/s, single channel: 208 bytes

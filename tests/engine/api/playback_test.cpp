@@ -22,16 +22,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int64_t kFrameSamples = 1152;
 
-class Playback : public testing::Test {
-protected:
-    void SetUp() override {
-        MPEG_Deinit();
-        ASSERT_TRUE(MPEG_Init());
-    }
-    void TearDown() override { MPEG_Deinit(); }
-
-    TempFolder folder_;
-};
+class Playback : public EngineTest {};
 
 // An information frame (Xing layout, "Info" for constant bit rate) announcing `frames` audio
 // frames, without a LAME tag: it holds no audio and must not be played.

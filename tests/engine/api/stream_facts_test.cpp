@@ -23,15 +23,7 @@ void PrintTo(const FactsCase &c, std::ostream *out) {
     *out << c.name;
 }
 
-class StreamFacts : public testing::TestWithParam<FactsCase> {
-protected:
-    void SetUp() override {
-        MPEG_Deinit();
-        ASSERT_TRUE(MPEG_Init());
-    }
-    void TearDown() override { MPEG_Deinit(); }
-    TempFolder folder_;
-};
+using StreamFacts = EngineParamTest<FactsCase>;
 
 constexpr int32_t kFrames = 100;
 
@@ -77,10 +69,10 @@ INSTANTIATE_TEST_SUITE_P(
                     FactsCase{"mpeg25_layer3_8k", 0xFFE38800, 576, 8000, 64000, 0, 3, 576}),
     [](const testing::TestParamInfo<FactsCase> &info) { return std::string(info.param.name); });
 
-TEST(StreamFactsTag, TheTagBlockIsTheFilesAndStaysUntilClose) {
-    MPEG_Deinit();
-    ASSERT_TRUE(MPEG_Init());
-    TempFolder folder;
+using StreamFactsTag = EngineTest;
+
+TEST_F(StreamFactsTag, TheTagBlockIsTheFilesAndStaysUntilClose) {
+    TempFolder &folder = folder_;
     std::vector<uint8_t> bytes = SilentFrames(kLayer3JointStereo128k, 20);
     const std::vector<uint8_t> tag = Id3v1Tag("A title of more than thirty characters");
     bytes.insert(bytes.end(), tag.begin(), tag.end());
@@ -97,7 +89,6 @@ TEST(StreamFactsTag, TheTagBlockIsTheFilesAndStaysUntilClose) {
     MPEG_Stop();
     EXPECT_EQ(MPEG_GetID3Tag(), block);
     MPEG_Close();
-    MPEG_Deinit();
 }
 
 } // namespace

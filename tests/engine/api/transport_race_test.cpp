@@ -13,19 +13,15 @@ namespace {
 using namespace q2test;
 using Clock = std::chrono::steady_clock;
 
-class TransportRaces : public testing::TestWithParam<int32_t> {
+class TransportRaces : public EngineParamTest<int32_t> {
 protected:
     void SetUp() override {
-        MPEG_Deinit();
-        ASSERT_TRUE(MPEG_Init());
+        EngineTest::SetUp();
         input_ = folder_.File("long.mp3");
         // About 26 s of silence: the thread never reaches the end while the calls go on.
         WriteBytes(input_, SilentFrames(kLayer3JointStereo128k, 1000));
         wav_ = folder_.File("out.wav");
     }
-    void TearDown() override { MPEG_Deinit(); }
-
-    TempFolder folder_;
     std::string input_;
     std::string wav_;
 };
@@ -92,6 +88,8 @@ TEST_P(TransportRaces, CallsDuringPlaybackKeepTheirContract) {
     EXPECT_EQ(MPEG_Close(), 0);
 }
 
+using TransportSequences = EngineTest;
+
 INSTANTIATE_TEST_SUITE_P(Outputs, TransportRaces,
                          testing::Values(Q2_OP_WAVE_MAPPER, Q2_OP_WAVE_FILE, Q2_OP_NONE),
                          [](const testing::TestParamInfo<int32_t> &info) {
@@ -100,10 +98,8 @@ INSTANTIATE_TEST_SUITE_P(Outputs, TransportRaces,
                                                                     : std::string("no_output");
                          });
 
-TEST(TransportSequences, StopFromPausedThenPlayPlaysOnWithoutPausing) {
-    MPEG_Deinit();
-    ASSERT_TRUE(MPEG_Init());
-    TempFolder folder;
+TEST_F(TransportSequences, StopFromPausedThenPlayPlaysOnWithoutPausing) {
+    TempFolder &folder = folder_;
     const std::string input = folder.File("silence.mp3");
     WriteBytes(input, SilentFrames(kLayer3JointStereo128k, 400));
     MPEG_SetInputFilename(input.c_str());
@@ -124,13 +120,10 @@ TEST(TransportSequences, StopFromPausedThenPlayPlaysOnWithoutPausing) {
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     EXPECT_GT(MPEG_GetPosition(), first) << "playback after the stop is still paused";
     EXPECT_EQ(MPEG_Stop(), 0);
-    MPEG_Deinit();
 }
 
-TEST(TransportSequences, ANaturalEndOnTheDeviceKeepsPlayingStateUntilStop) {
-    MPEG_Deinit();
-    ASSERT_TRUE(MPEG_Init());
-    TempFolder folder;
+TEST_F(TransportSequences, ANaturalEndOnTheDeviceKeepsPlayingStateUntilStop) {
+    TempFolder &folder = folder_;
     const std::string input = folder.File("short.mp3");
     WriteBytes(input, SilentFrames(kLayer3JointStereo128k, 20)); // about half a second
     MPEG_SetInputFilename(input.c_str());
@@ -146,13 +139,10 @@ TEST(TransportSequences, ANaturalEndOnTheDeviceKeepsPlayingStateUntilStop) {
     EXPECT_LT(Clock::now() - stopping, std::chrono::milliseconds(300));
     EXPECT_EQ(MPEG_GetPlayState(), Q2_STATE_STOPPED);
     EXPECT_FALSE(MPEG_GetEndOfStream() && MPEG_Play() != 0);
-    MPEG_Deinit();
 }
 
-TEST(TransportSequences, PlayPrioritiesNeverFailPlayback) {
-    MPEG_Deinit();
-    ASSERT_TRUE(MPEG_Init());
-    TempFolder folder;
+TEST_F(TransportSequences, PlayPrioritiesNeverFailPlayback) {
+    TempFolder &folder = folder_;
     const std::string input = folder.File("short.mp3");
     const std::string wav = folder.File("out.wav");
     WriteBytes(input, SilentFrames(kLayer3JointStereo128k, 30));
@@ -163,7 +153,6 @@ TEST(TransportSequences, PlayPrioritiesNeverFailPlayback) {
         EXPECT_EQ(code, 0) << priority;
         EXPECT_EQ(ReadWav(wav).Frames(), 30 * 1152) << priority;
     }
-    MPEG_Deinit();
 }
 
 } // namespace
