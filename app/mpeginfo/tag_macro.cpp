@@ -7,6 +7,7 @@
 #include "mpeginfo/mpeg_audio.h"
 
 #include <QLocale>
+#include <algorithm>
 #include <cmath>
 
 namespace kestrel {
@@ -179,7 +180,12 @@ QString TrimItemField(const QString &field) {
     return TrimBlanks(zero < 0 ? field : field.left(zero));
 }
 
+// Widest field an item can ask for. A macro is the user's text: an item such as %T,L,999999999%
+// must not make the expansion claim gigabytes; no display field is anywhere near this wide.
+constexpr int kMaxItemWidth = 4096;
+
 QString Align(const QString &value, QChar align, int width, QChar fill) {
+    width = std::min(width, kMaxItemWidth);
     const QString cut = value.left(width);
     const qsizetype surplus = width - cut.size();
     switch (align.unicode()) {
