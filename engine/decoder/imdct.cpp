@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "decoder/kernels.h"
+
 namespace q2 {
 
 namespace {
@@ -11,8 +13,11 @@ constexpr double kPi = 3.14159265358979323846;
 // The 36-point output has only 18 distinct values: y[17 - i] = -y[i] and
 // y[35 - j] = y[18 + j], so 9 + 9 rows of the cosine matrix are enough (and likewise
 // 3 + 3 rows for each 12-point window). Windows carry the odd-sub-band signs.
+// The long transform's kernel wants all 36 outputs of one input line side by side, so its
+// matrix is stored by input line, with the mirrored outputs as exact (negated) copies: each
+// output is then the same float sum as its mirror's, sign and all.
 struct ImdctTables {
-    float longCos[18][18];      // rows 0..8: outputs 0..8; rows 9..17: outputs 18..26
+    float longCosine[18][36];   // [input line k][output i]
     float shortCos[6][6];       // rows 0..2: outputs 0..2; rows 3..5: outputs 6..8
     float longWindow[2][4][36]; // [odd sub-band][block type]
     float shortWindow[2][12];
@@ -20,8 +25,11 @@ struct ImdctTables {
     ImdctTables() {
         for (int r = 0; r < 18; ++r) {
             int i = r < 9 ? r : r + 9;
-            for (int k = 0; k < 18; ++k)
-                longCos[r][k] = static_cast<float>(std::cos(kPi / 72.0 * (2 * i + 19) * (2 * k + 1)));
+            for (int k = 0; k < 18; ++k) {
+                const float c = static_cast<float>(std::cos(kPi / 72.0 * (2 * i + 19) * (2 * k + 1)));
+                longCosine[k][i] = c;
+                longCosine[k][r < 9 ? 17 - r : 35 - (r - 9)] = r < 9 ? -c : c;
+            }
         }
         for (int r = 0; r < 6; ++r) {
             int i = r < 3 ? r : r + 3;
@@ -64,23 +72,7 @@ const ImdctTables &Tables() {
 void ImdctLong(const float *lines, int blockType, bool oddSubband, float *overlap, float *out,
                int outStride) {
     const ImdctTables &t = Tables();
-    float y[36];
-    for (int r = 0; r < 9; ++r) {
-        float a = 0.0f, b = 0.0f;
-        for (int k = 0; k < 18; ++k) {
-            a += lines[k] * t.longCos[r][k];
-            b += lines[k] * t.longCos[r + 9][k];
-        }
-        y[r] = a;
-        y[17 - r] = -a;
-        y[18 + r] = b;
-        y[35 - r] = b;
-    }
-    const float *w = t.longWindow[oddSubband][blockType];
-    for (int i = 0; i < 18; ++i) {
-        out[i * outStride] = overlap[i] + y[i] * w[i];
-        overlap[i] = y[18 + i] * w[18 + i];
-    }
+    Kernels().imdctLong(lines, t.longCosine, t.longWindow[oddSubband][blockType], overlap, out, outStride);
 }
 
 void ImdctShort(const float *lines, bool oddSubband, float *overlap, float *out, int outStride) {

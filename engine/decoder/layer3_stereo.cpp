@@ -1,17 +1,13 @@
 // Joint stereo processing of Layer III granules: mid/side and intensity stereo.
 #include <algorithm>
 
+#include "decoder/kernels.h"
 #include "decoder/layer3.h"
 
 namespace q2 {
 
 void MidSideStereo(float *left, float *right) {
-    for (int i = 0; i < kGranuleLines; ++i) {
-        float mid = left[i];
-        float side = right[i];
-        left[i] = mid + side;
-        right[i] = mid - side;
-    }
+    Kernels().midSide(left, right, kGranuleLines);
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <numbers>
 
+#include "decoder/kernels.h"
 #include "decoder/synthesis_tables.h"
 #include "input/frame_header.h"
 #include "output/pcm_buffer.h"
@@ -106,17 +107,20 @@ int32_t Kernel(EngineContext &context, float *subbands, int32_t channel, int16_t
     for (int j = 17; j < 32; ++j)
         v[32 + j] = -x[j - 16];
 
-    double sums[32] = {};
-    for (int age = 0; age < 16; ++age) {
-        const float *row = ring.slots[(newest + age) & 15] + 32 * (age & 1);
-        const float *w = Window + 32 * age;
-        for (int j = 0; j < 32; ++j)
-            sums[j] += static_cast<double>(w[j]) * static_cast<double>(row[j]);
-    }
+    const float *rows[16];
+    for (int age = 0; age < 16; ++age)
+        rows[age] = ring.slots[(newest + age) & 15] + 32 * (age & 1);
+    const DecoderKernels &kernels = Kernels();
+    double sums[32];
+    kernels.synthesisWindow(Window, rows, sums);
 
     int32_t clipCount = 0;
-    for (int n = 0; n < 32 / Step; ++n)
-        out[2 * n + channel] = RoundToPcm16(sums[n * Step], clipCount);
+    if constexpr (Step == 1) {
+        clipCount = kernels.pcm16(sums, out, channel);
+    } else {
+        for (int n = 0; n < 32 / Step; ++n)
+            out[2 * n + channel] = RoundToPcm16(sums[n * Step], clipCount);
+    }
     if (tap != nullptr) {
         for (int n = 0; n < 32 / Step; ++n)
             tap[2 * n + channel] = static_cast<float>(sums[n * Step] * kFullScaleStep);

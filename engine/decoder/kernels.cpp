@@ -1,0 +1,98 @@
+#include "decoder/kernels.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "decoder/synthesis.h"
+
+namespace q2 {
+
+void SynthesisWindowPlain(const float *window, const float *const rows[16], double *sums) {
+    for (int j = 0; j < 32; ++j)
+        sums[j] = 0.0;
+    for (int age = 0; age < 16; ++age) {
+        const float *w = window + 32 * age;
+        const float *row = rows[age];
+        for (int j = 0; j < 32; ++j)
+            sums[j] += static_cast<double>(w[j]) * static_cast<double>(row[j]);
+    }
+}
+
+int32_t Pcm16Plain(const double *sums, int16_t *stereo, int32_t channel) {
+    int32_t clipCount = 0;
+    for (int n = 0; n < 32; ++n)
+        stereo[2 * n + channel] = RoundToPcm16(sums[n], clipCount);
+    return clipCount;
+}
+
+void ImdctLongPlain(const float *lines, const float (*cosine)[36], const float *window, float *overlap,
+                    float *out, int outStride) {
+    float y[36];
+    for (int i = 0; i < 36; ++i) {
+        float sum = 0.0f;
+        for (int k = 0; k < 18; ++k)
+            sum += lines[k] * cosine[k][i];
+        y[i] = sum;
+    }
+    for (int i = 0; i < 18; ++i) {
+        out[i * outStride] = overlap[i] + y[i] * window[i];
+        overlap[i] = y[18 + i] * window[18 + i];
+    }
+}
+
+void MidSidePlain(float *left, float *right, int count) {
+    for (int i = 0; i < count; ++i) {
+        const float mid = left[i];
+        const float side = right[i];
+        left[i] = mid + side;
+        right[i] = mid - side;
+    }
+}
+
+#if !defined(__x86_64__) && !defined(__i386__)
+const DecoderKernels *Sse2Kernels() {
+    return nullptr;
+}
+const DecoderKernels *Avx2Kernels() {
+    return nullptr;
+}
+#endif
+
+namespace {
+
+constexpr DecoderKernels kPlainKernels = {"plain", SynthesisWindowPlain, Pcm16Plain, ImdctLongPlain,
+                                          MidSidePlain};
+
+bool PlainForced() {
+    const char *setting = std::getenv("QUIVER2_PLAIN_KERNELS");
+    return setting != nullptr && setting[0] != '\0' && std::strcmp(setting, "0") != 0;
+}
+
+const DecoderKernels &ChooseKernels() {
+    if (PlainForced()) return kPlainKernels;
+    if (const DecoderKernels *avx2 = KernelsOfTier(KernelTier::Avx2)) return *avx2;
+    if (const DecoderKernels *sse2 = KernelsOfTier(KernelTier::Sse2)) return *sse2;
+    return kPlainKernels;
+}
+
+} // namespace
+
+const DecoderKernels *KernelsOfTier(KernelTier tier) {
+    switch (tier) {
+    case KernelTier::Plain:
+        return &kPlainKernels;
+    case KernelTier::Sse2:
+        return Sse2Kernels();
+    case KernelTier::Avx2:
+        return Avx2Kernels();
+    }
+    return nullptr;
+}
+
+const DecoderKernels &Kernels() {
+    // Chosen once, at the first use; the choice never changes while the process runs.
+    static const DecoderKernels &chosen = ChooseKernels();
+    return chosen;
+}
+
+} // namespace q2

@@ -1,0 +1,66 @@
+// The decoder's hot inner loops, each a plain C++ reference with optional SIMD forms, behind one
+// small table of function pointers chosen once per process.
+//
+// Every SIMD form does the same IEEE operations in the same order as its reference, element by
+// element, so on the same input it returns the same bits: the vector forms are a faster way of
+// doing the reference's arithmetic, not a different approximation of it. (The kernel test still
+// declares a tolerance per kernel, so a future form that reorders sums can say by how much.)
+//
+// QUIVER2_PLAIN_KERNELS=1 in the environment forces the plain table, so that tests can run every
+// decoding path both ways.
+#pragma once
+
+#include <cstdint>
+
+namespace q2 {
+
+// Synthesis windowing: sums[j] = sum over age 0..15 of window[j + 32 age] * rows[age][j], for
+// j = 0..31, accumulated in double in the order age 0, 1, ..., 15. Each float product is exact
+// in double, so the order of the additions is all that decides the result.
+using SynthesisWindowKernel = void (*)(const float *window, const float *const rows[16], double *sums);
+
+// 16-bit conversion of one channel of a time slot: stereo[2n + channel] = the 32 sums rounded
+// half away from zero and limited to -32768..32767 (a NaN gives -32768); the other channel's
+// samples are left alone. Returns how many sums had to be limited.
+using Pcm16Kernel = int32_t (*)(const double *sums, int16_t *stereo, int32_t channel);
+
+// The long-block inverse MDCT with its window and the overlap-add, for one sub-band:
+//   y[i] = sum over k = 0..17 of lines[k] * cosine[k][i]   (float, k in order), i = 0..35,
+//   out[i * outStride] = overlap[i] + y[i] * window[i],    overlap[i] = y[18 + i] * window[18 + i].
+// `cosine` holds the transform's 36 output rows per input line (see imdct.cpp).
+using ImdctLongKernel = void (*)(const float *lines, const float (*cosine)[36], const float *window,
+                                 float *overlap, float *out, int outStride);
+
+// Mid/side stereo of `count` lines (a multiple of 4): left = mid + side, right = mid - side.
+using MidSideKernel = void (*)(float *left, float *right, int count);
+
+struct DecoderKernels {
+    const char *name;
+    SynthesisWindowKernel synthesisWindow;
+    Pcm16Kernel pcm16;
+    ImdctLongKernel imdctLong;
+    MidSideKernel midSide;
+};
+
+enum class KernelTier { Plain, Sse2, Avx2 };
+constexpr int kKernelTierCount = 3;
+
+// The table the decoder uses: the best tier the processor has, or the plain one when
+// QUIVER2_PLAIN_KERNELS is set to anything but "0" or "".
+const DecoderKernels &Kernels();
+
+// The table of one tier, or null when this processor (or this build) lacks it. For tests.
+const DecoderKernels *KernelsOfTier(KernelTier tier);
+
+// The plain references.
+void SynthesisWindowPlain(const float *window, const float *const rows[16], double *sums);
+int32_t Pcm16Plain(const double *sums, int16_t *stereo, int32_t channel);
+void ImdctLongPlain(const float *lines, const float (*cosine)[36], const float *window, float *overlap,
+                    float *out, int outStride);
+void MidSidePlain(float *left, float *right, int count);
+
+// The SIMD tables, defined in x86/ (null on other processors).
+const DecoderKernels *Sse2Kernels();
+const DecoderKernels *Avx2Kernels();
+
+} // namespace q2

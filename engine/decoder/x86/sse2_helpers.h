@@ -1,0 +1,58 @@
+// SSE2 pieces shared by the SSE2 and AVX2 kernel forms. Included only by the files of this folder.
+#pragma once
+
+#include <emmintrin.h>
+
+#include <cstdint>
+
+namespace q2::x86 {
+
+// copysign(0.5, y): adding it and truncating rounds half away from zero, as the plain
+// conversion does with y < 0 ? y - 0.5 : y + 0.5.
+inline __m128d HalfWithSignOf(__m128d y) {
+    return _mm_or_pd(_mm_and_pd(y, _mm_set1_pd(-0.0)), _mm_set1_pd(0.5));
+}
+
+// Limits to the 16-bit range after rounding; max returns its second operand for a NaN, so a
+// NaN becomes -32768 as in the plain conversion.
+inline __m128d LimitTo16Bits(__m128d t) {
+    return _mm_min_pd(_mm_max_pd(t, _mm_set1_pd(-32768.0)), _mm_set1_pd(32767.0));
+}
+
+// How many of the two lanes lie outside (-32768.5, 32767.5), NaN included.
+inline int32_t OutOfRange(__m128d y) {
+    const __m128d inside =
+        _mm_and_pd(_mm_cmpgt_pd(y, _mm_set1_pd(-32768.5)), _mm_cmplt_pd(y, _mm_set1_pd(32767.5)));
+    return 2 - __builtin_popcount(static_cast<unsigned>(_mm_movemask_pd(inside)));
+}
+
+// Writes four samples (in 32-bit lanes, already within the 16-bit range) into one channel of
+// four stereo frames at `stereo`, keeping the other channel's halves.
+inline void MergeChannel(int16_t *stereo, __m128i samples, int32_t channel) {
+    __m128i *frames = reinterpret_cast<__m128i *>(stereo);
+    const __m128i old = _mm_loadu_si128(frames);
+    const __m128i low = _mm_set1_epi32(0xFFFF);
+    const __m128i merged = channel == 0
+                               ? _mm_or_si128(_mm_andnot_si128(low, old), _mm_and_si128(samples, low))
+                               : _mm_or_si128(_mm_and_si128(old, low), _mm_slli_epi32(samples, 16));
+    _mm_storeu_si128(frames, merged);
+}
+
+// The long IMDCT's last step, shared by both forms once y[0..35] is known: the window, the
+// overlap-add and the strided output.
+inline void WindowAndOverlap(const float *y, const float *window, float *overlap, float *out, int outStride) {
+    alignas(16) float first[18];
+    for (int i = 0; i < 16; i += 4) {
+        const __m128 previous = _mm_loadu_ps(overlap + i);
+        _mm_store_ps(first + i, _mm_add_ps(previous, _mm_mul_ps(_mm_loadu_ps(y + i), _mm_loadu_ps(window + i))));
+        _mm_storeu_ps(overlap + i, _mm_mul_ps(_mm_loadu_ps(y + 18 + i), _mm_loadu_ps(window + 18 + i)));
+    }
+    for (int i = 16; i < 18; ++i) {
+        first[i] = overlap[i] + y[i] * window[i];
+        overlap[i] = y[18 + i] * window[18 + i];
+    }
+    for (int i = 0; i < 18; ++i)
+        out[i * outStride] = first[i];
+}
+
+} // namespace q2::x86
