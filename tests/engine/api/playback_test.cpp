@@ -242,10 +242,10 @@ TEST_F(Playback, WhenTheThreadCannotStartPlayClosesTheSinkAndStaysStopped) {
 }
 
 TEST_F(Playback, AStopIsNotHeldUpByASearchThroughGarbage) {
-    // A few frames, then a gigabyte without a frame header (a sparse file: no disk is used).
+    // A few frames, then 4 GiB without a frame header (a sparse file: no disk is used).
     const std::string input = folder_.File("garbage.mp3");
     WriteBytes(input, SilentFrames(kLayer3JointStereo128k, 10));
-    ASSERT_EQ(truncate(input.c_str(), 1LL << 30), 0);
+    ASSERT_EQ(truncate(input.c_str(), 4LL << 30), 0);
     MPEG_SetInputFilename(input.c_str());
     MPEG_SetOutputMode(Q2_OP_NONE);
     ASSERT_EQ(MPEG_Open(), 0);
