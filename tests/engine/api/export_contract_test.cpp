@@ -202,6 +202,13 @@ const std::vector<ContractCase> &Cases() {
         {"stopped_open_again", Stopped, CALL(MPEG_Open()), 0, 0, kKept, 2},
         {"stopped_close", Stopped, CALL(MPEG_Close()), 0, 0, kKept, 1},
         {"stopped_play", Stopped, CALL(MPEG_Play()), 0, 0, kKept, 3},
+        {"stopped_play_wav_without_name", Stopped,
+         [] {
+             MPEG_SetOutputMode(2);
+             MPEG_SetAudioBuffersize(0);
+             return static_cast<double>(MPEG_Play());
+         },
+         -1, -1, 2, 2},
         {"stopped_stop", Stopped, CALL(MPEG_Stop()), -1, -1, kKept, 2},
         {"stopped_pause", Stopped, CALL(MPEG_Pause()), 0, 0, kKept, 2},
         {"stopped_resume", Stopped, CALL(MPEG_Resume()), 0, 0, kKept, 2},
