@@ -62,6 +62,7 @@ private slots:
     void sameNameInTwoFoldersGetsDistinctWav();
     void stopConversion();
     void playNextAndStop();
+    void playDuringConversion();
     void playQueueEndsSilently();
     void externalPlayerGetsPlaylistAsArgument();
     void shortcutKeys();
@@ -702,6 +703,39 @@ void MainFormTest::playNextAndStop()
     form->btnMpPlayClick();
     QCOMPARE(form->Runner->SongQueue(), QStringList({music + "/two.mp3"}));
     form->btnMpStopClick();
+    QCOMPARE(form->Engine->GetPlayState(), 2);
+}
+
+void MainFormTest::playDuringConversion()
+{
+    RequireEngine();
+    const QString music = Path("long");
+    QDir().mkpath(music);
+    QVERIFY(test::MakeMp3(music + "/long.mp3", 30));
+    QVERIFY(test::MakeMp3(music + "/short.mp3", 0.5));
+    auto form = MakeForm();
+    KestrelSettings().WAVTargetPath = Path("wav") + "/";
+    AddAll(*form, music);
+    form->lsbSource->item(1)->setSelected(true); // short.mp3 sorts after long.mp3
+    form->popSelGoClick();
+    QCOMPARE(form->Pbar->maximum(), 0); // shorter than a second
+    QVERIFY(WaitForQueue(*form));
+
+    form->btnSrcNoSelectClick();
+    form->popAllGoClick();
+    QCOMPARE(form->Runner->CurrentSong(), 1);
+    form->popMpNextClick(); // never during a conversion
+    QCOMPARE(form->Runner->CurrentSong(), 1);
+    QVERIFY(form->Runner->Converting());
+
+    // Ctrl+P plays the list from its first song; the stop item keeps its state.
+    form->popMpPlay->trigger();
+    QVERIFY(!form->Runner->Converting());
+    QCOMPARE(form->pnlStatus->text(), QStringLiteral("正在播放 long.mp3"));
+    QVERIFY(form->popStopGo->isEnabled());
+    QCOMPARE(form->Engine->GetPlayState(), 3);
+    QVERIFY(test::ReadWave(Path("wav/long.wav")).valid); // finished with what was written
+    form->popMpStop->trigger();
     QCOMPARE(form->Engine->GetPlayState(), 2);
 }
 
