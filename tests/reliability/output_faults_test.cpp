@@ -159,7 +159,7 @@ TEST_F(OutputFaults, ASoundDeviceThatCannotBeOpenedIsReportedAndTheEngineStaysUs
     const int32_t code = MPEG_LastError();
     EXPECT_TRUE(code == Q2_ERR_OUTPUT || code == Q2_ERR_MEMORY) << "code " << code;
     EXPECT_EQ(MPEG_GetPlayState(), Q2_STATE_STOPPED);
-    MPEG_SetAudioDevice(-1);
+    MPEG_SetAudioDevice(0);
     ExpectANewConversionWorks();
 }
 
