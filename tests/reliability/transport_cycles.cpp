@@ -22,17 +22,9 @@
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
+// Sanitizer builds (set by the build) keep memory in their own pools, so the resident set says
+// little there; their leak checker speaks instead.
+constexpr bool kSanitized = KESTREL_SANITIZED;
 
 // Growth of the resident set allowed between the first tenth of the run and its end.
 constexpr long kMaxGrowthKiB = 16 * 1024;
