@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace q2 {
 
@@ -25,25 +26,35 @@ public:
     // n from 0 to 24.
     unsigned Bits(int n) {
         if (n <= 0) return 0;
-        if (position_ >= endBit_ || static_cast<size_t>(n) > endBit_ - position_) return SlowBits(n);
-        // Up to 31 bits span at most four bytes, all inside the data.
-        const size_t first = position_ >> 3;
-        const size_t last = (position_ + n - 1) >> 3;
-        uint32_t window = 0;
-        for (size_t b = first; b <= last; ++b)
-            window = window << 8 | data_[b];
-        const unsigned windowBits = static_cast<unsigned>(8 * (last - first + 1));
-        const unsigned shift = windowBits - static_cast<unsigned>(position_ & 7) - static_cast<unsigned>(n);
-        position_ += n;
-        return (window >> shift) & ((1u << n) - 1u);
+        const unsigned value = Peek(n);
+        position_ += static_cast<size_t>(n);
+        return value;
     }
 
+    // The next n bits (1 to 24) without moving on; bits past the end read as zeros.
+    unsigned Peek(int n) const { return static_cast<unsigned>(Window() >> (64 - n)); }
+    // The next 57 or more bits, for a caller that takes several fields at once.
+    uint64_t Peek57() const { return Window(); }
+    // Moves on by n bits, as reading them would.
+    void Skip(int n) { position_ += static_cast<size_t>(n); }
+
 private:
-    unsigned SlowBits(int n) {
-        unsigned value = 0;
-        for (int i = 0; i < n; ++i)
-            value = value << 1 | Bit();
-        return value;
+    // The 64 bits from the current position on, the first one in the top bit: at least 57 of
+    // them read (at most 7 are skipped in the first byte), the rest and any past the end zero.
+    // A whole-word load where eight bytes remain, byte by byte near the end.
+    uint64_t Window() const {
+        if (position_ >= endBit_) return 0;
+        const size_t byte = position_ >> 3;
+        const size_t bytes = endBit_ >> 3;
+        uint64_t word = 0;
+        if (byte + 8 <= bytes) {
+            std::memcpy(&word, data_ + byte, 8);
+            word = __builtin_bswap64(word);
+        } else {
+            for (size_t b = byte; b < byte + 8; ++b)
+                word = word << 8 | (b < bytes ? data_[b] : 0u);
+        }
+        return word << (position_ & 7);
     }
 
     const uint8_t *data_ = nullptr;

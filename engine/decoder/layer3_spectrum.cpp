@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "decoder/huffman.h"
+#include "decoder/huffman_lookup.h"
 #include "decoder/layer3.h"
 
 namespace q2 {
@@ -60,12 +60,46 @@ private:
     float scale_ = 0.0f;
 };
 
-float Requantise(const Layer3Tables &tables, Layer3BitReader &reader, int magnitude, int linbits,
-                 float scale) {
+// The bits of one big-values pair, taken from a window read once: its code (at most 19 bits)
+// and, per value, up to 13 linbits and a sign, 47 bits in all, within the 57 the reader gives.
+class PairBits {
+public:
+    explicit PairBits(uint64_t window) : window_(window) {}
+
+    // n from 1 to 19.
+    unsigned Take(int n) {
+        const unsigned value = static_cast<unsigned>((window_ << used_) >> (64 - n));
+        used_ += n;
+        return value;
+    }
+    int Used() const { return used_; }
+
+    // As DecodeHuffman(lookup, reader) on the window's bits.
+    int Code(const HuffmanLookup &lookup) {
+        const HuffmanLookupEntry &e = lookup.entries[Take(kHuffmanLookupBits)];
+        used_ += e.length - kHuffmanLookupBits;
+        if (e.leaf) return e.value;
+        const int16_t *entries = lookup.tree->entries;
+        int index = e.value;
+        while (entries[index] < 0) {
+            int skip = Take(1) ? -entries[index] : 0;
+            index += 1 + skip;
+        }
+        return entries[index];
+    }
+
+private:
+    uint64_t window_;
+    int used_ = 0;
+};
+
+// Requantisation of one big value: the 4/3 power of its magnitude (15 and above extended by
+// linbits) times the band's scale, then its sign.
+float Requantise(const Layer3Tables &tables, PairBits &bits, int magnitude, int linbits, float scale) {
     if (magnitude == 0) return 0.0f;
-    if (magnitude == 15 && linbits > 0) magnitude += static_cast<int>(reader.Bits(linbits));
+    if (magnitude == 15 && linbits > 0) magnitude += static_cast<int>(bits.Take(linbits));
     float value = tables.powerFourThirds[magnitude] * scale;
-    return reader.Bit() ? -value : value;
+    return bits.Take(1) ? -value : value;
 }
 
 } // namespace
@@ -85,12 +119,17 @@ bool DecodeSpectrum(Layer3BitReader &reader, size_t granuleStart, const GranuleI
     const int pairs = g.bigValues;
     const int region1 = std::min(pairs, g.region1Start / 2);
     const int region2 = std::min(pairs, std::max(region1, g.region2Start / 2));
+    const HuffmanLookup *regionLookups[3] = {&PairLookup(g.tableSelect[0]), &PairLookup(g.tableSelect[1]),
+                                             &PairLookup(g.tableSelect[2])};
     for (int pair = 0; pair < pairs; ++pair) {
-        const HuffmanTree &tree = kPairTrees[g.tableSelect[pair < region1 ? 0 : pair < region2 ? 1 : 2]];
+        const HuffmanLookup &lookup = *regionLookups[pair < region1 ? 0 : pair < region2 ? 1 : 2];
         if (!cursor.Next()) break;
-        int leaf = DecodeHuffman(tree, reader);
-        float x = Requantise(tables, reader, leaf >> 4, tree.linbits, cursor.Scale());
-        float y = Requantise(tables, reader, leaf & 15, tree.linbits, cursor.Scale());
+        PairBits bits(reader.Peek57());
+        const int leaf = bits.Code(lookup);
+        const int linbits = lookup.tree->linbits;
+        float x = Requantise(tables, bits, leaf >> 4, linbits, cursor.Scale());
+        float y = Requantise(tables, bits, leaf & 15, linbits, cursor.Scale());
+        reader.Skip(bits.Used());
         cursor.Put(lines, x);
         cursor.Put(lines, y);
         // A damaged granule may claim more values than its bits hold: stop early rather
@@ -100,10 +139,10 @@ bool DecodeSpectrum(Layer3BitReader &reader, size_t granuleStart, const GranuleI
 
     // Count1: quadruples of magnitude 0 or 1 until the granule's bits end. A quadruple
     // cut off by the end of the bits keeps only the values read in full.
-    const HuffmanTree &quadTree = kQuadTrees[g.count1Table];
+    const HuffmanLookup &quadLookup = QuadLookup(g.count1Table);
     bool linesLeft = true;
     while (linesLeft && reader.Position() < endBit && cursor.Next()) {
-        int leaf = DecodeHuffmanBounded(quadTree, reader, endBit);
+        int leaf = DecodeHuffmanBounded(quadLookup, reader, endBit);
         if (leaf < 0) break;
         for (int bit = 3; bit >= 0; --bit) {
             if (!cursor.Next()) {
