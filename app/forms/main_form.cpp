@@ -126,26 +126,25 @@ TMainForm::TMainForm(const TMainFormOptions &options)
     layout->addWidget(pnlMain, 1);
     layout->addWidget(pnlMsg);
 
-    // 1. The splitters: each changes the width of the control at its left on release.
+    // The splitters: each changes the width of the control at its left on release.
     connect(Splitter1, &QSplitter::splitterMoved, this, &TMainForm::Splitter1MouseUp);
     connect(Splitter2, &QSplitter::splitterMoved, this, &TMainForm::Splitter2MouseUp);
-    // 2. The hint handler: the status line follows the control under the mouse.
+    // The hint handler: the status line follows the control under the mouse.
     qApp->installEventFilter(this);
-    // 3.
+    // The runner starts idle; the status panels show only while songs run.
     pnlStatus->hide();
     pnlPbar->hide();
-    // 4.
     M3uLineFormat = 3;
     ApplyControls();
     DisplayHint(QString());
 
-    // 6. The settings page's folder chooser.
+    // The settings page's folder chooser.
     FolderDialog = new TPathDialog(this);
     FolderDialog->SetTitle(QStringLiteral("請選取欲存放 WAV 的資料匣!"));
     FolderDialog->SetShowStatus(true);
     FolderDialog->OnSelect = [this](QObject *, const QString &path) { PathDialogSelect(path); };
 
-    // 7. The engine. When it cannot be loaded the error is shown, and the rest of the start-up
+    // The engine. When it cannot be loaded the error is shown, and the rest of the start-up
     // still runs, so that the settings are read (and written back unchanged at exit).
     Engine = new TQuiver2(this);
     Engine->SetDLLPath(EngineFolder(options));
@@ -155,7 +154,7 @@ TMainForm::TMainForm(const TMainFormOptions &options)
         TApplication::ShowException(error);
     }
     Engine->SetAutoPlay(false);
-    // 5. and the binding of the engine's events: the song runner owns the queue.
+    // The song runner owns the queue and takes the engine's two events.
     Runner = new SongRunner(*Engine, this);
     connect(Runner, &SongRunner::songStarted, this,
             [this](int, const QString &caption, bool converting) { RunnerSongStarted(caption, converting); });
@@ -166,7 +165,7 @@ TMainForm::TMainForm(const TMainFormOptions &options)
     connect(Runner, &SongRunner::progressPosition, Pbar, &QProgressBar::setValue);
     connect(Runner, &SongRunner::queueFinished, this, &TMainForm::RunnerFinished);
 
-    // 8. The settings, and the window at its stored position.
+    // The settings, and the window at its stored position.
     TKestrelSettings &settings = KestrelSettings();
     QPoint position = pos();
     try {
@@ -175,7 +174,7 @@ TMainForm::TMainForm(const TMainFormOptions &options)
     } catch (const std::exception &error) {
         TApplication::ShowException(error);
     }
-    // 9. The folder browsed last.
+    // The folder browsed last.
     if (!settings.MPsourcePath.isEmpty())
         DL1->SetDirectory(settings.MPsourcePath);
     flist->SetDirectory(DL1->Directory());
