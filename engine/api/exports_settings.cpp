@@ -1,7 +1,5 @@
 // The settings exports: file names, modes, device, buffers, priority, gain, equalizer and the
 // played-block callback. Each stores or reads one context field in the play states that allow it.
-#include <algorithm>
-
 #include "api/export_rules.h"
 
 using namespace q2;
@@ -79,9 +77,8 @@ void MPEG_SetAudioBuffersize(int32_t bytes) {
         RecordError(Q2_ERR_NOT_INITIALISED);
         return;
     }
-    // Blocks are filled one synthesis step (128 bytes at most) at a time; a size that is not
-    // a multiple of a step would let the last step run past the end of the block.
-    context->AudioBufferSize = bytes > 0 ? std::max<int32_t>(bytes - bytes % 128, 128) : bytes;
+    // Stored as given; the PCM block made from it is rounded to whole synthesis steps.
+    context->AudioBufferSize = bytes;
     RecordError(Q2_ERR_NONE);
 }
 
@@ -91,9 +88,9 @@ int32_t MPEG_GetAudioBuffersize(void) {
 }
 
 void MPEG_SetAudioBuffers(int32_t count) {
-    // A count below 1 would leave the sink waiting forever for room in its queue.
+    // 0 is ignored; the sink itself never queues fewer than one block.
     EngineContext *context = ContextInStates(1, 2);
-    if (context != nullptr && count > 0) context->AudioBufferCount = count;
+    if (context != nullptr && count != 0) context->AudioBufferCount = count;
 }
 
 int32_t MPEG_GetAudioBuffers(void) {

@@ -129,6 +129,24 @@ TEST_F(Playback, AFileThatCannotBeOpenedPlaysNothingAndEnds) {
     EXPECT_EQ(ReadWav(wav).Frames(), 0);
 }
 
+TEST_F(Playback, UnusualBufferSettingsStillPlayEverySample) {
+    // A block size that is no multiple of a synthesis step, and a queue of no blocks at all
+    // (the sink queues one at a time then, each after a 77 ms poll: a short stream).
+    const std::string input = folder_.File("in.mp3");
+    const std::string wav = folder_.File("out.wav");
+    WriteBytes(input, SilentFrames(kLayer3JointStereo128k, 3));
+    MPEG_SetAudioBuffersize(1000);
+    MPEG_SetAudioBuffers(-3);
+    MPEG_SetInputFilename(input.c_str());
+    ASSERT_EQ(MPEG_Open(), 0);
+    ASSERT_EQ(MPEG_Play(), 0);
+    EXPECT_TRUE(WaitForEndOfStream(10000)) << "playing on the device did not end";
+    EXPECT_EQ(MPEG_Stop(), 0);
+    EXPECT_EQ(MPEG_Close(), 0);
+    ASSERT_TRUE(ConvertToWav(input, wav));
+    EXPECT_EQ(ReadWav(wav).Frames(), 3 * kFrameSamples);
+}
+
 TEST_F(Playback, AWavFileThatCannotBeCreatedIsRefusedWithCode2) {
     const std::string input = folder_.File("in.mp3");
     WriteBytes(input, SilentFrames(kLayer3JointStereo128k, 10));
