@@ -153,16 +153,18 @@ LoadResult Load(const QString &playlistPath, const QString &fallbackFolder, cons
 
 QString Save(const QString &playlistPath, const QStringList &lines)
 {
+    QByteArray bytes;
+    for (const QString &line : lines)
+        bytes += line.toUtf8() + "\r\n";
+    // Unbuffered, so that a write the disk cuts short is seen here: through a buffer, a short
+    // final flush let a cut playlist replace the old one as if it were complete.
     QSaveFile file(playlistPath);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return file.errorString();
-    for (const QString &line : lines) {
-        const QByteArray bytes = line.toUtf8() + "\r\n";
-        if (file.write(bytes) != bytes.size()) {
-            const QString error = file.errorString();
-            file.cancelWriting();
-            return error;
-        }
+    if (file.write(bytes) != bytes.size()) {
+        const QString error = file.errorString();
+        file.cancelWriting();
+        return error;
     }
     if (!file.commit())
         return file.errorString();
