@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "engine_test_support.h"
+#include "file_size_limit.h"
 #include "quiver2.h"
 
 namespace {
@@ -55,29 +56,6 @@ protected:
 
     TempFolder folder_;
     std::string input_;
-};
-
-// The file size limit stands for a full disk: writes fail once the file would pass it. SIGXFSZ
-// is ignored, so the write fails with EFBIG instead of ending the process.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        rlimit small = saved_;
-        small.rlim_cur = bytes;
-        ok_ = setrlimit(RLIMIT_FSIZE, &small) == 0;
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
-    bool Ok() const { return ok_; }
-
-private:
-    rlimit saved_{};
-    void (*previousHandler_)(int) = nullptr;
-    bool ok_ = false;
 };
 
 TEST_F(OutputFaults, AFullFileSystemEndsTheThreadWithCode1AndTheEngineStaysUsable) {

@@ -15,33 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "file_size_limit.h"
 #include "m3u_playlist.h"
 #include "mpeginfo/mpeg_audio.h"
 #include "util/settings.h"
 
 namespace {
-
-// Writes fail with EFBIG once a file would grow past the limit; SIGXFSZ is ignored meanwhile.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        rlimit small = saved_;
-        small.rlim_cur = bytes;
-        ok_ = setrlimit(RLIMIT_FSIZE, &small) == 0;
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
-    bool Ok() const { return ok_; }
-
-private:
-    rlimit saved_{};
-    void (*previousHandler_)(int) = nullptr;
-    bool ok_ = false;
-};
 
 QByteArray Contents(const QString &path) {
     QFile file(path);
