@@ -45,6 +45,10 @@ struct PlaybackSession {
     std::condition_variable pauseWake;
 
     SampleWindow window = SampleWindow::Everything(1152); // under streamLock
+    // A frame whose output is cut is decoded here first: room for the largest frame's PCM
+    // (1152 stereo samples of 16 bits) with a margin, so that the decoder never flushes it.
+    static constexpr int32_t kStagingBytes = 16384;
+    alignas(64) uint8_t staging[kStagingBytes] = {};
     int32_t samplesPerFrameAtOpen = 1152;
     int32_t bytesPerOutputSample = 4; // all channels of one output sample
 

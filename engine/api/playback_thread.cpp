@@ -64,28 +64,44 @@ void DecodeFrame(PlaybackSession &session) {
     }
 }
 
+// Appends PCM to the block, handing every full block to the sink.
+void AppendPcm(OutputSink *sink, const uint8_t *bytes, int32_t length) {
+    while (length > 0) {
+        const int32_t room = PcmBufferSize - PcmFill;
+        const int32_t part = length < room ? length : room;
+        std::memcpy(PcmBuffer + PcmFill, bytes, static_cast<size_t>(part));
+        PcmFill += part;
+        bytes += part;
+        length -= part;
+        if (PcmFill >= PcmBufferSize) FlushPcmBuffer(sink);
+    }
+}
+
 // Decodes the frame just read and keeps of its output only the samples that the stream's
-// sample window admits. A frame that is cut is first given a block of its own, so that its
-// samples all lie in PcmBuffer when it has been decoded.
+// sample window admits. A frame that is cut is decoded into a staging block of its own (the
+// PCM block is the decoder's only output), and what is kept of it joins the PCM block after.
 void DecodeWithinWindow(PlaybackSession &session, uint32_t frameIndex) {
     const SampleWindow::Span keep = session.window.ForFrame(frameIndex);
-    const int32_t frameSamples = session.window.FrameSamples();
-    if (keep.first == 0 && keep.last == frameSamples) {
+    if (keep.first == 0 && keep.last == session.window.FrameSamples()) {
         DecodeFrame(session);
         return;
     }
-    const int32_t sampleBytes = session.bytesPerOutputSample;
-    const int32_t frameBytes = frameSamples * sampleBytes;
-    if (PcmFill + frameBytes >= PcmBufferSize) FlushPcmBuffer(session.decoder->sink);
-    const int32_t start = PcmFill;
+    uint8_t *const block = PcmBuffer;
+    const int32_t fill = PcmFill;
+    const int32_t size = PcmBufferSize;
+    PcmBuffer = session.staging;
+    PcmFill = 0;
+    PcmBufferSize = PlaybackSession::kStagingBytes;
     DecodeFrame(session);
-    if (PcmFill - start != frameBytes)
-        return; // a block smaller than one frame: the samples have gone to the sink already
-    const int32_t kept = (keep.last - keep.first) * sampleBytes;
-    if (kept > 0 && keep.first > 0)
-        std::memmove(PcmBuffer + start, PcmBuffer + start + keep.first * sampleBytes,
-                     static_cast<size_t>(kept));
-    PcmFill = start + kept;
+    const int32_t produced = PcmFill;
+    PcmBuffer = block;
+    PcmFill = fill;
+    PcmBufferSize = size;
+
+    const int32_t sampleBytes = session.bytesPerOutputSample;
+    const int32_t first = keep.first * sampleBytes;
+    const int32_t last = keep.last * sampleBytes < produced ? keep.last * sampleBytes : produced;
+    if (last > first) AppendPcm(session.decoder->sink, session.staging + first, last - first);
 }
 
 // Holds while a pause is requested. False when a stop came meanwhile.

@@ -361,6 +361,16 @@ INSTANTIATE_TEST_SUITE_P(
                     GaplessCase{"mono48k", 48000, 1, "-b 64"}, GaplessCase{"mpeg2", 22050, 2, "-b 64"}),
     [](const testing::TestParamInfo<GaplessCase> &info) { return std::string(info.param.name); });
 
+TEST_F(EncodedPlayback, BlocksSmallerThanAFrameAreTrimmedAlike) {
+    if (!MakeNoise("small-blocks", 1.7, 44100, 2, "-b 128")) GTEST_SKIP() << "sox or lame is missing";
+    MPEG_SetAudioBuffersize(1024);
+    const std::string wav = folder_.File("small-blocks.wav");
+    ASSERT_TRUE(ConvertToWav(mp3_, wav));
+    const WavFile source = ReadWav(source_), output = ReadWav(wav);
+    EXPECT_EQ(output.Frames(), source.Frames());
+    EXPECT_EQ(BestLag(source, output, 1200), 0);
+}
+
 TEST_F(EncodedPlayback, WithoutATagEveryDecodedSampleIsKept) {
     if (!MakeNoise("untagged", 1.5, 44100, 2, "-b 128 -t")) GTEST_SKIP() << "sox or lame is missing";
     const std::string wav = folder_.File("untagged.wav");
