@@ -2,6 +2,9 @@
 // workers at once; the exit code, the per-file lines and the WAV files it leaves.
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <cstdio>
 #include <random>
@@ -151,6 +154,26 @@ TEST_F(Q2wav, NeverWritesOverItsInputOrTwiceToOneName) {
     EXPECT_NE(run.err.find("replace the input"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("same name"), std::string::npos) << run.err;
     EXPECT_EQ(ReadWav(folder_.File("twin.wav")).Frames(), 5 * 1152);
+}
+
+TEST_F(Q2wav, AnInterruptedConversionLeavesNoHalfWrittenFile) {
+    // Long enough (about 17 minutes of audio) to be still converting when the signal comes.
+    const std::string input = Silent("long.mp3", 40000);
+    const std::string output = folder_.File("long.wav");
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        execl(Q2WAV_PATH, "q2wav", "-j", "1", input.c_str(), static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    for (int wait = 0; wait < 200 && !Exists(output); ++wait)
+        usleep(5000);
+    kill(pid, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    EXPECT_FALSE(Exists(output));
 }
 
 TEST_F(Q2wav, BadUsageExitsWith2) {

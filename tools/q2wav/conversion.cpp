@@ -126,7 +126,12 @@ ConversionResult ConvertFile(const std::string &input, const std::string &wav,
         const bool ended = MPEG_GetEndOfStream() != 0;
         code = MPEG_LastError();
         if (code != 0 && failure == 0) failure = code;
-        if (progress) progress(position, length);
+        if (progress && !progress(position, length)) {
+            MPEG_Stop();
+            MPEG_Close();
+            MPEG_LastError();
+            return Fail(wav, "interrupted", true);
+        }
         if (ended) break;
         std::this_thread::sleep_for(kPollInterval);
     }

@@ -15,8 +15,9 @@ struct ConversionResult {
     int32_t channels = 0;
 };
 
-// Called a few times a second with the position and length in milliseconds.
-using ProgressReport = std::function<void(int32_t positionMs, int32_t lengthMs)>;
+// Called a few times a second with the position and length in milliseconds; returning false
+// abandons the conversion (the WAV file it started is removed).
+using ProgressReport = std::function<bool(int32_t positionMs, int32_t lengthMs)>;
 
 // The engine's message for one of its error codes.
 const char *EngineMessage(int32_t code);

@@ -6,6 +6,7 @@
 // core). Prints one line per file with its sample count; exits 1 when any file failed, 2 on
 // bad usage.
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -31,6 +32,15 @@ namespace {
 using q2wav::ActiveFile;
 
 constexpr int kUsageError = 2;
+constexpr int kInterrupted = 130;
+
+// Set by SIGINT or SIGTERM: workers abandon their file (no half-written WAV file is left),
+// and no further file is started.
+volatile sig_atomic_t Interrupted = 0;
+
+void OnInterrupt(int) {
+    Interrupted = 1;
+}
 constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 
 struct Job {
@@ -120,10 +130,12 @@ void WriteAll(int fd, const std::string &text) {
     auto last = std::chrono::steady_clock::now() - kProgressInterval;
     const q2wav::ConversionResult result =
         q2wav::ConvertFile(job.input, job.wav, [fd, &last](int32_t position, int32_t length) {
+            if (Interrupted) return false;
             const auto now = std::chrono::steady_clock::now();
-            if (now - last < kProgressInterval) return;
+            if (now - last < kProgressInterval) return true;
             last = now;
             WriteAll(fd, "P " + std::to_string(position) + " " + std::to_string(length) + "\n");
+            return true;
         });
     MPEG_Deinit();
     if (result.ok)
@@ -151,8 +163,8 @@ public:
 
     int Run() {
         size_t next = 0;
-        while (next < jobs_.size() || !workers_.empty()) {
-            while (next < jobs_.size() && workers_.size() < parallel_) {
+        while ((next < jobs_.size() && !Interrupted) || !workers_.empty()) {
+            while (next < jobs_.size() && workers_.size() < parallel_ && !Interrupted) {
                 const size_t index = next++;
                 if (!jobs_[index].error.empty()) {
                     Finish(index, "E " + jobs_[index].error);
@@ -161,10 +173,17 @@ public:
                 Start(index);
             }
             if (workers_.empty()) continue;
+            if (Interrupted && !forwarded_) {
+                // A signal sent to this process alone reaches the workers too.
+                for (const auto &[fd, worker] : workers_)
+                    kill(worker.pid, SIGTERM);
+                forwarded_ = true;
+            }
             Wait();
             Draw();
         }
         ClearLine();
+        if (Interrupted) return kInterrupted;
         return failures_ == 0 ? 0 : 1;
     }
 
@@ -293,6 +312,7 @@ private:
     int failures_ = 0;
     bool terminal_ = false;
     bool drawn_ = false;
+    bool forwarded_ = false;
 };
 
 } // namespace
@@ -334,6 +354,11 @@ int main(int argc, char **argv) {
         return kUsageError;
     }
     std::vector<std::string> inputs(argv + optind, argv + argc);
+    struct sigaction interrupt {};
+    interrupt.sa_handler = OnInterrupt;
+    sigemptyset(&interrupt.sa_mask);
+    sigaction(SIGINT, &interrupt, nullptr);
+    sigaction(SIGTERM, &interrupt, nullptr);
     if (parallel < 1) parallel = 1;
     Runner runner(PlanJobs(inputs, folder), static_cast<size_t>(parallel));
     return runner.Run();
