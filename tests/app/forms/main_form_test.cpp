@@ -72,7 +72,6 @@ private:
     QString MusicFolder(int songs, const QString &name = QStringLiteral("music"));
     void AddAll(TMainForm &form, const QString &folder);
     bool WaitForQueue(TMainForm &form, int timeoutMs = 20000);
-    void RequireEngine();
     QString Path(const QString &name) const { return dir_->filePath(name); }
 
     std::unique_ptr<QTemporaryDir> dir_;
@@ -106,13 +105,14 @@ void MainFormTest::cleanup()
     dir_.reset();
 }
 
-void MainFormTest::RequireEngine()
-{
-    if (!test::EngineAvailable())
-        QSKIP("libquiver2.so is not built");
-    if (!test::ToolsAvailable())
-        QSKIP("lame or sox is not installed");
-}
+// Skips the calling test case when the engine or the tools that make its songs are missing.
+#define REQUIRE_ENGINE()                                                                                       \
+    do {                                                                                                       \
+        if (!test::EngineAvailable())                                                                          \
+            QSKIP("libquiver2.so is not built");                                                               \
+        if (!test::ToolsAvailable())                                                                           \
+            QSKIP("lame or sox is not installed");                                                             \
+    } while (false)
 
 std::unique_ptr<TMainForm> MainFormTest::MakeForm(const QString &engineFolder)
 {
@@ -122,6 +122,8 @@ std::unique_ptr<TMainForm> MainFormTest::MakeForm(const QString &engineFolder)
     // The first activation turns to the first page; let it happen before a test turns pages.
     QApplication::setActiveWindow(form.get());
     (void)QTest::qWaitForWindowActive(form.get(), 1000);
+    if (engineFolder.isEmpty())
+        boxes_->Shown.clear(); // without a built engine, the cases that need none still run
     return form;
 }
 
@@ -532,7 +534,7 @@ void MainFormTest::convertWithoutWavFolderAsksForOne()
 
 void MainFormTest::convertAllWithoutPrefix()
 {
-    RequireEngine();
+    REQUIRE_ENGINE();
     const QString music = MusicFolder(3);
     QVERIFY(!music.isEmpty());
     KestrelSettings().WAVTargetPath = Path("wav") + "/";
@@ -568,7 +570,7 @@ void MainFormTest::convertAllWithoutPrefix()
 
 void MainFormTest::convertSelectedWithPrefix()
 {
-    RequireEngine();
+    REQUIRE_ENGINE();
     const QString music = MusicFolder(5);
     QVERIFY(!music.isEmpty());
     auto form = MakeForm();
@@ -589,7 +591,7 @@ void MainFormTest::convertSelectedWithPrefix()
 
 void MainFormTest::brokenSongDoesNotStopTheBatch()
 {
-    RequireEngine();
+    REQUIRE_ENGINE();
     const QString music = MusicFolder(29);
     QVERIFY(!music.isEmpty());
     QVERIFY(test::WriteFile(music + "/song15b.mp3", QByteArray(4000, 'x'))); // not MPEG audio
@@ -627,7 +629,7 @@ void MainFormTest::brokenSongDoesNotStopTheBatch()
 
 void MainFormTest::sameNameInTwoFoldersGetsDistinctWav()
 {
-    RequireEngine();
+    REQUIRE_ENGINE();
     const QString first = MusicFolder(1, "cd1");
     const QString second = MusicFolder(1, "cd2");
     QVERIFY(!first.isEmpty() && !second.isEmpty());
@@ -647,7 +649,7 @@ void MainFormTest::sameNameInTwoFoldersGetsDistinctWav()
 
 void MainFormTest::stopConversion()
 {
-    RequireEngine();
+    REQUIRE_ENGINE();
     const QString music = Path("long");
     QDir().mkpath(music);
     QVERIFY(test::MakeMp3(music + "/long.mp3", 30));
@@ -672,7 +674,7 @@ void MainFormTest::stopConversion()
 
 void MainFormTest::playNextAndStop()
 {
-    RequireEngine();
+    REQUIRE_ENGINE();
     const QString music = Path("play");
     QDir().mkpath(music);
     QVERIFY(test::MakeMp3(music + "/one.mp3", 3));
@@ -708,7 +710,7 @@ void MainFormTest::playNextAndStop()
 
 void MainFormTest::playDuringConversion()
 {
-    RequireEngine();
+    REQUIRE_ENGINE();
     const QString music = Path("long");
     QDir().mkpath(music);
     QVERIFY(test::MakeMp3(music + "/long.mp3", 30));
@@ -741,7 +743,7 @@ void MainFormTest::playDuringConversion()
 
 void MainFormTest::playQueueEndsSilently()
 {
-    RequireEngine();
+    REQUIRE_ENGINE();
     const QString music = MusicFolder(2);
     QVERIFY(!music.isEmpty());
     auto form = MakeForm();
@@ -818,5 +820,15 @@ void MainFormTest::shortcutKeys()
     QTRY_VERIFY(!form->isVisible());
 }
 
-QTEST_MAIN(MainFormTest)
+int main(int argc, char **argv)
+{
+    QApplication application(argc, argv);
+    MainFormTest test;
+    const int failed = QTest::qExec(&test, argc, argv);
+    // Cases that need the engine or lame and sox skip themselves; then the run as a whole is
+    // reported as skipped rather than passed.
+    if (failed == 0 && (!kestrel::test::EngineAvailable() || !kestrel::test::ToolsAvailable()))
+        return 77;
+    return failed;
+}
 #include "main_form_test.moc"

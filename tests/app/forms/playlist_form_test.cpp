@@ -87,6 +87,7 @@ std::unique_ptr<TMainForm> PlaylistFormTest::MakeForm()
     // The first activation turns to the first page; let it happen before a test turns pages.
     QApplication::setActiveWindow(form.get());
     (void)QTest::qWaitForWindowActive(form.get(), 1000);
+    boxes_->Shown.clear(); // playlists need no engine: a missing one is not these tests' concern
     return form;
 }
 
