@@ -144,8 +144,9 @@ LoopEnd PlayFrames(EngineContext &context, PlaybackSession &session) {
                 RebuildSynthesisTables(gain);
                 builtGain = gain;
             }
-            if (Header.HeaderChanged != 0 && !FollowRateChange(context, session))
-                return LoopEnd::OutputFailed;
+            // Checked on every frame, not only when the header word changed: a seek reads (and
+            // does not play) the frame where a new rate may begin.
+            if (!FollowRateChange(context, session)) return LoopEnd::OutputFailed;
             if (Header.ErrorProtection != 0) stream.ReadBits(16); // the CRC word is not checked
             DecodeWithinWindow(session, counter - 1);
         }

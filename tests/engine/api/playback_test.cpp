@@ -510,6 +510,35 @@ TEST_F(EncodedPlayback, ASamplingRateChangeRecreatesTheOutput) {
     EXPECT_EQ(out.Frames(), alone.Frames());
 }
 
+TEST_F(EncodedPlayback, ASeekAcrossARateChangeRecreatesTheOutput) {
+    const std::string first = folder_.File("first.wav"), second = folder_.File("second.wav");
+    if (!MakeSoxWav(first, 2.0, 44100, 2, "sine 440") || !MakeSoxWav(second, 2.0, 48000, 2, "sine 880") ||
+        !Encode(first, folder_.File("first.mp3"), "-b 128 -t") ||
+        !Encode(second, folder_.File("second.mp3"), "-b 128 -t"))
+        GTEST_SKIP() << "sox or lame is missing";
+    const std::string joined = folder_.File("joined.mp3");
+    WriteBytes(joined, Joined(ReadBytes(folder_.File("first.mp3")), ReadBytes(folder_.File("second.mp3"))));
+
+    PlayedAudio played;
+    Played = &played;
+    MPEG_SetCallback(0, 1, CollectPlayedBlock);
+    MPEG_SetAudioBuffersize(4096);
+    MPEG_SetAudioBuffers(2);
+    MPEG_SetInputFilename(joined.c_str());
+    ASSERT_EQ(MPEG_Open(), 0);
+    ASSERT_EQ(MPEG_Play(), 0);
+    // Straight into the second part: the frame the seek reads is the first at the new rate.
+    ASSERT_TRUE(MPEG_Seek(3000));
+    ASSERT_TRUE(WaitForEndOfStream(20000));
+    EXPECT_EQ(MPEG_GetFrequency(), 48000);
+    MPEG_Stop();
+    MPEG_Close();
+    MPEG_SetCallback(0, 0, nullptr);
+    std::lock_guard lock(played.lock);
+    ASSERT_FALSE(played.rates.empty());
+    EXPECT_EQ(played.rates.back(), 48000);
+}
+
 TEST_F(EncodedPlayback, SeekingMovesThePosition) {
     if (!MakeNoise("seek", 12.0, 44100, 2, "-V 4")) GTEST_SKIP() << "sox or lame is missing";
     MPEG_SetInputFilename(mp3_.c_str());
