@@ -211,6 +211,11 @@ TEST_F(HostileFiles, LayerVersionOrRateChangingEveryFrame) {
 }
 
 TEST_F(HostileFiles, TwoGibibyteSparseFileOfZeros) {
+#ifdef KESTREL_THREAD_SANITIZER
+    // The frame search looks at every byte; instrumented for threads that takes minutes, and
+    // the search has no threads of its own to check. The other builds run it.
+    GTEST_SKIP() << "too slow under ThreadSanitizer; run in the plain and address-sanitizer builds";
+#endif
     const std::string path = folder_.File("sparse.mp3");
     const int fd = open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
     ASSERT_GE(fd, 0);
