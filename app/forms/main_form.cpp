@@ -35,6 +35,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QSplitter>
 #include <QStyle>
@@ -370,7 +371,6 @@ void TMainForm::BuildSongPage()
     lsbSource->setObjectName(QStringLiteral("lsbSource"));
     lsbSource->setSelectionMode(QAbstractItemView::ExtendedSelection);
     SetHint(lsbSource, QStringLiteral("| 歌曲清單 - 請選取欲處理的歌曲檔案."));
-    lsbSource->installEventFilter(this);
     sourceLayout->addWidget(pnlSrcSelect);
     sourceLayout->addWidget(lsbSource, 1);
     rightLayout->addWidget(pnlSource, 1);
@@ -387,6 +387,8 @@ void TMainForm::BuildSongPage()
     connect(DL1, &TDirectoryListBox::changed, this, &TMainForm::DL1Change);
     connect(flist, &TFileListBox::changed, this, &TMainForm::flistChange);
     connect(flist, &QListWidget::itemClicked, this, &TMainForm::flistClick);
+    // A selection made by dragging or with the keyboard counts as well.
+    connect(flist, &QListWidget::itemSelectionChanged, this, &TMainForm::flistChange);
     connect(flist, &QListWidget::itemDoubleClicked, this, &TMainForm::btnFileToSrcClick);
     connect(btnFileToSrc, &QToolButton::clicked, this, &TMainForm::btnFileToSrcClick);
     connect(btnSrcDelete, &QToolButton::clicked, this, &TMainForm::btnSrcDeleteClick);
@@ -398,7 +400,12 @@ void TMainForm::BuildSongPage()
     connect(btnSrcRandom, &QToolButton::clicked, this, &TMainForm::btnSrcRandomClick);
     connect(btnMoveUp, &QToolButton::clicked, this, [this] { btnMoveUpClick(btnMoveUp); });
     connect(btnMoveDown, &QToolButton::clicked, this, [this] { btnMoveUpClick(btnMoveDown); });
-    connect(lsbSource, &QListWidget::itemClicked, this, &TMainForm::lsbSourceClick);
+    // Any selection the user makes in the song list (click, drag, keys) counts as a click; the
+    // commands that select or deselect themselves apply their own row of rules instead.
+    connect(lsbSource, &QListWidget::itemSelectionChanged, this, [this] {
+        if (!selectingSongs_)
+            lsbSourceClick();
+    });
     connect(lsbSource, &QListWidget::itemDoubleClicked, this, &TMainForm::btnID3EditorClick);
 }
 
@@ -629,23 +636,6 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event)
         else if (event->type() == QEvent::Leave && widget != this)
             DisplayHint(HintOf(widget->parentWidget())); // back over the container, unless a sibling follows
     }
-    if (watched == lsbSource && event->type() == QEvent::KeyRelease) {
-        // A keyboard move in the song list counts as a click, as the list's click event always did.
-        switch (static_cast<QKeyEvent *>(event)->key()) {
-        case Qt::Key_Up:
-        case Qt::Key_Down:
-        case Qt::Key_Home:
-        case Qt::Key_End:
-        case Qt::Key_PageUp:
-        case Qt::Key_PageDown:
-        case Qt::Key_Space:
-            if (lsbSource->count() > 0)
-                lsbSourceClick();
-            break;
-        default:
-            break;
-        }
-    }
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -756,6 +746,7 @@ void TMainForm::btnFileToSrcClick()
 
 void TMainForm::btnSrcDeleteClick()
 {
+    const QScopedValueRollback selecting(selectingSongs_, true);
     for (int i = lsbSource->count() - 1; i >= 0; --i)
         if (lsbSource->item(i)->isSelected())
             delete lsbSource->takeItem(i);
@@ -765,6 +756,7 @@ void TMainForm::btnSrcDeleteClick()
 
 void TMainForm::btnSrcAllSelectClick()
 {
+    const QScopedValueRollback selecting(selectingSongs_, true);
     lsbSource->selectAll();
     rules::SongsAllSelected(controls_);
     ApplyControls();
@@ -772,6 +764,7 @@ void TMainForm::btnSrcAllSelectClick()
 
 void TMainForm::btnSrcNoSelectClick()
 {
+    const QScopedValueRollback selecting(selectingSongs_, true);
     lsbSource->clearSelection();
     rules::SongsNoneSelected(controls_);
     ApplyControls();
@@ -795,6 +788,7 @@ void TMainForm::lsbSourceClick()
 
 void TMainForm::btnMoveUpClick(QObject *sender)
 {
+    const QScopedValueRollback selecting(selectingSongs_, true);
     const int from = lsbSource->currentRow();
     const int to = from + (sender == btnMoveUp ? -1 : 1);
     if (from < 0 || to < 0 || to >= lsbSource->count())

@@ -175,4 +175,5 @@ private:
 
     kestrel::ControlStates controls_;
     bool shownOnce_ = false;
+    bool selectingSongs_ = false; // a command changes the song list's selection itself
 };

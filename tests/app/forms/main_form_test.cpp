@@ -347,6 +347,13 @@ void MainFormTest::selectDeleteAndMove()
     form->btnMoveUpClick(form->btnMoveUp);
     QCOMPARE(form->SongList(), QStringList({"/m/2.mp3", "/m/3.mp3", "/m/1.mp3", "/m/4.mp3"}));
 
+    // A move with the keyboard counts as a click: the entry above the last one can go both ways.
+    form->btnSrcNoSelectClick();
+    form->lsbSource->setFocus();
+    QTest::keyClick(form->lsbSource, Qt::Key_Up);
+    QCOMPARE(form->lsbSource->currentRow(), 1);
+    QVERIFY(form->btnMoveUp->isEnabled() && form->btnMoveDown->isEnabled() && form->btnSrcDelete->isEnabled());
+
     // Deleting the selected entries.
     form->btnSrcNoSelectClick();
     form->lsbSource->item(0)->setSelected(true);
