@@ -1,0 +1,187 @@
+// Each SIMD form of the decoder kernels against its plain reference on random input. The seed
+// is printed with any failure; KESTREL_KERNEL_SEED=<n> repeats a run.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "decoder/kernels.h"
+
+namespace {
+
+struct TierCase {
+    q2::KernelTier tier;
+    const char *name;
+};
+
+class KernelTest : public ::testing::TestWithParam<TierCase> {
+protected:
+    void SetUp() override {
+        simd_ = q2::KernelsOfTier(GetParam().tier);
+        if (simd_ == nullptr) GTEST_SKIP() << GetParam().name << " is not available on this processor";
+        plain_ = q2::KernelsOfTier(q2::KernelTier::Plain);
+        const char *given = std::getenv("KESTREL_KERNEL_SEED");
+        seed_ = given != nullptr ? std::strtoul(given, nullptr, 10) : std::random_device{}();
+        random_.seed(seed_);
+    }
+
+    std::string Seed() const { return "seed " + std::to_string(seed_) + " (KESTREL_KERNEL_SEED)"; }
+    float Uniform(float limit) { return std::uniform_real_distribution<float>(-limit, limit)(random_); }
+    // Magnitudes spread over many octaves, as decoded audio has them.
+    float Spread(float limit) {
+        const float magnitude = limit * std::exp2(-std::uniform_real_distribution<float>(0, 24)(random_));
+        return random_() & 1 ? -magnitude : magnitude;
+    }
+
+    const q2::DecoderKernels *plain_ = nullptr;
+    const q2::DecoderKernels *simd_ = nullptr;
+    unsigned long seed_ = 0;
+    std::mt19937 random_;
+};
+
+// Tolerances, per kernel: the windowing, the conversion and mid/side repeat the reference's
+// operations exactly; the IMDCT too, but its float sums are allowed a few units in the last
+// place of their magnitude, should a compiler contract the reference's products into fused
+// multiply-adds.
+constexpr double kImdctRelativeTolerance = 4.0 * std::numeric_limits<float>::epsilon();
+
+TEST_P(KernelTest, SynthesisWindowingEqualsReference) {
+    SCOPED_TRACE(Seed());
+    std::vector<float> window(512), ring(16 * 64);
+    for (int round = 0; round < 200; ++round) {
+        for (float &w : window)
+            w = Spread(40000.0f);
+        for (float &v : ring)
+            v = Spread(round % 2 ? 8.0f : 1e-3f);
+        const float *rows[16];
+        for (int age = 0; age < 16; ++age)
+            rows[age] = ring.data() + 64 * age + 32 * (age & 1);
+        double expected[32], got[32];
+        plain_->synthesisWindow(window.data(), rows, expected);
+        simd_->synthesisWindow(window.data(), rows, got);
+        for (int j = 0; j < 32; ++j)
+            ASSERT_EQ(got[j], expected[j]) << "round " << round << ", output " << j;
+    }
+}
+
+TEST_P(KernelTest, Pcm16ConversionEqualsReference) {
+    SCOPED_TRACE(Seed());
+    // Ties, both limits and their neighbours, signed zeros and values that are not numbers.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const double special[] = {0.5,      -0.5,     1.5,      -1.5,     2.5,      -0.0,    0.0,  32767.5,
+                              32767.49, -32768.5, -32768.49, 32768.0, -32769.0, 1e300,   -1e300, nan,
+                              -nan,     inf,      -inf,     0.49999999999999994, -0.49999999999999994};
+    for (int round = 0; round < 400; ++round) {
+        double sums[32];
+        for (int n = 0; n < 32; ++n) {
+            const int pick = static_cast<int>(random_() % 4);
+            if (pick == 0)
+                sums[n] = special[random_() % std::size(special)];
+            else if (pick == 1)
+                sums[n] = std::floor(Uniform(33000.0f)) + 0.5; // an exact tie
+            else
+                sums[n] = std::uniform_real_distribution<double>(-40000.0, 40000.0)(random_);
+        }
+        for (int channel = 0; channel < 2; ++channel) {
+            int16_t expected[64], got[64];
+            for (int i = 0; i < 64; ++i)
+                expected[i] = got[i] = static_cast<int16_t>(random_());
+            const int32_t expectedClips = plain_->pcm16(sums, expected, channel);
+            const int32_t gotClips = simd_->pcm16(sums, got, channel);
+            ASSERT_EQ(gotClips, expectedClips) << "round " << round << ", channel " << channel;
+            for (int i = 0; i < 64; ++i)
+                ASSERT_EQ(got[i], expected[i])
+                    << "round " << round << ", channel " << channel << ", sample " << i << " from "
+                    << sums[i / 2];
+        }
+    }
+}
+
+TEST_P(KernelTest, LongImdctEqualsReference) {
+    SCOPED_TRACE(Seed());
+    float cosine[18][36];
+    for (int round = 0; round < 200; ++round) {
+        for (auto &row : cosine)
+            for (float &c : row)
+                c = Uniform(1.0f);
+        float lines[18], window[36], overlap[18];
+        for (float &x : lines)
+            x = Spread(round % 2 ? 4.0f : 1e4f);
+        for (float &w : window)
+            w = Uniform(1.0f);
+        for (float &o : overlap)
+            o = Spread(100.0f);
+        const int stride = round % 3 == 0 ? 1 : 32;
+        std::vector<float> expectedOut(18 * stride, 7.0f), gotOut(18 * stride, 7.0f);
+        float expectedOverlap[18], gotOverlap[18];
+        std::memcpy(expectedOverlap, overlap, sizeof overlap);
+        std::memcpy(gotOverlap, overlap, sizeof overlap);
+        plain_->imdctLong(lines, cosine, window, expectedOverlap, expectedOut.data(), stride);
+        simd_->imdctLong(lines, cosine, window, gotOverlap, gotOut.data(), stride);
+        // The scale of output i: the sum of the magnitudes that went into it.
+        double scale[36];
+        for (int i = 0; i < 36; ++i) {
+            scale[i] = 0.0;
+            for (int k = 0; k < 18; ++k)
+                scale[i] += std::fabs(static_cast<double>(lines[k]) * cosine[k][i]);
+            scale[i] *= std::fabs(window[i]);
+        }
+        for (int i = 0; i < 18; ++i) {
+            ASSERT_NEAR(gotOut[i * stride], expectedOut[i * stride],
+                        kImdctRelativeTolerance * (scale[i] + std::fabs(overlap[i])))
+                << "round " << round << ", slot " << i;
+            ASSERT_NEAR(gotOverlap[i], expectedOverlap[i], kImdctRelativeTolerance * scale[18 + i])
+                << "round " << round << ", overlap " << i;
+        }
+        for (int i = 0; i < 18 * stride; ++i) {
+            if (i % stride != 0) {
+                ASSERT_EQ(gotOut[i], 7.0f) << "wrote between the slots at " << i;
+            }
+        }
+    }
+}
+
+TEST_P(KernelTest, MidSideEqualsReference) {
+    SCOPED_TRACE(Seed());
+    for (int count : {4, 8, 12, 576}) {
+        std::vector<float> left(count), right(count);
+        for (int i = 0; i < count; ++i) {
+            left[i] = Spread(1e3f);
+            right[i] = Spread(1e3f);
+        }
+        std::vector<float> expectedLeft = left, expectedRight = right;
+        plain_->midSide(expectedLeft.data(), expectedRight.data(), count);
+        simd_->midSide(left.data(), right.data(), count);
+        for (int i = 0; i < count; ++i) {
+            ASSERT_EQ(left[i], expectedLeft[i]) << count << " lines, line " << i;
+            ASSERT_EQ(right[i], expectedRight[i]) << count << " lines, line " << i;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tiers, KernelTest,
+                         ::testing::Values(TierCase{q2::KernelTier::Sse2, "sse2"},
+                                           TierCase{q2::KernelTier::Avx2, "avx2"}),
+                         [](const ::testing::TestParamInfo<TierCase> &info) { return info.param.name; });
+
+// The decoder uses the best tier there is, and the plain one when the environment says so.
+TEST(KernelDispatch, BestTierUnlessPlainForced) {
+    const char *setting = std::getenv("QUIVER2_PLAIN_KERNELS");
+    const bool forced = setting != nullptr && *setting != '\0' && std::strcmp(setting, "0") != 0;
+    const q2::DecoderKernels *best = q2::KernelsOfTier(q2::KernelTier::Avx2);
+    if (best == nullptr) best = q2::KernelsOfTier(q2::KernelTier::Sse2);
+    if (best == nullptr || forced) best = q2::KernelsOfTier(q2::KernelTier::Plain);
+    EXPECT_STREQ(q2::Kernels().name, best->name);
+    ASSERT_NE(q2::KernelsOfTier(q2::KernelTier::Plain), nullptr);
+#if defined(__x86_64__)
+    EXPECT_NE(q2::KernelsOfTier(q2::KernelTier::Sse2), nullptr) << "SSE2 is the x86-64 baseline";
+#endif
+}
+
+} // namespace
