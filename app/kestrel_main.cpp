@@ -5,8 +5,7 @@
 
 #include "app_icon.h"
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     TApplication application(argc, argv);
     QApplication::setWindowIcon(kestrel::ProgramIcon());
     TMainForm MainForm;

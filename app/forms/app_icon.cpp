@@ -6,8 +6,7 @@
 
 namespace kestrel {
 
-static QPixmap DrawIcon(int size)
-{
+static QPixmap DrawIcon(int size) {
     QPixmap pixmap(size, size);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
@@ -32,8 +31,38 @@ static QPixmap DrawIcon(int size)
     return pixmap;
 }
 
-QIcon ProgramIcon()
-{
+static QPixmap DrawWave(int size) {
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(size / 32.0, size / 32.0);
+    QPainterPath wave;
+    wave.moveTo(2, 16);
+    // A few periods whose height swells and fades, as a sound does.
+    const double heights[] = {3, 7, 11, 12, 9, 5, 2};
+    double x = 2;
+    double sign = 1;
+    for (double height : heights) {
+        wave.cubicTo(x + 1, 16 - sign * height, x + 3, 16 - sign * height, x + 4, 16);
+        x += 4;
+        sign = -sign;
+    }
+    painter.setPen(QPen(QColor(29, 119, 87), 2.2, Qt::SolidLine, Qt::RoundCap));
+    painter.drawPath(wave);
+    painter.setPen(QPen(QColor(40, 90, 170), 1.4));
+    painter.drawLine(QPointF(2, 16), QPointF(30, 16));
+    return pixmap;
+}
+
+QIcon WaveIcon() {
+    QIcon icon;
+    for (int size : {16, 24, 32, 48})
+        icon.addPixmap(DrawWave(size));
+    return icon;
+}
+
+QIcon ProgramIcon() {
     QIcon icon;
     for (int size : {16, 24, 32, 48, 64, 128})
         icon.addPixmap(DrawIcon(size));

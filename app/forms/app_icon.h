@@ -5,4 +5,6 @@
 
 namespace kestrel {
 QIcon ProgramIcon();
-}
+// The tool button that converts songs to WAV files: a sound wave.
+QIcon WaveIcon();
+} // namespace kestrel

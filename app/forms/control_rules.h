@@ -28,9 +28,9 @@ struct ControlStates {
 
 // Song list facts the rules look at.
 struct SongListFacts {
-    int count = 0;         // entries in the song list
-    int selected = 0;      // selected entries
-    int current = -1;      // the focused entry, 0-based; -1 for none
+    int count = 0;    // entries in the song list
+    int selected = 0; // selected entries
+    int current = -1; // the focused entry, 0-based; -1 for none
 };
 
 namespace rules {

@@ -11,23 +11,18 @@
 
 namespace kestrel {
 
-static bool HoldsEngine(const QString &folder)
-{
+static bool HoldsEngine(const QString &folder) {
     return QFileInfo(QDir(folder).filePath(QString::fromLatin1(kEngineLibraryName))).isFile();
 }
 
-QString RelativeLibraryFolder()
-{
+QString RelativeLibraryFolder() {
     return QStringLiteral(KESTREL_RELATIVE_LIBDIR);
 }
 
-QString FindEngineFolder(const QString &programFolder)
-{
-    if (HoldsEngine(programFolder))
-        return QDir(programFolder).absolutePath() + u'/';
+QString FindEngineFolder(const QString &programFolder) {
+    if (HoldsEngine(programFolder)) return QDir(programFolder).absolutePath() + u'/';
     const QString installed = QDir::cleanPath(QDir(programFolder).filePath(RelativeLibraryFolder()));
-    if (HoldsEngine(installed))
-        return installed + u'/';
+    if (HoldsEngine(installed)) return installed + u'/';
     return QString();
 }
 

@@ -11,8 +11,7 @@
 
 namespace kestrel {
 
-TDriveComboBox::TDriveComboBox(QWidget *parent) : QComboBox(parent)
-{
+TDriveComboBox::TDriveComboBox(QWidget *parent) : QComboBox(parent) {
     // Long mount points must not widen the column.
     setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     setMinimumContentsLength(6);
@@ -20,57 +19,47 @@ TDriveComboBox::TDriveComboBox(QWidget *parent) : QComboBox(parent)
     connect(this, &QComboBox::activated, this, [this](int index) { emit driveChanged(itemText(index)); });
 }
 
-void TDriveComboBox::Refresh()
-{
+void TDriveComboBox::Refresh() {
     const QString shown = currentText();
     clear();
     const QIcon icon = style()->standardIcon(QStyle::SP_DriveHDIcon);
     for (const QString &root : MountedVolumes())
         addItem(icon, root);
-    if (!shown.isEmpty())
-        setCurrentIndex(std::max(0, findText(shown)));
+    if (!shown.isEmpty()) setCurrentIndex(std::max(0, findText(shown)));
 }
 
-void TDriveComboBox::ShowVolumeOf(const QString &folder)
-{
+void TDriveComboBox::ShowVolumeOf(const QString &folder) {
     const QString root = VolumeRootOf(folder);
     int index = findText(root);
     if (index < 0) {
         Refresh();
         index = findText(root);
     }
-    if (index >= 0)
-        setCurrentIndex(index);
+    if (index >= 0) setCurrentIndex(index);
 }
 
-TDirectoryListBox::TDirectoryListBox(QWidget *parent) : QListWidget(parent)
-{
+TDirectoryListBox::TDirectoryListBox(QWidget *parent) : QListWidget(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
-    connect(this, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *item) { OpenRow(row(item)); });
+    connect(this, &QListWidget::itemDoubleClicked, this,
+            [this](QListWidgetItem *item) { OpenRow(row(item)); });
     SetDirectory(QDir::currentPath());
 }
 
-bool TDirectoryListBox::SetDirectory(const QString &folder)
-{
-    if (folder.isEmpty() || !QFileInfo(folder).isDir())
-        return false;
+bool TDirectoryListBox::SetDirectory(const QString &folder) {
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) return false;
     QString clean = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
-    if (clean == directory_)
-        return true;
+    if (clean == directory_) return true;
     directory_ = clean;
     Fill();
     emit changed(directory_);
     return true;
 }
 
-void TDirectoryListBox::OpenRow(int row)
-{
-    if (row >= 0 && row < rowPaths_.size())
-        SetDirectory(rowPaths_[row]);
+void TDirectoryListBox::OpenRow(int row) {
+    if (row >= 0 && row < rowPaths_.size()) SetDirectory(rowPaths_[row]);
 }
 
-void TDirectoryListBox::keyPressEvent(QKeyEvent *event)
-{
+void TDirectoryListBox::keyPressEvent(QKeyEvent *event) {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         OpenRow(currentRow());
         return;
@@ -78,8 +67,7 @@ void TDirectoryListBox::keyPressEvent(QKeyEvent *event)
     QListWidget::keyPressEvent(event);
 }
 
-void TDirectoryListBox::Fill()
-{
+void TDirectoryListBox::Fill() {
     clear();
     rowPaths_.clear();
     const QIcon openIcon = style()->standardIcon(QStyle::SP_DirOpenIcon);
@@ -112,26 +100,22 @@ void TDirectoryListBox::Fill()
     }
 }
 
-TFileListBox::TFileListBox(QWidget *parent) : QListWidget(parent)
-{
+TFileListBox::TFileListBox(QWidget *parent) : QListWidget(parent) {
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     connect(this, &QListWidget::currentRowChanged, this, [this] { emit changed(); });
 }
 
-void TFileListBox::SetMask(const QString &mask)
-{
+void TFileListBox::SetMask(const QString &mask) {
     mask_ = mask;
     Update();
 }
 
-void TFileListBox::SetDirectory(const QString &folder)
-{
+void TFileListBox::SetDirectory(const QString &folder) {
     directory_ = folder;
     Update();
 }
 
-void TFileListBox::Update()
-{
+void TFileListBox::Update() {
     {
         const QSignalBlocker quiet(this);
         clear();
@@ -144,17 +128,14 @@ void TFileListBox::Update()
     emit changed();
 }
 
-QStringList TFileListBox::SelectedFileNames() const
-{
+QStringList TFileListBox::SelectedFileNames() const {
     QStringList names;
     for (int i = 0; i < count(); ++i)
-        if (item(i)->isSelected())
-            names << item(i)->text();
+        if (item(i)->isSelected()) names << item(i)->text();
     return names;
 }
 
-int TFileListBox::SelectedCount() const
-{
+int TFileListBox::SelectedCount() const {
     return int(selectedItems().size());
 }
 

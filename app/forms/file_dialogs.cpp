@@ -8,8 +8,7 @@ namespace {
 
 class QtFileDialogs : public FileDialogs {
 public:
-    QString Run(const FileDialogRequest &request) override
-    {
+    QString Run(const FileDialogRequest &request) override {
         QFileDialog dialog(request.parent, request.title);
         dialog.setNameFilters(QtNameFilters(request.filter).split(QStringLiteral(";;")));
         // The caller asks its own overwrite question.
@@ -22,8 +21,7 @@ public:
             dialog.setAcceptMode(QFileDialog::AcceptOpen);
             dialog.setFileMode(QFileDialog::ExistingFile);
         }
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-            return QString();
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
         return dialog.selectedFiles().constFirst();
     }
 };
@@ -32,28 +30,24 @@ FileDialogs *installed = nullptr;
 
 } // namespace
 
-FileDialogs &CurrentFileDialogs()
-{
+FileDialogs &CurrentFileDialogs() {
     static QtFileDialogs qtDialogs;
     return installed ? *installed : qtDialogs;
 }
 
-FileDialogs *InstallFileDialogs(FileDialogs *dialogs)
-{
+FileDialogs *InstallFileDialogs(FileDialogs *dialogs) {
     FileDialogs *previous = installed;
     installed = dialogs;
     return previous;
 }
 
-QString QtNameFilters(const QString &filter)
-{
+QString QtNameFilters(const QString &filter) {
     const QStringList parts = filter.split(u'|');
     QStringList filters;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         QString description = parts[i];
         const qsizetype open = description.indexOf(u'(');
-        if (open > 0)
-            description = description.left(open).trimmed();
+        if (open > 0) description = description.left(open).trimmed();
         QString patterns = parts[i + 1];
         patterns.replace(u';', u' ');
         filters << QStringLiteral("%1 (%2)").arg(description, patterns.simplified());
@@ -61,8 +55,7 @@ QString QtNameFilters(const QString &filter)
     return filters.join(QStringLiteral(";;"));
 }
 
-QString ScriptedFileDialogs::Run(const FileDialogRequest &request)
-{
+QString ScriptedFileDialogs::Run(const FileDialogRequest &request) {
     Shown << request;
     return Answers.isEmpty() ? QString() : Answers.takeFirst();
 }

@@ -38,10 +38,10 @@ QString ResolveLine(const QString &line, const QString &baseFolder);
 bool HasMp3Extension(const QString &path);
 
 struct LoadResult {
-    QStringList songs;  // existing MP3 files, in the playlist's order
-    int skipped = 0;    // lines (other than empty and comment lines) that named no existing MP3 file
+    QStringList songs; // existing MP3 files, in the playlist's order
+    int skipped = 0;   // lines (other than empty and comment lines) that named no existing MP3 file
     bool readable = true;
-    QString error;      // why the file could not be read
+    QString error; // why the file could not be read
 };
 
 // Reads a playlist whole, then resolves its lines. `fallbackFolder` is the base folder when

@@ -9,8 +9,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-Tm3uTypeOption::Tm3uTypeOption(int &lineFormat, QWidget *owner) : QDialog(owner), lineFormat_(lineFormat)
-{
+Tm3uTypeOption::Tm3uTypeOption(int &lineFormat, QWidget *owner) : QDialog(owner), lineFormat_(lineFormat) {
     setObjectName(QStringLiteral("m3uTypeOption"));
     setWindowTitle(QStringLiteral("清單存檔選項"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -33,7 +32,8 @@ Tm3uTypeOption::Tm3uTypeOption(int &lineFormat, QWidget *owner) : QDialog(owner)
         radios->addWidget(Radio(i));
     }
 
-    btnOk = new QPushButton(style()->standardIcon(QStyle::SP_DialogApplyButton), QStringLiteral("確定(&Y)"), this);
+    btnOk = new QPushButton(style()->standardIcon(QStyle::SP_DialogApplyButton), QStringLiteral("確定(&Y)"),
+                            this);
     btnOk->setObjectName(QStringLiteral("btnOk"));
     btnOk->setDefault(true);
     connect(btnOk, &QPushButton::clicked, this, &Tm3uTypeOption::btnOkClick);
@@ -53,14 +53,12 @@ Tm3uTypeOption::Tm3uTypeOption(int &lineFormat, QWidget *owner) : QDialog(owner)
     btnOk->setFocus();
 }
 
-QRadioButton *Tm3uTypeOption::Radio(int index) const
-{
+QRadioButton *Tm3uTypeOption::Radio(int index) const {
     QRadioButton *const radios[] = {RadioBtn1, RadioBtn2, RadioBtn3, RadioBtn4};
     return radios[index];
 }
 
-void Tm3uTypeOption::FormCreate()
-{
+void Tm3uTypeOption::FormCreate() {
     Radio(std::clamp(lineFormat_, 0, 3))->setChecked(true);
     // The dialog shows in the button-face colour with black text.
     QPalette colours = palette();
@@ -70,21 +68,17 @@ void Tm3uTypeOption::FormCreate()
     MsgPanel->setPalette(colours);
 }
 
-void Tm3uTypeOption::btnOkClick()
-{
+void Tm3uTypeOption::btnOkClick() {
     for (int i = 0; i < 4; ++i)
-        if (Radio(i)->isChecked())
-            lineFormat_ = i;
+        if (Radio(i)->isChecked()) lineFormat_ = i;
     done(QDialog::Rejected); // the caller does not look at the result
 }
 
-void Tm3uTypeOption::RadioBtn1MouseUp()
-{
+void Tm3uTypeOption::RadioBtn1MouseUp() {
     btnOk->setFocus();
 }
 
-void Tm3uTypeOption::keyPressEvent(QKeyEvent *event)
-{
+void Tm3uTypeOption::keyPressEvent(QKeyEvent *event) {
     // Esc answers as the button does: the button is also the dialog's cancel button.
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         btnOkClick();
@@ -93,8 +87,7 @@ void Tm3uTypeOption::keyPressEvent(QKeyEvent *event)
     QDialog::keyPressEvent(event);
 }
 
-bool Tm3uTypeOption::eventFilter(QObject *watched, QEvent *event)
-{
+bool Tm3uTypeOption::eventFilter(QObject *watched, QEvent *event) {
     if (event->type() == QEvent::MouseButtonRelease && qobject_cast<QRadioButton *>(watched)) {
         // Let the radio button take the click first, then hand the focus on.
         QMetaObject::invokeMethod(this, &Tm3uTypeOption::RadioBtn1MouseUp, Qt::QueuedConnection);

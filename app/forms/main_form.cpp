@@ -2,6 +2,7 @@
 
 #include "Tagedfrm.h"
 #include "about_form.h"
+#include "app_icon.h"
 #include "binding/quiver2_component.h"
 #include "engine_location.h"
 #include "file_dialogs.h"
@@ -15,7 +16,6 @@
 #include "util/pathdlg.h"
 #include "util/settings.h"
 #include "util/xfunc1.h"
-
 
 #include <QAction>
 #include <QApplication>
@@ -51,14 +51,12 @@ const char kHintProperty[] = "kestrelHint";
 const char kIdleStatus[] = " Kestrel v1.01";
 const char kPlaylistFilter[] = "歌曲清單檔 (*.M3U)|*.m3u;*.m3u8|全部檔案|*";
 
-void SetHint(QWidget *widget, const QString &hint)
-{
+void SetHint(QWidget *widget, const QString &hint) {
     widget->setProperty(kHintProperty, hint);
 }
 
 QToolButton *SpeedButton(QWidget *parent, const QString &name, const QString &caption, const QString &hint,
-                         const QIcon &icon = QIcon())
-{
+                         const QIcon &icon = QIcon()) {
     auto *button = new QToolButton(parent);
     button->setObjectName(name);
     button->setText(caption);
@@ -71,8 +69,7 @@ QToolButton *SpeedButton(QWidget *parent, const QString &name, const QString &ca
     return button;
 }
 
-QFrame *Panel(QWidget *parent, const QString &name)
-{
+QFrame *Panel(QWidget *parent, const QString &name) {
     auto *panel = new QFrame(parent);
     panel->setObjectName(name);
     return panel;
@@ -83,8 +80,7 @@ QFrame *Panel(QWidget *parent, const QString &name)
 // ---------------------------------------------------------------------------------------------
 // Window creation and destruction
 
-TMainForm::TMainForm(const TMainFormOptions &options)
-{
+TMainForm::TMainForm(const TMainFormOptions &options) {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Tunewright"));
     resize(640, 480);
@@ -170,19 +166,16 @@ TMainForm::TMainForm(const TMainFormOptions &options)
     TKestrelSettings &settings = KestrelSettings();
     QPoint position = pos();
     try {
-        if (settings.ReadSettings(position))
-            move(position);
+        if (settings.ReadSettings(position)) move(position);
     } catch (const std::exception &error) {
         TApplication::ShowException(error);
     }
     // The folder browsed last.
-    if (!settings.MPsourcePath.isEmpty())
-        DL1->SetDirectory(settings.MPsourcePath);
+    if (!settings.MPsourcePath.isEmpty()) DL1->SetDirectory(settings.MPsourcePath);
     flist->SetDirectory(DL1->Directory());
 }
 
-TMainForm::~TMainForm()
-{
+TMainForm::~TMainForm() {
     qApp->removeEventFilter(this);
     if (Engine) {
         try {
@@ -202,18 +195,15 @@ TMainForm::~TMainForm()
     }
 }
 
-QString TMainForm::EngineFolder(const TMainFormOptions &options) const
-{
-    if (!options.EngineFolder.isEmpty())
-        return options.EngineFolder;
+QString TMainForm::EngineFolder(const TMainFormOptions &options) const {
+    if (!options.EngineFolder.isEmpty()) return options.EngineFolder;
     return FindEngineFolder(QCoreApplication::applicationDirPath());
 }
 
 // ---------------------------------------------------------------------------------------------
 // Layout
 
-void TMainForm::BuildToolBar()
-{
+void TMainForm::BuildToolBar() {
     pnlToolBar = Panel(centralWidget(), QStringLiteral("pnlToolBar"));
     pnlToolBar->setFixedHeight(60);
     pnlToolBar->setFrameStyle(QFrame::Panel | QFrame::Raised);
@@ -221,11 +211,11 @@ void TMainForm::BuildToolBar()
     bar->setContentsMargins(2, 2, 2, 2);
     bar->setSpacing(1);
     auto tool = [&](const QString &name, const QString &caption, const QString &hint, int width,
-                    QStyle::StandardPixmap picture) {
+                    const QIcon &picture) {
         auto *button = new QToolButton(pnlToolBar);
         button->setObjectName(name);
         button->setText(caption);
-        button->setIcon(style()->standardIcon(picture));
+        button->setIcon(picture);
         button->setIconSize(QSize(24, 24));
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         button->setAutoRaise(true);
@@ -235,17 +225,20 @@ void TMainForm::BuildToolBar()
         return button;
     };
     btnOpenM3u = tool(QStringLiteral("btnOpenM3u"), QStringLiteral("取歌曲清單"),
-                      QStringLiteral(" 取出磁碟中的歌曲清單檔案(*.m3u)."), 77, QStyle::SP_DialogOpenButton);
+                      QStringLiteral(" 取出磁碟中的歌曲清單檔案(*.m3u)."), 77,
+                      style()->standardIcon(QStyle::SP_DialogOpenButton));
     btnSaveM3u = tool(QStringLiteral("btnSaveM3u"), QStringLiteral("存歌曲清單"),
-                      QStringLiteral(" 將歌曲清單存入磁碟中."), 77, QStyle::SP_DialogSaveButton);
+                      QStringLiteral(" 將歌曲清單存入磁碟中."), 77,
+                      style()->standardIcon(QStyle::SP_DialogSaveButton));
     btnToWav = tool(QStringLiteral("btnToWav"), QStringLiteral("轉 WAV 檔"),
-                    QStringLiteral(" 開始將歌曲清單中的歌曲解碼成 WAV 檔."), 77, QStyle::SP_MediaVolume);
-    btnID3Editor = tool(QStringLiteral("btnID3Editor"), QStringLiteral("編輯 ID3"),
-                        QStringLiteral(" 編輯 ID3 標籤."), 77, QStyle::SP_FileDialogDetailedView);
+                    QStringLiteral(" 開始將歌曲清單中的歌曲解碼成 WAV 檔."), 77, WaveIcon());
+    btnID3Editor =
+        tool(QStringLiteral("btnID3Editor"), QStringLiteral("編輯 ID3"), QStringLiteral(" 編輯 ID3 標籤."),
+             77, style()->standardIcon(QStyle::SP_FileDialogDetailedView));
     btnHelp = tool(QStringLiteral("btnHelp"), QStringLiteral("說明"), QStringLiteral(" 程式使用說明."), 65,
-                   QStyle::SP_DialogHelpButton);
+                   style()->standardIcon(QStyle::SP_DialogHelpButton));
     btnExit = tool(QStringLiteral("btnExit"), QStringLiteral("離開"), QStringLiteral(" 結束程式."), 65,
-                   QStyle::SP_DialogCloseButton);
+                   style()->standardIcon(QStyle::SP_DialogCloseButton));
     bar->addStretch();
 
     connect(btnOpenM3u, &QToolButton::clicked, this, &TMainForm::btnOpenM3uClick);
@@ -255,8 +248,7 @@ void TMainForm::BuildToolBar()
     connect(btnExit, &QToolButton::clicked, this, &TMainForm::btnExitClick);
 }
 
-void TMainForm::BuildSongPage()
-{
+void TMainForm::BuildSongPage() {
     tabsMP = new QWidget;
     tabsMP->setObjectName(QStringLiteral("tabsMP"));
     auto *page = new QHBoxLayout(tabsMP);
@@ -335,8 +327,7 @@ void TMainForm::BuildSongPage()
     for (QToolButton *button : {btnFileToSrc, btnSrcDelete, btnFileAllSelect, btnFileNoSelect}) {
         button->setFixedSize(41, 30);
         selectLayout->addWidget(button);
-        if (button == btnSrcDelete)
-            selectLayout->addSpacing(20);
+        if (button == btnSrcDelete) selectLayout->addSpacing(20);
     }
     selectLayout->addWidget(Button6);
     selectLayout->addStretch();
@@ -357,11 +348,12 @@ void TMainForm::BuildSongPage()
                                  QStringLiteral("| 取消選取."));
     btnSrcRandom = SpeedButton(pnlSrcSelect, QStringLiteral("btnSrcRandom"), QStringLiteral("亂序"),
                                QStringLiteral("| 以亂數重排歌曲清單順序."));
-    btnMoveUp = SpeedButton(pnlSrcSelect, QStringLiteral("btnMoveUp"), QString(),
-                            QStringLiteral("| 將選取的歌曲位置上移."), style()->standardIcon(QStyle::SP_ArrowUp));
-    btnMoveDown = SpeedButton(pnlSrcSelect, QStringLiteral("btnMoveDown"), QString(),
-                              QStringLiteral("| 將選取的歌曲位置下移."),
-                              style()->standardIcon(QStyle::SP_ArrowDown));
+    btnMoveUp =
+        SpeedButton(pnlSrcSelect, QStringLiteral("btnMoveUp"), QString(),
+                    QStringLiteral("| 將選取的歌曲位置上移."), style()->standardIcon(QStyle::SP_ArrowUp));
+    btnMoveDown =
+        SpeedButton(pnlSrcSelect, QStringLiteral("btnMoveDown"), QString(),
+                    QStringLiteral("| 將選取的歌曲位置下移."), style()->standardIcon(QStyle::SP_ArrowDown));
     for (QToolButton *button : {btnSrcAllSelect, btnSrcNoSelect, btnSrcRandom, btnMoveUp, btnMoveDown}) {
         button->setFixedSize(button->icon().isNull() ? 44 : 30, 24);
         barLayout->addWidget(button);
@@ -381,8 +373,7 @@ void TMainForm::BuildSongPage()
     pc1->addTab(tabsMP, QStringLiteral("歌曲選擇"));
 
     connect(DriveComboBox1, &TDriveComboBox::driveChanged, this, [this](const QString &root) {
-        if (!DL1->SetDirectory(root))
-            DriveComboBox1->ShowVolumeOf(DL1->Directory());
+        if (!DL1->SetDirectory(root)) DriveComboBox1->ShowVolumeOf(DL1->Directory());
     });
     connect(DL1, &TDirectoryListBox::changed, this, &TMainForm::DL1Change);
     connect(flist, &TFileListBox::changed, this, &TMainForm::flistChange);
@@ -403,14 +394,12 @@ void TMainForm::BuildSongPage()
     // Any selection the user makes in the song list (click, drag, keys) counts as a click; the
     // commands that select or deselect themselves apply their own row of rules instead.
     connect(lsbSource, &QListWidget::itemSelectionChanged, this, [this] {
-        if (!selectingSongs_)
-            lsbSourceClick();
+        if (!selectingSongs_) lsbSourceClick();
     });
     connect(lsbSource, &QListWidget::itemDoubleClicked, this, &TMainForm::btnID3EditorClick);
 }
 
-void TMainForm::BuildSettingsPage()
-{
+void TMainForm::BuildSettingsPage() {
     tabsOptions = new QWidget;
     tabsOptions->setObjectName(QStringLiteral("tabsOptions"));
     SetHint(tabsOptions, QStringLiteral("| 請輸入相關設定並按 [確定]."));
@@ -473,8 +462,9 @@ void TMainForm::BuildSettingsPage()
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
     auto *bottom = new QHBoxLayout(Panel1);
     bottom->setContentsMargins(4, 3, 4, 3);
-    btnOpOk = SpeedButton(Panel1, QStringLiteral("btnOpOk"), QStringLiteral("確定"), QStringLiteral("| 確認相關設定."),
-                          style()->standardIcon(QStyle::SP_DialogApplyButton));
+    btnOpOk =
+        SpeedButton(Panel1, QStringLiteral("btnOpOk"), QStringLiteral("確定"),
+                    QStringLiteral("| 確認相關設定."), style()->standardIcon(QStyle::SP_DialogApplyButton));
     btnOpCancel = SpeedButton(Panel1, QStringLiteral("btnOpCancel"), QStringLiteral("取消"),
                               QStringLiteral("| 不變更相關設定."),
                               style()->standardIcon(QStyle::SP_DialogCancelButton));
@@ -494,8 +484,7 @@ void TMainForm::BuildSettingsPage()
     connect(Button7, &QPushButton::clicked, this, &TMainForm::Button7Click);
 }
 
-void TMainForm::BuildStatusBar()
-{
+void TMainForm::BuildStatusBar() {
     pnlMsg = new QLabel(centralWidget());
     pnlMsg->setObjectName(QStringLiteral("pnlMsg"));
     pnlMsg->setFixedHeight(23);
@@ -526,8 +515,7 @@ void TMainForm::BuildStatusBar()
     bar->addWidget(pnlPbar);
 }
 
-void TMainForm::BuildMenus()
-{
+void TMainForm::BuildMenus() {
     PopMnuToWav = new QMenu(this);
     PopMnuToWav->setObjectName(QStringLiteral("PopMnuToWav"));
     auto item = [this](QMenu *menu, const QString &name, const QString &caption, const QKeySequence &shortcut,
@@ -538,14 +526,16 @@ void TMainForm::BuildMenus()
         action->setStatusTip(hint);
         return action;
     };
-    popAllGo = item(PopMnuToWav, QStringLiteral("popAllGo"), QStringLiteral("轉全部歌曲"),
-                    QKeySequence(Qt::SHIFT | Qt::Key_F5), QStringLiteral(" 開始將歌曲清單中全部歌曲解碼成 WAV 檔."));
+    popAllGo =
+        item(PopMnuToWav, QStringLiteral("popAllGo"), QStringLiteral("轉全部歌曲"),
+             QKeySequence(Qt::SHIFT | Qt::Key_F5), QStringLiteral(" 開始將歌曲清單中全部歌曲解碼成 WAV 檔."));
     popSelGo = item(PopMnuToWav, QStringLiteral("popSelGo"), QStringLiteral("轉選取的歌曲"),
                     QKeySequence(Qt::SHIFT | Qt::Key_F6),
                     QStringLiteral(" 開始將歌曲清單中選取的歌曲解碼成 WAV 檔."));
     N1 = PopMnuToWav->addSeparator();
-    popStopGo = item(PopMnuToWav, QStringLiteral("popStopGo"), QStringLiteral("停止 WAV 轉檔"),
-                     QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F4), QStringLiteral(" 中止解碼到 WAV 的執行."));
+    popStopGo =
+        item(PopMnuToWav, QStringLiteral("popStopGo"), QStringLiteral("停止 WAV 轉檔"),
+             QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F4), QStringLiteral(" 中止解碼到 WAV 的執行."));
     // The convert items answer their keys anywhere in the window.
     addActions({popAllGo, popSelGo, popStopGo});
     btnToWav->setMenu(PopMnuToWav);
@@ -561,15 +551,16 @@ void TMainForm::BuildMenus()
     popMpNext = item(PopupMenu1, QStringLiteral("popMpNext"), QStringLiteral("下一首"),
                      QKeySequence(Qt::CTRL | Qt::Key_N), QString());
     N2 = PopupMenu1->addSeparator();
-    popExit = item(PopupMenu1, QStringLiteral("popExit"), QStringLiteral("離開"), QKeySequence(Qt::CTRL | Qt::Key_Q),
-                   QString());
+    popExit = item(PopupMenu1, QStringLiteral("popExit"), QStringLiteral("離開"),
+                   QKeySequence(Qt::CTRL | Qt::Key_Q), QString());
     for (QAction *action : {popMpPlay, popMpStop, popMpNext, popExit}) {
         action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         pnlMain->addAction(action);
     }
     pnlMain->setContextMenuPolicy(Qt::NoContextMenu);
 
-    connect(PopMnuToWav, &QMenu::hovered, this, [this](QAction *action) { DisplayHint(action->statusTip()); });
+    connect(PopMnuToWav, &QMenu::hovered, this,
+            [this](QAction *action) { DisplayHint(action->statusTip()); });
     connect(popAllGo, &QAction::triggered, this, &TMainForm::popAllGoClick);
     connect(popSelGo, &QAction::triggered, this, &TMainForm::popSelGoClick);
     connect(popStopGo, &QAction::triggered, this, &TMainForm::popStopGoClick);
@@ -581,8 +572,7 @@ void TMainForm::BuildMenus()
     connect(btnMpStop, &QToolButton::clicked, this, &TMainForm::btnMpStopClick);
 }
 
-void TMainForm::ApplyControls()
-{
+void TMainForm::ApplyControls() {
     const ControlStates &c = controls_;
     btnSaveM3u->setEnabled(c.btnSaveM3u);
     btnToWav->setEnabled(c.btnToWav);
@@ -606,29 +596,24 @@ void TMainForm::ApplyControls()
 // ---------------------------------------------------------------------------------------------
 // Status line and activation
 
-QString TMainForm::LongHint(const QString &hint)
-{
+QString TMainForm::LongHint(const QString &hint) {
     const qsizetype bar = hint.indexOf(u'|');
     return bar < 0 ? hint : hint.mid(bar + 1);
 }
 
-QString TMainForm::HintOf(const QWidget *widget)
-{
+QString TMainForm::HintOf(const QWidget *widget) {
     for (; widget; widget = widget->parentWidget()) {
         const QString hint = widget->property(kHintProperty).toString();
-        if (!hint.isEmpty())
-            return LongHint(hint);
+        if (!hint.isEmpty()) return LongHint(hint);
     }
     return QString();
 }
 
-void TMainForm::DisplayHint(const QString &longHint)
-{
+void TMainForm::DisplayHint(const QString &longHint) {
     pnlMsg->setText(longHint.isEmpty() ? QString::fromUtf8(kIdleStatus) : longHint);
 }
 
-bool TMainForm::eventFilter(QObject *watched, QEvent *event)
-{
+bool TMainForm::eventFilter(QObject *watched, QEvent *event) {
     auto *widget = qobject_cast<QWidget *>(watched);
     if (widget && widget->window() == this) {
         if (event->type() == QEvent::Enter)
@@ -639,31 +624,25 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-void TMainForm::showEvent(QShowEvent *event)
-{
+void TMainForm::showEvent(QShowEvent *event) {
     QMainWindow::showEvent(event);
-    if (shownOnce_)
-        return;
+    if (shownOnce_) return;
     shownOnce_ = true;
     // The columns start at their design widths; the song list takes the rest.
     Splitter2->setSizes({317, std::max(100, Splitter2->width() - 317 - Splitter2->handleWidth())});
     Splitter1->setSizes({160, std::max(60, 317 - 160 - Splitter1->handleWidth())});
 }
 
-bool TMainForm::event(QEvent *event)
-{
-    if (event->type() == QEvent::WindowActivate)
-        FormActivate();
+bool TMainForm::event(QEvent *event) {
+    if (event->type() == QEvent::WindowActivate) FormActivate();
     return QMainWindow::event(event);
 }
 
-void TMainForm::FormActivate()
-{
+void TMainForm::FormActivate() {
     ShowPage(0);
 }
 
-void TMainForm::ShowPage(int index)
-{
+void TMainForm::ShowPage(int index) {
     const QSignalBlocker quiet(pc1);
     pc1->setCurrentIndex(index);
 }
@@ -671,70 +650,59 @@ void TMainForm::ShowPage(int index)
 // ---------------------------------------------------------------------------------------------
 // File browser and song list
 
-void TMainForm::DL1Change()
-{
+void TMainForm::DL1Change() {
     KestrelSettings().MPsourcePath = DL1->Directory();
     DriveComboBox1->ShowVolumeOf(DL1->Directory());
     flist->SetDirectory(DL1->Directory());
 }
 
-void TMainForm::flistChange()
-{
+void TMainForm::flistChange() {
     rules::FileListChanged(controls_, flist->SelectedCount(), flist->count());
     ApplyControls();
 }
 
-void TMainForm::flistClick()
-{
+void TMainForm::flistClick() {
     rules::FileListClicked(controls_);
     ApplyControls();
 }
 
-void TMainForm::btnFileAllSelectClick()
-{
+void TMainForm::btnFileAllSelectClick() {
     flist->selectAll();
     rules::FilesAllSelected(controls_);
     ApplyControls();
 }
 
-void TMainForm::btnFileNoSelectClick()
-{
+void TMainForm::btnFileNoSelectClick() {
     flist->clearSelection();
     rules::FilesNoneSelected(controls_);
     ApplyControls();
 }
 
-QStringList TMainForm::SongList() const
-{
+QStringList TMainForm::SongList() const {
     QStringList songs;
     for (int i = 0; i < lsbSource->count(); ++i)
         songs << lsbSource->item(i)->text();
     return songs;
 }
 
-QStringList TMainForm::SelectedSongs() const
-{
+QStringList TMainForm::SelectedSongs() const {
     QStringList songs;
     for (int i = 0; i < lsbSource->count(); ++i)
-        if (lsbSource->item(i)->isSelected())
-            songs << lsbSource->item(i)->text();
+        if (lsbSource->item(i)->isSelected()) songs << lsbSource->item(i)->text();
     return songs;
 }
 
-SongListFacts TMainForm::SongFacts() const
-{
+SongListFacts TMainForm::SongFacts() const {
     return {lsbSource->count(), int(lsbSource->selectedItems().size()), lsbSource->currentRow()};
 }
 
-void TMainForm::AppendSongs(const QStringList &songs)
-{
+void TMainForm::AppendSongs(const QStringList &songs) {
     lsbSource->addItems(songs);
     rules::SongsAdded(controls_, SongFacts());
     ApplyControls();
 }
 
-void TMainForm::btnFileToSrcClick()
-{
+void TMainForm::btnFileToSrcClick() {
     const QString folder = DL1->Directory();
     QStringList songs;
     for (const QString &name : flist->SelectedFileNames())
@@ -744,34 +712,29 @@ void TMainForm::btnFileToSrcClick()
     AppendSongs(songs);
 }
 
-void TMainForm::btnSrcDeleteClick()
-{
+void TMainForm::btnSrcDeleteClick() {
     const QScopedValueRollback selecting(selectingSongs_, true);
     for (int i = lsbSource->count() - 1; i >= 0; --i)
-        if (lsbSource->item(i)->isSelected())
-            delete lsbSource->takeItem(i);
+        if (lsbSource->item(i)->isSelected()) delete lsbSource->takeItem(i);
     rules::SongsDeleted(controls_, SongFacts());
     ApplyControls();
 }
 
-void TMainForm::btnSrcAllSelectClick()
-{
+void TMainForm::btnSrcAllSelectClick() {
     const QScopedValueRollback selecting(selectingSongs_, true);
     lsbSource->selectAll();
     rules::SongsAllSelected(controls_);
     ApplyControls();
 }
 
-void TMainForm::btnSrcNoSelectClick()
-{
+void TMainForm::btnSrcNoSelectClick() {
     const QScopedValueRollback selecting(selectingSongs_, true);
     lsbSource->clearSelection();
     rules::SongsNoneSelected(controls_);
     ApplyControls();
 }
 
-void TMainForm::btnSrcRandomClick()
-{
+void TMainForm::btnSrcRandomClick() {
     QStringList songs = SongList();
     ShuffleSongs(songs);
     for (int i = 0; i < songs.size(); ++i)
@@ -780,19 +743,16 @@ void TMainForm::btnSrcRandomClick()
     ApplyControls();
 }
 
-void TMainForm::lsbSourceClick()
-{
+void TMainForm::lsbSourceClick() {
     rules::SongListClicked(controls_, SongFacts());
     ApplyControls();
 }
 
-void TMainForm::btnMoveUpClick(QObject *sender)
-{
+void TMainForm::btnMoveUpClick(QObject *sender) {
     const QScopedValueRollback selecting(selectingSongs_, true);
     const int from = lsbSource->currentRow();
     const int to = from + (sender == btnMoveUp ? -1 : 1);
-    if (from < 0 || to < 0 || to >= lsbSource->count())
-        return;
+    if (from < 0 || to < 0 || to >= lsbSource->count()) return;
     QListWidgetItem *focused = lsbSource->item(from);
     QListWidgetItem *target = lsbSource->item(to);
     const QString text = focused->text();
@@ -804,34 +764,28 @@ void TMainForm::btnMoveUpClick(QObject *sender)
     ApplyControls();
 }
 
-void TMainForm::Splitter1MouseUp()
-{
+void TMainForm::Splitter1MouseUp() {
     DriveComboBox1->setFixedWidth(DL1->width());
     FilterComboBox1->setFixedWidth(flist->width());
 }
 
-void TMainForm::Splitter2MouseUp()
-{
+void TMainForm::Splitter2MouseUp() {
     FilterComboBox1->setFixedWidth(flist->width());
 }
 
-void TMainForm::btnHelpClick()
-{
+void TMainForm::btnHelpClick() {
     auto *about = new TAboutForm(this);
     about->exec();
     delete about;
     FormActivate();
 }
 
-void TMainForm::btnExitClick()
-{
+void TMainForm::btnExitClick() {
     close();
 }
 
-void TMainForm::Button6Click()
-{
-    if (lsbSource->count() == 0)
-        return;
+void TMainForm::Button6Click() {
+    if (lsbSource->count() == 0) return;
     const TKestrelSettings &settings = KestrelSettings();
     const QString playlist = settings.StartFolder + QStringLiteral("song$$$.M3U");
     const QString error = m3u::Save(playlist, SongList());
@@ -840,52 +794,43 @@ void TMainForm::Button6Click()
         return;
     }
     // The player gets the playlist as its one argument; no shell ever sees either name.
-    const QString player =
-        settings.PlayerPath.isEmpty() ? settings.StartFolder + QStringLiteral("Warbler") : settings.PlayerPath;
+    const QString player = settings.PlayerPath.isEmpty() ? settings.StartFolder + QStringLiteral("Warbler")
+                                                         : settings.PlayerPath;
     QProcess::startDetached(player, {playlist});
 }
 
-void TMainForm::Button7Click()
-{
+void TMainForm::Button7Click() {
     FileDialogRequest request;
     request.parent = this;
     request.title = QStringLiteral("取歌曲清單");
     request.filter = QStringLiteral("Warbler|Warbler|全部檔案|*");
     const QString program = CurrentFileDialogs().Run(request);
-    if (!program.isEmpty())
-        KestrelSettings().PlayerPath = program;
+    if (!program.isEmpty()) KestrelSettings().PlayerPath = program;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Playing and converting
 
-void TMainForm::btnMpPlayClick()
-{
-    if (lsbSource->count() == 0)
-        return;
+void TMainForm::btnMpPlayClick() {
+    if (lsbSource->count() == 0) return;
     QStringList queue = SelectedSongs();
-    if (queue.isEmpty())
-        queue = SongList();
+    if (queue.isEmpty()) queue = SongList();
     pnlStatus->show();
     pnlPbar->show();
     Runner->Run(queue, false);
 }
 
-void TMainForm::btnMpStopClick()
-{
+void TMainForm::btnMpStopClick() {
     // Stops what plays; a conversion has its own stop item.
-    if (Runner->Converting() || !controls_.btnMpStop)
-        return;
+    if (Runner->Converting() || !controls_.btnMpStop) return;
     ReturnToIdle();
 }
 
-void TMainForm::popMpNextClick()
-{
+void TMainForm::popMpNextClick() {
     Runner->Next();
 }
 
-void TMainForm::StartConversion(const QStringList &songs)
-{
+void TMainForm::StartConversion(const QStringList &songs) {
     const TKestrelSettings &settings = KestrelSettings();
     if (settings.WAVTargetPath.isEmpty()) {
         ShowMessageBox(this, QStringLiteral("請先設定 WAV 檔的存放路徑！"));
@@ -897,28 +842,22 @@ void TMainForm::StartConversion(const QStringList &songs)
     Runner->Run(songs, true, settings.WAVTargetPath, settings.DefWavFileName);
 }
 
-void TMainForm::popAllGoClick()
-{
-    if (lsbSource->count() == 0)
-        return;
+void TMainForm::popAllGoClick() {
+    if (lsbSource->count() == 0) return;
     StartConversion(SongList());
 }
 
-void TMainForm::popSelGoClick()
-{
+void TMainForm::popSelGoClick() {
     const QStringList selected = SelectedSongs();
-    if (selected.isEmpty())
-        return;
+    if (selected.isEmpty()) return;
     StartConversion(selected);
 }
 
-void TMainForm::popStopGoClick()
-{
+void TMainForm::popStopGoClick() {
     ReturnToIdle();
 }
 
-void TMainForm::ReturnToIdle()
-{
+void TMainForm::ReturnToIdle() {
     try {
         Runner->Stop();
     } catch (const std::exception &error) {
@@ -931,8 +870,7 @@ void TMainForm::ReturnToIdle()
     ApplyControls();
 }
 
-void TMainForm::RunnerSongStarted(const QString &caption, bool converting)
-{
+void TMainForm::RunnerSongStarted(const QString &caption, bool converting) {
     pnlStatus->setText(caption);
     if (converting)
         rules::SongConverting(controls_);
@@ -941,15 +879,13 @@ void TMainForm::RunnerSongStarted(const QString &caption, bool converting)
     ApplyControls();
 }
 
-void TMainForm::RunnerFinished(bool converting, const QStringList &failures, const QStringList &renamed)
-{
+void TMainForm::RunnerFinished(bool converting, const QStringList &failures, const QStringList &renamed) {
     pnlStatus->hide();
     pnlPbar->hide();
     rules::QueueFinished(controls_);
     ApplyControls();
     Pbar->setValue(0);
-    if (!converting)
-        return;
+    if (!converting) return;
     Beep();
     Beep();
     QString text;
@@ -967,20 +903,17 @@ void TMainForm::RunnerFinished(bool converting, const QStringList &failures, con
 // ---------------------------------------------------------------------------------------------
 // Playlists
 
-void TMainForm::btnOpenM3uClick()
-{
+void TMainForm::btnOpenM3uClick() {
     FileDialogRequest request;
     request.parent = this;
     request.title = QStringLiteral("取歌曲清單");
     request.filter = QString::fromUtf8(kPlaylistFilter);
     const QString fileName = CurrentFileDialogs().Run(request);
-    if (fileName.isEmpty() || !QFileInfo(fileName).isFile())
-        return;
+    if (fileName.isEmpty() || !QFileInfo(fileName).isFile()) return;
     LoadM3uFile(fileName);
 }
 
-void TMainForm::LoadM3uFile(const QString &fileName)
-{
+void TMainForm::LoadM3uFile(const QString &fileName) {
     const TKestrelSettings &settings = KestrelSettings();
     QByteArray codePage = kDefaultID3Charset;
     if (!settings.SettingsFile.isEmpty())
@@ -997,10 +930,8 @@ void TMainForm::LoadM3uFile(const QString &fileName)
     pnlMsg->setText(status);
 }
 
-void TMainForm::btnSaveM3uClick()
-{
-    if (lsbSource->count() == 0)
-        return;
+void TMainForm::btnSaveM3uClick() {
+    if (lsbSource->count() == 0) return;
     FileDialogRequest request;
     request.parent = this;
     request.save = true;
@@ -1008,17 +939,14 @@ void TMainForm::btnSaveM3uClick()
     request.defaultSuffix = QStringLiteral("m3u");
     request.filter = QString::fromUtf8(kPlaylistFilter);
     QString fileName = CurrentFileDialogs().Run(request);
-    if (fileName.isEmpty())
-        return;
-    if (QFileInfo(fileName).suffix().isEmpty())
-        fileName += QStringLiteral(".m3u");
+    if (fileName.isEmpty()) return;
+    if (QFileInfo(fileName).suffix().isEmpty()) fileName += QStringLiteral(".m3u");
     if (QFileInfo::exists(fileName)) {
         const int answer = ShowMessageBox(this,
                                           QStringLiteral("檔案 ") + QFileInfo(fileName).fileName() +
                                               QStringLiteral(" 已經存在，是否要取代？"),
                                           QStringLiteral("詢問"), MsgIcon::Question, mbYes | mbNo);
-        if (answer != mbYes)
-            return;
+        if (answer != mbYes) return;
     }
     auto *option = new Tm3uTypeOption(M3uLineFormat, this);
     option->exec();
@@ -1029,31 +957,27 @@ void TMainForm::btnSaveM3uClick()
     for (const QString &song : SongList())
         lines << m3u::LineFor(song, M3uLineFormat);
     const QString error = m3u::Save(fileName, lines);
-    if (!error.isEmpty())
-        TApplication::ShowException(QStringLiteral("%1: %2").arg(fileName, error));
+    if (!error.isEmpty()) TApplication::ShowException(QStringLiteral("%1: %2").arg(fileName, error));
 }
 
 // ---------------------------------------------------------------------------------------------
 // Tag editor
 
-void TMainForm::btnID3EditorClick()
-{
+void TMainForm::btnID3EditorClick() {
     OpenTagEditor();
 }
 
-void TMainForm::OpenTagEditor()
-{
+void TMainForm::OpenTagEditor() {
     const QListWidgetItem *focused = lsbSource->currentItem();
-    TfrmID3Main::ShowTagEditor(this,
-                               !lsbSource->selectedItems().isEmpty() && focused ? focused->text() : QString());
+    TfrmID3Main::ShowTagEditor(this, !lsbSource->selectedItems().isEmpty() && focused ? focused->text()
+                                                                                      : QString());
     FormActivate();
 }
 
 // ---------------------------------------------------------------------------------------------
 // Settings page
 
-void TMainForm::pc1Change()
-{
+void TMainForm::pc1Change() {
     if (pc1->currentWidget() != tabsOptions) {
         pnlMsg->setText(QString());
         return;
@@ -1067,34 +991,29 @@ void TMainForm::pc1Change()
     edDefFileName->setEnabled(rbtnDefWavName2->isChecked());
 }
 
-void TMainForm::rbtnDefWavName1Click()
-{
+void TMainForm::rbtnDefWavName1Click() {
     edDefFileName->setEnabled(false);
 }
 
-void TMainForm::rbtnDefWavName2Click()
-{
+void TMainForm::rbtnDefWavName2Click() {
     edDefFileName->setEnabled(true);
     edDefFileName->setFocus();
 }
 
-void TMainForm::btnWavDirOkClick()
-{
+void TMainForm::btnWavDirOkClick() {
     const QString stored = KestrelSettings().WAVTargetPath;
     FolderDialog->SetDirectory(stored);
     if (FolderDialog->Execute() && FolderDialog->Directory() != stored)
         edWavDir->setText(FolderDialog->Directory());
 }
 
-void TMainForm::PathDialogSelect(const QString &path)
-{
+void TMainForm::PathDialogSelect(const QString &path) {
     FolderDialog->SetStatusText(path);
     // Only a folder that can take a WAV file may be confirmed in the chooser.
     FolderDialog->EnableOK(!path.isEmpty() && FolderWritable(path));
 }
 
-void TMainForm::btnOpOkClick()
-{
+void TMainForm::btnOpOkClick() {
     TKestrelSettings &settings = KestrelSettings();
     const QString typed = edWavDir->text();
     if (!typed.isEmpty() && !FolderExists(typed)) {
@@ -1105,8 +1024,7 @@ void TMainForm::btnOpOkClick()
         return;
     }
     settings.WAVTargetPath = typed;
-    if (!typed.isEmpty() && !typed.endsWith(u'/'))
-        settings.WAVTargetPath += u'/';
+    if (!typed.isEmpty() && !typed.endsWith(u'/')) settings.WAVTargetPath += u'/';
     edWavDir->setText(settings.WAVTargetPath);
     if (rbtnDefWavName1->isChecked())
         settings.DefWavFileName.clear();
@@ -1123,8 +1041,7 @@ void TMainForm::btnOpOkClick()
     DL1->setFocus();
 }
 
-void TMainForm::btnOpCancelClick()
-{
+void TMainForm::btnOpCancelClick() {
     ShowPage(0);
     DL1->setFocus();
 }

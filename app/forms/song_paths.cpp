@@ -6,50 +6,40 @@
 
 namespace kestrel {
 
-QString JoinSongPath(const QString &folder, const QString &fileName)
-{
-    if (folder.endsWith(u'/'))
-        return folder + fileName;
+QString JoinSongPath(const QString &folder, const QString &fileName) {
+    if (folder.endsWith(u'/')) return folder + fileName;
     return folder + u'/' + fileName;
 }
 
-QString VolumeRootOf(const QString &path)
-{
+QString VolumeRootOf(const QString &path) {
     QString best = QStringLiteral("/");
     for (const QString &root : MountedVolumes()) {
         const QString prefix = root.endsWith(u'/') ? root : root + u'/';
-        if ((path == root || path.startsWith(prefix)) && root.size() > best.size())
-            best = root;
+        if ((path == root || path.startsWith(prefix)) && root.size() > best.size()) best = root;
     }
     return best;
 }
 
-QString SongFileName(const QString &songPath)
-{
+QString SongFileName(const QString &songPath) {
     return songPath.mid(songPath.lastIndexOf(u'/') + 1);
 }
 
-static QString ReplaceExtension(const QString &fileName, const QString &extension)
-{
+static QString ReplaceExtension(const QString &fileName, const QString &extension) {
     const qsizetype dot = fileName.lastIndexOf(u'.');
     return (dot < 0 ? fileName : fileName.left(dot)) + extension;
 }
 
-static QString TwoDigits(int number)
-{
+static QString TwoDigits(int number) {
     // Numbers of three digits and more keep all their digits (Track100.wav).
     return QString::number(number).rightJustified(2, u'0');
 }
 
-QString WavFileName(const QString &wavFolder, const QString &prefix, const QString &songPath, int number)
-{
-    if (prefix.isEmpty())
-        return wavFolder + ReplaceExtension(SongFileName(songPath), QStringLiteral(".wav"));
+QString WavFileName(const QString &wavFolder, const QString &prefix, const QString &songPath, int number) {
+    if (prefix.isEmpty()) return wavFolder + ReplaceExtension(SongFileName(songPath), QStringLiteral(".wav"));
     return wavFolder + prefix + TwoDigits(number) + QStringLiteral(".wav");
 }
 
-BatchWavNames AssignWavNames(const QStringList &queue, const QString &wavFolder, const QString &prefix)
-{
+BatchWavNames AssignWavNames(const QStringList &queue, const QString &wavFolder, const QString &prefix) {
     BatchWavNames batch;
     QStringList wanted;
     for (qsizetype i = 0; i < queue.size(); ++i)
@@ -65,8 +55,7 @@ BatchWavNames AssignWavNames(const QStringList &queue, const QString &wavFolder,
             const QString stem = name.left(name.size() - 4); // without ".wav"
             for (int copy = 2;; ++copy) {
                 name = stem + QStringLiteral(" (%1).wav").arg(copy);
-                if (!taken.contains(name) && !used.contains(name))
-                    break;
+                if (!taken.contains(name) && !used.contains(name)) break;
             }
             batch.renamed << QStringLiteral("%1 → %2").arg(queue[i], SongFileName(name));
         }

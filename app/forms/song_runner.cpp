@@ -7,55 +7,46 @@ namespace kestrel {
 
 const char kNoAudioMessage[] = "找不到 MPEG 音訊資料";
 
-SongRunner::SongRunner(TQuiver2 &engine, QObject *parent) : QObject(parent), engine_(engine)
-{
+SongRunner::SongRunner(TQuiver2 &engine, QObject *parent) : QObject(parent), engine_(engine) {
     engine_.SetOnEndStream([this] { SongEnd(); });
     engine_.SetOnPosUpdate([this](int) { PositionUpdate(); });
 }
 
-QString SongRunner::SongNumberText() const
-{
+QString SongRunner::SongNumberText() const {
     return QString::number(currentSong_).rightJustified(2, u'0');
 }
 
-void SongRunner::Run(const QStringList &songs, bool converting, const QString &wavFolder, const QString &prefix)
-{
+void SongRunner::Run(const QStringList &songs, bool converting, const QString &wavFolder,
+                     const QString &prefix) {
     songQueue_ = songs;
     converting_ = converting;
     failures_.clear();
     BatchWavNames batch;
-    if (converting)
-        batch = AssignWavNames(songs, wavFolder, prefix);
+    if (converting) batch = AssignWavNames(songs, wavFolder, prefix);
     wavNames_ = batch.names;
     renamed_ = batch.renamed;
-    if (!songQueue_.isEmpty())
-        StartSong(1);
+    if (!songQueue_.isEmpty()) StartSong(1);
 }
 
-QString SongRunner::WavFileNameOf(int n) const
-{
+QString SongRunner::WavFileNameOf(int n) const {
     return n >= 1 && n <= wavNames_.size() ? wavNames_[n - 1] : QString();
 }
 
-void SongRunner::StartSong(int n)
-{
+void SongRunner::StartSong(int n) {
     // A loop, not a chain of calls, so that a long run of broken songs costs no stack.
     for (; n <= songQueue_.size(); ++n) {
         QString error;
-        if (TryStart(n, error))
-            return;
+        if (TryStart(n, error)) return;
         failures_ << QStringLiteral("%1: %2").arg(SongFileName(songQueue_[n - 1]), error);
     }
     Finish();
 }
 
-bool SongRunner::TryStart(int n, QString &error)
-{
+bool SongRunner::TryStart(int n, QString &error) {
     currentSong_ = n;
     const QString song = songQueue_[n - 1];
     try {
-        if (engine_.GetPlayState() > 1)
-            engine_.Close();
+        if (engine_.GetPlayState() > 1) engine_.Close();
         engine_.SetInputFilename(song);
         engine_.Open();
         // The engine opens a file without a single frame and would "play" it as silence; such a
@@ -83,16 +74,14 @@ bool SongRunner::TryStart(int n, QString &error)
     }
 }
 
-void SongRunner::SongEnd()
-{
+void SongRunner::SongEnd() {
     if (songQueue_.size() >= currentSong_ + 1)
         StartSong(currentSong_ + 1);
     else
         Finish();
 }
 
-void SongRunner::Finish()
-{
+void SongRunner::Finish() {
     try {
         engine_.Stop();
     } catch (const std::exception &) {
@@ -102,8 +91,7 @@ void SongRunner::Finish()
     emit queueFinished(converting_, failures_, renamed_);
 }
 
-void SongRunner::PositionUpdate()
-{
+void SongRunner::PositionUpdate() {
     try {
         emit progressPosition(engine_.GetPosition() / 1000);
     } catch (const std::exception &) {
@@ -111,21 +99,17 @@ void SongRunner::PositionUpdate()
     }
 }
 
-void SongRunner::Next()
-{
+void SongRunner::Next() {
     try {
-        if (engine_.GetPlayState() != 3)
-            return;
+        if (engine_.GetPlayState() != 3) return;
     } catch (const std::exception &) {
         return;
     }
-    if (converting_ || songQueue_.size() < currentSong_ + 1)
-        return;
+    if (converting_ || songQueue_.size() < currentSong_ + 1) return;
     StartSong(currentSong_ + 1);
 }
 
-void SongRunner::Stop()
-{
+void SongRunner::Stop() {
     engine_.Stop();
 }
 

@@ -9,89 +9,77 @@
 
 namespace kestrel::test {
 
-QString EngineFolder()
-{
+QString EngineFolder() {
     QString folder = qEnvironmentVariable("KESTREL_BIN_DIR");
-    if (!folder.endsWith(u'/'))
-        folder += u'/';
+    if (!folder.endsWith(u'/')) folder += u'/';
     return folder;
 }
 
-bool EngineAvailable()
-{
+bool EngineAvailable() {
     return QFile::exists(EngineFolder() + QStringLiteral("libquiver2.so"));
 }
 
-bool ToolsAvailable()
-{
+bool ToolsAvailable() {
     return !QStandardPaths::findExecutable(QStringLiteral("lame")).isEmpty() &&
            !QStandardPaths::findExecutable(QStringLiteral("sox")).isEmpty();
 }
 
-static bool Run(const QString &program, const QStringList &arguments)
-{
+static bool Run(const QString &program, const QStringList &arguments) {
     QProcess process;
     process.start(program, arguments);
     return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit &&
            process.exitCode() == 0;
 }
 
-bool MakeMp3(const QString &path, double seconds)
-{
+bool MakeMp3(const QString &path, double seconds) {
     static QTemporaryDir cache;
     const QString cached = cache.filePath(QStringLiteral("tone-%1.mp3").arg(seconds));
     if (!QFile::exists(cached)) {
         const QString wav = cache.filePath(QStringLiteral("tone.wav"));
-        if (!Run(QStringLiteral("sox"), {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"),
-                                         QStringLiteral("-c"), QStringLiteral("2"), QStringLiteral("-b"),
-                                         QStringLiteral("16"), wav, QStringLiteral("synth"),
-                                         QString::number(seconds), QStringLiteral("sine"), QStringLiteral("440")}))
+        if (!Run(QStringLiteral("sox"),
+                 {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"), QStringLiteral("-c"),
+                  QStringLiteral("2"), QStringLiteral("-b"), QStringLiteral("16"), wav,
+                  QStringLiteral("synth"), QString::number(seconds), QStringLiteral("sine"),
+                  QStringLiteral("440")}))
             return false;
-        if (!Run(QStringLiteral("lame"), {QStringLiteral("--quiet"), QStringLiteral("-b"), QStringLiteral("128"), wav,
-                                          cached}))
+        if (!Run(QStringLiteral("lame"),
+                 {QStringLiteral("--quiet"), QStringLiteral("-b"), QStringLiteral("128"), wav, cached}))
             return false;
     }
     QFile::remove(path);
     return QFile::copy(cached, path);
 }
 
-bool WriteFile(const QString &path, const QByteArray &bytes)
-{
+bool WriteFile(const QString &path, const QByteArray &bytes) {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-QByteArray ReadFile(const QString &path)
-{
+QByteArray ReadFile(const QString &path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-WaveFacts ReadWave(const QString &path)
-{
+WaveFacts ReadWave(const QString &path) {
     WaveFacts facts;
     const QByteArray bytes = ReadFile(path);
     auto u32 = [&](qsizetype at) { return qFromLittleEndian<quint32>(bytes.constData() + at); };
     auto u16 = [&](qsizetype at) { return qFromLittleEndian<quint16>(bytes.constData() + at); };
-    if (bytes.size() < 12 || !bytes.startsWith("RIFF") || bytes.mid(8, 4) != "WAVE")
-        return facts;
-    if (u32(4) != quint32(bytes.size() - 8))
-        return facts;
+    if (bytes.size() < 12 || !bytes.startsWith("RIFF") || bytes.mid(8, 4) != "WAVE") return facts;
+    if (u32(4) != quint32(bytes.size() - 8)) return facts;
     qsizetype at = 12;
     bool haveFormat = false;
     while (at + 8 <= bytes.size()) {
         const QByteArray id = bytes.mid(at, 4);
         const quint32 size = u32(at + 4);
         if (id == "fmt " && size >= 16) {
-            if (u16(at + 8) != 1)
-                return facts; // PCM only
+            if (u16(at + 8) != 1) return facts; // PCM only
             facts.channels = u16(at + 10);
             facts.rate = int(u32(at + 12));
             facts.bitsPerSample = u16(at + 22);
             haveFormat = true;
         } else if (id == "data") {
-            if (at + 8 + qint64(size) != bytes.size())
-                return facts;
+            if (at + 8 + qint64(size) != bytes.size()) return facts;
             facts.dataBytes = size;
             facts.valid = haveFormat;
             return facts;

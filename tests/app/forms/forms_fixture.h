@@ -24,7 +24,10 @@ struct WaveFacts {
     int rate = 0;
     int bitsPerSample = 0;
     qint64 dataBytes = 0;
-    double seconds() const { return rate && channels && bitsPerSample ? dataBytes / double(rate * channels * bitsPerSample / 8) : 0; }
+    double seconds() const {
+        return rate && channels && bitsPerSample ? dataBytes / double(rate * channels * bitsPerSample / 8)
+                                                 : 0;
+    }
 };
 // Reads a RIFF WAVE file's format and data chunk, checking the two size fields against the file.
 WaveFacts ReadWave(const QString &path);
@@ -38,12 +41,10 @@ template <typename Predicate> bool WaitFor(Predicate done, int timeoutMs);
 #include <QDeadlineTimer>
 #include <QThread>
 
-template <typename Predicate> bool kestrel::test::WaitFor(Predicate done, int timeoutMs)
-{
+template <typename Predicate> bool kestrel::test::WaitFor(Predicate done, int timeoutMs) {
     QDeadlineTimer deadline(timeoutMs);
     while (!done()) {
-        if (deadline.hasExpired())
-            return false;
+        if (deadline.hasExpired()) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(5);
     }

@@ -44,18 +44,22 @@ private slots:
     void engineFromOwnFolderFirst();
 };
 
-void FormsLogicTest::songPaths_data()
-{
+void FormsLogicTest::songPaths_data() {
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("entry");
-    QTest::newRow("folder") << "/home/u/Music" << "a.mp3" << "/home/u/Music/a.mp3";
-    QTest::newRow("volume root: one slash") << "/" << "a.mp3" << "/a.mp3";
-    QTest::newRow("trailing slash") << "/media/cd/" << "b.mp3" << "/media/cd/b.mp3";
+    QTest::newRow("folder") << "/home/u/Music"
+                            << "a.mp3"
+                            << "/home/u/Music/a.mp3";
+    QTest::newRow("volume root: one slash") << "/"
+                                            << "a.mp3"
+                                            << "/a.mp3";
+    QTest::newRow("trailing slash") << "/media/cd/"
+                                    << "b.mp3"
+                                    << "/media/cd/b.mp3";
 }
 
-void FormsLogicTest::songPaths()
-{
+void FormsLogicTest::songPaths() {
     QFETCH(QString, folder);
     QFETCH(QString, name);
     QFETCH(QString, entry);
@@ -63,22 +67,26 @@ void FormsLogicTest::songPaths()
     QCOMPARE(SongFileName(entry), name);
 }
 
-void FormsLogicTest::wavNames_data()
-{
+void FormsLogicTest::wavNames_data() {
     QTest::addColumn<QString>("prefix");
     QTest::addColumn<QString>("song");
     QTest::addColumn<int>("number");
     QTest::addColumn<QString>("wav");
-    QTest::newRow("name of the song") << "" << "/m/Song A.MP3" << 1 << "/w/Song A.wav";
-    QTest::newRow("only the last extension") << "" << "/m/a.b.mp3" << 4 << "/w/a.b.wav";
-    QTest::newRow("no extension") << "" << "/m/noext" << 1 << "/w/noext.wav";
-    QTest::newRow("prefix, first") << "Track" << "/m/x.mp3" << 1 << "/w/Track01.wav";
-    QTest::newRow("prefix, 12th") << "Track" << "/m/x.mp3" << 12 << "/w/Track12.wav";
-    QTest::newRow("prefix, 100th keeps its digits") << "Track" << "/m/x.mp3" << 100 << "/w/Track100.wav";
+    QTest::newRow("name of the song") << ""
+                                      << "/m/Song A.MP3" << 1 << "/w/Song A.wav";
+    QTest::newRow("only the last extension") << ""
+                                             << "/m/a.b.mp3" << 4 << "/w/a.b.wav";
+    QTest::newRow("no extension") << ""
+                                  << "/m/noext" << 1 << "/w/noext.wav";
+    QTest::newRow("prefix, first") << "Track"
+                                   << "/m/x.mp3" << 1 << "/w/Track01.wav";
+    QTest::newRow("prefix, 12th") << "Track"
+                                  << "/m/x.mp3" << 12 << "/w/Track12.wav";
+    QTest::newRow("prefix, 100th keeps its digits") << "Track"
+                                                    << "/m/x.mp3" << 100 << "/w/Track100.wav";
 }
 
-void FormsLogicTest::wavNames()
-{
+void FormsLogicTest::wavNames() {
     QFETCH(QString, prefix);
     QFETCH(QString, song);
     QFETCH(int, number);
@@ -86,12 +94,12 @@ void FormsLogicTest::wavNames()
     QCOMPARE(WavFileName(QStringLiteral("/w/"), prefix, song, number), wav);
 }
 
-void FormsLogicTest::batchNamesStayDistinct()
-{
+void FormsLogicTest::batchNamesStayDistinct() {
     const QStringList songs{"/x/a.mp3", "/y/a.mp3", "/z/a (2).mp3", "/q/a.mp3", "/x/b.mp3"};
     const BatchWavNames batch = AssignWavNames(songs, QStringLiteral("/w/"), QString());
     // "a (2).wav" belongs to the third song, so the second copy of "a" skips to " (3)".
-    QCOMPARE(batch.names, QStringList({"/w/a.wav", "/w/a (3).wav", "/w/a (2).wav", "/w/a (4).wav", "/w/b.wav"}));
+    QCOMPARE(batch.names,
+             QStringList({"/w/a.wav", "/w/a (3).wav", "/w/a (2).wav", "/w/a (4).wav", "/w/b.wav"}));
     QCOMPARE(batch.renamed.size(), 2);
     QVERIFY(batch.renamed[0].contains("/y/a.mp3") && batch.renamed[0].contains("a (3).wav"));
 
@@ -100,8 +108,7 @@ void FormsLogicTest::batchNamesStayDistinct()
     QVERIFY(numbered.renamed.isEmpty());
 }
 
-void FormsLogicTest::enablingRules()
-{
+void FormsLogicTest::enablingRules() {
     ControlStates c;
     rules::SongsAdded(c, {2, 0, -1});
     QVERIFY(c.btnMpPlay && c.popAllGo && c.btnToWav && c.btnSrcAllSelect && c.btnSaveM3u);
@@ -143,8 +150,7 @@ void FormsLogicTest::enablingRules()
     QVERIFY(!files.btnFileAllSelect);
 }
 
-void FormsLogicTest::shuffleKeepsEverySong()
-{
+void FormsLogicTest::shuffleKeepsEverySong() {
     QStringList songs;
     for (int i = 0; i < 30; ++i)
         songs << QStringLiteral("/m/%1.mp3").arg(i);
@@ -168,8 +174,7 @@ void FormsLogicTest::shuffleKeepsEverySong()
     QCOMPARE(firsts.size(), 3);
 }
 
-void FormsLogicTest::lineFormats_data()
-{
+void FormsLogicTest::lineFormats_data() {
     QTest::addColumn<QString>("song");
     QTest::addColumn<QString>("root");
     QTest::addColumn<int>("format");
@@ -179,13 +184,15 @@ void FormsLogicTest::lineFormats_data()
     QTest::newRow("1: one folder") << song << "/media/e" << 1 << "Album/Song.mp3";
     QTest::newRow("2: below the volume's root") << song << "/media/e" << 2 << "Music/Album/Song.mp3";
     QTest::newRow("3: full path") << song << "/media/e" << 3 << song;
-    QTest::newRow("1: song in a volume's root") << "/media/e/Song.mp3" << "/media/e" << 1 << "Song.mp3";
-    QTest::newRow("1: song in /") << "/Song.mp3" << "/" << 1 << "Song.mp3";
-    QTest::newRow("2: on the root volume") << "/home/u/歌曲.mp3" << "/" << 2 << "home/u/歌曲.mp3";
+    QTest::newRow("1: song in a volume's root") << "/media/e/Song.mp3"
+                                                << "/media/e" << 1 << "Song.mp3";
+    QTest::newRow("1: song in /") << "/Song.mp3"
+                                  << "/" << 1 << "Song.mp3";
+    QTest::newRow("2: on the root volume") << "/home/u/歌曲.mp3"
+                                           << "/" << 2 << "home/u/歌曲.mp3";
 }
 
-void FormsLogicTest::lineFormats()
-{
+void FormsLogicTest::lineFormats() {
     QFETCH(QString, song);
     QFETCH(QString, root);
     QFETCH(int, format);
@@ -193,32 +200,40 @@ void FormsLogicTest::lineFormats()
     QCOMPARE(m3u::LineFor(song, format, root), line);
 }
 
-void FormsLogicTest::resolveLines_data()
-{
+void FormsLogicTest::resolveLines_data() {
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("resolved");
-    QTest::newRow("full path") << "/abs/a.mp3" << "/abs/a.mp3";
-    QTest::newRow("relative") << "a.mp3" << "/lists/a.mp3";
-    QTest::newRow("relative folder") << "Album/b.mp3" << "/lists/Album/b.mp3";
-    QTest::newRow("backslashes") << "Album\\b.mp3" << "/lists/Album/b.mp3";
-    QTest::newRow("drive letter") << "E:\\Music\\Song.mp3" << "/lists/Music/Song.mp3";
-    QTest::newRow("drive letter, forward") << "e:/Song.mp3" << "/lists/Song.mp3";
-    QTest::newRow("backslash at the start") << "\\Song.mp3" << "/lists/Song.mp3";
-    QTest::newRow("blanks kept") << " a.mp3 " << "/lists/ a.mp3 ";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("header") << "#EXTM3U" << "";
-    QTest::newRow("extended info") << "#EXTINF:123,Artist - Title" << "";
+    QTest::newRow("full path") << "/abs/a.mp3"
+                               << "/abs/a.mp3";
+    QTest::newRow("relative") << "a.mp3"
+                              << "/lists/a.mp3";
+    QTest::newRow("relative folder") << "Album/b.mp3"
+                                     << "/lists/Album/b.mp3";
+    QTest::newRow("backslashes") << "Album\\b.mp3"
+                                 << "/lists/Album/b.mp3";
+    QTest::newRow("drive letter") << "E:\\Music\\Song.mp3"
+                                  << "/lists/Music/Song.mp3";
+    QTest::newRow("drive letter, forward") << "e:/Song.mp3"
+                                           << "/lists/Song.mp3";
+    QTest::newRow("backslash at the start") << "\\Song.mp3"
+                                            << "/lists/Song.mp3";
+    QTest::newRow("blanks kept") << " a.mp3 "
+                                 << "/lists/ a.mp3 ";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("header") << "#EXTM3U"
+                            << "";
+    QTest::newRow("extended info") << "#EXTINF:123,Artist - Title"
+                                   << "";
 }
 
-void FormsLogicTest::resolveLines()
-{
+void FormsLogicTest::resolveLines() {
     QFETCH(QString, line);
     QFETCH(QString, resolved);
     QCOMPARE(m3u::ResolveLine(line, QStringLiteral("/lists/")), resolved);
 }
 
-void FormsLogicTest::mp3Extension_data()
-{
+void FormsLogicTest::mp3Extension_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("mp3");
     QTest::newRow("lower") << "/a/song.mp3" << true;
@@ -230,22 +245,19 @@ void FormsLogicTest::mp3Extension_data()
     QTest::newRow("trailing blank") << "/a/song.mp3 " << false;
 }
 
-void FormsLogicTest::mp3Extension()
-{
+void FormsLogicTest::mp3Extension() {
     QFETCH(QString, name);
     QFETCH(bool, mp3);
     QCOMPARE(m3u::HasMp3Extension(name), mp3);
 }
 
-void FormsLogicTest::splitLines()
-{
+void FormsLogicTest::splitLines() {
     QCOMPARE(m3u::SplitLines("a\r\nb\rc\nd"), QStringList({"a", "b", "c", "d"}));
     QCOMPARE(m3u::SplitLines("a\r\n\r\nb\r\n"), QStringList({"a", "", "b"}));
     QCOMPARE(m3u::SplitLines(""), QStringList());
 }
 
-void FormsLogicTest::decodings()
-{
+void FormsLogicTest::decodings() {
     const QString song = QStringLiteral("歌曲.mp3");
     QCOMPARE(m3u::DecodePlaylist(song.toUtf8(), "BIG5"), song);
     QCOMPARE(m3u::DecodePlaylist("\xEF\xBB\xBF" + song.toUtf8(), "BIG5"), song);
@@ -254,8 +266,7 @@ void FormsLogicTest::decodings()
     QCOMPARE(m3u::DecodePlaylist("\xBA\x71\xFF.mp3", "BIG5"), QStringLiteral("歌\uFFFD.mp3"));
 }
 
-void FormsLogicTest::loadTableOfLines()
-{
+void FormsLogicTest::loadTableOfLines() {
     QTemporaryDir dir;
     const QString base = dir.path() + u'/';
     QDir(base).mkpath("Album");
@@ -282,8 +293,7 @@ void FormsLogicTest::loadTableOfLines()
     QCOMPARE(result.skipped, 2); // x.mp2 and missing.mp3
 }
 
-void FormsLogicTest::loadSkipsCountedLines()
-{
+void FormsLogicTest::loadSkipsCountedLines() {
     QTemporaryDir dir;
     QVERIFY(test::WriteFile(dir.filePath("song.wav"), "x"));
     QVERIFY(test::WriteFile(dir.filePath("list.m3u8"), "song.wav\nnone.mp3\n/no/where.mp3\n\n"));
@@ -294,18 +304,17 @@ void FormsLogicTest::loadSkipsCountedLines()
     // Big5 playlist with a Big5 file name in the locale's encoding on disk.
     QVERIFY(test::WriteFile(dir.filePath("歌曲.mp3"), "x"));
     QVERIFY(test::WriteFile(dir.filePath("big5.m3u"), "\xBA\x71\xA6\xB1.mp3\r\n"));
-    QCOMPARE(m3u::Load(dir.filePath("big5.m3u"), QString(), "BIG5").songs, QStringList({dir.filePath("歌曲.mp3")}));
+    QCOMPARE(m3u::Load(dir.filePath("big5.m3u"), QString(), "BIG5").songs,
+             QStringList({dir.filePath("歌曲.mp3")}));
 }
 
-void FormsLogicTest::loadUnreadable()
-{
+void FormsLogicTest::loadUnreadable() {
     const m3u::LoadResult result = m3u::Load("/no/such/folder/list.m3u", QString(), "BIG5");
     QVERIFY(!result.readable);
     QVERIFY(!result.error.isEmpty());
 }
 
-void FormsLogicTest::eachFormatReadsBack_data()
-{
+void FormsLogicTest::eachFormatReadsBack_data() {
     QTest::addColumn<int>("format");
     QTest::addColumn<bool>("fromOwnFolder"); // else one folder above
     QTest::addColumn<bool>("restored");
@@ -318,8 +327,7 @@ void FormsLogicTest::eachFormatReadsBack_data()
     QTest::newRow("3 one folder above") << 3 << false << true;
 }
 
-void FormsLogicTest::eachFormatReadsBack()
-{
+void FormsLogicTest::eachFormatReadsBack() {
     QFETCH(int, format);
     QFETCH(bool, fromOwnFolder);
     QFETCH(bool, restored);
@@ -339,8 +347,7 @@ void FormsLogicTest::eachFormatReadsBack()
     QCOMPARE(result.skipped, restored ? 0 : 2);
 }
 
-void FormsLogicTest::saveWritesCrLfUtf8()
-{
+void FormsLogicTest::saveWritesCrLfUtf8() {
     QTemporaryDir dir;
     const QString playlist = dir.filePath("list.m3u");
     QVERIFY(test::WriteFile(playlist, "old contents that are longer than the new ones\r\n"));
@@ -349,10 +356,8 @@ void FormsLogicTest::saveWritesCrLfUtf8()
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList({"list.m3u"})); // no temporary left
 }
 
-void FormsLogicTest::failedSaveKeepsEarlierPlaylist()
-{
-    if (QStandardPaths::findExecutable("chattr").isEmpty())
-        QSKIP("chattr is not installed");
+void FormsLogicTest::failedSaveKeepsEarlierPlaylist() {
+    if (QStandardPaths::findExecutable("chattr").isEmpty()) QSKIP("chattr is not installed");
     QTemporaryDir dir;
     const QString folder = dir.filePath("locked");
     QVERIFY(QDir().mkpath(folder));
@@ -368,8 +373,7 @@ void FormsLogicTest::failedSaveKeepsEarlierPlaylist()
     QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList({"list.m3u"}));
 }
 
-void FormsLogicTest::engineFromOwnFolderFirst()
-{
+void FormsLogicTest::engineFromOwnFolderFirst() {
     QTemporaryDir dir;
     const QString bin = dir.filePath("bin");
     const QString lib = QDir::cleanPath(bin + "/" + RelativeLibraryFolder());

@@ -17,8 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     TApplication application(argc, argv);
     QApplication::setWindowIcon(kestrel::ProgramIcon());
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
@@ -29,7 +28,8 @@ int main(int argc, char **argv)
 
     const QString music = dir.filePath("音樂");
     QDir().mkpath(music + "/專輯一");
-    for (const char *name : {"01 晴天.mp3", "02 七里香.MP3", "03 Yesterday Once More.mp3", "04 月亮代表我的心.mp3"})
+    for (const char *name :
+         {"01 晴天.mp3", "02 七里香.MP3", "03 Yesterday Once More.mp3", "04 月亮代表我的心.mp3"})
         QFile(music + "/" + QString::fromUtf8(name)).open(QIODevice::WriteOnly);
 
     TMainForm form({qEnvironmentVariable("KESTREL_BIN_DIR")});

@@ -81,8 +81,7 @@ private:
     std::unique_ptr<ScopedFileDialogs> scopedFiles_;
 };
 
-void MainFormTest::init()
-{
+void MainFormTest::init() {
     dir_ = std::make_unique<QTemporaryDir>();
     QDir(dir_->path()).mkpath("prog");
     QDir(dir_->path()).mkpath("start");
@@ -96,8 +95,7 @@ void MainFormTest::init()
     scopedFiles_ = std::make_unique<ScopedFileDialogs>(files_.get());
 }
 
-void MainFormTest::cleanup()
-{
+void MainFormTest::cleanup() {
     scopedFiles_.reset();
     files_.reset();
     scopedBoxes_.reset();
@@ -106,16 +104,13 @@ void MainFormTest::cleanup()
 }
 
 // Skips the calling test case when the engine or the tools that make its songs are missing.
-#define REQUIRE_ENGINE()                                                                                       \
-    do {                                                                                                       \
-        if (!test::EngineAvailable())                                                                          \
-            QSKIP("libquiver2.so is not built");                                                               \
-        if (!test::ToolsAvailable())                                                                           \
-            QSKIP("lame or sox is not installed");                                                             \
+#define REQUIRE_ENGINE()                                                                                     \
+    do {                                                                                                     \
+        if (!test::EngineAvailable()) QSKIP("libquiver2.so is not built");                                   \
+        if (!test::ToolsAvailable()) QSKIP("lame or sox is not installed");                                  \
     } while (false)
 
-std::unique_ptr<TMainForm> MainFormTest::MakeForm(const QString &engineFolder)
-{
+std::unique_ptr<TMainForm> MainFormTest::MakeForm(const QString &engineFolder) {
     auto form = std::make_unique<TMainForm>(
         TMainFormOptions{engineFolder.isEmpty() ? test::EngineFolder() : engineFolder});
     form->show();
@@ -127,8 +122,7 @@ std::unique_ptr<TMainForm> MainFormTest::MakeForm(const QString &engineFolder)
     return form;
 }
 
-QString MainFormTest::MusicFolder(int songs, const QString &name)
-{
+QString MainFormTest::MusicFolder(int songs, const QString &name) {
     const QString folder = Path(name);
     QDir().mkpath(folder);
     for (int i = 1; i <= songs; ++i)
@@ -137,50 +131,47 @@ QString MainFormTest::MusicFolder(int songs, const QString &name)
     return folder;
 }
 
-void MainFormTest::AddAll(TMainForm &form, const QString &folder)
-{
+void MainFormTest::AddAll(TMainForm &form, const QString &folder) {
     QVERIFY(form.DL1->SetDirectory(folder));
     form.btnFileAllSelectClick();
     form.btnFileToSrcClick();
 }
 
-bool MainFormTest::WaitForQueue(TMainForm &form, int timeoutMs)
-{
+bool MainFormTest::WaitForQueue(TMainForm &form, int timeoutMs) {
     QSignalSpy finished(form.Runner, &SongRunner::queueFinished);
     return finished.count() > 0 || finished.wait(timeoutMs);
 }
 
 // ---------------------------------------------------------------------------------------------
 
-void MainFormTest::startupWithoutSettingsFile()
-{
+void MainFormTest::startupWithoutSettingsFile() {
     const QString ini = Path("prog/kestrel.INI");
     {
         auto form = MakeForm();
         QCOMPARE(KestrelSettings().SettingsFile, ini);
         QCOMPARE(form->pc1->currentIndex(), 0);
         QVERIFY(!form->pnlStatus->isVisible() && !form->pnlPbar->isVisible());
-        QVERIFY(form->btnOpenM3u->isEnabled() && form->btnID3Editor->isEnabled() && form->btnHelp->isEnabled() &&
-                form->btnExit->isEnabled());
+        QVERIFY(form->btnOpenM3u->isEnabled() && form->btnID3Editor->isEnabled() &&
+                form->btnHelp->isEnabled() && form->btnExit->isEnabled());
         QVERIFY(!form->btnSaveM3u->isEnabled() && !form->btnToWav->isEnabled());
-        for (QToolButton *button : {form->btnSrcDelete, form->btnSrcAllSelect, form->btnSrcNoSelect,
-                                    form->btnSrcRandom, form->btnMoveUp, form->btnMoveDown, form->btnMpPlay,
-                                    form->btnMpStop})
+        for (QToolButton *button :
+             {form->btnSrcDelete, form->btnSrcAllSelect, form->btnSrcNoSelect, form->btnSrcRandom,
+              form->btnMoveUp, form->btnMoveDown, form->btnMpPlay, form->btnMpStop})
             QVERIFY2(!button->isEnabled(), qPrintable(button->objectName()));
-        QVERIFY(!form->popAllGo->isEnabled() && !form->popSelGo->isEnabled() && !form->popStopGo->isEnabled());
+        QVERIFY(!form->popAllGo->isEnabled() && !form->popSelGo->isEnabled() &&
+                !form->popStopGo->isEnabled());
         QCOMPARE(form->M3uLineFormat, 3);
         QVERIFY(!QFileInfo::exists(ini));
-        if (test::EngineAvailable())
-            QVERIFY(form->Engine->EngineLoaded());
+        if (test::EngineAvailable()) QVERIFY(form->Engine->EngineLoaded());
     }
     // Closing writes the file with both sections and all six keys.
     TIniFile file(ini);
     QCOMPARE(file.ReadSection("FormPosition"), QStringList({"Left", "Top"}));
-    QCOMPARE(file.ReadSection("Options"), QStringList({"WAVtargetPath", "MPsourcePath", "PlayerPath", "DefWavFileName"}));
+    QCOMPARE(file.ReadSection("Options"),
+             QStringList({"WAVtargetPath", "MPsourcePath", "PlayerPath", "DefWavFileName"}));
 }
 
-void MainFormTest::startupWithSettingsFile()
-{
+void MainFormTest::startupWithSettingsFile() {
     const QString music = Path("music");
     QDir().mkpath(music);
     for (const char *name : {"a.mp3", "B.MP3", "c.wav", "d.Mp3"})
@@ -207,8 +198,7 @@ void MainFormTest::startupWithSettingsFile()
     QCOMPARE(file.ReadString("Options", "WAVTargetPath", ""), Path("wav") + "/");
 }
 
-void MainFormTest::failedEngineLoadKeepsSettings()
-{
+void MainFormTest::failedEngineLoadKeepsSettings() {
     TIniFile file(Path("prog/kestrel.INI"));
     file.WriteString("Options", "WAVtargetPath", Path("wav") + "/");
     file.WriteString("Options", "DefWavFileName", "Song");
@@ -237,8 +227,7 @@ void MainFormTest::failedEngineLoadKeepsSettings()
     QCOMPARE(file.ReadString("Options", "DefWavFileName", ""), QStringLiteral("Song"));
 }
 
-void MainFormTest::addingFilesTwice()
-{
+void MainFormTest::addingFilesTwice() {
     const QString music = Path("music");
     QDir().mkpath(music);
     for (const char *name : {"a.mp3", "b.mp3"})
@@ -271,8 +260,7 @@ void MainFormTest::addingFilesTwice()
     QVERIFY(!form->btnFileToSrc->isEnabled());
 }
 
-void MainFormTest::fileListFromTheRoot()
-{
+void MainFormTest::fileListFromTheRoot() {
     auto form = MakeForm();
     QVERIFY(form->DL1->SetDirectory("/"));
     QCOMPARE(form->DL1->Directory(), QStringLiteral("/"));
@@ -293,8 +281,7 @@ void MainFormTest::fileListFromTheRoot()
     QCOMPARE(form->DL1->Directory(), QStringLiteral("/"));
 }
 
-void MainFormTest::shuffleNeedsThreeSongs()
-{
+void MainFormTest::shuffleNeedsThreeSongs() {
     auto form = MakeForm();
     form->LoadM3uFile(Path("none.m3u")); // unreadable: an error, nothing added
     QCOMPARE(form->lsbSource->count(), 0);
@@ -321,12 +308,12 @@ void MainFormTest::shuffleNeedsThreeSongs()
     QCOMPARE(after, before);
 }
 
-void MainFormTest::selectDeleteAndMove()
-{
+void MainFormTest::selectDeleteAndMove() {
     auto form = MakeForm();
     form->lsbSource->addItems({"/m/1.mp3", "/m/2.mp3", "/m/3.mp3", "/m/4.mp3"});
     form->btnSrcAllSelectClick();
-    QVERIFY(form->btnSrcNoSelect->isEnabled() && form->btnSrcDelete->isEnabled() && form->popSelGo->isEnabled());
+    QVERIFY(form->btnSrcNoSelect->isEnabled() && form->btnSrcDelete->isEnabled() &&
+            form->popSelGo->isEnabled());
     QVERIFY(!form->btnMoveUp->isEnabled() && !form->btnMoveDown->isEnabled());
     form->btnSrcNoSelectClick();
     QCOMPARE(form->SelectedSongs().size(), 0);
@@ -336,7 +323,8 @@ void MainFormTest::selectDeleteAndMove()
     QTest::mouseClick(form->lsbSource->viewport(), Qt::LeftButton, {},
                       form->lsbSource->visualItemRect(form->lsbSource->item(0)).center());
     QCOMPARE(form->lsbSource->currentRow(), 0);
-    QVERIFY(!form->btnMoveUp->isEnabled() && form->btnMoveDown->isEnabled() && form->btnSrcDelete->isEnabled());
+    QVERIFY(!form->btnMoveUp->isEnabled() && form->btnMoveDown->isEnabled() &&
+            form->btnSrcDelete->isEnabled());
     form->btnMoveUpClick(form->btnMoveDown);
     form->btnMoveUpClick(form->btnMoveDown);
     QCOMPARE(form->SongList(), QStringList({"/m/2.mp3", "/m/3.mp3", "/m/1.mp3", "/m/4.mp3"}));
@@ -352,7 +340,8 @@ void MainFormTest::selectDeleteAndMove()
     form->lsbSource->setFocus();
     QTest::keyClick(form->lsbSource, Qt::Key_Up);
     QCOMPARE(form->lsbSource->currentRow(), 1);
-    QVERIFY(form->btnMoveUp->isEnabled() && form->btnMoveDown->isEnabled() && form->btnSrcDelete->isEnabled());
+    QVERIFY(form->btnMoveUp->isEnabled() && form->btnMoveDown->isEnabled() &&
+            form->btnSrcDelete->isEnabled());
 
     // Deleting the selected entries.
     form->btnSrcNoSelectClick();
@@ -360,7 +349,8 @@ void MainFormTest::selectDeleteAndMove()
     form->lsbSource->item(3)->setSelected(true);
     form->btnSrcDeleteClick();
     QCOMPARE(form->SongList(), QStringList({"/m/3.mp3", "/m/1.mp3"}));
-    QVERIFY(!form->btnSrcDelete->isEnabled() && !form->btnMoveUp->isEnabled() && !form->btnSrcRandom->isEnabled());
+    QVERIFY(!form->btnSrcDelete->isEnabled() && !form->btnMoveUp->isEnabled() &&
+            !form->btnSrcRandom->isEnabled());
     form->btnSrcAllSelectClick();
     form->btnSrcDeleteClick();
     QCOMPARE(form->lsbSource->count(), 0);
@@ -368,8 +358,7 @@ void MainFormTest::selectDeleteAndMove()
             !form->popAllGo->isEnabled() && !form->btnSrcAllSelect->isEnabled());
 }
 
-void MainFormTest::statusLineHints()
-{
+void MainFormTest::statusLineHints() {
     auto form = MakeForm();
     QCOMPARE(TMainForm::HintOf(form->pnlSelect), QString());
     QCOMPARE(TMainForm::HintOf(form->Label1), QStringLiteral(" 請輸入相關設定並按 [確定]."));
@@ -386,8 +375,7 @@ void MainFormTest::statusLineHints()
     QTRY_COMPARE(form->pnlMsg->text(), QStringLiteral(" 歌曲清單 - 請選取欲處理的歌曲檔案."));
 }
 
-void MainFormTest::aboutReturnsToFirstPage()
-{
+void MainFormTest::aboutReturnsToFirstPage() {
     auto form = MakeForm();
     form->pc1->setCurrentIndex(1);
     QString caption;
@@ -402,8 +390,7 @@ void MainFormTest::aboutReturnsToFirstPage()
     QCOMPARE(form->pc1->currentIndex(), 0);
 }
 
-void MainFormTest::tagEditorOpensForTheFocusedSong()
-{
+void MainFormTest::tagEditorOpensForTheFocusedSong() {
     auto form = MakeForm();
     form->lsbSource->addItems({"/m/a.mp3", "/m/b.mp3"});
     QStringList shown;
@@ -423,8 +410,7 @@ void MainFormTest::tagEditorOpensForTheFocusedSong()
     QCOMPARE(form->pc1->currentIndex(), 0);
 }
 
-void MainFormTest::settingsPageOkAndCancel()
-{
+void MainFormTest::settingsPageOkAndCancel() {
     auto form = MakeForm();
     const QString ini = Path("prog/kestrel.INI");
     form->pc1->setCurrentIndex(1); // as by its tab
@@ -437,7 +423,8 @@ void MainFormTest::settingsPageOkAndCancel()
     form->btnOpOkClick();
     QCOMPARE(boxes_->Beeps, 2);
     QCOMPARE(boxes_->Shown.size(), 1);
-    QCOMPARE(boxes_->Shown[0].text, QStringLiteral("路徑: ") + Path("missing") + QStringLiteral(" 不存在, 請重新設定！"));
+    QCOMPARE(boxes_->Shown[0].text,
+             QStringLiteral("路徑: ") + Path("missing") + QStringLiteral(" 不存在, 請重新設定！"));
     QCOMPARE(boxes_->Shown[0].caption, QStringLiteral("Tunewright"));
     QCOMPARE(form->pc1->currentIndex(), 1);
     QVERIFY(KestrelSettings().WAVTargetPath.isEmpty());
@@ -473,8 +460,7 @@ void MainFormTest::settingsPageOkAndCancel()
     QVERIFY(KestrelSettings().WAVTargetPath.isEmpty());
 }
 
-void MainFormTest::settingsPageNamingRule()
-{
+void MainFormTest::settingsPageNamingRule() {
     auto form = MakeForm();
     form->pc1->setCurrentIndex(1);
     form->rbtnDefWavName2->click();
@@ -489,7 +475,8 @@ void MainFormTest::settingsPageNamingRule()
     form->edDefFileName->setText("Disc");
     form->btnOpOkClick();
     QCOMPARE(KestrelSettings().DefWavFileName, QStringLiteral("Disc"));
-    QCOMPARE(TIniFile(Path("prog/kestrel.INI")).ReadString("Options", "DefWavFileName", ""), QStringLiteral("Disc"));
+    QCOMPARE(TIniFile(Path("prog/kestrel.INI")).ReadString("Options", "DefWavFileName", ""),
+             QStringLiteral("Disc"));
 
     form->pc1->setCurrentIndex(1);
     form->rbtnDefWavName1->click();
@@ -498,8 +485,7 @@ void MainFormTest::settingsPageNamingRule()
     QVERIFY(KestrelSettings().DefWavFileName.isEmpty());
 }
 
-void MainFormTest::folderChooserRefusesUnwritableFolders()
-{
+void MainFormTest::folderChooserRefusesUnwritableFolders() {
     auto form = MakeForm();
     form->FolderDialog->SetRoots({dir_->path()});
     bool refused = false, accepted = false;
@@ -525,8 +511,7 @@ void MainFormTest::folderChooserRefusesUnwritableFolders()
     QVERIFY(KestrelSettings().WAVTargetPath.isEmpty()); // nothing stored until OK
 }
 
-void MainFormTest::convertWithoutWavFolderAsksForOne()
-{
+void MainFormTest::convertWithoutWavFolderAsksForOne() {
     auto form = MakeForm();
     form->lsbSource->addItems({"/m/a.mp3"});
     form->btnSrcAllSelectClick();
@@ -539,8 +524,7 @@ void MainFormTest::convertWithoutWavFolderAsksForOne()
     QVERIFY(!form->pnlStatus->isVisible());
 }
 
-void MainFormTest::convertAllWithoutPrefix()
-{
+void MainFormTest::convertAllWithoutPrefix() {
     REQUIRE_ENGINE();
     const QString music = MusicFolder(3);
     QVERIFY(!music.isEmpty());
@@ -571,12 +555,12 @@ void MainFormTest::convertAllWithoutPrefix()
         QCOMPARE(facts.channels, 2);
         QCOMPARE(facts.bitsPerSample, 16);
         // lame adds its encoder delay and padding: a little more than the second, never less.
-        QVERIFY2(facts.seconds() > 0.95 && facts.seconds() < 1.2, qPrintable(QString::number(facts.seconds())));
+        QVERIFY2(facts.seconds() > 0.95 && facts.seconds() < 1.2,
+                 qPrintable(QString::number(facts.seconds())));
     }
 }
 
-void MainFormTest::convertSelectedWithPrefix()
-{
+void MainFormTest::convertSelectedWithPrefix() {
     REQUIRE_ENGINE();
     const QString music = MusicFolder(5);
     QVERIFY(!music.isEmpty());
@@ -591,13 +575,13 @@ void MainFormTest::convertSelectedWithPrefix()
     form->popSelGoClick();
     QCOMPARE(form->Runner->SongQueue(), QStringList({music + "/song02.mp3", music + "/song05.mp3"}));
     QVERIFY(WaitForQueue(*form));
-    QCOMPARE(QDir(Path("wav")).entryList(QDir::Files, QDir::Name), QStringList({"Track01.wav", "Track02.wav"}));
+    QCOMPARE(QDir(Path("wav")).entryList(QDir::Files, QDir::Name),
+             QStringList({"Track01.wav", "Track02.wav"}));
     QVERIFY(test::ReadWave(Path("wav/Track02.wav")).valid);
     QCOMPARE(boxes_->Shown.last().text, QStringLiteral("已經成功的完成 WAV 轉檔！"));
 }
 
-void MainFormTest::brokenSongDoesNotStopTheBatch()
-{
+void MainFormTest::brokenSongDoesNotStopTheBatch() {
     REQUIRE_ENGINE();
     const QString music = MusicFolder(29);
     QVERIFY(!music.isEmpty());
@@ -634,8 +618,7 @@ void MainFormTest::brokenSongDoesNotStopTheBatch()
     QVERIFY(!QFileInfo::exists(Path("gone")));
 }
 
-void MainFormTest::sameNameInTwoFoldersGetsDistinctWav()
-{
+void MainFormTest::sameNameInTwoFoldersGetsDistinctWav() {
     REQUIRE_ENGINE();
     const QString first = MusicFolder(1, "cd1");
     const QString second = MusicFolder(1, "cd2");
@@ -646,16 +629,16 @@ void MainFormTest::sameNameInTwoFoldersGetsDistinctWav()
     AddAll(*form, second);
     form->popAllGoClick();
     QVERIFY(WaitForQueue(*form));
-    QCOMPARE(QDir(Path("wav")).entryList(QDir::Files, QDir::Name), QStringList({"song01 (2).wav", "song01.wav"}));
+    QCOMPARE(QDir(Path("wav")).entryList(QDir::Files, QDir::Name),
+             QStringList({"song01 (2).wav", "song01.wav"}));
     QVERIFY(test::ReadWave(Path("wav/song01 (2).wav")).valid);
     const QString message = boxes_->Shown.last().text;
-    QVERIFY2(message.startsWith(QStringLiteral("已經成功的完成 WAV 轉檔！")) && message.contains("song01 (2).wav") &&
-                 message.contains(second + "/song01.mp3"),
+    QVERIFY2(message.startsWith(QStringLiteral("已經成功的完成 WAV 轉檔！")) &&
+                 message.contains("song01 (2).wav") && message.contains(second + "/song01.mp3"),
              qPrintable(message));
 }
 
-void MainFormTest::stopConversion()
-{
+void MainFormTest::stopConversion() {
     REQUIRE_ENGINE();
     const QString music = Path("long");
     QDir().mkpath(music);
@@ -679,8 +662,7 @@ void MainFormTest::stopConversion()
     QVERIFY(boxes_->Shown.isEmpty()); // no end-of-stream event follows a stop
 }
 
-void MainFormTest::playNextAndStop()
-{
+void MainFormTest::playNextAndStop() {
     REQUIRE_ENGINE();
     const QString music = Path("play");
     QDir().mkpath(music);
@@ -715,8 +697,7 @@ void MainFormTest::playNextAndStop()
     QCOMPARE(form->Engine->GetPlayState(), 2);
 }
 
-void MainFormTest::playDuringConversion()
-{
+void MainFormTest::playDuringConversion() {
     REQUIRE_ENGINE();
     const QString music = Path("long");
     QDir().mkpath(music);
@@ -748,8 +729,7 @@ void MainFormTest::playDuringConversion()
     QCOMPARE(form->Engine->GetPlayState(), 2);
 }
 
-void MainFormTest::playQueueEndsSilently()
-{
+void MainFormTest::playQueueEndsSilently() {
     REQUIRE_ENGINE();
     const QString music = MusicFolder(2);
     QVERIFY(!music.isEmpty());
@@ -765,12 +745,12 @@ void MainFormTest::playQueueEndsSilently()
     QVERIFY(!form->btnMpStop->isEnabled() && !form->pnlStatus->isVisible());
 }
 
-void MainFormTest::externalPlayerGetsPlaylistAsArgument()
-{
+void MainFormTest::externalPlayerGetsPlaylistAsArgument() {
     // A player whose name has blanks and shell characters: started without a shell.
     const QString marker = Path("player-ran");
     const QString player = Path("start/my player; $(touch gotcha).sh");
-    QVERIFY(test::WriteFile(player, QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\n").arg(marker).toUtf8()));
+    QVERIFY(test::WriteFile(player,
+                            QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\n").arg(marker).toUtf8()));
     QFile(player).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     auto form = MakeForm();
     form->Button6Click(); // empty list: nothing
@@ -800,12 +780,10 @@ void MainFormTest::externalPlayerGetsPlaylistAsArgument()
     QCOMPARE(files_->Shown.last().title, QStringLiteral("取歌曲清單"));
 }
 
-void MainFormTest::shortcutKeys()
-{
+void MainFormTest::shortcutKeys() {
     auto form = MakeForm();
     QApplication::setActiveWindow(form.get());
-    if (!QTest::qWaitForWindowActive(form.get()))
-        QSKIP("the platform does not activate windows");
+    if (!QTest::qWaitForWindowActive(form.get())) QSKIP("the platform does not activate windows");
     QCOMPARE(form->popAllGo->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F5));
     QCOMPARE(form->popSelGo->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F6));
     QCOMPARE(form->popStopGo->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F4));
@@ -827,15 +805,13 @@ void MainFormTest::shortcutKeys()
     QTRY_VERIFY(!form->isVisible());
 }
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     QApplication application(argc, argv);
     MainFormTest test;
     const int failed = QTest::qExec(&test, argc, argv);
     // Cases that need the engine or lame and sox skip themselves; then the run as a whole is
     // reported as skipped rather than passed.
-    if (failed == 0 && (!kestrel::test::EngineAvailable() || !kestrel::test::ToolsAvailable()))
-        return 77;
+    if (failed == 0 && (!kestrel::test::EngineAvailable() || !kestrel::test::ToolsAvailable())) return 77;
     return failed;
 }
 #include "main_form_test.moc"

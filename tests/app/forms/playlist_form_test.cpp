@@ -56,8 +56,7 @@ private:
     int optionDialogs_ = 0;
 };
 
-void PlaylistFormTest::init()
-{
+void PlaylistFormTest::init() {
     dir_ = std::make_unique<QTemporaryDir>();
     QDir(dir_->path()).mkpath("prog");
     QDir(dir_->path()).mkpath("CD/Album");
@@ -71,8 +70,7 @@ void PlaylistFormTest::init()
     optionDialogs_ = 0;
 }
 
-void PlaylistFormTest::cleanup()
-{
+void PlaylistFormTest::cleanup() {
     scopedFiles_.reset();
     files_.reset();
     scopedBoxes_.reset();
@@ -80,8 +78,7 @@ void PlaylistFormTest::cleanup()
     dir_.reset();
 }
 
-std::unique_ptr<TMainForm> PlaylistFormTest::MakeForm()
-{
+std::unique_ptr<TMainForm> PlaylistFormTest::MakeForm() {
     auto form = std::make_unique<TMainForm>(TMainFormOptions{test::EngineFolder()});
     form->show();
     // The first activation turns to the first page; let it happen before a test turns pages.
@@ -91,8 +88,7 @@ std::unique_ptr<TMainForm> PlaylistFormTest::MakeForm()
     return form;
 }
 
-void PlaylistFormTest::AnswerOptionDialog(int radio, Close how, int *shownChoice)
-{
+void PlaylistFormTest::AnswerOptionDialog(int radio, Close how, int *shownChoice) {
     QTimer::singleShot(0, this, [=, this] {
         auto *dialog = qobject_cast<Tm3uTypeOption *>(QApplication::activeModalWidget());
         QVERIFY(dialog);
@@ -100,10 +96,8 @@ void PlaylistFormTest::AnswerOptionDialog(int radio, Close how, int *shownChoice
         QRadioButton *radios[] = {dialog->RadioBtn1, dialog->RadioBtn2, dialog->RadioBtn3, dialog->RadioBtn4};
         if (shownChoice)
             for (int i = 0; i < 4; ++i)
-                if (radios[i]->isChecked())
-                    *shownChoice = i + 1;
-        if (radio > 0)
-            QTest::mouseClick(radios[radio - 1], Qt::LeftButton);
+                if (radios[i]->isChecked()) *shownChoice = i + 1;
+        if (radio > 0) QTest::mouseClick(radios[radio - 1], Qt::LeftButton);
         switch (how) {
         case Close::Button:
             dialog->btnOk->click();
@@ -118,8 +112,7 @@ void PlaylistFormTest::AnswerOptionDialog(int radio, Close how, int *shownChoice
     });
 }
 
-void PlaylistFormTest::openAppendsAndCountsSkippedLines()
-{
+void PlaylistFormTest::openAppendsAndCountsSkippedLines() {
     for (const char *name : {"CD/Album/a.mp3", "CD/Album/b.MP3", "CD/Album/c.mp2"})
         QVERIFY(test::WriteFile(Path(name), "x"));
     QVERIFY(test::WriteFile(Path("CD/list.m3u"), "#EXTM3U\r\nAlbum\\a.mp3\r\nAlbum/b.MP3\r\nAlbum/c.mp2\r\n"
@@ -131,7 +124,8 @@ void PlaylistFormTest::openAppendsAndCountsSkippedLines()
     QCOMPARE(files_->Shown.size(), 1);
     QCOMPARE(files_->Shown[0].title, QStringLiteral("取歌曲清單"));
     QVERIFY(!files_->Shown[0].save);
-    QCOMPARE(form->SongList(), QStringList({"/earlier/song.mp3", Path("CD/Album/a.mp3"), Path("CD/Album/b.MP3")}));
+    QCOMPARE(form->SongList(),
+             QStringList({"/earlier/song.mp3", Path("CD/Album/a.mp3"), Path("CD/Album/b.MP3")}));
     QVERIFY(form->pnlMsg->text().contains(QStringLiteral("2 行")));
     QVERIFY(form->btnMpPlay->isEnabled() && form->btnToWav->isEnabled() && form->btnSaveM3u->isEnabled() &&
             form->popAllGo->isEnabled() && form->btnSrcAllSelect->isEnabled());
@@ -151,8 +145,7 @@ void PlaylistFormTest::openAppendsAndCountsSkippedLines()
     QVERIFY(boxes_->Shown.isEmpty());
 }
 
-void PlaylistFormTest::openCancelledOrMissing()
-{
+void PlaylistFormTest::openCancelledOrMissing() {
     auto form = MakeForm();
     form->btnOpenM3uClick(); // cancelled
     files_->Answers << Path("CD/none.m3u");
@@ -162,8 +155,7 @@ void PlaylistFormTest::openCancelledOrMissing()
     QVERIFY(boxes_->Shown.isEmpty());
 }
 
-void PlaylistFormTest::openLegacyCodePagePlaylist()
-{
+void PlaylistFormTest::openLegacyCodePagePlaylist() {
     QVERIFY(test::WriteFile(Path("CD/Album/歌曲.mp3"), "x"));
     QVERIFY(test::WriteFile(Path("CD/Album/big5.m3u"), "\xBA\x71\xA6\xB1.mp3\r\n"));
     // The settings' code page decides; "BIG5" when the file names none.
@@ -173,18 +165,19 @@ void PlaylistFormTest::openLegacyCodePagePlaylist()
     QCOMPARE(form->SongList(), QStringList({Path("CD/Album/歌曲.mp3")}));
 }
 
-void PlaylistFormTest::saveEachFormat_data()
-{
+void PlaylistFormTest::saveEachFormat_data() {
     QTest::addColumn<int>("radio");
     QTest::addColumn<QString>("playlist");
     QTest::addColumn<QString>("lines");
-    QTest::newRow("file name") << 1 << "CD/Album/list.m3u" << "a.mp3\r\n二.mp3\r\n";
-    QTest::newRow("one folder") << 2 << "CD/list.m3u" << "Album/a.mp3\r\nAlbum/二.mp3\r\n";
-    QTest::newRow("full path") << 4 << "list.m3u" << "<dir>/CD/Album/a.mp3\r\n<dir>/CD/Album/二.mp3\r\n";
+    QTest::newRow("file name") << 1 << "CD/Album/list.m3u"
+                               << "a.mp3\r\n二.mp3\r\n";
+    QTest::newRow("one folder") << 2 << "CD/list.m3u"
+                                << "Album/a.mp3\r\nAlbum/二.mp3\r\n";
+    QTest::newRow("full path") << 4 << "list.m3u"
+                               << "<dir>/CD/Album/a.mp3\r\n<dir>/CD/Album/二.mp3\r\n";
 }
 
-void PlaylistFormTest::saveEachFormat()
-{
+void PlaylistFormTest::saveEachFormat() {
     QFETCH(int, radio);
     QFETCH(QString, playlist);
     QFETCH(QString, lines);
@@ -200,7 +193,8 @@ void PlaylistFormTest::saveEachFormat()
     QCOMPARE(files_->Shown[0].title, QStringLiteral("專輯(播放清單)存檔"));
     QCOMPARE(files_->Shown[0].defaultSuffix, QStringLiteral("m3u"));
     QCOMPARE(form->M3uLineFormat, radio - 1);
-    QCOMPARE(QString::fromUtf8(test::ReadFile(Path(playlist))), QString(lines).replace("<dir>", dir_->path()));
+    QCOMPARE(QString::fromUtf8(test::ReadFile(Path(playlist))),
+             QString(lines).replace("<dir>", dir_->path()));
 
     // Read back from where it lies, the songs come back in order.
     form->lsbSource->clear();
@@ -208,8 +202,7 @@ void PlaylistFormTest::saveEachFormat()
     QCOMPARE(form->SongList(), songs);
 }
 
-void PlaylistFormTest::saveAddsExtensionAndAsksBeforeReplacing()
-{
+void PlaylistFormTest::saveAddsExtensionAndAsksBeforeReplacing() {
     auto form = MakeForm();
     form->btnSaveM3uClick(); // empty list: no dialog at all
     QVERIFY(files_->Shown.isEmpty());
@@ -241,8 +234,7 @@ void PlaylistFormTest::saveAddsExtensionAndAsksBeforeReplacing()
     QCOMPARE(QDir(dir_->path()).entryList({"Name*"}, QDir::Files), QStringList({"Name.m3u"}));
 }
 
-void PlaylistFormTest::optionDialogRemembersItsChoice()
-{
+void PlaylistFormTest::optionDialogRemembersItsChoice() {
     auto form = MakeForm();
     form->lsbSource->addItems({Path("CD/Album/a.mp3")});
     int shown = 0;
@@ -258,8 +250,7 @@ void PlaylistFormTest::optionDialogRemembersItsChoice()
     QCOMPARE(test::ReadFile(Path("two.m3u")), QByteArray("Album/a.mp3\r\n"));
 }
 
-void PlaylistFormTest::optionDialogEscAndCloseBox()
-{
+void PlaylistFormTest::optionDialogEscAndCloseBox() {
     int format = 2;
     {
         Tm3uTypeOption dialog(format, nullptr);
