@@ -11,6 +11,48 @@ namespace q2 {
 
 namespace {
 
+// SDL is loaded when audio first starts, not with the engine: converting to WAV files never
+// plays, and a process that only converts then neither maps SDL and the fifty libraries it
+// brings nor spends its start-up resolving their symbols. The calls go through this table.
+struct SdlAudio {
+    decltype(&::SDL_SetHintWithPriority) SetHintWithPriority;
+    decltype(&::SDL_InitSubSystem) InitSubSystem;
+    decltype(&::SDL_GetNumAudioDevices) GetNumAudioDevices;
+    decltype(&::SDL_GetAudioDeviceName) GetAudioDeviceName;
+    decltype(&::SDL_OpenAudioDevice) OpenAudioDevice;
+    decltype(&::SDL_PauseAudioDevice) PauseAudioDevice;
+    decltype(&::SDL_CloseAudioDevice) CloseAudioDevice;
+    decltype(&::SDL_LockAudioDevice) LockAudioDevice;
+    decltype(&::SDL_UnlockAudioDevice) UnlockAudioDevice;
+    decltype(&::SDL_GetAudioDeviceStatus) GetAudioDeviceStatus;
+};
+
+SdlAudio Sdl{};
+
+template <typename Function> bool Bind(void *library, const char *name, Function &function) {
+    function = reinterpret_cast<Function>(dlsym(library, name));
+    return function != nullptr;
+}
+
+// SDL audio is started once per process and never shut down: its back ends run threads of
+// their own (device hot-plug), which must neither be joined while the dynamic loader is
+// unloading this library (they may be inside dlopen themselves) nor outlive SDL's code. So SDL
+// is loaded for good (RTLD_NODELETE) and stays loaded when the engine is unloaded.
+bool LoadSdl() {
+    void *library = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    if (library == nullptr) return false;
+    return Bind(library, "SDL_SetHintWithPriority", Sdl.SetHintWithPriority) &&
+           Bind(library, "SDL_InitSubSystem", Sdl.InitSubSystem) &&
+           Bind(library, "SDL_GetNumAudioDevices", Sdl.GetNumAudioDevices) &&
+           Bind(library, "SDL_GetAudioDeviceName", Sdl.GetAudioDeviceName) &&
+           Bind(library, "SDL_OpenAudioDevice", Sdl.OpenAudioDevice) &&
+           Bind(library, "SDL_PauseAudioDevice", Sdl.PauseAudioDevice) &&
+           Bind(library, "SDL_CloseAudioDevice", Sdl.CloseAudioDevice) &&
+           Bind(library, "SDL_LockAudioDevice", Sdl.LockAudioDevice) &&
+           Bind(library, "SDL_UnlockAudioDevice", Sdl.UnlockAudioDevice) &&
+           Bind(library, "SDL_GetAudioDeviceStatus", Sdl.GetAudioDeviceStatus);
+}
+
 // Frames SDL asks for per callback: about 25 ms, a power of two as some back ends want.
 uint16_t PeriodFrames(int32_t rate) {
     uint32_t frames = 256;
@@ -23,17 +65,10 @@ uint16_t PeriodFrames(int32_t rate) {
 
 bool SoundDevice::StartAudio() {
     static const bool started = [] {
+        if (!LoadSdl()) return false;
         // The engine lives inside someone else's program: SIGINT and SIGTERM stay theirs.
-        SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-        // SDL audio is started once per process and never shut down: its back ends run
-        // threads of their own (device hot-plug), which must neither be joined while the
-        // dynamic loader is unloading this library (they may be inside dlopen themselves)
-        // nor outlive SDL's code. So SDL stays loaded when the engine is unloaded.
-        Dl_info sdl{};
-        if (dladdr(reinterpret_cast<void *>(&SDL_InitSubSystem), &sdl) != 0 && sdl.dli_fname != nullptr)
-            dlopen(sdl.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-        return true;
+        Sdl.SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);
+        return Sdl.InitSubSystem(SDL_INIT_AUDIO) == 0;
     }();
     return started;
 }
@@ -41,7 +76,7 @@ bool SoundDevice::StartAudio() {
 int32_t SoundDevice::DeviceCount() {
     if (!StartAudio()) return 0;
     // A back end that cannot list its outputs (-1) still has the default one.
-    return 1 + std::max(SDL_GetNumAudioDevices(0), 0);
+    return 1 + std::max(Sdl.GetNumAudioDevices(0), 0);
 }
 
 SoundDevice::SoundDevice(uint32_t id, const PcmFormat &format, BufferDoneFunction done, void *instance)
@@ -55,7 +90,7 @@ std::unique_ptr<SoundDevice> SoundDevice::Open(int32_t number, const PcmFormat &
 
     const char *name = nullptr; // SDL's choice of the default output
     if (number > 0) {
-        name = SDL_GetAudioDeviceName(number - 1, 0);
+        name = Sdl.GetAudioDeviceName(number - 1, 0);
         if (name == nullptr) return nullptr;
     }
 
@@ -73,16 +108,16 @@ std::unique_ptr<SoundDevice> SoundDevice::Open(int32_t number, const PcmFormat &
     // No changes allowed: SDL converts to whatever the hardware plays, so the queue always
     // holds the caller's format, and its silence is known before the audio thread exists.
     device->silence_ = format.BitsPerSample == 16 ? 0x00 : 0x80;
-    const SDL_AudioDeviceID id = SDL_OpenAudioDevice(name, 0, &wanted, &obtained, 0);
+    const SDL_AudioDeviceID id = Sdl.OpenAudioDevice(name, 0, &wanted, &obtained, 0);
     if (id == 0) return nullptr;
     device->id_ = id;
-    SDL_PauseAudioDevice(id, 0);
+    Sdl.PauseAudioDevice(id, 0);
     return device;
 }
 
 SoundDevice::~SoundDevice() {
     Reset();
-    if (id_ != 0) SDL_CloseAudioDevice(id_);
+    if (id_ != 0) Sdl.CloseAudioDevice(id_);
 }
 
 void SoundDevice::FillFromQueue(void *device, uint8_t *stream, int length) {
@@ -134,11 +169,11 @@ bool SoundDevice::Queue(DeviceBuffer *buffer) {
 }
 
 void SoundDevice::Pause() {
-    if (id_ != 0) SDL_PauseAudioDevice(id_, 1);
+    if (id_ != 0) Sdl.PauseAudioDevice(id_, 1);
 }
 
 void SoundDevice::Restart() {
-    if (id_ != 0) SDL_PauseAudioDevice(id_, 0);
+    if (id_ != 0) Sdl.PauseAudioDevice(id_, 0);
 }
 
 DeviceBuffer *SoundDevice::TakeQueue() {
@@ -152,9 +187,9 @@ DeviceBuffer *SoundDevice::TakeQueue() {
 void SoundDevice::Reset() {
     // Holding SDL's device lock waits for a running callback, including the completion
     // calls it makes, so every buffer is back when Reset returns.
-    if (id_ != 0) SDL_LockAudioDevice(id_);
+    if (id_ != 0) Sdl.LockAudioDevice(id_);
     DeviceBuffer *list = TakeQueue();
-    if (id_ != 0) SDL_UnlockAudioDevice(id_);
+    if (id_ != 0) Sdl.UnlockAudioDevice(id_);
     HandBack(list, false);
 }
 
@@ -174,7 +209,7 @@ DeviceCloseResult SoundDevice::Close() {
         if (queued_ > 0) return DeviceCloseResult::StillPlaying;
     }
     if (id_ != 0) {
-        SDL_CloseAudioDevice(id_);
+        Sdl.CloseAudioDevice(id_);
         std::lock_guard<std::mutex> guard(queueLock_);
         id_ = 0;
     }
@@ -186,7 +221,7 @@ bool SoundDevice::Lost() const {
         std::lock_guard<std::mutex> guard(queueLock_);
         if (simulatedLoss_) return true;
     }
-    return id_ != 0 && SDL_GetAudioDeviceStatus(id_) == SDL_AUDIO_STOPPED;
+    return id_ != 0 && Sdl.GetAudioDeviceStatus(id_) == SDL_AUDIO_STOPPED;
 }
 
 int32_t SoundDevice::QueuedBuffers() const {
