@@ -46,10 +46,10 @@ TEST_P(TransportRaces, CallsDuringPlaybackKeepTheirContract) {
     std::mt19937 random(1234 + mode);
     std::uniform_int_distribution<int> pick(0, 99);
     std::uniform_int_distribution<int32_t> position(0, 25000);
-    const auto deadline = Clock::now() + std::chrono::seconds(4);
-    int rounds = 0;
-    while (Clock::now() < deadline) {
-        ++rounds;
+    // A fixed number of rounds, not a time: a loaded machine runs them slower, not fewer.
+    // Opening a sound device takes a poll of 77 ms, so that output gets fewer rounds.
+    const int kRounds = mode == Q2_OP_WAVE_MAPPER ? 80 : 400;
+    for (int rounds = 1; rounds <= kRounds; ++rounds) {
         const int32_t state = MPEG_GetPlayState();
         const int choice = pick(random);
         if (state == Q2_STATE_STOPPED) {
@@ -81,7 +81,6 @@ TEST_P(TransportRaces, CallsDuringPlaybackKeepTheirContract) {
         MPEG_LastError();
         std::this_thread::sleep_for(std::chrono::microseconds(200 * (pick(random) % 10)));
     }
-    EXPECT_GT(rounds, 50);
     if (MPEG_GetPlayState() >= Q2_STATE_PLAYING) {
         EXPECT_EQ(MPEG_Stop(), 0);
     }
