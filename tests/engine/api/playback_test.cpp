@@ -548,7 +548,10 @@ TEST_F(EncodedPlayback, SeekingMovesThePosition) {
     ASSERT_EQ(MPEG_Play(), 0);
     for (int32_t target : {6000, 2000, 10500, 300}) {
         ASSERT_TRUE(MPEG_Seek(target)) << target;
-        EXPECT_NEAR(MPEG_GetPosition(), target, 60) << target;
+        // The thread may refill the emptied device queue (about 0.3 s) before we look.
+        const int32_t position = MPEG_GetPosition();
+        EXPECT_GE(position, target - 30) << target;
+        EXPECT_LE(position, target + 400) << target;
     }
     EXPECT_FALSE(MPEG_Seek(length + 1000));
     EXPECT_FALSE(MPEG_Seek(5));
