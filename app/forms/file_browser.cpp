@@ -28,6 +28,11 @@ void TDriveComboBox::Refresh() {
     if (!shown.isEmpty()) setCurrentIndex(std::max(0, findText(shown)));
 }
 
+void TDriveComboBox::showPopup() {
+    Refresh();
+    QComboBox::showPopup();
+}
+
 void TDriveComboBox::ShowVolumeOf(const QString &folder) {
     const QString root = VolumeRootOf(folder);
     int index = findText(root);

@@ -17,6 +17,8 @@ public:
     QString Drive() const { return currentText(); }
     // Shows the volume that holds `folder`, without raising driveChanged.
     void ShowVolumeOf(const QString &folder);
+    // The list is read again each time it opens, so a volume mounted meanwhile shows up.
+    void showPopup() override;
 signals:
     void driveChanged(const QString &root);
 };
