@@ -17,18 +17,22 @@ constexpr double kPi = 3.14159265358979323846;
 // matrix is stored by input line, with the mirrored outputs as exact (negated) copies: each
 // output is then the same float sum as its mirror's, sign and all.
 struct ImdctTables {
-    float longCosine[18][36];   // [input line k][output i]
+    float longCosine[18][kImdctColumns]; // [input line k][ImdctColumn(output i)]
     float shortCos[6][6];       // rows 0..2: outputs 0..2; rows 3..5: outputs 6..8
     float longWindow[2][4][36]; // [odd sub-band][block type]
     float shortWindow[2][12];
 
     ImdctTables() {
+        for (auto &line : longCosine)
+            for (float &c : line)
+                c = 0.0f; // the columns between the halves and after them
         for (int r = 0; r < 18; ++r) {
             int i = r < 9 ? r : r + 9;
+            const int mirror = r < 9 ? 17 - r : 35 - (r - 9);
             for (int k = 0; k < 18; ++k) {
                 const float c = static_cast<float>(std::cos(kPi / 72.0 * (2 * i + 19) * (2 * k + 1)));
-                longCosine[k][i] = c;
-                longCosine[k][r < 9 ? 17 - r : 35 - (r - 9)] = r < 9 ? -c : c;
+                longCosine[k][ImdctColumn(i)] = c;
+                longCosine[k][ImdctColumn(mirror)] = r < 9 ? -c : c;
             }
         }
         for (int r = 0; r < 6; ++r) {

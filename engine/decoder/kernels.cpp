@@ -7,14 +7,14 @@
 
 namespace q2 {
 
-void SynthesisWindowPlain(const float *window, const float *const rows[16], double *sums) {
+void SynthesisWindowPlain(const double *window, const double *const rows[16], double *sums) {
     for (int j = 0; j < 32; ++j)
         sums[j] = 0.0;
     for (int age = 0; age < 16; ++age) {
-        const float *w = window + 32 * age;
-        const float *row = rows[age];
+        const double *w = window + 32 * age;
+        const double *row = rows[age];
         for (int j = 0; j < 32; ++j)
-            sums[j] += static_cast<double>(w[j]) * static_cast<double>(row[j]);
+            sums[j] += w[j] * row[j];
     }
 }
 
@@ -25,13 +25,13 @@ int32_t Pcm16Plain(const double *sums, int16_t *stereo, int32_t channel) {
     return clipCount;
 }
 
-void ImdctLongPlain(const float *lines, const float (*cosine)[36], const float *window, float *overlap,
-                    float *out, int outStride) {
+void ImdctLongPlain(const float *lines, const float (*cosine)[kImdctColumns], const float *window,
+                    float *overlap, float *out, int outStride) {
     float y[36];
     for (int i = 0; i < 36; ++i) {
         float sum = 0.0f;
         for (int k = 0; k < 18; ++k)
-            sum += lines[k] * cosine[k][i];
+            sum += lines[k] * cosine[k][ImdctColumn(i)];
         y[i] = sum;
     }
     for (int i = 0; i < 18; ++i) {

@@ -15,9 +15,10 @@
 namespace q2 {
 
 // Synthesis windowing: sums[j] = sum over age 0..15 of window[j + 32 age] * rows[age][j], for
-// j = 0..31, accumulated in double in the order age 0, 1, ..., 15. Each float product is exact
-// in double, so the order of the additions is all that decides the result.
-using SynthesisWindowKernel = void (*)(const float *window, const float *const rows[16], double *sums);
+// j = 0..31, accumulated in double in the order age 0, 1, ..., 15. Window and rows are floats
+// widened to double, so each product is exact and the order of the additions is all that
+// decides the result.
+using SynthesisWindowKernel = void (*)(const double *window, const double *const rows[16], double *sums);
 
 // 16-bit conversion of one channel of a time slot: stereo[2n + channel] = the 32 sums rounded
 // half away from zero and limited to -32768..32767 (a NaN gives -32768); the other channel's
@@ -25,10 +26,16 @@ using SynthesisWindowKernel = void (*)(const float *window, const float *const r
 using Pcm16Kernel = int32_t (*)(const double *sums, int16_t *stereo, int32_t channel);
 
 // The long-block inverse MDCT with its window and the overlap-add, for one sub-band:
-//   y[i] = sum over k = 0..17 of lines[k] * cosine[k][i]   (float, k in order), i = 0..35,
-//   out[i * outStride] = overlap[i] + y[i] * window[i],    overlap[i] = y[18 + i] * window[18 + i].
-// `cosine` holds the transform's 36 output rows per input line (see imdct.cpp).
-using ImdctLongKernel = void (*)(const float *lines, const float (*cosine)[36], const float *window,
+//   y[i] = sum over k = 0..17 of lines[k] * cosine[k][ImdctColumn(i)]   (float, k in order),
+//   out[i * outStride] = overlap[i] + y[i] * window[i],    overlap[i] = y[18 + i] * window[18 + i],
+// for i = 0..35 and 0..17. `cosine` holds, per input line, the 36 outputs' factors: outputs 0..17
+// in columns 0..17, outputs 18..35 in columns 24..41, so that each half starts a register of
+// eight; the other columns are zero (see imdct.cpp).
+constexpr int kImdctColumns = 48;
+constexpr int ImdctColumn(int output) {
+    return output < 18 ? output : output + 6;
+}
+using ImdctLongKernel = void (*)(const float *lines, const float (*cosine)[kImdctColumns], const float *window,
                                  float *overlap, float *out, int outStride);
 
 // Mid/side stereo of `count` lines (a multiple of 4): left = mid + side, right = mid - side.
@@ -53,10 +60,10 @@ const DecoderKernels &Kernels();
 const DecoderKernels *KernelsOfTier(KernelTier tier);
 
 // The plain references.
-void SynthesisWindowPlain(const float *window, const float *const rows[16], double *sums);
+void SynthesisWindowPlain(const double *window, const double *const rows[16], double *sums);
 int32_t Pcm16Plain(const double *sums, int16_t *stereo, int32_t channel);
-void ImdctLongPlain(const float *lines, const float (*cosine)[36], const float *window, float *overlap,
-                    float *out, int outStride);
+void ImdctLongPlain(const float *lines, const float (*cosine)[kImdctColumns], const float *window,
+                    float *overlap, float *out, int outStride);
 void MidSidePlain(float *left, float *right, int count);
 
 // The SIMD tables, defined in x86/ (null on other processors).

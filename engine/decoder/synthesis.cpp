@@ -21,9 +21,10 @@ namespace {
 //   out[j] = sum over i = 0..15 of D[j + 32 i] * V(i)[j + 32 (i mod 2)],   j = 0..31.
 // Each slot therefore keeps V[0..31] and V[32..63] in a ring of 16 slots per channel, and one
 // output sample is a 16-term sum whose terms sit at the same offset j of 16 rows of 32: the
-// sums over j vectorise.
+// sums over j vectorise. The ring holds the vectors widened to double (exactly), as the sums
+// take them, so that each product costs no conversion.
 struct Ring {
-    alignas(64) float slots[16][64];
+    alignas(64) double slots[16][64];
 };
 
 struct RateVariant {
@@ -34,6 +35,7 @@ struct RateVariant {
 RateVariant Variants[kSynthesisRateCount];
 
 alignas(64) float Window[512];
+alignas(64) double WideWindow[512]; // the same values, widened for the sums
 int32_t WindowScaleFactor = 0;
 
 // DctTables[level][k] = 1 / (2 cos((2k + 1) pi / (64 >> level))): the butterfly factors of the
@@ -96,10 +98,10 @@ int32_t Kernel(EngineContext &context, float *subbands, int32_t channel, int16_t
     float x[32];
     Dct32(subbands, x);
     // V[n] = X(16 + n), with X(32) = 0, X(64 - m) = -X(m) and X(-m) = X(m).
-    float *v = ring.slots[newest];
+    double *v = ring.slots[newest];
     for (int j = 0; j < 16; ++j)
         v[j] = x[16 + j];
-    v[16] = 0.0f;
+    v[16] = 0.0;
     for (int j = 17; j < 32; ++j)
         v[j] = -x[48 - j];
     for (int j = 0; j <= 16; ++j)
@@ -107,12 +109,12 @@ int32_t Kernel(EngineContext &context, float *subbands, int32_t channel, int16_t
     for (int j = 17; j < 32; ++j)
         v[32 + j] = -x[j - 16];
 
-    const float *rows[16];
+    const double *rows[16];
     for (int age = 0; age < 16; ++age)
         rows[age] = ring.slots[(newest + age) & 15] + 32 * (age & 1);
     const DecoderKernels &kernels = Kernels();
     double sums[32];
-    kernels.synthesisWindow(Window, rows, sums);
+    kernels.synthesisWindow(WideWindow, rows, sums);
 
     int32_t clipCount = 0;
     if constexpr (Step == 1) {
@@ -205,9 +207,11 @@ const bool BuiltAtLoad = (RebuildSynthesisTables(kUnityScaleFactor), true);
 
 void RebuildSynthesisTables(int32_t scaleFactor) {
     (void)BuiltAtLoad;
-    for (int i = 0; i < 512; ++i)
+    for (int i = 0; i < 512; ++i) {
         Window[i] =
             static_cast<float>(static_cast<double>(kSynthesisWindowCoefficients[i]) * scaleFactor / 65536.0);
+        WideWindow[i] = Window[i];
+    }
     for (int level = 0; level < 5; ++level) {
         const int length = 32 >> level;
         for (int k = 0; k < length / 2; ++k)

@@ -20,22 +20,29 @@ using namespace x86;
 // of the processor) stays baseline code.
 #define AVX2_FMA __attribute__((target("avx2,fma")))
 
-AVX2_FMA void SynthesisWindowAvx2(const float *window, const float *const rows[16],
-                                                               double *sums) {
-    __m256d acc[8];
-    for (__m256d &a : acc)
-        a = _mm256_setzero_pd();
+AVX2_FMA void SynthesisWindowAvx2(const double *window, const double *const rows[16], double *sums) {
+    // Eight named accumulators (outputs 4g..4g+3): an array of them would live on the stack.
+    __m256d s0 = _mm256_setzero_pd(), s1 = s0, s2 = s0, s3 = s0, s4 = s0, s5 = s0, s6 = s0, s7 = s0;
     for (int age = 0; age < 16; ++age) {
-        const float *w = window + 32 * age;
-        const float *row = rows[age];
-        for (int g = 0; g < 8; ++g) {
-            const __m256d wd = _mm256_cvtps_pd(_mm_loadu_ps(w + 4 * g));
-            const __m256d rd = _mm256_cvtps_pd(_mm_loadu_ps(row + 4 * g));
-            acc[g] = _mm256_fmadd_pd(wd, rd, acc[g]);
-        }
+        const double *w = window + 32 * age;
+        const double *row = rows[age];
+        s0 = _mm256_fmadd_pd(_mm256_loadu_pd(w + 0), _mm256_loadu_pd(row + 0), s0);
+        s1 = _mm256_fmadd_pd(_mm256_loadu_pd(w + 4), _mm256_loadu_pd(row + 4), s1);
+        s2 = _mm256_fmadd_pd(_mm256_loadu_pd(w + 8), _mm256_loadu_pd(row + 8), s2);
+        s3 = _mm256_fmadd_pd(_mm256_loadu_pd(w + 12), _mm256_loadu_pd(row + 12), s3);
+        s4 = _mm256_fmadd_pd(_mm256_loadu_pd(w + 16), _mm256_loadu_pd(row + 16), s4);
+        s5 = _mm256_fmadd_pd(_mm256_loadu_pd(w + 20), _mm256_loadu_pd(row + 20), s5);
+        s6 = _mm256_fmadd_pd(_mm256_loadu_pd(w + 24), _mm256_loadu_pd(row + 24), s6);
+        s7 = _mm256_fmadd_pd(_mm256_loadu_pd(w + 28), _mm256_loadu_pd(row + 28), s7);
     }
-    for (int g = 0; g < 8; ++g)
-        _mm256_storeu_pd(sums + 4 * g, acc[g]);
+    _mm256_storeu_pd(sums + 0, s0);
+    _mm256_storeu_pd(sums + 4, s1);
+    _mm256_storeu_pd(sums + 8, s2);
+    _mm256_storeu_pd(sums + 12, s3);
+    _mm256_storeu_pd(sums + 16, s4);
+    _mm256_storeu_pd(sums + 20, s5);
+    _mm256_storeu_pd(sums + 24, s6);
+    _mm256_storeu_pd(sums + 28, s7);
 }
 
 AVX2_FMA int32_t Pcm16Avx2(const double *sums, int16_t *stereo, int32_t channel) {
@@ -53,24 +60,28 @@ AVX2_FMA int32_t Pcm16Avx2(const double *sums, int16_t *stereo, int32_t channel)
     return clipCount;
 }
 
-AVX2_FMA void ImdctLongAvx2(const float *lines, const float (*cosine)[36],
-                                                         const float *window, float *overlap, float *out,
-                                                         int outStride) {
-    // Outputs 0..31 in four registers of eight, 32..35 in one of four.
-    __m256 acc[4];
-    for (__m256 &a : acc)
-        a = _mm256_setzero_ps();
-    __m128 tail = _mm_setzero_ps();
+AVX2_FMA void ImdctLongAvx2(const float *lines, const float (*cosine)[kImdctColumns], const float *window,
+                            float *overlap, float *out, int outStride) {
+    // Named accumulators of eight columns (an array of them would live on the stack): columns
+    // 0..23 hold outputs 0..17, columns 24..47 outputs 18..35.
+    __m256 y0 = _mm256_setzero_ps(), y8 = y0, y16 = y0, y24 = y0, y32 = y0, y40 = y0;
     for (int k = 0; k < 18; ++k) {
         const __m256 x = _mm256_set1_ps(lines[k]);
-        for (int v = 0; v < 4; ++v)
-            acc[v] = _mm256_add_ps(acc[v], _mm256_mul_ps(x, _mm256_loadu_ps(cosine[k] + 8 * v)));
-        tail = _mm_add_ps(tail, _mm_mul_ps(_mm256_castps256_ps128(x), _mm_loadu_ps(cosine[k] + 32)));
+        const float *c = cosine[k];
+        y0 = _mm256_add_ps(y0, _mm256_mul_ps(x, _mm256_loadu_ps(c + 0)));
+        y8 = _mm256_add_ps(y8, _mm256_mul_ps(x, _mm256_loadu_ps(c + 8)));
+        y16 = _mm256_add_ps(y16, _mm256_mul_ps(x, _mm256_loadu_ps(c + 16)));
+        y24 = _mm256_add_ps(y24, _mm256_mul_ps(x, _mm256_loadu_ps(c + 24)));
+        y32 = _mm256_add_ps(y32, _mm256_mul_ps(x, _mm256_loadu_ps(c + 32)));
+        y40 = _mm256_add_ps(y40, _mm256_mul_ps(x, _mm256_loadu_ps(c + 40)));
     }
-    alignas(32) float y[36];
-    for (int v = 0; v < 4; ++v)
-        _mm256_store_ps(y + 8 * v, acc[v]);
-    _mm_store_ps(y + 32, tail);
+    alignas(32) float y[kImdctColumns];
+    _mm256_store_ps(y + 0, y0);
+    _mm256_store_ps(y + 8, y8);
+    _mm256_store_ps(y + 16, y16);
+    _mm256_store_ps(y + 24, y24);
+    _mm256_store_ps(y + 32, y32);
+    _mm256_store_ps(y + 40, y40);
     WindowAndOverlap(y, window, overlap, out, outStride);
 }
 
@@ -82,12 +93,7 @@ AVX2_FMA void MidSideAvx2(float *left, float *right, int count) {
         _mm256_storeu_ps(left + i, _mm256_add_ps(mid, side));
         _mm256_storeu_ps(right + i, _mm256_sub_ps(mid, side));
     }
-    for (; i < count; i += 4) {
-        const __m128 mid = _mm_loadu_ps(left + i);
-        const __m128 side = _mm_loadu_ps(right + i);
-        _mm_storeu_ps(left + i, _mm_add_ps(mid, side));
-        _mm_storeu_ps(right + i, _mm_sub_ps(mid, side));
-    }
+    MidSideByFours(left, right, i, count);
 }
 
 constexpr DecoderKernels kAvx2Kernels = {"avx2", SynthesisWindowAvx2, Pcm16Avx2, ImdctLongAvx2, MidSideAvx2};

@@ -12,32 +12,20 @@ namespace {
 
 using namespace x86;
 
-// Floats 0-1 and 2-3 of four, widened to double (exactly).
-inline __m128d LowPair(__m128 v) {
-    return _mm_cvtps_pd(v);
-}
-inline __m128d HighPair(__m128 v) {
-    return _mm_cvtps_pd(_mm_movehl_ps(v, v));
-}
-
-void SynthesisWindowSse2(const float *window, const float *const rows[16], double *sums) {
+void SynthesisWindowSse2(const double *window, const double *const rows[16], double *sums) {
     // Sixteen outputs at a time keep their eight accumulators in registers.
     for (int half = 0; half < 32; half += 16) {
         __m128d acc[8];
         for (__m128d &a : acc)
             a = _mm_setzero_pd();
         for (int age = 0; age < 16; ++age) {
-            const float *w = window + 32 * age + half;
-            const float *row = rows[age] + half;
-            for (int g = 0; g < 4; ++g) {
-                const __m128 wf = _mm_loadu_ps(w + 4 * g);
-                const __m128 rf = _mm_loadu_ps(row + 4 * g);
-                acc[2 * g] = _mm_add_pd(acc[2 * g], _mm_mul_pd(LowPair(wf), LowPair(rf)));
-                acc[2 * g + 1] = _mm_add_pd(acc[2 * g + 1], _mm_mul_pd(HighPair(wf), HighPair(rf)));
-            }
+            const double *w = window + 32 * age + half;
+            const double *row = rows[age] + half;
+            for (int g = 0; g < 8; ++g)
+                acc[g] = _mm_add_pd(acc[g], _mm_mul_pd(_mm_loadu_pd(w + 2 * g), _mm_loadu_pd(row + 2 * g)));
         }
-        for (int i = 0; i < 8; ++i)
-            _mm_storeu_pd(sums + half + 2 * i, acc[i]);
+        for (int g = 0; g < 8; ++g)
+            _mm_storeu_pd(sums + half + 2 * g, acc[g]);
     }
 }
 
@@ -54,29 +42,42 @@ int32_t Pcm16Sse2(const double *sums, int16_t *stereo, int32_t channel) {
     return clipCount;
 }
 
-void ImdctLongSse2(const float *lines, const float (*cosine)[36], const float *window, float *overlap,
-                   float *out, int outStride) {
-    __m128 acc[9];
-    for (__m128 &a : acc)
-        a = _mm_setzero_ps();
+void ImdctLongSse2(const float *lines, const float (*cosine)[kImdctColumns], const float *window,
+                   float *overlap, float *out, int outStride) {
+    // Named accumulators of four columns each (an array of them would live on the stack): columns
+    // 0..19 hold outputs 0..17, columns 24..43 outputs 18..35.
+    __m128 y0 = _mm_setzero_ps(), y4 = y0, y8 = y0, y12 = y0, y16 = y0;
+    __m128 y24 = y0, y28 = y0, y32 = y0, y36 = y0, y40 = y0;
     for (int k = 0; k < 18; ++k) {
         const __m128 x = _mm_set1_ps(lines[k]);
-        for (int v = 0; v < 9; ++v)
-            acc[v] = _mm_add_ps(acc[v], _mm_mul_ps(x, _mm_loadu_ps(cosine[k] + 4 * v)));
+        const float *c = cosine[k];
+        y0 = _mm_add_ps(y0, _mm_mul_ps(x, _mm_loadu_ps(c + 0)));
+        y4 = _mm_add_ps(y4, _mm_mul_ps(x, _mm_loadu_ps(c + 4)));
+        y8 = _mm_add_ps(y8, _mm_mul_ps(x, _mm_loadu_ps(c + 8)));
+        y12 = _mm_add_ps(y12, _mm_mul_ps(x, _mm_loadu_ps(c + 12)));
+        y16 = _mm_add_ps(y16, _mm_mul_ps(x, _mm_loadu_ps(c + 16)));
+        y24 = _mm_add_ps(y24, _mm_mul_ps(x, _mm_loadu_ps(c + 24)));
+        y28 = _mm_add_ps(y28, _mm_mul_ps(x, _mm_loadu_ps(c + 28)));
+        y32 = _mm_add_ps(y32, _mm_mul_ps(x, _mm_loadu_ps(c + 32)));
+        y36 = _mm_add_ps(y36, _mm_mul_ps(x, _mm_loadu_ps(c + 36)));
+        y40 = _mm_add_ps(y40, _mm_mul_ps(x, _mm_loadu_ps(c + 40)));
     }
-    alignas(16) float y[36];
-    for (int v = 0; v < 9; ++v)
-        _mm_store_ps(y + 4 * v, acc[v]);
+    alignas(16) float y[kImdctColumns];
+    _mm_store_ps(y + 0, y0);
+    _mm_store_ps(y + 4, y4);
+    _mm_store_ps(y + 8, y8);
+    _mm_store_ps(y + 12, y12);
+    _mm_store_ps(y + 16, y16);
+    _mm_store_ps(y + 24, y24);
+    _mm_store_ps(y + 28, y28);
+    _mm_store_ps(y + 32, y32);
+    _mm_store_ps(y + 36, y36);
+    _mm_store_ps(y + 40, y40);
     WindowAndOverlap(y, window, overlap, out, outStride);
 }
 
 void MidSideSse2(float *left, float *right, int count) {
-    for (int i = 0; i < count; i += 4) {
-        const __m128 mid = _mm_loadu_ps(left + i);
-        const __m128 side = _mm_loadu_ps(right + i);
-        _mm_storeu_ps(left + i, _mm_add_ps(mid, side));
-        _mm_storeu_ps(right + i, _mm_sub_ps(mid, side));
-    }
+    MidSideByFours(left, right, 0, count);
 }
 
 constexpr DecoderKernels kSse2Kernels = {"sse2", SynthesisWindowSse2, Pcm16Sse2, ImdctLongSse2, MidSideSse2};

@@ -52,13 +52,14 @@ constexpr double kImdctRelativeTolerance = 4.0 * std::numeric_limits<float>::eps
 
 TEST_P(KernelTest, SynthesisWindowingEqualsReference) {
     SCOPED_TRACE(Seed());
-    std::vector<float> window(512), ring(16 * 64);
+    // Floats widened to double, as the synthesis gives them.
+    std::vector<double> window(512), ring(16 * 64);
     for (int round = 0; round < 200; ++round) {
-        for (float &w : window)
+        for (double &w : window)
             w = Spread(40000.0f);
-        for (float &v : ring)
+        for (double &v : ring)
             v = Spread(round % 2 ? 8.0f : 1e-3f);
-        const float *rows[16];
+        const double *rows[16];
         for (int age = 0; age < 16; ++age)
             rows[age] = ring.data() + 64 * age + 32 * (age & 1);
         double expected[32], got[32];
@@ -105,11 +106,12 @@ TEST_P(KernelTest, Pcm16ConversionEqualsReference) {
 
 TEST_P(KernelTest, LongImdctEqualsReference) {
     SCOPED_TRACE(Seed());
-    float cosine[18][36];
+    float cosine[18][q2::kImdctColumns];
     for (int round = 0; round < 200; ++round) {
+        // The unused columns are zero, as the decoder's table has them.
         for (auto &row : cosine)
-            for (float &c : row)
-                c = Uniform(1.0f);
+            for (int column = 0; column < q2::kImdctColumns; ++column)
+                row[column] = column < 18 || (column >= 24 && column < 42) ? Uniform(1.0f) : 0.0f;
         float lines[18], window[36], overlap[18];
         for (float &x : lines)
             x = Spread(round % 2 ? 4.0f : 1e4f);
@@ -129,7 +131,7 @@ TEST_P(KernelTest, LongImdctEqualsReference) {
         for (int i = 0; i < 36; ++i) {
             scale[i] = 0.0;
             for (int k = 0; k < 18; ++k)
-                scale[i] += std::fabs(static_cast<double>(lines[k]) * cosine[k][i]);
+                scale[i] += std::fabs(static_cast<double>(lines[k]) * cosine[k][q2::ImdctColumn(i)]);
             scale[i] *= std::fabs(window[i]);
         }
         for (int i = 0; i < 18; ++i) {
