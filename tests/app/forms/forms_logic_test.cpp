@@ -323,6 +323,9 @@ void FormsLogicTest::eachFormatReadsBack_data() {
     QTest::newRow("0 one folder above") << 0 << false << false;
     QTest::newRow("1 beside the songs") << 1 << true << false;
     QTest::newRow("1 one folder above") << 1 << false << true;
+    // Format 2 with <tmp>/CD standing for the root of the disc that holds the songs.
+    QTest::newRow("2 at the volume's root") << 2 << false << true;
+    QTest::newRow("2 beside the songs") << 2 << true << false;
     QTest::newRow("3 beside the songs") << 3 << true << true;
     QTest::newRow("3 one folder above") << 3 << false << true;
 }
@@ -339,7 +342,7 @@ void FormsLogicTest::eachFormatReadsBack() {
         QVERIFY(test::WriteFile(song, "x"));
     QStringList lines;
     for (const QString &song : songs)
-        lines << m3u::LineFor(song, format);
+        lines << m3u::LineFor(song, format, dir.path() + "/CD");
     const QString playlist = (fromOwnFolder ? album : dir.path() + "/CD/") + "list.m3u";
     QCOMPARE(m3u::Save(playlist, lines), QString());
     const m3u::LoadResult result = m3u::Load(playlist, QString(), "BIG5");
