@@ -1,5 +1,6 @@
 // Huffman decoding and requantisation of one granule and channel.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "decoder/huffman_lookup.h"
@@ -68,10 +69,13 @@ public:
 
     // n from 1 to 19.
     unsigned Take(int n) {
-        const unsigned value = static_cast<unsigned>((window_ << used_) >> (64 - n));
+        const unsigned value = Peek(n);
         used_ += n;
         return value;
     }
+    // n from 0 (which gives 0) to 19.
+    unsigned Peek(int n) const { return static_cast<unsigned>((window_ << used_) >> 1 >> (63 - n)); }
+    void Skip(int n) { used_ += n; }
     int Used() const { return used_; }
 
     // As DecodeHuffman(lookup, reader) on the window's bits.
@@ -93,13 +97,21 @@ private:
     int used_ = 0;
 };
 
-// Requantisation of one big value: the 4/3 power of its magnitude (15 and above extended by
-// linbits) times the band's scale, then its sign.
+// A count1 code (at most 6 bits) and its up to four sign bits.
+constexpr size_t kLongestQuadruple = 10;
+
+// Requantisation of one big value: the 4/3 power of its magnitude (15 extended by linbits,
+// when the table has them) times the band's scale, then its sign, which only a non-zero value
+// has. Written without branches on the data: which way each value goes cannot be predicted.
 float Requantise(const Layer3Tables &tables, PairBits &bits, int magnitude, int linbits, float scale) {
-    if (magnitude == 0) return 0.0f;
-    if (magnitude == 15 && linbits > 0) magnitude += static_cast<int>(bits.Take(linbits));
-    float value = tables.powerFourThirds[magnitude] * scale;
-    return bits.Take(1) ? -value : value;
+    const bool escaped = magnitude == 15; // with linbits 0 the extension is 0 bits long
+    magnitude += escaped ? static_cast<int>(bits.Peek(linbits)) : 0;
+    bits.Skip(escaped ? linbits : 0);
+    const bool nonZero = magnitude != 0;
+    const uint32_t negative = bits.Peek(1) & nonZero;
+    bits.Skip(nonZero);
+    const float value = tables.powerFourThirds[magnitude] * scale; // +0 for magnitude 0
+    return std::bit_cast<float>(std::bit_cast<uint32_t>(value) ^ negative << 31);
 }
 
 } // namespace
@@ -142,6 +154,25 @@ bool DecodeSpectrum(Layer3BitReader &reader, size_t granuleStart, const GranuleI
     const HuffmanLookup &quadLookup = QuadLookup(g.count1Table);
     bool linesLeft = true;
     while (linesLeft && reader.Position() < endBit && cursor.Next()) {
+        if (reader.Position() + kLongestQuadruple <= endBit) {
+            // All of the quadruple's bits lie inside the granule: one window, no branches on
+            // the values (a zero takes no sign bit).
+            PairBits bits(reader.Peek57());
+            const int leaf = bits.Code(quadLookup);
+            for (int bit = 3; bit >= 0; --bit) {
+                if (!cursor.Next()) {
+                    linesLeft = false;
+                    break;
+                }
+                const bool one = (leaf >> bit) & 1;
+                const uint32_t negative = bits.Peek(1) & one;
+                bits.Skip(one);
+                const float magnitude = one ? cursor.Scale() : 0.0f;
+                cursor.Put(lines, std::bit_cast<float>(std::bit_cast<uint32_t>(magnitude) ^ negative << 31));
+            }
+            reader.Skip(bits.Used());
+            continue;
+        }
         int leaf = DecodeHuffmanBounded(quadLookup, reader, endBit);
         if (leaf < 0) break;
         for (int bit = 3; bit >= 0; --bit) {
