@@ -539,6 +539,34 @@ TEST_F(EncodedPlayback, ASeekAcrossARateChangeRecreatesTheOutput) {
     EXPECT_EQ(played.rates.back(), 48000);
 }
 
+// Polls the sub-band snapshot while `mp3` plays on the device; the largest magnitude seen.
+float LargestSubbandFloat(const std::string &mp3) {
+    MPEG_SetInputFilename(mp3.c_str());
+    EXPECT_EQ(MPEG_Open(), 0);
+    EXPECT_EQ(MPEG_Play(), 0);
+    float largest = 0.0f;
+    for (int poll = 0; poll < 40 && !MPEG_GetEndOfStream(); ++poll) {
+        for (int index = 0; index < 18; ++index)
+            largest = std::max(largest, std::fabs(MPEG_GetSubbandFloats(index)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    MPEG_Stop();
+    MPEG_Close();
+    return largest;
+}
+
+TEST_F(EncodedPlayback, OnlyLayerIIIFillsTheSubbandSnapshot) {
+    const std::string tone = folder_.File("tone.wav");
+    const std::string layer2 = folder_.File("tone.mp2"), layer3 = folder_.File("tone.mp3");
+    if (!MakeSoxWav(tone, 1.0, 44100, 2, "sine 300 vol 0.5") || !HaveTool("twolame") ||
+        RunQuietly("twolame --quiet -b 192 " + Quoted(tone) + " " + Quoted(layer2)) != 0 ||
+        !Encode(tone, layer3, "-b 128"))
+        GTEST_SKIP() << "sox, lame or twolame is missing";
+    // Layer II first: the snapshot is still as the library was loaded.
+    EXPECT_EQ(LargestSubbandFloat(layer2), 0.0f);
+    EXPECT_GT(LargestSubbandFloat(layer3), 0.0f);
+}
+
 TEST_F(EncodedPlayback, SeekingMovesThePosition) {
     if (!MakeNoise("seek", 12.0, 44100, 2, "-V 4")) GTEST_SKIP() << "sox or lame is missing";
     MPEG_SetInputFilename(mp3_.c_str());
