@@ -7,6 +7,10 @@
 
 namespace q2 {
 
+void Dct32Plain(const float *in, float *out, const DctFactorTable &factors) {
+    DctII<float, 32>(in, out, factors);
+}
+
 void SynthesisWindowPlain(const double *window, const double *const rows[16], double *sums) {
     for (int j = 0; j < 32; ++j)
         sums[j] = 0.0;
@@ -60,7 +64,7 @@ const DecoderKernels *Avx2Kernels() {
 
 namespace {
 
-constexpr DecoderKernels kPlainKernels = {"plain", SynthesisWindowPlain, Pcm16Plain, ImdctLongPlain,
+constexpr DecoderKernels kPlainKernels = {"plain", Dct32Plain, SynthesisWindowPlain, Pcm16Plain, ImdctLongPlain,
                                           MidSidePlain};
 
 bool PlainForced() {

@@ -12,7 +12,12 @@
 
 #include <cstdint>
 
+#include "decoder/dct.h"
+
 namespace q2 {
+
+// The synthesis's 32-point DCT-II, by the steps of dct.h on `factors`.
+using Dct32Kernel = void (*)(const float *in, float *out, const DctFactorTable &factors);
 
 // Synthesis windowing: sums[j] = sum over age 0..15 of window[j + 32 age] * rows[age][j], for
 // j = 0..31, accumulated in double in the order age 0, 1, ..., 15. Window and rows are floats
@@ -43,6 +48,7 @@ using MidSideKernel = void (*)(float *left, float *right, int count);
 
 struct DecoderKernels {
     const char *name;
+    Dct32Kernel dct32;
     SynthesisWindowKernel synthesisWindow;
     Pcm16Kernel pcm16;
     ImdctLongKernel imdctLong;
@@ -60,6 +66,7 @@ const DecoderKernels &Kernels();
 const DecoderKernels *KernelsOfTier(KernelTier tier);
 
 // The plain references.
+void Dct32Plain(const float *in, float *out, const DctFactorTable &factors);
 void SynthesisWindowPlain(const double *window, const double *const rows[16], double *sums);
 int32_t Pcm16Plain(const double *sums, int16_t *stereo, int32_t channel);
 void ImdctLongPlain(const float *lines, const float (*cosine)[kImdctColumns], const float *window,

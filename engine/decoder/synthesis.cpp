@@ -5,6 +5,7 @@
 #include <cstring>
 #include <numbers>
 
+#include "decoder/dct.h"
 #include "decoder/kernels.h"
 #include "decoder/synthesis_tables.h"
 #include "input/frame_header.h"
@@ -38,41 +39,11 @@ alignas(64) float Window[512];
 alignas(64) double WideWindow[512]; // the same values, widened for the sums
 int32_t WindowScaleFactor = 0;
 
-// DctTables[level][k] = 1 / (2 cos((2k + 1) pi / (64 >> level))): the butterfly factors of the
-// DCT stage of length 32 >> level.
-float DctTables[5][16];
+// The butterfly factors of the fast DCT (see dct.h).
+DctFactorTable DctTables;
 
 const uint8_t *TapBase = nullptr;
 float *Tap = nullptr;
-
-template <int N> constexpr int DctLevel() {
-    static_assert(N >= 2 && N <= 32 && (N & (N - 1)) == 0);
-    return N == 32 ? 0 : N == 16 ? 1 : N == 8 ? 2 : N == 4 ? 3 : 4;
-}
-
-// N-point DCT-II by Lee's decomposition: the even outputs are the DCT of the folded sums, the
-// odd outputs neighbouring pairs of the DCT of the scaled folded differences.
-template <int N> inline void DctII(const float *in, float *out) {
-    if constexpr (N == 1) {
-        out[0] = in[0];
-    } else {
-        constexpr int H = N / 2;
-        const float *factors = DctTables[DctLevel<N>()];
-        float sums[H], differences[H], even[H], odd[H];
-        for (int k = 0; k < H; ++k) {
-            sums[k] = in[k] + in[N - 1 - k];
-            differences[k] = (in[k] - in[N - 1 - k]) * factors[k];
-        }
-        DctII<H>(sums, even);
-        DctII<H>(differences, odd);
-        for (int m = 0; m < H - 1; ++m) {
-            out[2 * m] = even[m];
-            out[2 * m + 1] = odd[m] + odd[m + 1];
-        }
-        out[N - 2] = even[H - 1];
-        out[N - 1] = odd[H - 1];
-    }
-}
 
 // 2^-15: a 16-bit LSB at full scale 1.0.
 constexpr double kFullScaleStep = 1.0 / 32768.0;
@@ -226,7 +197,7 @@ int32_t SynthesisScaleFactor() {
 }
 
 void Dct32(const float *subbands, float *x) {
-    DctII<32>(subbands, x);
+    Kernels().dct32(subbands, x, DctTables);
 }
 
 const float *SynthesisWindow() {

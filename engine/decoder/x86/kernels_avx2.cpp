@@ -96,7 +96,7 @@ AVX2_FMA void MidSideAvx2(float *left, float *right, int count) {
     MidSideByFours(left, right, i, count);
 }
 
-constexpr DecoderKernels kAvx2Kernels = {"avx2", SynthesisWindowAvx2, Pcm16Avx2, ImdctLongAvx2, MidSideAvx2};
+constexpr DecoderKernels kAvx2Kernels = {"avx2", Dct32Sse2, SynthesisWindowAvx2, Pcm16Avx2, ImdctLongAvx2, MidSideAvx2};
 
 bool ProcessorHasAvx2() {
     __builtin_cpu_init();

@@ -8,6 +8,84 @@
 
 namespace q2 {
 
+namespace x86 {
+
+namespace {
+
+// Four floats in one register, with the operations the steps of dct.h need.
+struct Four {
+    __m128 v;
+};
+inline Four operator+(Four a, Four b) {
+    return {_mm_add_ps(a.v, b.v)};
+}
+inline Four operator-(Four a, Four b) {
+    return {_mm_sub_ps(a.v, b.v)};
+}
+inline Four operator*(Four a, float factor) {
+    return {_mm_mul_ps(a.v, _mm_set1_ps(factor))};
+}
+
+inline __m128 Reversed(__m128 v) {
+    return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 1, 2, 3));
+}
+
+// One fold of dct.h over 8 or 16 values held four to a register (`count` registers).
+inline void Fold(const __m128 *in, int count, __m128 *sums, __m128 *differences, const float *factors) {
+    for (int q = 0; q < count / 2; ++q) {
+        const __m128 back = Reversed(in[count - 1 - q]);
+        sums[q] = _mm_add_ps(in[q], back);
+        differences[q] = _mm_mul_ps(_mm_sub_ps(in[q], back), _mm_loadu_ps(factors + 4 * q));
+    }
+}
+
+} // namespace
+
+// The two outer stages (lengths 32 and 16) fold the input into four 8-point DCTs, which run
+// side by side, one per lane; their outputs are then combined by the plain last steps.
+void Dct32Sse2(const float *in, float *out, const DctFactorTable &factors) {
+    __m128 input[8], sums[4], differences[4];
+    for (int q = 0; q < 8; ++q)
+        input[q] = _mm_loadu_ps(in + 4 * q);
+    Fold(input, 8, sums, differences, factors[0]);
+    // blocks[0..1]: the sums' sums, [2..3] their differences, [4..5] and [6..7] the same of
+    // the differences: the four inputs of the 8-point stage.
+    __m128 blocks[8];
+    Fold(sums, 4, blocks + 0, blocks + 2, factors[1]);
+    Fold(differences, 4, blocks + 4, blocks + 6, factors[1]);
+
+    // Lane t of lines[k] is value k of block t.
+    Four lines[8], transformed[8];
+    for (int half = 0; half < 2; ++half) {
+        __m128 a = blocks[half], b = blocks[2 + half], c = blocks[4 + half], d = blocks[6 + half];
+        _MM_TRANSPOSE4_PS(a, b, c, d);
+        lines[4 * half + 0] = {a};
+        lines[4 * half + 1] = {b};
+        lines[4 * half + 2] = {c};
+        lines[4 * half + 3] = {d};
+    }
+    DctII<Four, 8>(lines, transformed, factors);
+
+    // Back to one block per row: the DCTs of the sums' sums and differences, then of the
+    // differences' sums and differences.
+    alignas(16) float outputs[4][8];
+    for (int half = 0; half < 2; ++half) {
+        __m128 a = transformed[4 * half].v, b = transformed[4 * half + 1].v, c = transformed[4 * half + 2].v,
+               d = transformed[4 * half + 3].v;
+        _MM_TRANSPOSE4_PS(a, b, c, d);
+        _mm_store_ps(outputs[0] + 4 * half, a);
+        _mm_store_ps(outputs[1] + 4 * half, b);
+        _mm_store_ps(outputs[2] + 4 * half, c);
+        _mm_store_ps(outputs[3] + 4 * half, d);
+    }
+    float even[16], odd[16];
+    DctCombine<float, 16>(outputs[0], outputs[1], even);
+    DctCombine<float, 16>(outputs[2], outputs[3], odd);
+    DctCombine<float, 32>(even, odd, out);
+}
+
+} // namespace x86
+
 namespace {
 
 using namespace x86;
@@ -80,7 +158,7 @@ void MidSideSse2(float *left, float *right, int count) {
     MidSideByFours(left, right, 0, count);
 }
 
-constexpr DecoderKernels kSse2Kernels = {"sse2", SynthesisWindowSse2, Pcm16Sse2, ImdctLongSse2, MidSideSse2};
+constexpr DecoderKernels kSse2Kernels = {"sse2", Dct32Sse2, SynthesisWindowSse2, Pcm16Sse2, ImdctLongSse2, MidSideSse2};
 
 } // namespace
 

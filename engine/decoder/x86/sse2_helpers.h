@@ -5,7 +5,13 @@
 
 #include <cstdint>
 
+#include "decoder/dct.h"
+
 namespace q2::x86 {
+
+// The SSE2 DCT, which the AVX2 table uses too: its four transforms side by side fill an SSE
+// register exactly.
+void Dct32Sse2(const float *in, float *out, const DctFactorTable &factors);
 
 // copysign(0.5, y): adding it and truncating rounds half away from zero, as the plain
 // conversion does with y < 0 ? y - 0.5 : y + 0.5.

@@ -44,11 +44,30 @@ protected:
     std::mt19937 random_;
 };
 
-// Tolerances, per kernel: the windowing, the conversion and mid/side repeat the reference's
+// Tolerances, per kernel: the DCT, the windowing, the conversion and mid/side repeat the reference's
 // operations exactly; the IMDCT too, but its float sums are allowed a few units in the last
 // place of their magnitude, should a compiler contract the reference's products into fused
 // multiply-adds.
 constexpr double kImdctRelativeTolerance = 4.0 * std::numeric_limits<float>::epsilon();
+
+TEST_P(KernelTest, Dct32EqualsReference) {
+    SCOPED_TRACE(Seed());
+    q2::DctFactorTable factors;
+    for (int level = 0; level < 5; ++level)
+        for (int k = 0; k < 16; ++k)
+            factors[level][k] = k < (16 >> level) ? static_cast<float>(1.0 / (2.0 * std::cos(M_PI * (2 * k + 1) /
+                                                                                         (64 >> level))))
+                                                  : 0.0f;
+    for (int round = 0; round < 500; ++round) {
+        float in[32], expected[32], got[32];
+        for (float &x : in)
+            x = Spread(round % 2 ? 1.0f : 3e4f);
+        plain_->dct32(in, expected, factors);
+        simd_->dct32(in, got, factors);
+        for (int m = 0; m < 32; ++m)
+            ASSERT_EQ(got[m], expected[m]) << "round " << round << ", output " << m;
+    }
+}
 
 TEST_P(KernelTest, SynthesisWindowingEqualsReference) {
     SCOPED_TRACE(Seed());
