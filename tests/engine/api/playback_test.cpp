@@ -4,6 +4,7 @@
 
 #include <csignal>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -565,6 +566,38 @@ TEST_F(EncodedPlayback, OnlyLayerIIIFillsTheSubbandSnapshot) {
     // Layer II first: the snapshot is still as the library was loaded.
     EXPECT_EQ(LargestSubbandFloat(layer2), 0.0f);
     EXPECT_GT(LargestSubbandFloat(layer3), 0.0f);
+}
+
+TEST_F(EncodedPlayback, TheCrcWordIsSkippedAndAWrongOneChangesNothing) {
+    if (!MakeNoise("crc", 1.5, 44100, 2, "-b 128 -p -t")) GTEST_SKIP() << "sox or lame is missing";
+    std::vector<uint8_t> bytes = ReadBytes(mp3_);
+    // Every frame's CRC word (right after its header) made wrong.
+    int32_t damaged = 0;
+    for (size_t at = 0; at + 6 <= bytes.size();) {
+        const uint32_t header =
+            static_cast<uint32_t>(bytes[at]) << 24 | bytes[at + 1] << 16 | bytes[at + 2] << 8 | bytes[at + 3];
+        ASSERT_EQ(header & 0xFFFF0000u, 0xFFFA0000u) << "not a protected MPEG-1 Layer III frame at " << at;
+        bytes[at + 4] ^= 0x5A;
+        bytes[at + 5] ^= 0xA5;
+        ++damaged;
+        at += static_cast<size_t>(Layer3FrameLength(header));
+    }
+    ASSERT_GT(damaged, 50);
+    const std::string wrong = folder_.File("wrong-crc.mp3");
+    WriteBytes(wrong, bytes);
+
+    const std::string right = folder_.File("right.wav"), damagedWav = folder_.File("wrong.wav");
+    ASSERT_TRUE(ConvertToWav(mp3_, right));
+    ASSERT_TRUE(ConvertToWav(wrong, damagedWav));
+    const WavFile a = ReadWav(right), b = ReadWav(damagedWav);
+    // Equal after the first frame, whose synthesis still holds the end of the conversion before.
+    ASSERT_EQ(a.samples.size(), b.samples.size());
+    const size_t skip = static_cast<size_t>(kFrameSamples) * 2;
+    ASSERT_GT(a.samples.size(), skip);
+    EXPECT_TRUE(std::equal(a.samples.begin() + static_cast<long>(skip), a.samples.end(),
+                           b.samples.begin() + static_cast<long>(skip)));
+    // And the stream decodes as the noise it was made from.
+    EXPECT_EQ(BestLag(ReadWav(source_), a, 1800), 576 + 529);
 }
 
 TEST_F(EncodedPlayback, SeekingMovesThePosition) {
