@@ -11,6 +11,20 @@ void Dct32Plain(const float *in, float *out, const DctFactorTable &factors) {
     DctII<float, 32>(in, out, factors);
 }
 
+void MatrixingPlain(const float *subbands, double *v, const DctFactorTable &factors) {
+    float x[32];
+    Dct32Plain(subbands, x, factors);
+    for (int j = 0; j < 16; ++j)
+        v[j] = x[16 + j];
+    v[16] = 0.0;
+    for (int j = 17; j < 32; ++j)
+        v[j] = -x[48 - j];
+    for (int j = 0; j <= 16; ++j)
+        v[32 + j] = -x[16 - j];
+    for (int j = 17; j < 32; ++j)
+        v[32 + j] = -x[j - 16];
+}
+
 void SynthesisWindowPlain(const double *window, const double *const rows[16], double *sums) {
     for (int j = 0; j < 32; ++j)
         sums[j] = 0.0;
@@ -32,11 +46,16 @@ int32_t Pcm16Plain(const double *sums, int16_t *stereo, int32_t channel) {
 void ImdctLongPlain(const float *lines, const float (*cosine)[kImdctColumns], const float *window,
                     float *overlap, float *out, int outStride) {
     float y[36];
-    for (int i = 0; i < 36; ++i) {
-        float sum = 0.0f;
-        for (int k = 0; k < 18; ++k)
-            sum += lines[k] * cosine[k][ImdctColumn(i)];
-        y[i] = sum;
+    for (int r = 0; r < 9; ++r) {
+        float a = 0.0f, b = 0.0f;
+        for (int k = 0; k < 18; ++k) {
+            a += lines[k] * cosine[k][ImdctColumn(r)];
+            b += lines[k] * cosine[k][ImdctColumn(18 + r)];
+        }
+        y[r] = a;
+        y[17 - r] = -a;
+        y[18 + r] = b;
+        y[35 - r] = b;
     }
     for (int i = 0; i < 18; ++i) {
         out[i * outStride] = overlap[i] + y[i] * window[i];
@@ -64,7 +83,7 @@ const DecoderKernels *Avx2Kernels() {
 
 namespace {
 
-constexpr DecoderKernels kPlainKernels = {"plain", Dct32Plain, SynthesisWindowPlain, Pcm16Plain, ImdctLongPlain,
+constexpr DecoderKernels kPlainKernels = {"plain", Dct32Plain, MatrixingPlain, SynthesisWindowPlain, Pcm16Plain, ImdctLongPlain,
                                           MidSidePlain};
 
 bool PlainForced() {

@@ -19,6 +19,11 @@ namespace q2 {
 // The synthesis's 32-point DCT-II, by the steps of dct.h on `factors`.
 using Dct32Kernel = void (*)(const float *in, float *out, const DctFactorTable &factors);
 
+// The synthesis's matrixing of one time slot: X = the DCT of the sub-band samples, spread into
+// the 64 values of V that the windowing takes, widened to double:
+//   V[n] = X(16 + n), n = 0..63, with X(32) = 0, X(64 - m) = -X(m) and X(-m) = X(m).
+using MatrixingKernel = void (*)(const float *subbands, double *v, const DctFactorTable &factors);
+
 // Synthesis windowing: sums[j] = sum over age 0..15 of window[j + 32 age] * rows[age][j], for
 // j = 0..31, accumulated in double in the order age 0, 1, ..., 15. Window and rows are floats
 // widened to double, so each product is exact and the order of the additions is all that
@@ -35,7 +40,9 @@ using Pcm16Kernel = int32_t (*)(const double *sums, int16_t *stereo, int32_t cha
 //   out[i * outStride] = overlap[i] + y[i] * window[i],    overlap[i] = y[18 + i] * window[18 + i],
 // for i = 0..35 and 0..17. `cosine` holds, per input line, the 36 outputs' factors: outputs 0..17
 // in columns 0..17, outputs 18..35 in columns 24..41, so that each half starts a register of
-// eight; the other columns are zero (see imdct.cpp).
+// eight; the other columns are zero (see imdct.cpp). The transform's symmetry is in the table:
+// output 17 - i has the negated factors of output i and output 35 - i those of 18 + i, so the
+// plain form sums only the 18 distinct outputs (negation being exact, the others follow).
 constexpr int kImdctColumns = 48;
 constexpr int ImdctColumn(int output) {
     return output < 18 ? output : output + 6;
@@ -49,6 +56,7 @@ using MidSideKernel = void (*)(float *left, float *right, int count);
 struct DecoderKernels {
     const char *name;
     Dct32Kernel dct32;
+    MatrixingKernel matrixing;
     SynthesisWindowKernel synthesisWindow;
     Pcm16Kernel pcm16;
     ImdctLongKernel imdctLong;
@@ -67,6 +75,7 @@ const DecoderKernels *KernelsOfTier(KernelTier tier);
 
 // The plain references.
 void Dct32Plain(const float *in, float *out, const DctFactorTable &factors);
+void MatrixingPlain(const float *subbands, double *v, const DctFactorTable &factors);
 void SynthesisWindowPlain(const double *window, const double *const rows[16], double *sums);
 int32_t Pcm16Plain(const double *sums, int16_t *stereo, int32_t channel);
 void ImdctLongPlain(const float *lines, const float (*cosine)[kImdctColumns], const float *window,

@@ -65,25 +65,14 @@ int32_t Kernel(EngineContext &context, float *subbands, int32_t channel, int16_t
     if (channel == 0) variant.phase = (variant.phase - 1) & 15;
     const int32_t newest = variant.phase;
     Ring &ring = variant.channels[channel];
+    const DecoderKernels &kernels = Kernels();
 
-    float x[32];
-    Dct32(subbands, x);
-    // V[n] = X(16 + n), with X(32) = 0, X(64 - m) = -X(m) and X(-m) = X(m).
-    double *v = ring.slots[newest];
-    for (int j = 0; j < 16; ++j)
-        v[j] = x[16 + j];
-    v[16] = 0.0;
-    for (int j = 17; j < 32; ++j)
-        v[j] = -x[48 - j];
-    for (int j = 0; j <= 16; ++j)
-        v[32 + j] = -x[16 - j];
-    for (int j = 17; j < 32; ++j)
-        v[32 + j] = -x[j - 16];
+    // V[n] = X(16 + n) of the DCT X of this slot's samples.
+    kernels.matrixing(subbands, ring.slots[newest], DctTables);
 
     const double *rows[16];
     for (int age = 0; age < 16; ++age)
         rows[age] = ring.slots[(newest + age) & 15] + 32 * (age & 1);
-    const DecoderKernels &kernels = Kernels();
     double sums[32];
     kernels.synthesisWindow(WideWindow, rows, sums);
 

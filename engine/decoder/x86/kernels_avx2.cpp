@@ -54,7 +54,7 @@ AVX2_FMA int32_t Pcm16Avx2(const double *sums, int16_t *stereo, int32_t channel)
                                               _mm256_set1_pd(32767.0));
         const __m256d inside = _mm256_and_pd(_mm256_cmp_pd(y, _mm256_set1_pd(-32768.5), _CMP_GT_OQ),
                                              _mm256_cmp_pd(y, _mm256_set1_pd(32767.5), _CMP_LT_OQ));
-        clipCount += 4 - __builtin_popcount(static_cast<unsigned>(_mm256_movemask_pd(inside)));
+        clipCount += ClearLanes(_mm256_movemask_pd(inside), 4);
         MergeChannel(stereo + 2 * n, _mm256_cvttpd_epi32(limited), channel);
     }
     return clipCount;
@@ -96,7 +96,7 @@ AVX2_FMA void MidSideAvx2(float *left, float *right, int count) {
     MidSideByFours(left, right, i, count);
 }
 
-constexpr DecoderKernels kAvx2Kernels = {"avx2", Dct32Sse2, SynthesisWindowAvx2, Pcm16Avx2, ImdctLongAvx2, MidSideAvx2};
+constexpr DecoderKernels kAvx2Kernels = {"avx2", Dct32Sse2, MatrixingSse2, SynthesisWindowAvx2, Pcm16Avx2, ImdctLongAvx2, MidSideAvx2};
 
 bool ProcessorHasAvx2() {
     __builtin_cpu_init();

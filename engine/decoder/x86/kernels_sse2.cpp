@@ -42,8 +42,8 @@ inline void Fold(const __m128 *in, int count, __m128 *sums, __m128 *differences,
 } // namespace
 
 // The two outer stages (lengths 32 and 16) fold the input into four 8-point DCTs, which run
-// side by side, one per lane; their outputs are then combined by the plain last steps.
-void Dct32Sse2(const float *in, float *out, const DctFactorTable &factors) {
+// side by side, one per lane; their outputs are then combined into x[4q..4q+3] = out[q].
+void Dct32Registers(const float *in, const DctFactorTable &factors, __m128 out[8]) {
     __m128 input[8], sums[4], differences[4];
     for (int q = 0; q < 8; ++q)
         input[q] = _mm_loadu_ps(in + 4 * q);
@@ -55,7 +55,7 @@ void Dct32Sse2(const float *in, float *out, const DctFactorTable &factors) {
     Fold(differences, 4, blocks + 4, blocks + 6, factors[1]);
 
     // Lane t of lines[k] is value k of block t.
-    Four lines[8], transformed[8];
+    Four lines[8], transformed[9];
     for (int half = 0; half < 2; ++half) {
         __m128 a = blocks[half], b = blocks[2 + half], c = blocks[4 + half], d = blocks[6 + half];
         _MM_TRANSPOSE4_PS(a, b, c, d);
@@ -66,22 +66,64 @@ void Dct32Sse2(const float *in, float *out, const DctFactorTable &factors) {
     }
     DctII<Four, 8>(lines, transformed, factors);
 
-    // Back to one block per row: the DCTs of the sums' sums and differences, then of the
-    // differences' sums and differences.
-    alignas(16) float outputs[4][8];
-    for (int half = 0; half < 2; ++half) {
-        __m128 a = transformed[4 * half].v, b = transformed[4 * half + 1].v, c = transformed[4 * half + 2].v,
-               d = transformed[4 * half + 3].v;
-        _MM_TRANSPOSE4_PS(a, b, c, d);
-        _mm_store_ps(outputs[0] + 4 * half, a);
-        _mm_store_ps(outputs[1] + 4 * half, b);
-        _mm_store_ps(outputs[2] + 4 * half, c);
-        _mm_store_ps(outputs[3] + 4 * half, d);
+    // The combining steps of the stages of 16 and 32 (DctCombine), worked out for four outputs
+    // at a time. With T = transformed[m], T' = transformed[m + 1] and lanes (a, b, c, d) the
+    // four DCTs, and S = T + T':
+    //   x[4m] = T.a,  x[4m + 1] = T.c + S.d,  x[4m + 2] = S.b,  x[4m + 3] = S.d + T'.c.
+    // Past the last m, T' is -0, which leaves any value it is added to as it is; the lanes that
+    // take no sum add -0 too.
+    const __m128 negativeZero = _mm_set1_ps(-0.0f);
+    transformed[8] = {negativeZero};
+    const __m128 oddLanes = _mm_castsi128_ps(_mm_set_epi32(-1, 0, -1, 0));
+    const __m128 evenNegativeZero = _mm_andnot_ps(oddLanes, negativeZero);
+    for (int m = 0; m < 8; ++m) {
+        const __m128 t = transformed[m].v, next = transformed[m + 1].v;
+        const __m128 s = _mm_add_ps(t, next);
+        const __m128 first = _mm_shuffle_ps(t, s, _MM_SHUFFLE(3, 1, 2, 0));   // T.a, T.c, S.b, S.d
+        const __m128 second = _mm_shuffle_ps(s, next, _MM_SHUFFLE(2, 0, 3, 0)); // ., S.d, ., T'.c
+        out[m] = _mm_add_ps(first, _mm_or_ps(_mm_and_ps(second, oddLanes), evenNegativeZero));
     }
-    float even[16], odd[16];
-    DctCombine<float, 16>(outputs[0], outputs[1], even);
-    DctCombine<float, 16>(outputs[2], outputs[3], odd);
-    DctCombine<float, 32>(even, odd, out);
+}
+
+void Dct32Sse2(const float *in, float *out, const DctFactorTable &factors) {
+    __m128 x[8];
+    Dct32Registers(in, factors, x);
+    for (int q = 0; q < 8; ++q)
+        _mm_storeu_ps(out + 4 * q, x[q]);
+}
+
+namespace {
+
+// Four floats, widened, at v[0..3].
+inline void StoreWide(double *v, __m128 values) {
+    _mm_storeu_pd(v, _mm_cvtps_pd(values));
+    _mm_storeu_pd(v + 2, _mm_cvtps_pd(_mm_movehl_ps(values, values)));
+}
+
+inline __m128 Negated(__m128 values) {
+    return _mm_xor_ps(values, _mm_set1_ps(-0.0f));
+}
+
+// (x[4h], x[4l + 3], x[4l + 2], x[4l + 1]) for the quads high = x[4h..] and low = x[4l..]:
+// four values counting down across a quad boundary.
+inline __m128 Downwards(__m128 high, __m128 low) {
+    const __m128 m = _mm_move_ss(low, high); // x[4h], x[4l + 1], x[4l + 2], x[4l + 3]
+    return _mm_shuffle_ps(m, m, _MM_SHUFFLE(1, 2, 3, 0));
+}
+
+} // namespace
+
+void MatrixingSse2(const float *subbands, double *v, const DctFactorTable &factors) {
+    // x[9]: x[32..35] stands for X(32) = 0, as -0 so that its negation below is +0.
+    __m128 x[9];
+    Dct32Registers(subbands, factors, x);
+    x[8] = _mm_set1_ps(-0.0f);
+    for (int q = 0; q < 4; ++q) {
+        StoreWide(v + 4 * q, x[4 + q]);                                   // x[16..31]
+        StoreWide(v + 16 + 4 * q, Negated(Downwards(x[8 - q], x[7 - q]))); // 0, -x[31..17]
+        StoreWide(v + 32 + 4 * q, Negated(Downwards(x[4 - q], x[3 - q]))); // -x[16..1]
+        StoreWide(v + 48 + 4 * q, Negated(x[q]));                         // -x[0..15]
+    }
 }
 
 } // namespace x86
@@ -158,7 +200,7 @@ void MidSideSse2(float *left, float *right, int count) {
     MidSideByFours(left, right, 0, count);
 }
 
-constexpr DecoderKernels kSse2Kernels = {"sse2", Dct32Sse2, SynthesisWindowSse2, Pcm16Sse2, ImdctLongSse2, MidSideSse2};
+constexpr DecoderKernels kSse2Kernels = {"sse2", Dct32Sse2, MatrixingSse2, SynthesisWindowSse2, Pcm16Sse2, ImdctLongSse2, MidSideSse2};
 
 } // namespace
 

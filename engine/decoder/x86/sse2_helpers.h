@@ -9,9 +9,10 @@
 
 namespace q2::x86 {
 
-// The SSE2 DCT, which the AVX2 table uses too: its four transforms side by side fill an SSE
-// register exactly.
+// The SSE2 DCT and matrixing, which the AVX2 table uses too: the DCT's four transforms side by
+// side fill an SSE register exactly.
 void Dct32Sse2(const float *in, float *out, const DctFactorTable &factors);
+void MatrixingSse2(const float *subbands, double *v, const DctFactorTable &factors);
 
 // copysign(0.5, y): adding it and truncating rounds half away from zero, as the plain
 // conversion does with y < 0 ? y - 0.5 : y + 0.5.
@@ -25,11 +26,17 @@ inline __m128d LimitTo16Bits(__m128d t) {
     return _mm_min_pd(_mm_max_pd(t, _mm_set1_pd(-32768.0)), _mm_set1_pd(32767.0));
 }
 
+// Clear bits of a lane mask of up to four lanes, by table: the baseline has no popcnt.
+inline int32_t ClearLanes(int mask, int lanes) {
+    static constexpr int8_t kSetBits[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+    return lanes - kSetBits[mask & 15];
+}
+
 // How many of the two lanes lie outside (-32768.5, 32767.5), NaN included.
 inline int32_t OutOfRange(__m128d y) {
     const __m128d inside =
         _mm_and_pd(_mm_cmpgt_pd(y, _mm_set1_pd(-32768.5)), _mm_cmplt_pd(y, _mm_set1_pd(32767.5)));
-    return 2 - __builtin_popcount(static_cast<unsigned>(_mm_movemask_pd(inside)));
+    return ClearLanes(_mm_movemask_pd(inside), 2);
 }
 
 // Writes four samples (in 32-bit lanes, already within the 16-bit range) into one channel of

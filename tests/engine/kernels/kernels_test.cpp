@@ -50,22 +50,32 @@ protected:
 // multiply-adds.
 constexpr double kImdctRelativeTolerance = 4.0 * std::numeric_limits<float>::epsilon();
 
-TEST_P(KernelTest, Dct32EqualsReference) {
-    SCOPED_TRACE(Seed());
-    q2::DctFactorTable factors;
+// The DCT's factors as the synthesis builds them.
+void FillDctFactors(q2::DctFactorTable &factors) {
     for (int level = 0; level < 5; ++level)
         for (int k = 0; k < 16; ++k)
-            factors[level][k] = k < (16 >> level) ? static_cast<float>(1.0 / (2.0 * std::cos(M_PI * (2 * k + 1) /
-                                                                                         (64 >> level))))
-                                                  : 0.0f;
+            factors[level][k] =
+                k < (16 >> level) ? static_cast<float>(1.0 / (2.0 * std::cos(M_PI * (2 * k + 1) / (64 >> level))))
+                                  : 0.0f;
+}
+
+TEST_P(KernelTest, Dct32AndMatrixingEqualReference) {
+    SCOPED_TRACE(Seed());
+    q2::DctFactorTable factors;
+    FillDctFactors(factors);
     for (int round = 0; round < 500; ++round) {
         float in[32], expected[32], got[32];
         for (float &x : in)
-            x = Spread(round % 2 ? 1.0f : 3e4f);
+            x = round % 7 == 0 ? 0.0f : Spread(round % 2 ? 1.0f : 3e4f);
         plain_->dct32(in, expected, factors);
         simd_->dct32(in, got, factors);
         for (int m = 0; m < 32; ++m)
             ASSERT_EQ(got[m], expected[m]) << "round " << round << ", output " << m;
+        double expectedV[64], gotV[64];
+        plain_->matrixing(in, expectedV, factors);
+        simd_->matrixing(in, gotV, factors);
+        // Bit for bit, the sign of zero included.
+        ASSERT_EQ(std::memcmp(gotV, expectedV, sizeof gotV), 0) << "round " << round;
     }
 }
 
@@ -127,10 +137,19 @@ TEST_P(KernelTest, LongImdctEqualsReference) {
     SCOPED_TRACE(Seed());
     float cosine[18][q2::kImdctColumns];
     for (int round = 0; round < 200; ++round) {
-        // The unused columns are zero, as the decoder's table has them.
-        for (auto &row : cosine)
-            for (int column = 0; column < q2::kImdctColumns; ++column)
-                row[column] = column < 18 || (column >= 24 && column < 42) ? Uniform(1.0f) : 0.0f;
+        // Random factors with the transform's symmetry; the unused columns are zero, as the
+        // decoder's table has them.
+        for (auto &row : cosine) {
+            for (float &c : row)
+                c = 0.0f;
+            for (int r = 0; r < 9; ++r) {
+                const float first = Uniform(1.0f), second = Uniform(1.0f);
+                row[q2::ImdctColumn(r)] = first;
+                row[q2::ImdctColumn(17 - r)] = -first;
+                row[q2::ImdctColumn(18 + r)] = second;
+                row[q2::ImdctColumn(35 - r)] = second;
+            }
+        }
         float lines[18], window[36], overlap[18];
         for (float &x : lines)
             x = Spread(round % 2 ? 4.0f : 1e4f);
