@@ -84,6 +84,7 @@ decode() { # <decoder> <file>
 }
 
 decoders=(q2wav mpg123 ffmpeg)
+declare -A ratios
 table="| file | q2wav s | mpg123 s | ffmpeg s | q2wav/mpg123 | q2wav/ffmpeg | peak MiB q2wav / mpg123 / ffmpeg |
 |---|---|---|---|---|---|---|"
 for file in "${files[@]}"; do
@@ -103,6 +104,7 @@ for file in "${files[@]}"; do
     ratio_mpg123=$(awk -v a="${time[q2wav]}" -v b="${time[mpg123]}" 'BEGIN { printf "%.2f", a / b }')
     ratio_ffmpeg=$(awk -v a="${time[q2wav]}" -v b="${time[ffmpeg]}" 'BEGIN { printf "%.2f", a / b }')
     mib() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
+    ratios[$file]=$ratio_mpg123
     row="| $file | ${time[q2wav]} | ${time[mpg123]} | ${time[ffmpeg]} | $ratio_mpg123 | $ratio_ffmpeg | $(mib "${memory[q2wav]}") / $(mib "${memory[mpg123]}") / $(mib "${memory[ffmpeg]}") |"
     echo "$row" >&2
     table+=$'\n'"$row"
@@ -115,10 +117,16 @@ summary="Date: $(date -u '+%Y-%m-%d %H:%M UTC'). CPU: ${cpu:-unknown} ($(nproc) 
 Material: ${seconds} s of pink noise with a sweep, encoded by $(lame --version | head -1 | sed 's/ (.*//'), twolame.
 Medians of $runs runs (after one warm-up run) of wall time decoding into a WAV file; peak resident memory from /usr/bin/time.
 Compared with: $versions."
+# The aim: on the 128 kbit/s and VBR files at most 1.5 times the time of mpg123.
+verdict=$(awk -v a="${ratios[cbr128.mp3]}" -v b="${ratios[vbr-v2.mp3]}" 'BEGIN {
+    printf "Aim: q2wav at most 1.5 times the time of mpg123 on cbr128.mp3 and vbr-v2.mp3: %.2f and %.2f, %s.",
+        a, b, (a <= 1.5 && b <= 1.5) ? "met" : "not met" }')
 echo
 echo "$summary"
 echo
 echo "$table"
+echo
+echo "$verdict"
 if [ "$record" = 1 ]; then
     {
         echo "# Decoding speed: q2wav against mpg123 and ffmpeg"
@@ -126,6 +134,8 @@ if [ "$record" = 1 ]; then
         echo "Made by \`bench/run.sh --record\`. $summary"
         echo
         echo "$table"
+        echo
+        echo "$verdict"
         echo
         echo "q2wav runs the engine through its exports: one worker process, the engine's playback thread"
         echo "decoding into the WAV sink, and a caller polling for the end every 20 ms, all on the one core."
