@@ -18,8 +18,8 @@ constexpr double kPi = 3.14159265358979323846;
 // output is then the same float sum as its mirror's, sign and all.
 struct ImdctTables {
     float longCosine[18][kImdctColumns]; // [input line k][ImdctColumn(output i)]
-    float shortCos[6][6];       // rows 0..2: outputs 0..2; rows 3..5: outputs 6..8
-    float longWindow[2][4][36]; // [odd sub-band][block type]
+    float shortCos[6][6];                // rows 0..2: outputs 0..2; rows 3..5: outputs 6..8
+    float longWindow[2][4][36];          // [odd sub-band][block type]
     float shortWindow[2][12];
 
     ImdctTables() {

@@ -63,6 +63,18 @@ void ImdctLongPlain(const float *lines, const float (*cosine)[kImdctColumns], co
     }
 }
 
+void AliasReductionPlain(float *lines, int boundaries, const float *cs, const float *ca) {
+    for (int s = 1; s <= boundaries; ++s) {
+        float *boundary = lines + 18 * s;
+        for (int i = 0; i < 8; ++i) {
+            const float a = boundary[-1 - i];
+            const float b = boundary[i];
+            boundary[-1 - i] = a * cs[i] - b * ca[i];
+            boundary[i] = b * cs[i] + a * ca[i];
+        }
+    }
+}
+
 void MidSidePlain(float *left, float *right, int count) {
     for (int i = 0; i < count; ++i) {
         const float mid = left[i];
@@ -83,8 +95,9 @@ const DecoderKernels *Avx2Kernels() {
 
 namespace {
 
-constexpr DecoderKernels kPlainKernels = {"plain", Dct32Plain, MatrixingPlain, SynthesisWindowPlain, Pcm16Plain, ImdctLongPlain,
-                                          MidSidePlain};
+constexpr DecoderKernels kPlainKernels = {
+    "plain",    Dct32Plain,     MatrixingPlain,      SynthesisWindowPlain,
+    Pcm16Plain, ImdctLongPlain, AliasReductionPlain, MidSidePlain};
 
 bool PlainForced() {
     const char *setting = std::getenv("QUIVER2_PLAIN_KERNELS");

@@ -39,16 +39,21 @@ using Pcm16Kernel = int32_t (*)(const double *sums, int16_t *stereo, int32_t cha
 //   y[i] = sum over k = 0..17 of lines[k] * cosine[k][ImdctColumn(i)]   (float, k in order),
 //   out[i * outStride] = overlap[i] + y[i] * window[i],    overlap[i] = y[18 + i] * window[18 + i],
 // for i = 0..35 and 0..17. `cosine` holds, per input line, the 36 outputs' factors: outputs 0..17
-// in columns 0..17, outputs 18..35 in columns 24..41, so that each half starts a register of
-// eight; the other columns are zero (see imdct.cpp). The transform's symmetry is in the table:
-// output 17 - i has the negated factors of output i and output 35 - i those of 18 + i, so the
-// plain form sums only the 18 distinct outputs (negation being exact, the others follow).
-constexpr int kImdctColumns = 48;
+// in columns 0..17, outputs 18..35 in columns 20..37, so that each group of four outputs of a
+// half lies within one register of eight; the other columns are zero (see imdct.cpp). The transform's
+// symmetry is in the table: output 17 - i has the negated factors of output i and output 35 - i those of 18 +
+// i, so the plain form sums only the 18 distinct outputs (negation being exact, the others follow).
+constexpr int kImdctColumns = 40;
 constexpr int ImdctColumn(int output) {
-    return output < 18 ? output : output + 6;
+    return output < 18 ? output : output + 2;
 }
-using ImdctLongKernel = void (*)(const float *lines, const float (*cosine)[kImdctColumns], const float *window,
-                                 float *overlap, float *out, int outStride);
+using ImdctLongKernel = void (*)(const float *lines, const float (*cosine)[kImdctColumns],
+                                 const float *window, float *overlap, float *out, int outStride);
+
+// Layer III alias reduction across the sub-band boundaries s = 1..boundaries of a granule's
+// lines: for i = 0..7, with a = lines[18s - 1 - i] and b = lines[18s + i],
+//   lines[18s - 1 - i] = a * cs[i] - b * ca[i],   lines[18s + i] = b * cs[i] + a * ca[i].
+using AliasReductionKernel = void (*)(float *lines, int boundaries, const float *cs, const float *ca);
 
 // Mid/side stereo of `count` lines (a multiple of 4): left = mid + side, right = mid - side.
 using MidSideKernel = void (*)(float *left, float *right, int count);
@@ -60,6 +65,7 @@ struct DecoderKernels {
     SynthesisWindowKernel synthesisWindow;
     Pcm16Kernel pcm16;
     ImdctLongKernel imdctLong;
+    AliasReductionKernel aliasReduction;
     MidSideKernel midSide;
 };
 
@@ -80,6 +86,7 @@ void SynthesisWindowPlain(const double *window, const double *const rows[16], do
 int32_t Pcm16Plain(const double *sums, int16_t *stereo, int32_t channel);
 void ImdctLongPlain(const float *lines, const float (*cosine)[kImdctColumns], const float *window,
                     float *overlap, float *out, int outStride);
+void AliasReductionPlain(float *lines, int boundaries, const float *cs, const float *ca);
 void MidSidePlain(float *left, float *right, int count);
 
 // The SIMD tables, defined in x86/ (null on other processors).

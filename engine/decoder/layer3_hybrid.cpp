@@ -1,5 +1,8 @@
 // Alias reduction and the hybrid synthesis of Layer III granules.
+#include <algorithm>
+
 #include "decoder/imdct.h"
+#include "decoder/kernels.h"
 #include "decoder/layer3.h"
 
 namespace q2 {
@@ -17,15 +20,7 @@ void AliasReduction(float *lines, const GranuleInfo &g, int subbands) {
     if (g.blockType == 2)
         boundaries = g.mixedBlock ? 1 : 0; // only between the two long sub-bands of a mixed block
     const Layer3Tables &t = GetLayer3Tables();
-    for (int s = 1; s <= boundaries && s < 32; ++s) {
-        float *boundary = lines + 18 * s;
-        for (int i = 0; i < 8; ++i) {
-            float a = boundary[-1 - i];
-            float b = boundary[i];
-            boundary[-1 - i] = a * t.aliasCs[i] - b * t.aliasCa[i];
-            boundary[i] = b * t.aliasCs[i] + a * t.aliasCa[i];
-        }
-    }
+    Kernels().aliasReduction(lines, std::min(boundaries, 31), t.aliasCs, t.aliasCa);
 }
 
 void HybridSynthesis(float *lines, const GranuleInfo &g, int subbands, float *overlap, float (*out)[32]) {

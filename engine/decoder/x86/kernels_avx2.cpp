@@ -63,8 +63,8 @@ AVX2_FMA int32_t Pcm16Avx2(const double *sums, int16_t *stereo, int32_t channel)
 AVX2_FMA void ImdctLongAvx2(const float *lines, const float (*cosine)[kImdctColumns], const float *window,
                             float *overlap, float *out, int outStride) {
     // Named accumulators of eight columns (an array of them would live on the stack): columns
-    // 0..23 hold outputs 0..17, columns 24..47 outputs 18..35.
-    __m256 y0 = _mm256_setzero_ps(), y8 = y0, y16 = y0, y24 = y0, y32 = y0, y40 = y0;
+    // 0..19 hold outputs 0..17, columns 20..39 outputs 18..35.
+    __m256 y0 = _mm256_setzero_ps(), y8 = y0, y16 = y0, y24 = y0, y32 = y0;
     for (int k = 0; k < 18; ++k) {
         const __m256 x = _mm256_set1_ps(lines[k]);
         const float *c = cosine[k];
@@ -73,7 +73,6 @@ AVX2_FMA void ImdctLongAvx2(const float *lines, const float (*cosine)[kImdctColu
         y16 = _mm256_add_ps(y16, _mm256_mul_ps(x, _mm256_loadu_ps(c + 16)));
         y24 = _mm256_add_ps(y24, _mm256_mul_ps(x, _mm256_loadu_ps(c + 24)));
         y32 = _mm256_add_ps(y32, _mm256_mul_ps(x, _mm256_loadu_ps(c + 32)));
-        y40 = _mm256_add_ps(y40, _mm256_mul_ps(x, _mm256_loadu_ps(c + 40)));
     }
     alignas(32) float y[kImdctColumns];
     _mm256_store_ps(y + 0, y0);
@@ -81,8 +80,22 @@ AVX2_FMA void ImdctLongAvx2(const float *lines, const float (*cosine)[kImdctColu
     _mm256_store_ps(y + 16, y16);
     _mm256_store_ps(y + 24, y24);
     _mm256_store_ps(y + 32, y32);
-    _mm256_store_ps(y + 40, y40);
     WindowAndOverlap(y, window, overlap, out, outStride);
+}
+
+AVX2_FMA void AliasReductionAvx2(float *lines, int boundaries, const float *cs, const float *ca) {
+    const __m256i reversed = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+    const __m256 c = _mm256_loadu_ps(cs), d = _mm256_loadu_ps(ca);
+    for (int s = 1; s <= boundaries; ++s) {
+        float *boundary = lines + 18 * s;
+        // Lane i: a = boundary[-1 - i] (loaded from below and reversed), b = boundary[i].
+        const __m256 a = _mm256_permutevar8x32_ps(_mm256_loadu_ps(boundary - 8), reversed);
+        const __m256 b = _mm256_loadu_ps(boundary);
+        _mm256_storeu_ps(
+            boundary - 8,
+            _mm256_permutevar8x32_ps(_mm256_sub_ps(_mm256_mul_ps(a, c), _mm256_mul_ps(b, d)), reversed));
+        _mm256_storeu_ps(boundary, _mm256_add_ps(_mm256_mul_ps(b, c), _mm256_mul_ps(a, d)));
+    }
 }
 
 AVX2_FMA void MidSideAvx2(float *left, float *right, int count) {
@@ -96,7 +109,8 @@ AVX2_FMA void MidSideAvx2(float *left, float *right, int count) {
     MidSideByFours(left, right, i, count);
 }
 
-constexpr DecoderKernels kAvx2Kernels = {"avx2", Dct32Sse2, MatrixingSse2, SynthesisWindowAvx2, Pcm16Avx2, ImdctLongAvx2, MidSideAvx2};
+constexpr DecoderKernels kAvx2Kernels = {"avx2",    Dct32Sse2,     MatrixingSse2,      SynthesisWindowAvx2,
+                                         Pcm16Avx2, ImdctLongAvx2, AliasReductionAvx2, MidSideAvx2};
 
 bool ProcessorHasAvx2() {
     __builtin_cpu_init();

@@ -79,7 +79,7 @@ void Dct32Registers(const float *in, const DctFactorTable &factors, __m128 out[8
     for (int m = 0; m < 8; ++m) {
         const __m128 t = transformed[m].v, next = transformed[m + 1].v;
         const __m128 s = _mm_add_ps(t, next);
-        const __m128 first = _mm_shuffle_ps(t, s, _MM_SHUFFLE(3, 1, 2, 0));   // T.a, T.c, S.b, S.d
+        const __m128 first = _mm_shuffle_ps(t, s, _MM_SHUFFLE(3, 1, 2, 0));     // T.a, T.c, S.b, S.d
         const __m128 second = _mm_shuffle_ps(s, next, _MM_SHUFFLE(2, 0, 3, 0)); // ., S.d, ., T'.c
         out[m] = _mm_add_ps(first, _mm_or_ps(_mm_and_ps(second, oddLanes), evenNegativeZero));
     }
@@ -119,10 +119,10 @@ void MatrixingSse2(const float *subbands, double *v, const DctFactorTable &facto
     Dct32Registers(subbands, factors, x);
     x[8] = _mm_set1_ps(-0.0f);
     for (int q = 0; q < 4; ++q) {
-        StoreWide(v + 4 * q, x[4 + q]);                                   // x[16..31]
+        StoreWide(v + 4 * q, x[4 + q]);                                    // x[16..31]
         StoreWide(v + 16 + 4 * q, Negated(Downwards(x[8 - q], x[7 - q]))); // 0, -x[31..17]
         StoreWide(v + 32 + 4 * q, Negated(Downwards(x[4 - q], x[3 - q]))); // -x[16..1]
-        StoreWide(v + 48 + 4 * q, Negated(x[q]));                         // -x[0..15]
+        StoreWide(v + 48 + 4 * q, Negated(x[q]));                          // -x[0..15]
     }
 }
 
@@ -165,9 +165,9 @@ int32_t Pcm16Sse2(const double *sums, int16_t *stereo, int32_t channel) {
 void ImdctLongSse2(const float *lines, const float (*cosine)[kImdctColumns], const float *window,
                    float *overlap, float *out, int outStride) {
     // Named accumulators of four columns each (an array of them would live on the stack): columns
-    // 0..19 hold outputs 0..17, columns 24..43 outputs 18..35.
+    // 0..19 hold outputs 0..17, columns 20..39 outputs 18..35.
     __m128 y0 = _mm_setzero_ps(), y4 = y0, y8 = y0, y12 = y0, y16 = y0;
-    __m128 y24 = y0, y28 = y0, y32 = y0, y36 = y0, y40 = y0;
+    __m128 y20 = y0, y24 = y0, y28 = y0, y32 = y0, y36 = y0;
     for (int k = 0; k < 18; ++k) {
         const __m128 x = _mm_set1_ps(lines[k]);
         const float *c = cosine[k];
@@ -176,11 +176,11 @@ void ImdctLongSse2(const float *lines, const float (*cosine)[kImdctColumns], con
         y8 = _mm_add_ps(y8, _mm_mul_ps(x, _mm_loadu_ps(c + 8)));
         y12 = _mm_add_ps(y12, _mm_mul_ps(x, _mm_loadu_ps(c + 12)));
         y16 = _mm_add_ps(y16, _mm_mul_ps(x, _mm_loadu_ps(c + 16)));
+        y20 = _mm_add_ps(y20, _mm_mul_ps(x, _mm_loadu_ps(c + 20)));
         y24 = _mm_add_ps(y24, _mm_mul_ps(x, _mm_loadu_ps(c + 24)));
         y28 = _mm_add_ps(y28, _mm_mul_ps(x, _mm_loadu_ps(c + 28)));
         y32 = _mm_add_ps(y32, _mm_mul_ps(x, _mm_loadu_ps(c + 32)));
         y36 = _mm_add_ps(y36, _mm_mul_ps(x, _mm_loadu_ps(c + 36)));
-        y40 = _mm_add_ps(y40, _mm_mul_ps(x, _mm_loadu_ps(c + 40)));
     }
     alignas(16) float y[kImdctColumns];
     _mm_store_ps(y + 0, y0);
@@ -188,19 +188,34 @@ void ImdctLongSse2(const float *lines, const float (*cosine)[kImdctColumns], con
     _mm_store_ps(y + 8, y8);
     _mm_store_ps(y + 12, y12);
     _mm_store_ps(y + 16, y16);
+    _mm_store_ps(y + 20, y20);
     _mm_store_ps(y + 24, y24);
     _mm_store_ps(y + 28, y28);
     _mm_store_ps(y + 32, y32);
     _mm_store_ps(y + 36, y36);
-    _mm_store_ps(y + 40, y40);
     WindowAndOverlap(y, window, overlap, out, outStride);
+}
+
+void AliasReductionSse2(float *lines, int boundaries, const float *cs, const float *ca) {
+    for (int s = 1; s <= boundaries; ++s) {
+        float *boundary = lines + 18 * s;
+        // Lanes i = 0..3 and 4..7: a = boundary[-1 - i] (loaded from below and reversed), b = boundary[i].
+        for (int q = 0; q < 8; q += 4) {
+            const __m128 a = Reversed(_mm_loadu_ps(boundary - 4 - q));
+            const __m128 b = _mm_loadu_ps(boundary + q);
+            const __m128 c = _mm_loadu_ps(cs + q), d = _mm_loadu_ps(ca + q);
+            _mm_storeu_ps(boundary - 4 - q, Reversed(_mm_sub_ps(_mm_mul_ps(a, c), _mm_mul_ps(b, d))));
+            _mm_storeu_ps(boundary + q, _mm_add_ps(_mm_mul_ps(b, c), _mm_mul_ps(a, d)));
+        }
+    }
 }
 
 void MidSideSse2(float *left, float *right, int count) {
     MidSideByFours(left, right, 0, count);
 }
 
-constexpr DecoderKernels kSse2Kernels = {"sse2", Dct32Sse2, MatrixingSse2, SynthesisWindowSse2, Pcm16Sse2, ImdctLongSse2, MidSideSse2};
+constexpr DecoderKernels kSse2Kernels = {"sse2",    Dct32Sse2,     MatrixingSse2,      SynthesisWindowSse2,
+                                         Pcm16Sse2, ImdctLongSse2, AliasReductionSse2, MidSideSse2};
 
 } // namespace
 

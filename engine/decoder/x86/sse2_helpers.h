@@ -62,20 +62,21 @@ inline void MidSideByFours(float *left, float *right, int from, int count) {
 }
 
 // The long IMDCT's last step, shared by both forms once the outputs are known: `y` in the
-// kernel's column layout (outputs 18..35 from y + 24 on), each group of four inside one store.
+// kernel's column layout (outputs 18..35 from y + 20 on), each group of four inside one store.
 // The window, the overlap-add and the strided output.
 inline void WindowAndOverlap(const float *y, const float *window, float *overlap, float *out, int outStride) {
     alignas(16) float first[16];
     for (int i = 0; i < 16; i += 4) {
         const __m128 previous = _mm_loadu_ps(overlap + i);
-        _mm_store_ps(first + i, _mm_add_ps(previous, _mm_mul_ps(_mm_load_ps(y + i), _mm_loadu_ps(window + i))));
-        _mm_storeu_ps(overlap + i, _mm_mul_ps(_mm_load_ps(y + 24 + i), _mm_loadu_ps(window + 18 + i)));
+        _mm_store_ps(first + i,
+                     _mm_add_ps(previous, _mm_mul_ps(_mm_load_ps(y + i), _mm_loadu_ps(window + i))));
+        _mm_storeu_ps(overlap + i, _mm_mul_ps(_mm_load_ps(y + 20 + i), _mm_loadu_ps(window + 18 + i)));
     }
     for (int i = 0; i < 16; ++i)
         out[i * outStride] = first[i];
     for (int i = 16; i < 18; ++i) {
         out[i * outStride] = overlap[i] + y[i] * window[i];
-        overlap[i] = y[24 + i] * window[18 + i];
+        overlap[i] = y[20 + i] * window[18 + i];
     }
 }
 

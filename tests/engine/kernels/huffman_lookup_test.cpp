@@ -39,7 +39,8 @@ TEST(HuffmanLookup, DecodesAsTheTreeWalk) {
             std::vector<uint8_t> bytes(64, fill);
             q2::Layer3BitReader walk(bytes.data(), bytes.size()), table(bytes.data(), bytes.size());
             for (int code = 0; code < 40; ++code) {
-                ASSERT_EQ(q2::DecodeHuffman(*t.lookup, table), q2::DecodeHuffman(*t.tree, walk)) << "tree " << t.number;
+                ASSERT_EQ(q2::DecodeHuffman(*t.lookup, table), q2::DecodeHuffman(*t.tree, walk))
+                    << "tree " << t.number;
                 ASSERT_EQ(table.Position(), walk.Position()) << "tree " << t.number;
             }
         }

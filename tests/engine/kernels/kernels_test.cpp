@@ -44,10 +44,10 @@ protected:
     std::mt19937 random_;
 };
 
-// Tolerances, per kernel: the DCT, the windowing, the conversion and mid/side repeat the reference's
-// operations exactly; the IMDCT too, but its float sums are allowed a few units in the last
-// place of their magnitude, should a compiler contract the reference's products into fused
-// multiply-adds.
+// Tolerances, per kernel: the DCT, the windowing, the conversion, alias reduction and mid/side
+// repeat the reference's operations exactly; the IMDCT too, but its float sums are allowed a few
+// units in the last place of their magnitude, should a compiler contract the reference's
+// products into fused multiply-adds.
 constexpr double kImdctRelativeTolerance = 4.0 * std::numeric_limits<float>::epsilon();
 
 // The DCT's factors as the synthesis builds them.
@@ -55,8 +55,9 @@ void FillDctFactors(q2::DctFactorTable &factors) {
     for (int level = 0; level < 5; ++level)
         for (int k = 0; k < 16; ++k)
             factors[level][k] =
-                k < (16 >> level) ? static_cast<float>(1.0 / (2.0 * std::cos(M_PI * (2 * k + 1) / (64 >> level))))
-                                  : 0.0f;
+                k < (16 >> level)
+                    ? static_cast<float>(1.0 / (2.0 * std::cos(M_PI * (2 * k + 1) / (64 >> level))))
+                    : 0.0f;
 }
 
 TEST_P(KernelTest, Dct32AndMatrixingEqualReference) {
@@ -104,9 +105,27 @@ TEST_P(KernelTest, Pcm16ConversionEqualsReference) {
     // Ties, both limits and their neighbours, signed zeros and values that are not numbers.
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
-    const double special[] = {0.5,      -0.5,     1.5,      -1.5,     2.5,      -0.0,    0.0,  32767.5,
-                              32767.49, -32768.5, -32768.49, 32768.0, -32769.0, 1e300,   -1e300, nan,
-                              -nan,     inf,      -inf,     0.49999999999999994, -0.49999999999999994};
+    const double special[] = {0.5,
+                              -0.5,
+                              1.5,
+                              -1.5,
+                              2.5,
+                              -0.0,
+                              0.0,
+                              32767.5,
+                              32767.49,
+                              -32768.5,
+                              -32768.49,
+                              32768.0,
+                              -32769.0,
+                              1e300,
+                              -1e300,
+                              nan,
+                              -nan,
+                              inf,
+                              -inf,
+                              0.49999999999999994,
+                              -0.49999999999999994};
     for (int round = 0; round < 400; ++round) {
         double sums[32];
         for (int n = 0; n < 32; ++n) {
@@ -126,9 +145,8 @@ TEST_P(KernelTest, Pcm16ConversionEqualsReference) {
             const int32_t gotClips = simd_->pcm16(sums, got, channel);
             ASSERT_EQ(gotClips, expectedClips) << "round " << round << ", channel " << channel;
             for (int i = 0; i < 64; ++i)
-                ASSERT_EQ(got[i], expected[i])
-                    << "round " << round << ", channel " << channel << ", sample " << i << " from "
-                    << sums[i / 2];
+                ASSERT_EQ(got[i], expected[i]) << "round " << round << ", channel " << channel << ", sample "
+                                               << i << " from " << sums[i / 2];
         }
     }
 }
@@ -184,6 +202,25 @@ TEST_P(KernelTest, LongImdctEqualsReference) {
                 ASSERT_EQ(gotOut[i], 7.0f) << "wrote between the slots at " << i;
             }
         }
+    }
+}
+
+TEST_P(KernelTest, AliasReductionEqualsReference) {
+    SCOPED_TRACE(Seed());
+    float cs[8], ca[8];
+    for (int i = 0; i < 8; ++i) {
+        cs[i] = Uniform(1.0f);
+        ca[i] = Uniform(1.0f);
+    }
+    for (int boundaries : {0, 1, 2, 17, 31}) {
+        std::vector<float> lines(576);
+        for (float &x : lines)
+            x = Spread(1e4f);
+        std::vector<float> expected = lines;
+        plain_->aliasReduction(expected.data(), boundaries, cs, ca);
+        simd_->aliasReduction(lines.data(), boundaries, cs, ca);
+        for (int i = 0; i < 576; ++i)
+            ASSERT_EQ(lines[i], expected[i]) << boundaries << " boundaries, line " << i;
     }
 }
 
