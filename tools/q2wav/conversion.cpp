@@ -13,8 +13,10 @@ namespace q2wav {
 
 namespace {
 
-// Short, so that the end of a conversion is noticed soon; the polls cost next to nothing.
-constexpr std::chrono::milliseconds kPollInterval{20};
+// Short, so that the end of a conversion is noticed soon: a whole file often decodes in a tenth
+// of a second, and every millisecond waited after its end is added to the conversion. A poll
+// is a few atomic reads, so even 32 workers polling this often cost a fraction of a percent.
+constexpr std::chrono::milliseconds kPollInterval{2};
 
 std::string EngineError(int32_t code) {
     return std::string(EngineMessage(code)) + " (engine error " + std::to_string(code) + ")";
@@ -117,7 +119,14 @@ ConversionResult ConvertFile(const std::string &input, const std::string &wav,
     if (MPEG_Play() != 0) {
         code = MPEG_LastError();
         MPEG_Close();
-        return Fail(wav, "cannot create " + wav + ": " + EngineError(code), true);
+        // The engine reports any sink it cannot open as a memory failure; say what the
+        // system says about the folder when that is the cause.
+        const size_t slash = wav.find_last_of('/');
+        const std::string folder = slash == std::string::npos ? "." : wav.substr(0, slash == 0 ? 1 : slash);
+        std::string reason;
+        if (access(folder.c_str(), W_OK | X_OK) != 0) reason = std::string(std::strerror(errno)) + "; ";
+        // Not created by us: whatever is there stays.
+        return Fail(wav, "cannot create " + wav + ": " + reason + EngineError(code), false);
     }
     int32_t failure = 0;
     for (;;) {
