@@ -176,6 +176,17 @@ TEST_F(Q2wav, AnInterruptedConversionLeavesNoHalfWrittenFile) {
     EXPECT_FALSE(Exists(output));
 }
 
+TEST_F(Q2wav, WhatStandsInTheWayOfTheWavFileIsLeftAlone) {
+    const std::string input = Silent("song.mp3", 5);
+    ASSERT_EQ(mkdir(folder_.File("song.wav").c_str(), 0755), 0);
+    const ToolRun run = RunQ2wav(folder_, Quoted(input));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("cannot create"), std::string::npos) << run.err;
+    struct stat info;
+    ASSERT_EQ(stat(folder_.File("song.wav").c_str(), &info), 0) << "the folder in the way was removed";
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+}
+
 TEST_F(Q2wav, BadUsageExitsWith2) {
     EXPECT_EQ(RunQ2wav(folder_, "").exitCode, 2);
     EXPECT_EQ(RunQ2wav(folder_, "-j 0 x.mp3").exitCode, 2);
