@@ -124,7 +124,6 @@ int32_t OpenStream(EngineContext &context) {
         RecordError(Q2_ERR_ENGINE);
         return -1;
     }
-    (void)got;
     return 0;
 }
 
