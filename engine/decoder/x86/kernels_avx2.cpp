@@ -45,19 +45,35 @@ AVX2_FMA void SynthesisWindowAvx2(const double *window, const double *const rows
     _mm256_storeu_pd(sums + 28, s7);
 }
 
+// Four sums rounded half away from zero and limited to 16 bits, in 32-bit lanes; `outside`
+// gathers the lanes that lie outside (-32768.5, 32767.5), NaN included.
+AVX2_FMA __m128i RoundedFour(const double *sums, __m256d &outside) {
+    const __m256d y = _mm256_loadu_pd(sums);
+    const __m256d half = _mm256_or_pd(_mm256_and_pd(y, _mm256_set1_pd(-0.0)), _mm256_set1_pd(0.5));
+    const __m256d limited = _mm256_min_pd(_mm256_max_pd(_mm256_add_pd(y, half), _mm256_set1_pd(-32768.0)),
+                                          _mm256_set1_pd(32767.0));
+    outside = _mm256_or_pd(outside, _mm256_or_pd(_mm256_cmp_pd(y, _mm256_set1_pd(-32768.5), _CMP_NGT_UQ),
+                                                 _mm256_cmp_pd(y, _mm256_set1_pd(32767.5), _CMP_NLT_UQ)));
+    return _mm256_cvttpd_epi32(limited);
+}
+
 AVX2_FMA int32_t Pcm16Avx2(const double *sums, int16_t *stereo, int32_t channel) {
-    int32_t clipCount = 0;
-    for (int n = 0; n < 32; n += 4) {
-        const __m256d y = _mm256_loadu_pd(sums + n);
-        const __m256d half = _mm256_or_pd(_mm256_and_pd(y, _mm256_set1_pd(-0.0)), _mm256_set1_pd(0.5));
-        const __m256d limited = _mm256_min_pd(_mm256_max_pd(_mm256_add_pd(y, half), _mm256_set1_pd(-32768.0)),
-                                              _mm256_set1_pd(32767.0));
-        const __m256d inside = _mm256_and_pd(_mm256_cmp_pd(y, _mm256_set1_pd(-32768.5), _CMP_GT_OQ),
-                                             _mm256_cmp_pd(y, _mm256_set1_pd(32767.5), _CMP_LT_OQ));
-        clipCount += ClearLanes(_mm256_movemask_pd(inside), 4);
-        MergeChannel(stereo + 2 * n, _mm256_cvttpd_epi32(limited), channel);
+    __m256d outside = _mm256_setzero_pd();
+    const __m256i low = _mm256_set1_epi32(0xFFFF);
+    for (int n = 0; n < 32; n += 8) {
+        const __m128i first = RoundedFour(sums + n, outside);
+        const __m128i second = RoundedFour(sums + n + 4, outside);
+        const __m256i samples = _mm256_inserti128_si256(_mm256_castsi128_si256(first), second, 1);
+        // Eight stereo frames at once: this channel's halves replaced, the other's kept.
+        __m256i *frames = reinterpret_cast<__m256i *>(stereo + 2 * n);
+        const __m256i old = _mm256_loadu_si256(frames);
+        const __m256i merged =
+            channel == 0 ? _mm256_or_si256(_mm256_andnot_si256(low, old), _mm256_and_si256(samples, low))
+                         : _mm256_or_si256(_mm256_and_si256(old, low), _mm256_slli_epi32(samples, 16));
+        _mm256_storeu_si256(frames, merged);
     }
-    return clipCount;
+    // Limiting is rare: the sums are counted one by one only when some were limited.
+    return _mm256_movemask_pd(outside) == 0 ? 0 : OutOfRangeCount(sums);
 }
 
 AVX2_FMA void ImdctLongAvx2(const float *lines, const float (*cosine)[kImdctColumns], const float *window,

@@ -32,6 +32,14 @@ inline int32_t ClearLanes(int mask, int lanes) {
     return lanes - kSetBits[mask & 15];
 }
 
+// How many of the 32 sums lie outside (-32768.5, 32767.5), NaN included.
+inline int32_t OutOfRangeCount(const double *sums) {
+    int32_t count = 0;
+    for (int n = 0; n < 32; ++n)
+        count += !(sums[n] > -32768.5 && sums[n] < 32767.5);
+    return count;
+}
+
 // How many of the two lanes lie outside (-32768.5, 32767.5), NaN included.
 inline int32_t OutOfRange(__m128d y) {
     const __m128d inside =
