@@ -50,9 +50,10 @@ IniDocument::Line IniDocument::Parse(const QByteArray &raw) {
     QByteArray bytes = raw;
     if (bytes.startsWith(kUtf8Mark)) bytes.remove(0, kUtf8Mark.size());
     QString text = QString::fromLocal8Bit(bytes).trimmed();
-    // A mark after leading blanks is dropped too: a line rewritten without its blanks must still
-    // name the same key.
-    if (text.startsWith(QChar(0xFEFF))) text = text.mid(1).trimmed();
+    // Marks after leading blanks, or repeated, are dropped too: a line rewritten without them
+    // must still name the same key.
+    while (text.startsWith(QChar(0xFEFF)))
+        text = text.mid(1).trimmed();
     if (text.isEmpty() || text.startsWith(QLatin1Char(';'))) return line;
     if (text.startsWith(QLatin1Char('['))) {
         const qsizetype close = text.indexOf(QLatin1Char(']'));
