@@ -24,7 +24,7 @@ tests/fuzz/make_seeds.sh "$vectors" "$corpus"
 # Longest input per target: whole frames plus tags for the file targets, a few KiB for text.
 declare -A max_len=([fuzz_engine_wav]=12288 [fuzz_frame_decoders]=4200 [fuzz_mpeg_scan]=16384
                     [fuzz_playlist]=4096 [fuzz_inifile]=4096 [fuzz_tag_macro]=2048)
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:allocator_may_return_null=1
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export SDL_AUDIODRIVER=dummy QT_QPA_PLATFORM=offscreen
 logs=$build/logs
@@ -43,7 +43,7 @@ failed=0
 for i in "${!targets[@]}"; do
     t=${targets[$i]}
     if wait "${pids[$i]}"; then
-        summary=$(grep -E '^stat::number_of_executed_units|^#[0-9]+.*DONE' "$logs/$t.log" | tail -2 | tr '\n' ' ')
+        summary=$(grep -E '^stat::number_of_executed_units|^#[0-9]+.*DONE' "$logs/$t.log" | tail -2 | tr '\n' ' ' || true)
         echo "fuzz: $t: no finding ($summary)"
     else
         failed=1
