@@ -50,7 +50,9 @@ private:
     explicit RiffWaveWriter(int fd);
     bool FlushBuffer();
 
-    static constexpr size_t kBufferBytes = 256 * 1024;
+    // Large enough that the system calls cost nothing next to the copying (a few hundred for a
+    // song), small enough not to count in a converting process's memory.
+    static constexpr size_t kBufferBytes = 64 * 1024;
 
     int fd_ = -1;
     std::unique_ptr<uint8_t[]> buffer_;
