@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -18,6 +19,10 @@ struct TierCase {
     q2::KernelTier tier;
     const char *name;
 };
+
+void PrintTo(const TierCase &tier, std::ostream *out) {
+    *out << tier.name;
+}
 
 class KernelTest : public ::testing::TestWithParam<TierCase> {
 protected:
