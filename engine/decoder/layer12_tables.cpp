@@ -38,9 +38,6 @@ Layer12Tables Build() {
     t.GroupTableByLevels[3] = t.Groups3;
     t.GroupTableByLevels[5] = t.Groups5;
     t.GroupTableByLevels[9] = t.Groups9;
-    // Header decoding points LayerIIAllocTable at the allocation tables, by table number.
-    for (int table = 0; table < 5; ++table)
-        LayerIIAllocTables[table] = &Layer2AllocTables[table];
     return t;
 }
 
@@ -52,8 +49,14 @@ const Layer12Tables &SharedLayer12Tables() {
 }
 
 namespace {
-// Built with the library, so the allocation tables are registered before any header is read.
-const Layer12Tables &BuiltAtLoad = SharedLayer12Tables();
+// Registered with the library, so that header decoding finds the allocation tables before any
+// header is read (by table number). The float tables wait for the first decoder: building them
+// is the only use of the maths library, whose pages a process that never decodes then leaves alone.
+const bool AllocationTablesRegistered = [] {
+    for (int table = 0; table < 5; ++table)
+        LayerIIAllocTables[table] = &Layer2AllocTables[table];
+    return true;
+}();
 } // namespace
 
 } // namespace q2

@@ -161,12 +161,11 @@ constexpr struct EightBitTable {
     }
 } EightBit;
 
-const bool BuiltAtLoad = (RebuildSynthesisTables(kUnityScaleFactor), true);
-
 } // namespace
 
+// Built at each open, not when the library loads: a process that loads the engine without
+// decoding (the parent of q2wav's workers, say) then never touches the maths library's pages.
 void RebuildSynthesisTables(int32_t scaleFactor) {
-    (void)BuiltAtLoad;
     for (int i = 0; i < 512; ++i) {
         Window[i] =
             static_cast<float>(static_cast<double>(kSynthesisWindowCoefficients[i]) * scaleFactor / 65536.0);
