@@ -48,6 +48,11 @@ extern std::atomic<float> SubbandFloats[18];
 extern std::atomic<int32_t> PauseRequest;
 extern std::atomic<int32_t> StopRequest;
 
+// Copies the caller's settings (not the play state, position or end flag) from one context to
+// another: an output that needs settings of its own, such as a further WAV file of the same
+// conversion, is made from such a copy. A field added to the context belongs here too.
+void CopySettings(const EngineContext &from, EngineContext &to);
+
 inline void RecordError(int32_t code) {
     LastError.store(code, std::memory_order_relaxed);
 }

@@ -115,6 +115,7 @@ int32_t OpenStream(EngineContext &context) {
     Header.MonoEntry = SelectMonoEntry(eightBit, mono, Header.DownsampleIndex);
     Header.BlockBytes = SynthesisBlockBytes(eightBit, mono, Header.DownsampleIndex);
     if (eightBit != 0) context.BitsPerSample = 8;
+    session.outputRateAtOpen = context.OutputRate.load();
     session.bytesPerOutputSample = Header.BlockBytes / (32 >> Header.DownsampleIndex);
 
     session.decoder.reset(Decoder::Create(Header.DownsampleIndex, context, nullptr, stream));
@@ -154,6 +155,9 @@ int32_t StartPlayback(EngineContext &context) {
     context.EndOfStream.store(0);
     if (!session.stream) return -1;
     PcmFill = 0;
+    // Every play starts from the first frame, at its rate, however far a former play got: the
+    // first WAV file is made at that rate and not left empty for a numbered one.
+    context.OutputRate.store(session.outputRateAtOpen);
     std::unique_ptr<OutputSink> sink = OutputSink::Create(context);
     if (!sink) {
         RecordError(Q2_ERR_MEMORY);
@@ -163,6 +167,7 @@ int32_t StartPlayback(EngineContext &context) {
     {
         std::lock_guard lock(session.sinkLock);
         session.sink = std::move(sink);
+        session.sinkPaused = false;
     }
     ChooseSampleWindow(session);
     StopRequest.store(0);
@@ -198,6 +203,10 @@ void StopPlayback(EngineContext &context) {
     if (session.decoder) session.decoder->Rebind(context, nullptr, *session.stream);
     session.stream->Rewind();
     PauseRequest.store(0);
+    {
+        std::lock_guard lock(session.sinkLock);
+        session.sinkPaused = false;
+    }
     context.PlayState.store(Q2_STATE_STOPPED);
 }
 
@@ -206,6 +215,7 @@ void PausePlayback(EngineContext &context) {
     PauseRequest.store(1);
     {
         std::lock_guard lock(session.sinkLock);
+        session.sinkPaused = true;
         if (session.sink) session.sink->Pause();
     }
     context.PlayState.store(Q2_STATE_PAUSED);
@@ -216,6 +226,7 @@ void ResumePlayback(EngineContext &context) {
     context.PlayState.store(Q2_STATE_PLAYING);
     {
         std::lock_guard lock(session.sinkLock);
+        session.sinkPaused = false;
         if (session.sink) session.sink->Restart();
     }
     PauseRequest.store(0);

@@ -4,13 +4,16 @@
 // Who touches what: the thread is the only user of the decoder, the bit reader, PcmBuffer and
 // the frame header while it runs; it reads and decodes each frame holding `streamLock`, which a
 // seek takes too. The sink pointer changes only under `sinkLock` (the thread re-creates the sink
-// when the sampling rate changes), and the caller's thread reaches the sink only under it.
+// when the sampling rate changes), and the caller's thread reaches the sink only under it. A
+// pause and a resume are recorded under `sinkLock` too, so that a sink the thread installs
+// after a rate change starts paused exactly when the caller's last word was a pause.
 #pragma once
 
 #include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "api/engine_context.h"
@@ -37,6 +40,7 @@ struct PlaybackSession {
     std::unique_ptr<Decoder> decoder;
     std::unique_ptr<OutputSink> sink;
     std::mutex sinkLock;
+    bool sinkPaused = false; // under sinkLock: MPEG_Pause came and no MPEG_Resume since
     std::mutex streamLock;
     std::thread thread;
 
@@ -50,7 +54,13 @@ struct PlaybackSession {
     static constexpr int32_t kStagingBytes = 16384;
     alignas(64) uint8_t staging[kStagingBytes] = {};
     int32_t samplesPerFrameAtOpen = 1152;
+    int32_t outputRateAtOpen = 44100; // the rate the first frame is played at
     int32_t bytesPerOutputSample = 4; // all channels of one output sample
+
+    // A further WAV file after a rate change (thread only): its name, and the settings its sink
+    // is made from, which name it in place of the caller's file. They outlive that sink.
+    std::string numberedWavName;
+    EngineContext numberedWavSettings;
 
     StreamFacts facts;
     // An output failure the thread left for the caller (see TakeThreadError).

@@ -1,8 +1,11 @@
 // The playback thread: reads the stream frame by frame, decodes each frame into the PCM block
 // that goes to the sink, follows gain and sampling-rate changes, and carries out pause and stop.
+#include <unistd.h>
+
 #include <chrono>
 #include <cstring>
 
+#include "api/numbered_wav_file.h"
 #include "api/playback_session.h"
 #include "api/thread_priority.h"
 #include "decoder/synthesis.h"
@@ -17,34 +20,94 @@ constexpr std::chrono::milliseconds kPollInterval{77};
 
 enum class LoopEnd { StreamEnded, Stopped, OutputFailed };
 
-// Re-creates the sink when the stream's sampling rate has changed. False when the new sink
-// cannot be created (its error is recorded).
-bool FollowRateChange(EngineContext &context, PlaybackSession &session) {
+// Holds while a pause is requested. False when a stop came meanwhile.
+bool WaitWhilePaused(PlaybackSession &session) {
+    std::unique_lock lock(session.pauseLock);
+    while (PauseRequest.load() != 0) {
+        session.pauseWake.wait_for(lock, kPollInterval);
+        if (StopRequest.load() != 0) return false;
+    }
+    return true;
+}
+
+enum class RateFollow { Followed, Stopped, OutputFailed };
+
+// Hands the partly filled block to a sink that is about to be closed. A paused device drops
+// what it is given, and this block would have no later chance: a pause is waited out and the
+// block handed over again. False when a stop came meanwhile.
+bool HandOverPartBlock(PlaybackSession &session, OutputSink &sink) {
+    while (PcmFill != 0) {
+        const bool taken = sink.Write(PcmBuffer, PcmFill) >= 0;
+        // Only a device refuses a block for a pause; anything else is final.
+        const bool refusedForPause =
+            !taken && sink.Mode() == Q2_OP_WAVE_MAPPER && !sink.Failed() && StopRequest.load() == 0;
+        if (!refusedForPause) {
+            PcmFill = 0;
+            return true;
+        }
+        if (!WaitWhilePaused(session)) return false;
+    }
+    return true;
+}
+
+// The sink for the audio at the new rate. A WAV file holds one rate: the first file is kept as
+// it is and the audio goes on in a new numbered file beside it, made from settings that name
+// it, so that the caller's file name stays as the caller set it. Other outputs are made again
+// from the context. Null when it cannot be made (error 1 recorded).
+std::unique_ptr<OutputSink> CreateSinkAtNewRate(EngineContext &context, PlaybackSession &session) {
+    if (context.OutputMode != Q2_OP_WAVE_FILE || context.WavFilename == nullptr)
+        return OutputSink::Create(context);
+    if (!CreateNextNumberedWavFile(context.WavFilename, session.numberedWavName)) {
+        RecordError(Q2_ERR_OUTPUT);
+        return nullptr;
+    }
+    CopySettings(context, session.numberedWavSettings);
+    session.numberedWavSettings.WavFilename = session.numberedWavName.c_str();
+    std::unique_ptr<OutputSink> sink = OutputSink::Create(session.numberedWavSettings);
+    if (!sink) ::unlink(session.numberedWavName.c_str()); // the empty file made just now
+    return sink;
+}
+
+// Replaces the sink when the stream's sampling rate has changed.
+//
+// The former sink gets every sample decoded at the former rate, and a device plays them all
+// before it is opened again at the new rate. Meanwhile that sink stays the session's, so a
+// pause holds the wait (the device keeps its queue), a resume continues it and a stop ends it;
+// closing a paused device that still holds audio would wait for ever.
+RateFollow FollowRateChange(EngineContext &context, PlaybackSession &session) {
     const int32_t forced = context.ForcedOutputRate.load();
     const int32_t target = forced >= 0 ? forced : Header.SamplingRate >> Header.DownsampleIndex;
-    if (target == context.OutputRate.load()) return true;
+    if (target == context.OutputRate.load()) return RateFollow::Followed;
+
+    OutputSink &former = *session.decoder->sink;
+    if (!HandOverPartBlock(session, former)) return RateFollow::Stopped;
+    former.Drain();
 
     std::unique_ptr<OutputSink> old;
     {
         std::lock_guard lock(session.sinkLock);
         old = std::move(session.sink);
     }
-    // The samples decoded at the former rate still belong to the former sink.
-    FlushPcmBuffer(old.get());
-    old->Close();
+    session.decoder->Rebind(context, nullptr, *session.stream);
+    const bool closed = old->Close() && !old->Failed();
     old.reset();
+    if (!closed) return RateFollow::OutputFailed;
+    // Nothing more is played: no output is opened for the new rate.
+    if (StopRequest.load() != 0) return RateFollow::Stopped;
 
     context.OutputRate.store(target);
-    std::unique_ptr<OutputSink> fresh = OutputSink::Create(context);
-    if (!fresh) {
-        session.decoder->Rebind(context, nullptr, *session.stream);
-        return false;
-    }
-    if (PauseRequest.load() != 0) fresh->Pause();
+    std::unique_ptr<OutputSink> fresh = CreateSinkAtNewRate(context, session);
+    if (!fresh) return RateFollow::OutputFailed;
     session.decoder->Rebind(context, fresh.get(), *session.stream);
-    std::lock_guard lock(session.sinkLock);
-    session.sink = std::move(fresh);
-    return true;
+    {
+        std::lock_guard lock(session.sinkLock);
+        if (session.sinkPaused) fresh->Pause();
+        session.sink = std::move(fresh);
+    }
+    // A pause that came during the change holds here, before the first frame at the new rate
+    // is decoded, so that none of its blocks goes to a paused sink.
+    if (!WaitWhilePaused(session)) return RateFollow::Stopped;
+    return RateFollow::Followed;
 }
 
 void DecodeFrame(PlaybackSession &session) {
@@ -104,16 +167,6 @@ void DecodeWithinWindow(PlaybackSession &session, uint32_t frameIndex) {
     if (last > first) AppendPcm(session.decoder->sink, session.staging + first, last - first);
 }
 
-// Holds while a pause is requested. False when a stop came meanwhile.
-bool WaitWhilePaused(PlaybackSession &session) {
-    std::unique_lock lock(session.pauseLock);
-    while (PauseRequest.load() != 0) {
-        session.pauseWake.wait_for(lock, kPollInterval);
-        if (StopRequest.load() != 0) return false;
-    }
-    return true;
-}
-
 LoopEnd PlayFrames(EngineContext &context, PlaybackSession &session) {
     int32_t builtGain = SynthesisScaleFactor();
     for (;;) {
@@ -146,7 +199,14 @@ LoopEnd PlayFrames(EngineContext &context, PlaybackSession &session) {
             }
             // Checked on every frame, not only when the header word changed: a seek reads (and
             // does not play) the frame where a new rate may begin.
-            if (!FollowRateChange(context, session)) return LoopEnd::OutputFailed;
+            switch (FollowRateChange(context, session)) {
+            case RateFollow::Followed:
+                break;
+            case RateFollow::Stopped:
+                return LoopEnd::Stopped;
+            case RateFollow::OutputFailed:
+                return LoopEnd::OutputFailed;
+            }
             if (Header.ErrorProtection != 0) stream.ReadBits(16); // the CRC word is not checked
             DecodeWithinWindow(session, counter - 1);
         }

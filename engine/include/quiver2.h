@@ -105,6 +105,11 @@ QUIVER2_API q2_bool MPEG_GetEndOfStream(void);
 /* Settings */
 QUIVER2_API void MPEG_SetInputFilename(const char *name);
 QUIVER2_API const char *MPEG_GetInputFilename(void);
+/* The WAV file of output mode 2, created (or cut to length 0) by MPEG_Play.
+   A WAV file holds one sampling rate: when the stream's rate changes, the
+   file is finished as it is and the audio goes on in a new file beside it,
+   named with " (2)" added before the extension (" (3)" after the next
+   change, and so on), always a name no file has yet. */
 QUIVER2_API void MPEG_SetWAVFilename(const char *name);
 QUIVER2_API const char *MPEG_GetWAVFilename(void);
 QUIVER2_API void MPEG_SetOutputMode(int32_t mode);

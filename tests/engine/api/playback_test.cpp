@@ -1,13 +1,14 @@
 // Playback through the exports: what reaches the WAV file or the sound device, from which
 // frame to which, at which gain and rate, and how the thread ends.
 #include <sys/resource.h>
-
-#include <csignal>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <mutex>
@@ -464,16 +465,61 @@ TEST_F(EncodedPlayback, AGainChangeWhilePlayingTakesEffectAtAFrameBoundary) {
     EXPECT_EQ(sequence.find('F', firstHalf), std::string::npos) << sequence;
 }
 
-TEST_F(EncodedPlayback, ASamplingRateChangeRecreatesTheOutput) {
-    const std::string first = folder_.File("first.wav"), second = folder_.File("second.wav");
-    if (!MakeSoxWav(first, 1.0, 44100, 2, "sine 440") || !MakeSoxWav(second, 1.0, 48000, 2, "sine 880") ||
-        !Encode(first, folder_.File("first.mp3"), "-b 128 -t") ||
-        !Encode(second, folder_.File("second.mp3"), "-b 128 -t"))
-        GTEST_SKIP() << "sox or lame is missing";
-    const std::vector<uint8_t> a = ReadBytes(folder_.File("first.mp3"));
-    const std::vector<uint8_t> b = ReadBytes(folder_.File("second.mp3"));
-    const std::string joined = folder_.File("joined.mp3");
-    WriteBytes(joined, Joined(a, b));
+// Parts of a tone encoded by lame at the given rates, without an information frame (whose
+// frame count would end the joined stream after its first part), each also converted alone,
+// and the stream of all of them joined. The part at 22.05 kHz is MPEG-2 (576 samples a frame).
+struct RateChangeStream {
+    std::string joined;
+    std::vector<WavFile> parts; // each part converted alone
+    bool made = false;
+};
+
+RateChangeStream MakeRateChangeStream(const TempFolder &folder, const std::vector<int32_t> &rates,
+                                      double seconds) {
+    RateChangeStream stream;
+    stream.joined = folder.File("joined.mp3");
+    std::vector<uint8_t> joined;
+    for (size_t i = 0; i < rates.size(); ++i) {
+        const std::string name = folder.File("part" + std::to_string(i + 1));
+        if (!MakeSoxWav(name + ".wav", seconds, rates[i], 2, "sine " + std::to_string(440 + 220 * i)) ||
+            !Encode(name + ".wav", name + ".mp3", rates[i] < 32000 ? "-b 64 -t" : "-b 128 -t"))
+            return stream;
+        joined = Joined(joined, ReadBytes(name + ".mp3"));
+        EXPECT_TRUE(ConvertToWav(name + ".mp3", name + "-alone.wav"));
+        stream.parts.push_back(ReadWav(name + "-alone.wav"));
+    }
+    WriteBytes(stream.joined, joined);
+    stream.made = true;
+    return stream;
+}
+
+// A whole WAV file holding one part of a rate-change stream: its rate, every one of its
+// samples, and sizes that match. The first frame may differ a little: the synthesis keeps its
+// history across a change, and from the conversion before.
+void ExpectHoldsPart(const std::string &path, const WavFile &part) {
+    SCOPED_TRACE(path);
+    const WavFile wav = ReadWav(path);
+    ASSERT_TRUE(wav.valid);
+    EXPECT_EQ(wav.rate, part.rate);
+    EXPECT_EQ(wav.channels, part.channels);
+    EXPECT_EQ(wav.dataSize, wav.samples.size() * 2);
+    EXPECT_EQ(wav.riffSize, wav.fileSize - 8);
+    ASSERT_EQ(wav.Frames(), part.Frames());
+    const size_t skip = static_cast<size_t>(kFrameSamples) * 2;
+    ASSERT_GT(wav.samples.size(), skip);
+    const auto differ = std::mismatch(wav.samples.begin() + static_cast<long>(skip), wav.samples.end(),
+                                      part.samples.begin() + static_cast<long>(skip));
+    EXPECT_EQ(differ.first, wav.samples.end())
+        << "differs from the part alone from sample " << (differ.first - wav.samples.begin()) / 2;
+}
+
+bool Exists(const std::string &path) {
+    return access(path.c_str(), F_OK) == 0;
+}
+
+TEST_F(EncodedPlayback, ASamplingRateChangeReopensTheDeviceAtTheNewRate) {
+    const RateChangeStream stream = MakeRateChangeStream(folder_, {44100, 22050}, 1.0);
+    if (!stream.made) GTEST_SKIP() << "sox or lame is missing";
 
     // On the device: the blocks change from the first rate to the second. A short queue, so
     // that blocks of the first part are reported while it plays.
@@ -482,33 +528,89 @@ TEST_F(EncodedPlayback, ASamplingRateChangeRecreatesTheOutput) {
     MPEG_SetCallback(0, 1, CollectPlayedBlock);
     MPEG_SetAudioBuffersize(4096);
     MPEG_SetAudioBuffers(2);
-    MPEG_SetInputFilename(joined.c_str());
+    MPEG_SetOutputMode(Q2_OP_WAVE_MAPPER);
+    MPEG_SetInputFilename(stream.joined.c_str());
     ASSERT_EQ(MPEG_Open(), 0);
     EXPECT_EQ(MPEG_GetFrequency(), 44100);
     ASSERT_EQ(MPEG_Play(), 0);
     ASSERT_TRUE(WaitForEndOfStream(20000));
-    EXPECT_EQ(MPEG_GetFrequency(), 48000);
+    EXPECT_EQ(MPEG_GetFrequency(), 22050);
     MPEG_Stop();
     MPEG_Close();
     MPEG_SetCallback(0, 0, nullptr);
-    {
-        std::lock_guard lock(played.lock);
-        ASSERT_FALSE(played.rates.empty());
-        EXPECT_EQ(played.rates.front(), 44100);
-        EXPECT_EQ(played.rates.back(), 48000);
-    }
+    std::lock_guard lock(played.lock);
+    ASSERT_FALSE(played.rates.empty());
+    EXPECT_EQ(played.rates.front(), 44100);
+    EXPECT_EQ(played.rates.back(), 22050);
+}
 
-    // In a WAV file: the file is made anew at the new rate and holds the second part.
+TEST_F(EncodedPlayback, ASamplingRateChangeGoesOnInANumberedWavFileAndLosesNothing) {
+    const RateChangeStream stream = MakeRateChangeStream(folder_, {44100, 22050}, 1.0);
+    if (!stream.made) GTEST_SKIP() << "sox or lame is missing";
     const std::string wav = folder_.File("joined.wav");
-    ASSERT_TRUE(ConvertToWav(joined, wav));
-    const WavFile out = ReadWav(wav);
-    EXPECT_EQ(out.rate, 48000);
-    const WavFile alone = [&] {
-        const std::string w = folder_.File("second-alone.wav");
-        ConvertToWav(folder_.File("second.mp3"), w);
-        return ReadWav(w);
-    }();
-    EXPECT_EQ(out.Frames(), alone.Frames());
+    const std::string second = folder_.File("joined (2).wav"), third = folder_.File("joined (3).wav");
+
+    MPEG_SetInputFilename(stream.joined.c_str());
+    MPEG_SetWAVFilename(wav.c_str());
+    MPEG_SetOutputMode(Q2_OP_WAVE_FILE);
+    ASSERT_EQ(MPEG_Open(), 0);
+    ASSERT_EQ(MPEG_Play(), 0);
+    ASSERT_TRUE(WaitForEndOfStream(20000));
+    ASSERT_EQ(MPEG_Stop(), 0);
+    EXPECT_EQ(MPEG_LastError(), 0);
+    EXPECT_STREQ(MPEG_GetWAVFilename(), wav.c_str()) << "the caller's setting changed";
+    ExpectHoldsPart(wav, stream.parts[0]);
+    ExpectHoldsPart(second, stream.parts[1]);
+    EXPECT_FALSE(Exists(third));
+
+    // Played again: the first file is made anew at the first rate, and the second part goes
+    // into the next free name; the file of the play before is left as it is.
+    const std::vector<uint8_t> before = ReadBytes(second);
+    ASSERT_EQ(MPEG_Play(), 0);
+    ASSERT_TRUE(WaitForEndOfStream(20000));
+    ASSERT_EQ(MPEG_Stop(), 0);
+    MPEG_Close();
+    ExpectHoldsPart(wav, stream.parts[0]);
+    EXPECT_EQ(ReadBytes(second), before);
+    ExpectHoldsPart(third, stream.parts[1]);
+}
+
+TEST_F(EncodedPlayback, EachRateChangeStartsTheNextFreeNumberedFile) {
+    const RateChangeStream stream = MakeRateChangeStream(folder_, {44100, 22050, 48000}, 0.6);
+    if (!stream.made) GTEST_SKIP() << "sox or lame is missing";
+    // A file of someone else's where the third part would go.
+    const std::string taken = folder_.File("joined (3).wav");
+    const std::vector<uint8_t> foreign = {'n', 'o', 't', ' ', 'o', 'u', 'r', 's'};
+    WriteBytes(taken, foreign);
+
+    const std::string wav = folder_.File("joined.wav");
+    int32_t code = -1;
+    ASSERT_TRUE(ConvertToWav(stream.joined, wav, &code));
+    EXPECT_EQ(code, 0);
+    ExpectHoldsPart(wav, stream.parts[0]);
+    ExpectHoldsPart(folder_.File("joined (2).wav"), stream.parts[1]);
+    EXPECT_EQ(ReadBytes(taken), foreign);
+    ExpectHoldsPart(folder_.File("joined (4).wav"), stream.parts[2]);
+    EXPECT_FALSE(Exists(folder_.File("joined (5).wav")));
+}
+
+TEST_F(EncodedPlayback, ANumberedFileThatCannotBeMadeEndsTheThreadWithCode1) {
+    const RateChangeStream stream = MakeRateChangeStream(folder_, {44100, 22050}, 1.0);
+    if (!stream.made) GTEST_SKIP() << "sox or lame is missing";
+    // The longest name a folder takes: with " (2)" added it is too long to be made.
+    const std::string wav = folder_.File(std::string(NAME_MAX - 4, 'w') + ".wav");
+    MPEG_SetInputFilename(stream.joined.c_str());
+    MPEG_SetWAVFilename(wav.c_str());
+    MPEG_SetOutputMode(Q2_OP_WAVE_FILE);
+    ASSERT_EQ(MPEG_Open(), 0);
+    MPEG_LastError();
+    ASSERT_EQ(MPEG_Play(), 0);
+    ASSERT_TRUE(WaitForEndOfStream(20000)) << "the thread did not end after the output failed";
+    EXPECT_EQ(MPEG_LastError(), Q2_ERR_OUTPUT);
+    EXPECT_EQ(MPEG_Stop(), 0);
+    MPEG_Close();
+    // What was converted before the change is kept, whole.
+    ExpectHoldsPart(wav, stream.parts[0]);
 }
 
 TEST_F(EncodedPlayback, ASeekAcrossARateChangeRecreatesTheOutput) {
@@ -539,6 +641,96 @@ TEST_F(EncodedPlayback, ASeekAcrossARateChangeRecreatesTheOutput) {
     ASSERT_FALSE(played.rates.empty());
     EXPECT_EQ(played.rates.back(), 48000);
 }
+
+// A pause that lands while the thread changes the device over to a new sampling rate: the
+// thread has read the first frame at the new rate and waits for the queued audio of the former
+// rate to play before it opens the device again.
+struct PauseAtRateChangeCase {
+    const char *name;
+    int32_t delayMs; // after the thread has reached the change
+    bool resume;     // resume, else stop
+};
+
+class PauseAtRateChange : public EncodedPlayback,
+                          public testing::WithParamInterface<PauseAtRateChangeCase> {};
+
+// Blocks of the default size that `wav`'s samples fill, the last one partly.
+size_t BlocksOf(const WavFile &wav) {
+    const int64_t bytes = wav.Frames() * wav.channels * 2;
+    return static_cast<size_t>((bytes + 16383) / 16384);
+}
+
+TEST_P(PauseAtRateChange, PlaybackGoesOnAfterAResumeAndAStopEndsIt) {
+    const PauseAtRateChangeCase &c = GetParam();
+    const RateChangeStream stream = MakeRateChangeStream(folder_, {44100, 22050}, 1.0);
+    if (!stream.made) GTEST_SKIP() << "sox or lame is missing";
+    PlayedAudio played;
+    Played = &played;
+    MPEG_SetCallback(0, 1, CollectPlayedBlock);
+    MPEG_SetOutputMode(Q2_OP_WAVE_MAPPER);
+    MPEG_SetInputFilename(stream.joined.c_str());
+    ASSERT_EQ(MPEG_Open(), 0);
+    ASSERT_EQ(MPEG_Play(), 0);
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (MPEG_GetFrequency() != 22050 && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(MPEG_GetFrequency(), 22050) << "the thread never reached the change";
+    std::this_thread::sleep_for(std::chrono::milliseconds(c.delayMs));
+    ASSERT_TRUE(MPEG_Pause());
+    const auto playedCount = [&played] {
+        std::lock_guard lock(played.lock);
+        return played.rates.size();
+    };
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const size_t whenPaused = playedCount();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(playedCount(), whenPaused) << "audio played on while paused";
+
+    if (c.resume) {
+        ASSERT_TRUE(MPEG_Resume());
+        const bool ended = WaitForEndOfStream(10000);
+        const auto stopStart = Clock::now();
+        EXPECT_EQ(MPEG_Stop(), 0);
+        EXPECT_LT(Clock::now() - stopStart, std::chrono::seconds(2));
+        ASSERT_TRUE(ended) << "playback did not go on after the resume";
+        EXPECT_EQ(MPEG_LastError(), 0);
+        // Every block of both parts was played, the last partly filled one of each included.
+        std::lock_guard lock(played.lock);
+        const std::vector<int32_t> &rates = played.rates;
+        EXPECT_EQ(static_cast<size_t>(std::count(rates.begin(), rates.end(), 44100)),
+                  BlocksOf(stream.parts[0]));
+        EXPECT_EQ(static_cast<size_t>(std::count(rates.begin(), rates.end(), 22050)),
+                  BlocksOf(stream.parts[1]));
+    } else {
+        const auto stopStart = Clock::now();
+        EXPECT_EQ(MPEG_Stop(), 0);
+        EXPECT_LT(Clock::now() - stopStart, std::chrono::seconds(1)) << "the stop waited for the device";
+        EXPECT_EQ(MPEG_GetPlayState(), Q2_STATE_STOPPED);
+        // A new play starts from the first frame, at its rate, and is not paused.
+        {
+            std::lock_guard lock(played.lock);
+            played.rates.clear();
+        }
+        ASSERT_EQ(MPEG_Play(), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        EXPECT_EQ(MPEG_GetPlayState(), Q2_STATE_PLAYING);
+        EXPECT_EQ(MPEG_Stop(), 0);
+        std::lock_guard lock(played.lock);
+        ASSERT_FALSE(played.rates.empty()) << "nothing played after the stop";
+        EXPECT_EQ(played.rates.front(), 44100);
+    }
+    MPEG_Close();
+    MPEG_SetCallback(0, 0, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Transport, PauseAtRateChange,
+                         testing::Values(PauseAtRateChangeCase{"AtOnceThenResume", 0, true},
+                                         PauseAtRateChangeCase{"LaterThenResume", 300, true},
+                                         PauseAtRateChangeCase{"AtOnceThenStop", 0, false},
+                                         PauseAtRateChangeCase{"LaterThenStop", 300, false}),
+                         [](const testing::TestParamInfo<PauseAtRateChangeCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 // Polls the sub-band snapshot while `mp3` plays on the device; the largest magnitude seen.
 float LargestSubbandFloat(const std::string &mp3) {
