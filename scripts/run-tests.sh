@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: a Release build, then the whole suite again
 # under AddressSanitizer and UndefinedBehaviorSanitizer, then the concurrency tests
-# under ThreadSanitizer.
+# under ThreadSanitizer, then every fuzz target for a bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-packages.sh test
@@ -24,3 +24,5 @@ run_suite build-asan
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTREL_SANITIZE=thread
 cmake --build build-tsan -j"$jobs"
 run_suite build-tsan -L concurrency
+
+scripts/run-fuzz.sh "${KESTREL_FUZZ_SECONDS:-60}"
