@@ -1,5 +1,8 @@
 #include "conversion.h"
 
+#include <dirent.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -30,7 +33,7 @@ uint32_t Le(const unsigned char *p, int bytes) {
 }
 
 // Format and length of the data chunk of the WAV file the engine has finished.
-bool ReadWavFacts(const std::string &wav, ConversionResult &result) {
+template <typename Facts> bool ReadWavFacts(const std::string &wav, Facts &result) {
     FILE *file = std::fopen(wav.c_str(), "rb");
     if (file == nullptr) return false;
     unsigned char header[12];
@@ -61,8 +64,70 @@ bool ReadWavFacts(const std::string &wav, ConversionResult &result) {
     return found;
 }
 
-ConversionResult Fail(const std::string &wav, std::string why, bool started) {
+// The engine's numbered names for `wav`: "NAME (2).wav" and on, in the same folder. Returns
+// the number, or 0 for a file name that is not one of them.
+struct NumberedNames {
+    explicit NumberedNames(const std::string &wav) {
+        const size_t slash = wav.find_last_of('/');
+        folder = slash == std::string::npos ? "." : wav.substr(0, slash == 0 ? 1 : slash);
+        prefix = slash == std::string::npos ? "" : wav.substr(0, slash + 1);
+        const std::string name = slash == std::string::npos ? wav : wav.substr(slash + 1);
+        size_t dot = name.find_last_of('.');
+        if (dot == std::string::npos || dot == 0) dot = name.size();
+        stem = name.substr(0, dot) + " (";
+        extension = name.substr(dot);
+        extension.insert(extension.begin(), ')');
+    }
+
+    long NumberOf(const std::string &name) const {
+        if (name.size() <= stem.size() + extension.size() || name.compare(0, stem.size(), stem) != 0 ||
+            name.compare(name.size() - extension.size(), extension.size(), extension) != 0)
+            return 0;
+        const std::string digits = name.substr(stem.size(), name.size() - stem.size() - extension.size());
+        if (digits.empty() || digits.size() > 6 || digits[0] == '0' ||
+            !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return 0;
+        const long number = std::stol(digits);
+        return number >= 2 ? number : 0;
+    }
+
+    // The numbered files there now, as paths by number.
+    std::vector<std::pair<long, std::string>> Present() const {
+        std::vector<std::pair<long, std::string>> found;
+        DIR *dir = opendir(folder.c_str());
+        if (dir == nullptr) return found;
+        while (const dirent *entry = readdir(dir)) {
+            if (const long number = NumberOf(entry->d_name))
+                found.emplace_back(number, prefix + entry->d_name);
+        }
+        closedir(dir);
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+
+    std::string folder, prefix, stem, extension;
+};
+
+// The numbered files that have appeared since `before` was taken and are nobody else's: the
+// engine never writes over a file, so these are the ones it made for this conversion.
+std::vector<std::string> NewNumberedFiles(const NumberedNames &names,
+                                          const std::vector<std::pair<long, std::string>> &before,
+                                          const std::set<std::string> &othersTargets) {
+    std::vector<std::string> made;
+    for (const auto &[number, path] : names.Present()) {
+        const bool existed = std::find_if(before.begin(), before.end(), [&path](const auto &entry) {
+                                 return entry.second == path;
+                             }) != before.end();
+        if (!existed && othersTargets.count(path) == 0) made.push_back(path);
+    }
+    return made;
+}
+
+ConversionResult Fail(const std::string &wav, std::string why, bool started,
+                      const std::vector<std::string> &further = {}) {
     if (started) std::remove(wav.c_str());
+    for (const std::string &path : further)
+        std::remove(path.c_str());
     ConversionResult result;
     result.error = std::move(why);
     return result;
@@ -89,8 +154,8 @@ const char *EngineMessage(int32_t code) {
     }
 }
 
-ConversionResult ConvertFile(const std::string &input, const std::string &wav,
-                             const ProgressReport &progress) {
+ConversionResult ConvertFile(const std::string &input, const std::string &wav, const ProgressReport &progress,
+                             const std::set<std::string> &othersTargets) {
     if (access(input.c_str(), R_OK) != 0) {
         // The engine would only say "stream failure"; the system says why.
         const std::string reason = std::strerror(errno);
@@ -116,6 +181,10 @@ ConversionResult ConvertFile(const std::string &input, const std::string &wav,
     // from playing: whether any audio came out decides.
     const int32_t openCode = code;
 
+    // What a rate change adds is found by looking for new numbered files afterwards.
+    const NumberedNames numbered(wav);
+    const std::vector<std::pair<long, std::string>> numberedBefore = numbered.Present();
+
     if (MPEG_Play() != 0) {
         code = MPEG_LastError();
         MPEG_Close();
@@ -139,7 +208,7 @@ ConversionResult ConvertFile(const std::string &input, const std::string &wav,
             MPEG_Stop();
             MPEG_Close();
             MPEG_LastError();
-            return Fail(wav, "interrupted", true);
+            return Fail(wav, "interrupted", true, NewNumberedFiles(numbered, numberedBefore, othersTargets));
         }
         if (ended) break;
         std::this_thread::sleep_for(kPollInterval);
@@ -148,15 +217,24 @@ ConversionResult ConvertFile(const std::string &input, const std::string &wav,
     code = MPEG_LastError();
     if (code != 0 && failure == 0) failure = code;
     MPEG_Close();
-    if (failure != 0) return Fail(wav, "conversion failed: " + EngineError(failure), true);
+    const std::vector<std::string> further = NewNumberedFiles(numbered, numberedBefore, othersTargets);
+    if (failure != 0) return Fail(wav, "conversion failed: " + EngineError(failure), true, further);
 
     ConversionResult result;
-    if (!ReadWavFacts(wav, result)) return Fail(wav, "the WAV file cannot be read back", true);
-    if (result.samples == 0)
+    if (!ReadWavFacts(wav, result)) return Fail(wav, "the WAV file cannot be read back", true, further);
+    int64_t total = result.samples;
+    for (const std::string &path : further) {
+        FurtherWavFile file;
+        file.path = path;
+        if (!ReadWavFacts(path, file)) return Fail(wav, path + " cannot be read back", true, further);
+        total += file.samples;
+        result.further.push_back(file);
+    }
+    if (total == 0)
         return Fail(wav,
                     openCode != 0 ? "no MPEG audio frames found: " + EngineError(openCode)
                                   : std::string("no MPEG audio frames found"),
-                    true);
+                    true, further);
     result.ok = true;
     return result;
 }

@@ -3,9 +3,20 @@
 
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace q2wav {
+
+// A WAV file the engine wrote beyond the one asked for: the audio after a change of the
+// stream's sampling rate, which the engine writes into "NAME (2).wav", "NAME (3).wav", ...
+struct FurtherWavFile {
+    std::string path;
+    int64_t samples = 0;
+    int32_t rate = 0;
+    int32_t channels = 0;
+};
 
 struct ConversionResult {
     bool ok = false;
@@ -13,6 +24,7 @@ struct ConversionResult {
     int64_t samples = 0; // per channel, as written to the WAV file
     int32_t rate = 0;
     int32_t channels = 0;
+    std::vector<FurtherWavFile> further; // in the order written
 };
 
 // Called a few times a second with the position and length in milliseconds; returning false
@@ -22,9 +34,11 @@ using ProgressReport = std::function<bool(int32_t positionMs, int32_t lengthMs)>
 // The engine's message for one of its error codes.
 const char *EngineMessage(int32_t code);
 
-// Converts `input` into `wav`. The engine must be initialised. A failed conversion removes
-// the WAV file it started.
-ConversionResult ConvertFile(const std::string &input, const std::string &wav,
-                             const ProgressReport &progress);
+// Converts `input` into `wav` (and, at a rate change, into numbered files beside it). The
+// engine must be initialised. A failed conversion removes the WAV files it started.
+// `othersTargets` are WAV files that other conversions of the same run may create meanwhile:
+// a numbered name among them is never taken for one of this conversion's files.
+ConversionResult ConvertFile(const std::string &input, const std::string &wav, const ProgressReport &progress,
+                             const std::set<std::string> &othersTargets = {});
 
 } // namespace q2wav

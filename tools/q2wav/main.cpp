@@ -3,8 +3,9 @@
 // Converts each MPEG audio file into a WAV file of the same base name (in FOLDER, or beside
 // the input), using the engine only through its exported functions. The engine holds one
 // stream per process, so with -j N up to N worker processes convert at once (default: one per
-// core). Prints one line per file with its sample count; exits 1 when any file failed, 2 on
-// bad usage.
+// core). Prints one line per file with its sample count, naming the further WAV files that the
+// engine starts when the stream's sampling rate changes ("NAME (2).wav", ...); exits 1 when
+// any file failed, 2 on bad usage.
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -54,7 +55,8 @@ struct Worker {
     size_t job = 0;
     std::string buffered;
     ActiveFile progress;
-    std::string outcome; // the worker's last result line ("D ..." or "E ...")
+    std::string outcome;              // the worker's last result line ("D ..." or "E ...")
+    std::vector<std::string> further; // its "F ..." lines: numbered files after rate changes
 };
 
 void Usage() {
@@ -120,30 +122,57 @@ void WriteAll(int fd, const std::string &text) {
     }
 }
 
-// The worker process: one file, reported through `fd`.
-[[noreturn]] void RunWorker(const Job &job, int fd) {
+// The worker process: one file, reported through `fd`. `othersTargets` are the WAV files of
+// the other jobs.
+[[noreturn]] void RunWorker(const Job &job, const std::set<std::string> &othersTargets, int fd) {
     if (!MPEG_Init()) {
         WriteAll(fd,
                  std::string("E cannot start the engine: ") + q2wav::EngineMessage(MPEG_LastError()) + "\n");
         _exit(1);
     }
     auto last = std::chrono::steady_clock::now() - kProgressInterval;
-    const q2wav::ConversionResult result =
-        q2wav::ConvertFile(job.input, job.wav, [fd, &last](int32_t position, int32_t length) {
+    const q2wav::ConversionResult result = q2wav::ConvertFile(
+        job.input, job.wav,
+        [fd, &last](int32_t position, int32_t length) {
             if (Interrupted) return false;
             const auto now = std::chrono::steady_clock::now();
             if (now - last < kProgressInterval) return true;
             last = now;
             WriteAll(fd, "P " + std::to_string(position) + " " + std::to_string(length) + "\n");
             return true;
-        });
+        },
+        othersTargets);
     MPEG_Deinit();
+    for (const q2wav::FurtherWavFile &file : result.further)
+        WriteAll(fd, "F " + std::to_string(file.samples) + " " + std::to_string(file.rate) + " " +
+                         std::to_string(file.channels) + " " + file.path + "\n");
     if (result.ok)
         WriteAll(fd, "D " + std::to_string(result.samples) + " " + std::to_string(result.rate) + " " +
                          std::to_string(result.channels) + "\n");
     else
         WriteAll(fd, "E " + result.error + "\n");
     _exit(result.ok ? 0 : 1);
+}
+
+std::string WavFacts(long long samples, int rate, int channels, const std::string &path) {
+    return std::to_string(samples) + " samples, " + std::to_string(rate) + " Hz, " +
+           std::to_string(channels) + (channels == 1 ? " channel" : " channels") + " -> " + path;
+}
+
+// A WAV file holds one sampling rate: after each change the audio went on in a further file.
+// Each `further` line is "SAMPLES RATE CHANNELS PATH".
+std::string FurtherFiles(const std::vector<std::string> &further) {
+    std::string text;
+    for (const std::string &line : further) {
+        long long samples = 0;
+        int rate = 0, channels = 0, consumed = 0;
+        if (std::sscanf(line.c_str(), "%lld %d %d %n", &samples, &rate, &channels, &consumed) != 3 ||
+            consumed <= 0)
+            continue;
+        text += "; the sampling rate changes, then " +
+                WavFacts(samples, rate, channels, line.substr(static_cast<size_t>(consumed)));
+    }
+    return text;
 }
 
 std::string GaplessNote(const std::string &input) {
@@ -207,7 +236,10 @@ private:
             close(fds[0]);
             for (const auto &[fd, worker] : workers_)
                 close(fd);
-            RunWorker(jobs_[index], fds[1]);
+            std::set<std::string> othersTargets;
+            for (size_t other = 0; other < jobs_.size(); ++other)
+                if (other != index) othersTargets.insert(jobs_[other].wav);
+            RunWorker(jobs_[index], othersTargets, fds[1]);
         }
         close(fds[1]);
         Worker worker;
@@ -244,6 +276,8 @@ private:
             worker.buffered.erase(0, end + 1);
             if (line.rfind("P ", 0) == 0)
                 std::sscanf(line.c_str(), "P %d %d", &worker.progress.positionMs, &worker.progress.lengthMs);
+            else if (line.rfind("F ", 0) == 0)
+                worker.further.push_back(line.substr(2));
             else
                 worker.outcome = line;
         }
@@ -261,10 +295,10 @@ private:
                           ? "E the worker was killed by signal " + std::to_string(WTERMSIG(status))
                           : std::string("E the worker ended without a result");
         }
-        Finish(worker.job, outcome);
+        Finish(worker.job, outcome, worker.further);
     }
 
-    void Finish(size_t index, const std::string &outcome) {
+    void Finish(size_t index, const std::string &outcome, const std::vector<std::string> &further = {}) {
         ++done_;
         ClearLine();
         const Job &job = jobs_[index];
@@ -272,8 +306,8 @@ private:
         int rate = 0, channels = 0;
         if (outcome.rfind("D ", 0) == 0 &&
             std::sscanf(outcome.c_str(), "D %lld %d %d", &samples, &rate, &channels) == 3) {
-            std::printf("%s: %lld samples, %d Hz, %d channel%s -> %s (%s)\n", job.input.c_str(), samples,
-                        rate, channels, channels == 1 ? "" : "s", job.wav.c_str(),
+            std::printf("%s: %s%s (%s)\n", job.input.c_str(),
+                        WavFacts(samples, rate, channels, job.wav).c_str(), FurtherFiles(further).c_str(),
                         GaplessNote(job.input).c_str());
             std::fflush(stdout);
             return;
