@@ -135,6 +135,13 @@ ConversionResult Fail(const std::string &wav, std::string why, bool started,
 
 } // namespace
 
+bool IsNumberedNameOf(const std::string &path, const std::string &wav) {
+    const NumberedNames names(wav);
+    const size_t slash = path.find_last_of('/');
+    const std::string prefix = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    return prefix == names.prefix && names.NumberOf(path.substr(prefix.size())) != 0;
+}
+
 const char *EngineMessage(int32_t code) {
     switch (code) {
     case 1:

@@ -31,6 +31,10 @@ struct ConversionResult {
 // abandons the conversion (the WAV file it started is removed).
 using ProgressReport = std::function<bool(int32_t positionMs, int32_t lengthMs)>;
 
+// Whether `path` is one of the names the engine gives the further files of `wav` after a rate
+// change ("NAME (2).wav", "NAME (3).wav", ... in the same folder).
+bool IsNumberedNameOf(const std::string &path, const std::string &wav);
+
 // The engine's message for one of its error codes.
 const char *EngineMessage(int32_t code);
 

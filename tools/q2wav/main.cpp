@@ -6,6 +6,7 @@
 // core). Prints one line per file with its sample count, naming the further WAV files that the
 // engine starts when the stream's sampling rate changes ("NAME (2).wav", ...); exits 1 when
 // any file failed, 2 on bad usage.
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -188,6 +189,7 @@ class Runner {
 public:
     Runner(std::vector<Job> jobs, size_t parallel) : jobs_(std::move(jobs)), parallel_(parallel) {
         terminal_ = isatty(STDERR_FILENO) == 1;
+        ReserveClashingTargets();
     }
 
     int Run() {
@@ -212,11 +214,41 @@ public:
             Draw();
         }
         ClearLine();
+        for (size_t index = 0; index < jobs_.size(); ++index)
+            ReleaseReservation(index); // jobs an interrupt kept from starting
         if (Interrupted) return kInterrupted;
         return failures_ == 0 ? 0 : 1;
     }
 
 private:
+    // A job whose WAV file has a name the engine may give a further file of another job (its
+    // "NAME (2).wav" after a rate change) gets that name made empty before anything starts: the
+    // engine never writes a further file over an existing one, so neither job writes over the
+    // other's audio, whichever runs first.
+    void ReserveClashingTargets() {
+        reserved_.assign(jobs_.size(), false);
+        for (size_t index = 0; index < jobs_.size(); ++index) {
+            if (!jobs_[index].error.empty()) continue;
+            bool clashes = false;
+            for (size_t other = 0; other < jobs_.size() && !clashes; ++other)
+                clashes = other != index && q2wav::IsNumberedNameOf(jobs_[index].wav, jobs_[other].wav);
+            if (!clashes) continue;
+            const int fd = open(jobs_[index].wav.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd < 0) continue; // something is there already, and the engine leaves it to this job
+            close(fd);
+            reserved_[index] = true;
+        }
+    }
+
+    // Removes a reserved name that its job never filled (it failed or did not start).
+    void ReleaseReservation(size_t index) {
+        if (!reserved_[index]) return;
+        reserved_[index] = false;
+        struct stat info;
+        if (stat(jobs_[index].wav.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0)
+            unlink(jobs_[index].wav.c_str());
+    }
+
     void Start(size_t index) {
         int fds[2];
         if (pipe(fds) != 0) {
@@ -310,9 +342,11 @@ private:
                         WavFacts(samples, rate, channels, job.wav).c_str(), FurtherFiles(further).c_str(),
                         GaplessNote(job.input).c_str());
             std::fflush(stdout);
+            reserved_[index] = false;
             return;
         }
         ++failures_;
+        ReleaseReservation(index);
         const std::string why = outcome.size() > 2 ? outcome.substr(2) : "failed";
         std::fprintf(stderr, "q2wav: %s: %s\n", job.input.c_str(), why.c_str());
     }
@@ -340,6 +374,7 @@ private:
     }
 
     std::vector<Job> jobs_;
+    std::vector<bool> reserved_; // by job: its WAV file name was made empty by ReserveClashingTargets
     size_t parallel_;
     std::map<int, Worker> workers_;
     size_t done_ = 0;
