@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: a Release build, then the whole suite again
-# under AddressSanitizer and UndefinedBehaviorSanitizer, then the concurrency tests
-# under ThreadSanitizer, then every fuzz target for a bounded time.
+# under AddressSanitizer and UndefinedBehaviorSanitizer, then every fuzz target for a
+# bounded time, then the concurrency tests under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-packages.sh test
@@ -21,8 +21,9 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTREL_SANITIZE=ad
 cmake --build build-asan -j"$jobs"
 run_suite build-asan
 
+scripts/run-fuzz.sh "${KESTREL_FUZZ_SECONDS:-60}"
+
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTREL_SANITIZE=thread
 cmake --build build-tsan -j"$jobs"
 run_suite build-tsan -L concurrency
 
-scripts/run-fuzz.sh "${KESTREL_FUZZ_SECONDS:-60}"
