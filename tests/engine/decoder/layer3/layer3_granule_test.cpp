@@ -12,6 +12,22 @@ namespace {
 using q2test::BitWriter;
 using q2test::CodeOf;
 
+// Reads side information from `bytes` in format `f`; `bitsRead` receives how far the reader got.
+q2::SideInfo ReadSide(const std::vector<uint8_t> &bytes, const q2::Layer3Format &f,
+                      size_t *bitsRead = nullptr) {
+    q2::Layer3BitReader reader(bytes.data(), bytes.size());
+    q2::SideInfo side;
+    q2::ReadSideInfo(reader, f, side);
+    if (bitsRead != nullptr) *bitsRead = reader.Position();
+    return side;
+}
+
+q2::Layer3Format MonoFormat() {
+    q2::Layer3Format f;
+    f.mode = 3;
+    return f;
+}
+
 const q2::Layer3Tables &T() {
     return q2::GetLayer3Tables();
 }
@@ -363,13 +379,9 @@ TEST(SideInfoTest, GainsAndRegions) {
         }
         w.Put(0b101, 3); // preflag, scalefac_scale, count1table_select
     }
-    auto bytes = w.Bytes(4);
-    q2::Layer3BitReader reader(bytes.data(), bytes.size());
-    q2::Layer3Format f;
-    f.mode = 3;
-    q2::SideInfo side;
-    q2::ReadSideInfo(reader, f, side);
-    EXPECT_EQ(reader.Position(), 17u * 8);
+    size_t bitsRead = 0;
+    const q2::SideInfo side = ReadSide(w.Bytes(4), MonoFormat(), &bitsRead);
+    EXPECT_EQ(bitsRead, 17u * 8);
     EXPECT_TRUE(side.valid);
     EXPECT_EQ(side.mainDataBegin, 300);
     EXPECT_EQ(side.granules[1][0].scfsi, 0b1010);
@@ -398,12 +410,7 @@ TEST(SideInfoTest, RegionCountsBeyondTheBandsEndAtTheLastLine) {
         w.Put(0, 12), w.Put(0, 9), w.Put(210, 8), w.Put(0, 4), w.Put(0, 1);
         w.Put(0, 15), w.Put(15, 4), w.Put(7, 3), w.Put(0, 3);
     }
-    auto bytes = w.Bytes(4);
-    q2::Layer3BitReader reader(bytes.data(), bytes.size());
-    q2::Layer3Format f;
-    f.mode = 3;
-    q2::SideInfo side;
-    q2::ReadSideInfo(reader, f, side);
+    const q2::SideInfo side = ReadSide(w.Bytes(4), MonoFormat());
     EXPECT_EQ(side.granules[0][0].region1Start, q2::kScaleBands[0].longBounds[16]);
     EXPECT_EQ(side.granules[0][0].region2Start, 576);
 }
@@ -417,15 +424,12 @@ TEST(SideInfoTest, LowerRateRegionsFollowTheRatesBands) {
             w.Put(0, 12), w.Put(0, 9), w.Put(210, 8), w.Put(0, 9);
             w.Put(1, 1), w.Put(blockType, 2), w.Put(0, 1), w.Put(0, 10), w.Put(0, 9);
             w.Put(0, 2);
-            auto bytes = w.Bytes(4);
-            q2::Layer3BitReader reader(bytes.data(), bytes.size());
-            q2::Layer3Format f;
-            f.mode = 3;
+            q2::Layer3Format f = MonoFormat();
             f.lowSamplingRate = 1;
             f.rateRow = rateRow;
-            q2::SideInfo side;
-            q2::ReadSideInfo(reader, f, side);
-            EXPECT_EQ(reader.Position(), 9u * 8);
+            size_t bitsRead = 0;
+            const q2::SideInfo side = ReadSide(w.Bytes(4), f, &bitsRead);
+            EXPECT_EQ(bitsRead, 9u * 8);
             int expected = blockType == 2 ? 3 * q2::kScaleBands[rateRow].shortBounds[3]
                                           : q2::kScaleBands[rateRow].longBounds[8];
             EXPECT_EQ(side.granules[0][0].region1Start, expected) << rateRow << " " << blockType;
@@ -442,9 +446,7 @@ TEST(SideInfoTest, GainCarriesMidSideAndMixing) {
     f.channelSelect = 3;
     std::vector<uint8_t> bytes(32, 0);
     bytes[4] = 0; // global gain 0 for every granule
-    q2::Layer3BitReader reader(bytes.data(), bytes.size());
-    q2::SideInfo side;
-    q2::ReadSideInfo(reader, f, side);
+    const q2::SideInfo side = ReadSide(bytes, f);
     EXPECT_EQ(side.granules[0][0].gainBase, 256 + 4 + 2);
 }
 
