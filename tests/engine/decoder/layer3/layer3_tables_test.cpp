@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 #include <set>
+#include <string>
 
 #include "decoder/layer3_tables.h"
 
@@ -141,6 +142,66 @@ TEST(Layer3TablesTest, MixedMapsSwitchToShortBandsWhereTheLongPartEnds) {
     }
     // 22.05 kHz: long bands 0..5 cover lines 0..35.
     EXPECT_EQ(q2::kScaleBands[3].longBounds[6], 36);
+}
+
+// The band widths as the standards print them (ISO/IEC 11172-3 Table B.8 for the MPEG-1
+// rates, ISO/IEC 13818-3 Table B.2 as corrected for the lower rates, and the bands every
+// MPEG-2.5 stream is coded with): each row's boundaries are their running sums. Written as
+// widths so that a boundary mistyped in the table (24 kHz once had 330 for 332) shows as two
+// wrong widths here.
+TEST(Layer3TablesTest, ScaleBandsAreTheStandardBandWidths) {
+    struct Row {
+        const char *rate;
+        int longWidths[22];
+        int shortWidths[13];
+    };
+    const Row kRows[q2::kLayer3RateRows] = {
+        {"44100",
+         {4, 4, 4, 4, 4, 4, 6, 6, 8, 8, 10, 12, 16, 20, 24, 28, 34, 42, 50, 54, 76, 158},
+         {4, 4, 4, 4, 6, 8, 10, 12, 14, 18, 22, 30, 56}},
+        {"48000",
+         {4, 4, 4, 4, 4, 4, 6, 6, 6, 8, 10, 12, 16, 18, 22, 28, 34, 40, 46, 54, 54, 192},
+         {4, 4, 4, 4, 6, 6, 10, 12, 14, 16, 20, 26, 66}},
+        {"32000",
+         {4, 4, 4, 4, 4, 4, 6, 6, 8, 10, 12, 16, 20, 24, 30, 38, 46, 56, 68, 84, 102, 26},
+         {4, 4, 4, 4, 6, 8, 12, 16, 20, 26, 34, 42, 12}},
+        {"22050",
+         {6, 6, 6, 6, 6, 6, 8, 10, 12, 14, 16, 20, 24, 28, 32, 38, 46, 52, 60, 68, 58, 54},
+         {4, 4, 4, 6, 6, 8, 10, 14, 18, 26, 32, 42, 18}},
+        {"24000",
+         {6, 6, 6, 6, 6, 6, 8, 10, 12, 14, 16, 18, 22, 26, 32, 38, 46, 54, 62, 70, 76, 36},
+         {4, 4, 4, 6, 8, 10, 12, 14, 18, 24, 32, 44, 12}},
+        {"16000",
+         {6, 6, 6, 6, 6, 6, 8, 10, 12, 14, 16, 20, 24, 28, 32, 38, 46, 52, 60, 68, 58, 54},
+         {4, 4, 4, 6, 8, 10, 12, 14, 18, 24, 30, 40, 18}},
+        {"11025",
+         {6, 6, 6, 6, 6, 6, 8, 10, 12, 14, 16, 20, 24, 28, 32, 38, 46, 52, 60, 68, 58, 54},
+         {4, 4, 4, 6, 8, 10, 12, 14, 18, 24, 30, 40, 18}},
+        {"12000",
+         {6, 6, 6, 6, 6, 6, 8, 10, 12, 14, 16, 20, 24, 28, 32, 38, 46, 52, 60, 68, 58, 54},
+         {4, 4, 4, 6, 8, 10, 12, 14, 18, 24, 30, 40, 18}},
+        {"8000",
+         {12, 12, 12, 12, 12, 12, 16, 20, 24, 28, 32, 40, 48, 56, 64, 76, 90, 2, 2, 2, 2, 2},
+         {8, 8, 8, 12, 16, 20, 24, 28, 36, 2, 2, 2, 26}},
+    };
+    for (int rate = 0; rate < q2::kLayer3RateRows; ++rate) {
+        const q2::ScaleBandRow &row = q2::kScaleBands[rate];
+        SCOPED_TRACE(std::string(kRows[rate].rate) + " Hz");
+        int line = 0;
+        EXPECT_EQ(row.longBounds[0], 0);
+        for (int band = 0; band < 22; ++band) {
+            line += kRows[rate].longWidths[band];
+            EXPECT_EQ(row.longBounds[band + 1], line) << "long boundary " << band + 1;
+        }
+        EXPECT_EQ(line, 576);
+        line = 0;
+        EXPECT_EQ(row.shortBounds[0], 0);
+        for (int band = 0; band < 13; ++band) {
+            line += kRows[rate].shortWidths[band];
+            EXPECT_EQ(row.shortBounds[band + 1], line) << "short boundary " << band + 1;
+        }
+        EXPECT_EQ(line, 192);
+    }
 }
 
 TEST(Layer3TablesTest, RowsOfTheMpeg25Rates) {
