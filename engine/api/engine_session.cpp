@@ -156,8 +156,10 @@ int32_t StartPlayback(EngineContext &context) {
     if (!session.stream) return -1;
     PcmFill = 0;
     // Every play starts from the first frame, at its rate, however far a former play got: the
-    // first WAV file is made at that rate and not left empty for a numbered one.
+    // first WAV file is made at that rate and not left empty for a numbered one, and the
+    // decoder holds nothing of the former play.
     context.OutputRate.store(session.outputRateAtOpen);
+    session.decoder->StartFromFirstFrame();
     std::unique_ptr<OutputSink> sink = OutputSink::Create(context);
     if (!sink) {
         RecordError(Q2_ERR_MEMORY);

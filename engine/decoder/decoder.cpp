@@ -1,6 +1,7 @@
 #include "decoder/decoder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <new>
 
 #include "decoder/layer12_tables.h"
@@ -23,6 +24,7 @@ Decoder *Decoder::Create(int32_t downsampleIndex, EngineContext &context, Output
         delete decoder;
         return nullptr;
     }
+    decoder->StartFromFirstFrame();
     return decoder;
 }
 
@@ -34,6 +36,13 @@ void Decoder::Rebind(EngineContext &newContext, OutputSink *newSink, InputStream
     context = &newContext;
     sink = newSink;
     stream = &newStream;
+}
+
+void Decoder::StartFromFirstFrame() {
+    ResetSynthesisState();
+    ResetLayer3State(*layer3);
+    for (std::atomic<float> &value : SubbandFloats)
+        value.store(0.0f, std::memory_order_relaxed);
 }
 
 int32_t Decoder::OutputTimeSlot(const FrameHeader &header, float *channel0, float *channel1) {

@@ -20,6 +20,8 @@ class Decoder;
 // Null when memory runs out.
 Layer3State *CreateLayer3State(Decoder &decoder);
 void DestroyLayer3State(Layer3State *state);
+// The overlap and the reservoir emptied, as at the start of a stream.
+void ResetLayer3State(Layer3State &state);
 
 class Decoder {
 public:
@@ -32,6 +34,13 @@ public:
 
     // After the playback thread has re-created the sink.
     void Rebind(EngineContext &newContext, OutputSink *newSink, InputStream &newStream);
+
+    // Back to the state in which a stream's first frame is decoded: the synthesis rings and
+    // phases, the Layer III overlap and reservoir, and the sub-band snapshot, so that a stream
+    // decodes alike whatever was decoded before it. Done when a decoder is made (at every open)
+    // and whenever playback starts again from the first frame; a seek keeps the state, since
+    // the frames it reaches follow on from what was playing.
+    void StartFromFirstFrame();
 
     // Each expects the bit reader just after the header (and its CRC word), writes the frame's
     // PCM through the synthesis and returns how many samples had to be clipped.

@@ -36,7 +36,6 @@ bool DecodeFile(const std::string &path, const FileDecodeOptions &options, Decod
     context.ScaleFactor = options.scaleFactor;
 
     RebuildSynthesisTables(options.scaleFactor);
-    ResetSynthesisState();
     if (!AllocatePcmBuffer(kBlockBytes)) {
         error = "out of memory";
         return false;

@@ -1,5 +1,6 @@
 // The engine's Layer III frame decoder: the frame the input stream has just read, through
 // the Layer III core, into PCM by 18 synthesis steps per granule.
+#include <cstring>
 #include <new>
 
 #include "decoder/decoder.h"
@@ -16,6 +17,11 @@ Layer3State *CreateLayer3State(Decoder &) {
 
 void DestroyLayer3State(Layer3State *state) {
     delete state;
+}
+
+void ResetLayer3State(Layer3State &state) {
+    std::memset(state.overlap, 0, sizeof state.overlap);
+    Layer3ResetReservoir(state);
 }
 
 namespace {

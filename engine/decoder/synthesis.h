@@ -2,8 +2,9 @@
 // PCM samples out, written straight into the engine's PCM block.
 //
 // The state (one ring of past matrixed vectors per rate variant and channel, one phase per
-// variant) is process-wide and carries from time slot to time slot and from stream to stream.
-// Everything runs on the playback thread; the window is rebuilt there whenever the gain changes.
+// variant) is process-wide and carries from time slot to time slot; a decoder resets it when a
+// stream starts from its first frame. Everything runs on the playback thread; the window is
+// rebuilt there whenever the gain changes.
 #pragma once
 
 #include <cstdint>
@@ -64,8 +65,8 @@ uint8_t EightBitSample(int16_t sample);
 int32_t OutputTimeSlot(const FrameHeader &header, EngineContext &context, OutputSink *sink, float *channel0,
                        float *channel1);
 
-// Clears every ring and resets the phases to their load-time values. The engine itself never
-// does this between streams; tests and tools use it to start from a known state.
+// Clears every ring and resets the phases to their load-time values (see
+// Decoder::StartFromFirstFrame).
 void ResetSynthesisState();
 
 // Optional float tap for measuring the decoder before its 16-bit conversion: while set, every

@@ -755,9 +755,12 @@ TEST_F(EncodedPlayback, OnlyLayerIIIFillsTheSubbandSnapshot) {
         RunQuietly("twolame --quiet -b 192 " + Quoted(tone) + " " + Quoted(layer2)) != 0 ||
         !Encode(tone, layer3, "-b 128"))
         GTEST_SKIP() << "sox, lame or twolame is missing";
-    // Layer II first: the snapshot is still as the library was loaded.
+    // Whatever played before: every stream starts with a clear snapshot, and Layer II leaves
+    // it so, also right after a Layer III stream.
+    EXPECT_GT(LargestSubbandFloat(layer3), 0.0f);
     EXPECT_EQ(LargestSubbandFloat(layer2), 0.0f);
     EXPECT_GT(LargestSubbandFloat(layer3), 0.0f);
+    EXPECT_EQ(LargestSubbandFloat(layer2), 0.0f);
 }
 
 TEST_F(EncodedPlayback, TheCrcWordIsSkippedAndAWrongOneChangesNothing) {
@@ -782,12 +785,9 @@ TEST_F(EncodedPlayback, TheCrcWordIsSkippedAndAWrongOneChangesNothing) {
     ASSERT_TRUE(ConvertToWav(mp3_, right));
     ASSERT_TRUE(ConvertToWav(wrong, damagedWav));
     const WavFile a = ReadWav(right), b = ReadWav(damagedWav);
-    // Equal after the first frame, whose synthesis still holds the end of the conversion before.
+    // Equal from the first sample: the second conversion holds nothing of the first.
     ASSERT_EQ(a.samples.size(), b.samples.size());
-    const size_t skip = static_cast<size_t>(kFrameSamples) * 2;
-    ASSERT_GT(a.samples.size(), skip);
-    EXPECT_TRUE(std::equal(a.samples.begin() + static_cast<long>(skip), a.samples.end(),
-                           b.samples.begin() + static_cast<long>(skip)));
+    EXPECT_TRUE(a.samples == b.samples);
     // And the stream decodes as the noise it was made from.
     EXPECT_EQ(BestLag(ReadWav(source_), a, 1800), 576 + 529);
 }
