@@ -29,14 +29,30 @@ extern "C" {
 
 typedef unsigned char q2_bool;
 
-/* Error codes read with MPEG_LastError. Code 4 is never recorded. */
+/* Error codes read with MPEG_LastError. Code 4 is never recorded. The transport
+   calls (MPEG_Open, MPEG_Close, MPEG_Play, MPEG_Stop, MPEG_Pause, MPEG_Resume)
+   refuse a play state or input mode that does not fit by their result alone. */
 enum {
     Q2_ERR_NONE = 0,
-    Q2_ERR_OUTPUT = 1,         /* device or WAV file cannot be opened, written or finished; no sink */
-    Q2_ERR_MEMORY = 2,         /* PCM block or output sink cannot be created */
-    Q2_ERR_ENGINE = 3,         /* wrong play state; context, decoder or thread cannot be created */
-    Q2_ERR_STREAM = 5,         /* input unreadable, invalid header, or no open stream */
-    Q2_ERR_NOT_INITIALISED = 6 /* no context; wrong input mode; buffer size refused */
+    /* The output failed during playback: the device or WAV file did not take a
+       block, a WAV file could not be finished (also at MPEG_Stop or MPEG_Close),
+       or the output for a new sampling rate could not be opened. Kept until
+       MPEG_LastError reads it. Also: MPEG_Seek, MPEG_GetAudioBufferLoad or
+       MPEG_GetSubbandFloats called while there is no output. */
+    Q2_ERR_OUTPUT = 1,
+    /* MPEG_Open: the PCM block cannot be allocated. MPEG_Play: the output cannot
+       be created, which includes a device or WAV file that cannot be opened. */
+    Q2_ERR_MEMORY = 2,
+    /* A query or setting in a play state it does not fit, or an equalizer band
+       outside 1..32; the context, decoder or playback thread cannot be created. */
+    Q2_ERR_ENGINE = 3,
+    /* The input file cannot be opened or read, a header is invalid, or no stream
+       is open. */
+    Q2_ERR_STREAM = 5,
+    /* No context (before MPEG_Init or after MPEG_Deinit); MPEG_GetPosition or
+       MPEG_GetLength in an input mode other than 1 (4 excepted for the length);
+       MPEG_SetAudioBuffersize with 0 or while playing or paused. */
+    Q2_ERR_NOT_INITIALISED = 6
 };
 
 /* Play states returned by MPEG_GetPlayState (-1 without a context). */
