@@ -36,9 +36,14 @@ public:
         return held < n ? held : n;
     }
 
-    // The offset of the next byte 0xFF at or after `offset`, or End().
-    uint64_t NextSyncByte(uint64_t offset) {
+    // The offset of the next byte 0xFF at or after `offset`, or End(); at the deadline, the
+    // offset reached with `late` set.
+    uint64_t NextSyncByte(uint64_t offset, Clock::time_point deadline, bool &late) {
         while (offset < end_) {
+            if (Clock::now() >= deadline) {
+                late = true;
+                return offset;
+            }
             const uint8_t *bytes = nullptr;
             const int32_t n = At(offset, BlockBytes / 2, bytes);
             if (n <= 0) return end_;
@@ -192,7 +197,12 @@ void FrameIndex::Build(FileReader &file, uint64_t begin, uint64_t end, std::chro
                     at = p;
                     break;
                 }
-                p = window.NextSyncByte(p);
+                bool late = false;
+                p = window.NextSyncByte(p, deadline, late);
+                if (late) {
+                    at = p;
+                    break;
+                }
                 if (p + 4 > end || window.At(p, 4, bytes) < 4) {
                     at = end;
                     break;
