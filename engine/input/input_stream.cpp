@@ -1,5 +1,7 @@
 #include "input/input_stream.h"
 
+#include "input/trailing_tags.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -47,12 +49,26 @@ InputStream::InputStream(EngineContext &context) : context_(context) {
         return;
     }
     TagPresent = tag_[0] == 'T' && tag_[1] == 'A' && tag_[2] == 'G';
-    if (TagPresent && FileSize >= 128) AudioEnd = FileSize - 128;
+    AudioEnd = AudioEndBeforeTrailingTags(file_, 0, FileSize);
 
     SkipLeadingTags();
+    IndexFrames();
     file_.SetEnd(AudioEnd);
-    file_.Seek(AudioStart);
-    audioFramesStart_ = AudioStart;
+    file_.Seek(searchFrom_);
+    audioFramesStart_ = searchFrom_;
+}
+
+// One pass over the frame headers. It finds the first frame however much junk lies before it, and
+// where the frames end: junk after them is not audio, and neither is what follows the last frame
+// the reader would take. A pass cut short by its time budget leaves the rest to the reader's search.
+void InputStream::IndexFrames() {
+    index_.Build(file_, AudioStart, AudioEnd, IndexBudget);
+    if (index_.HasFrames()) {
+        searchFrom_ = uint64_t(index_.FirstFrame());
+        if (index_.Complete() && index_.FramesEnd() < AudioEnd) AudioEnd = index_.FramesEnd();
+    } else {
+        searchFrom_ = index_.SearchedTo();
+    }
 }
 
 InputStream::~InputStream() {
@@ -438,6 +454,14 @@ bool InputStream::CountsDescribeTheFile() const {
 
 uint32_t InputStream::EstimateFrameCount() const {
     if (vbrCountTrusted_) return vbr_.FrameCount;
+    if (index_.AudioFrames() > 0) {
+        if (index_.Complete()) return index_.AudioFrames();
+        // The part not indexed in time is taken to hold frames of the indexed part's average size.
+        const double average = double(index_.AudioBytes()) / index_.AudioFrames();
+        const uint64_t rest = AudioEnd > index_.ScannedTo() ? AudioEnd - index_.ScannedTo() : 0;
+        const double frames = index_.AudioFrames() + double(rest) / average;
+        return frames >= 4294967295.0 ? 0xFFFFFFFFu : uint32_t(frames);
+    }
     const double average = AverageFrameBytes();
     if (average <= 0.0 || AudioEnd <= audioFramesStart_) return 0;
     // One slot more than the bytes: a stream of whole frames whose padding has not caught up with
@@ -466,7 +490,9 @@ int32_t InputStream::PositionMs(const EngineContext &context) const {
     return position >= 2147483647.0 ? 2147483647 : int32_t(position);
 }
 
-uint64_t InputStream::SeekOffsetForFrame(uint32_t frame) const {
+uint64_t InputStream::SeekOffsetForFrame(uint32_t frame) {
+    uint64_t indexed = 0;
+    if (index_.AudioFrameOffset(file_, frame, indexed)) return indexed;
     const uint32_t count = EstimateFrameCount();
     const uint64_t first = FirstFrameOffset >= 0 ? uint64_t(FirstFrameOffset) : AudioStart;
     uint64_t target;
@@ -502,12 +528,27 @@ bool InputStream::SeekMs(int32_t ms) {
     const double frame = std::floor(double(ms) / duration);
     const uint32_t count = EstimateFrameCount();
     if (frame < 1.0 || frame >= double(count)) return false;
+    // A seek that finds no frame within its bound (gigabytes of junk where the estimate put
+    // frames) changes nothing: the stream goes on from where it was.
+    const uint64_t keptPosition = file_.Position();
+    const bool keptSynced = synced_, keptBroken = sequenceBroken_;
+    const uint32_t keptCounter = context_.FrameCounter.load(std::memory_order_relaxed);
+    const uint32_t keptRepeat = repeatCounter_;
     file_.Seek(SeekOffsetForFrame(uint32_t(frame)));
     BreakSequence();
     repeatCounter_ = 0;
     context_.FrameCounter.store(uint32_t(frame), std::memory_order_relaxed);
-    for (int32_t result = 0; result == 0;)
+    int32_t result = 0;
+    for (int32_t call = 0; call < SeekSearchCalls && result == 0; ++call)
         result = ReadFrame(*lastHeader_);
+    if (result == 0) {
+        file_.Seek(keptPosition);
+        synced_ = keptSynced;
+        sequenceBroken_ = keptBroken;
+        repeatCounter_ = keptRepeat;
+        context_.FrameCounter.store(keptCounter, std::memory_order_relaxed);
+        return false;
+    }
     context_.FrameCounter.fetch_add(1, std::memory_order_relaxed);
     return true;
 }
@@ -518,7 +559,7 @@ void InputStream::Rewind() {
             file_.Seek(uint64_t(FirstFrameOffset));
             synced_ = true;
         } else {
-            file_.Seek(AudioStart);
+            file_.Seek(searchFrom_ > file_.Position() ? searchFrom_ : file_.Position());
             synced_ = false;
         }
     }

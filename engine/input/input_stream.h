@@ -7,11 +7,13 @@
 // bits, stays at the end and raises Overran(), so a damaged frame costs that frame and nothing else.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 #include "api/engine_context.h"
 #include "input/file_reader.h"
 #include "input/frame_header.h"
+#include "input/stream_scan.h"
 #include "input/vbr_tag.h"
 
 namespace q2 {
@@ -25,6 +27,11 @@ public:
     static constexpr int32_t FrameBufferBytes = ReservoirRoom + MaxFrameDataLength + GuardBytes;
     // Most bytes one ReadFrame call examines while it looks for a frame before it returns 0.
     static constexpr int32_t SearchLimit = 64 * 1024;
+    // Most time the open spends indexing the frame headers (see FrameIndex); a file that takes
+    // longer (a slow disk, gigabytes of junk) is measured from the part indexed.
+    static constexpr std::chrono::milliseconds IndexBudget{400};
+    // Most ReadFrame calls a seek makes to find a frame where it lands.
+    static constexpr int32_t SeekSearchCalls = 16;
 
     // Opens context.InputFilename. A file that cannot be opened, or whose last 128 bytes cannot be
     // read, records error 5; the object exists all the same and every later read fails.
@@ -97,8 +104,9 @@ public:
 
     // ---- Stream metrics (from the most recent frame read) ----
 
-    // Audio frames in the stream: the information frame's count when there is one, else an estimate
-    // from the audio bytes and the current frame's average length.
+    // Audio frames in the stream: the information frame's count when it is trusted, else the count
+    // of the frame index (extrapolated over the part not indexed in time), else an estimate from
+    // the audio bytes and the current frame's average length.
     uint32_t EstimateFrameCount() const;
     // True when EstimateFrameCount() is the information frame's exact count (its byte count agrees
     // with the file; after a second information frame further on, files were joined: false).
@@ -110,10 +118,11 @@ public:
     int32_t LengthMs() const;                               // EstimateFrameCount x FrameDuration
     int32_t PositionMs(const EngineContext &context) const; // FrameCounter x FrameDuration
     int32_t PositionMs() const { return PositionMs(context_); }
-    // Moves to the frame that holds `ms` (through the table of contents of an information frame when
-    // there is one) and reads it (not to be decoded) into the header the last ReadFrame was given;
-    // FrameCounter becomes that frame's number + 1. False, changing nothing, for a position in the
-    // first frame or at or beyond the frame count.
+    // Moves to the frame that holds `ms` (found in the frame index, else through the table of
+    // contents of an information frame when there is one, else by the average frame length) and
+    // reads it (not to be decoded) into the header the last ReadFrame was given; FrameCounter
+    // becomes that frame's number + 1. False, changing nothing, for a position in the first frame
+    // or at or beyond the frame count, and when no frame is found within SeekSearchCalls calls.
     bool SeekMs(int32_t ms);
     // Back to the first frame of the stream; FrameCounter 0. The remembered header words are kept.
     void Rewind();
@@ -138,10 +147,11 @@ public:
     uint64_t FileSize = 0;
     bool TagPresent = false;
     uint64_t AudioStart = 0;       // first byte after a leading ID3v2 tag or RIFF header
-    uint64_t AudioEnd = 0;         // first byte of a trailing tag, else FileSize
+    uint64_t AudioEnd = 0;         // where the frames end (before trailing tags and junk), else FileSize
     int64_t FirstFrameOffset = -1; // file offset of the first accepted frame (the information frame)
     int64_t FrameOffset = -1;      // file offset of the current frame's header
     uint64_t FilePosition() const { return file_.Position(); }
+    const FrameIndex &Index() const { return index_; }
 
     // ---- Frame buffers ----
 
@@ -176,7 +186,8 @@ private:
     void BreakSequence();
     bool CountsDescribeTheFile() const;
     double AverageFrameBytes() const;
-    uint64_t SeekOffsetForFrame(uint32_t frame) const;
+    uint64_t SeekOffsetForFrame(uint32_t frame);
+    void IndexFrames();
 
     EngineContext &context_;
     FileReader file_;
@@ -185,6 +196,8 @@ private:
     q2::VbrTag vbr_;
     bool vbrCountTrusted_ = false;
     uint64_t audioFramesStart_ = 0; // first audio frame (after the information frame)
+    FrameIndex index_;
+    uint64_t searchFrom_ = 0; // before a frame is found: where the search goes on (junk before it)
 
     alignas(16) uint8_t buffers_[2][FrameBufferBytes] = {};
     int32_t bufferIndex_ = 0;

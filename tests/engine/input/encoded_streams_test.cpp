@@ -1,5 +1,6 @@
 // Streams made by the system's encoder from tones: variable bit rate with its information frame,
-// constant bit rate with an Info frame, MPEG-2.5 at its three rates, and files joined together.
+// constant bit rate with an Info frame, MPEG-2.5 at its three rates, files joined together, tags
+// and junk after the audio, and a variable bit rate stream without an information frame.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,7 +23,12 @@ protected:
             " && lame --quiet -V2 tone44.wav vbr.mp3 && lame --quiet -b 128 tone44.wav cbr.mp3" +
             " && sox -n -r 48000 -c 2 -b 16 tone48.wav synth 2 sine 660 2>/dev/null" +
             " && lame --quiet -b 160 tone48.wav cbr48.mp3 && cat cbr.mp3 cbr48.mp3 > joined.mp3" +
-            " && lame --quiet -V2 --add-id3v2 --tt Song --ta Artist tone44.wav tagged.mp3");
+            " && lame --quiet -V2 --add-id3v2 --tt Song --ta Artist tone44.wav tagged.mp3" +
+            // A sweep with noise codes at many bit rates.
+            " && sox -n -r 44100 -c 2 -b 16 sweep.wav synth 3 sine 100-12000 synth 3 pinknoise mix "
+            "2>/dev/null" +
+            " && lame --quiet -b 128 sweep.wav sweep_cbr.mp3 && lame --quiet -V2 sweep.wav sweep_vbr.mp3" +
+            " && lame --quiet -V2 -t sweep.wav sweep_bare.mp3");
         for (int rate : {8000, 11025, 12000}) {
             const std::string r = std::to_string(rate);
             ready_ = ready_ && q2test::Run("cd '" + d + "' && sox -n -r " + r + " -c 1 -b 16 t" + r +
@@ -166,6 +172,88 @@ TEST_F(EncodedStreams, JoinedFilesAreFollowedToTheEnd) {
     EXPECT_EQ(frames[firstFrames - 1].samplingRate, 44100);
     EXPECT_EQ(frames[firstFrames].samplingRate, 48000);
     EXPECT_EQ(frames[firstFrames].headerChanged, 1);
+}
+
+// A tag appended at the end: an ID3 version 2.4 tag with a footer.
+Bytes AppendedId3v2(size_t bodyBytes) {
+    return Id3v2Tag(uint32_t(bodyBytes), Noise(64, 5), true);
+}
+
+struct TrailerCase {
+    const char *name;
+    Bytes trailer;
+    bool id3v1;
+};
+
+std::vector<TrailerCase> TrailerCases() {
+    const Bytes v1 = Id3v1Tag("Title");
+    auto with = [](Bytes a, const Bytes &b) {
+        Append(a, b);
+        return a;
+    };
+    return {
+        {"ape_with_header_and_cover", with(ApeTag(60 * 1024, true), v1), true},
+        {"ape_without_header", ApeTag(60 * 1024, false), false},
+        {"ape_then_lyrics3v2", with(with(ApeTag(60 * 1024, true), Lyrics3v2(8000)), v1), true},
+        {"lyrics3v2_then_ape", with(with(Lyrics3v2(8000), ApeTag(60 * 1024, false)), v1), true},
+        {"lyrics3v1", with(Lyrics3v1(), v1), true},
+        {"appended_id3v2", with(AppendedId3v2(20000), v1), true},
+        {"junk_that_is_no_tag", Noise(80000, 3), false},
+    };
+}
+
+TEST_F(EncodedStreams, TrailingTagsAndJunkAreNotAudio) {
+    for (const char *name : {"sweep_cbr.mp3", "sweep_vbr.mp3"}) {
+        const Bytes plain = ReadFile(File(name));
+        OpenedStream alone(File(name));
+        const auto aloneFrames = ReadAll(alone);
+        ASSERT_TRUE(alone.stream->HasExactFrameCount()) << name;
+        for (const TrailerCase &c : TrailerCases()) {
+            SCOPED_TRACE(std::string(name) + " + " + c.name);
+            Bytes file = plain;
+            Append(file, c.trailer);
+            OpenedStream s(dir_->Write(std::string("t_") + c.name + ".mp3", file));
+            auto &in = *s.stream;
+            EXPECT_EQ(in.AudioEnd, plain.size()) << "the audio ends where the frames end";
+            EXPECT_EQ(in.TagPresent, c.id3v1);
+            const auto frames = ReadAll(s);
+            EXPECT_TRUE(in.HasExactFrameCount()) << "the information frame's byte count agrees";
+            EXPECT_EQ(frames.size(), aloneFrames.size());
+            EXPECT_EQ(in.EndFrameCount(), alone.stream->VbrFrameCount());
+            EXPECT_EQ(in.LengthMs(), alone.stream->LengthMs());
+        }
+    }
+}
+
+TEST_F(EncodedStreams, VariableBitRateWithoutInformationFrame) {
+    OpenedStream s(File("sweep_bare.mp3"));
+    auto &in = *s.stream;
+    ASSERT_EQ(s.Read(), 1);
+    ASSERT_FALSE(in.HasVbrTag());
+    const int32_t lengthAtOpen = in.LengthMs();
+    std::vector<int64_t> offsets = {in.FrameOffset};
+    std::set<int32_t> bitrates = {s.header.Bitrate};
+    std::set<int32_t> lengths = {in.LengthMs()};
+    while (s.Read() == 1) {
+        offsets.push_back(in.FrameOffset);
+        bitrates.insert(s.header.Bitrate);
+        lengths.insert(in.LengthMs());
+    }
+    ASSERT_GT(bitrates.size(), 2u) << "the sweep should have been coded at several bit rates";
+    EXPECT_EQ(lengths.size(), 1u) << "the length does not follow the current frame's bit rate";
+    EXPECT_EQ(in.EstimateFrameCount(), offsets.size());
+    EXPECT_EQ(lengthAtOpen, int32_t(offsets.size() * double(in.FrameDuration())));
+    EXPECT_FALSE(in.HasExactFrameCount()) << "an index count does not cut playback short";
+
+    for (int32_t ms : {500, 1234, 2000, 2900}) {
+        ASSERT_TRUE(in.SeekMs(ms)) << ms;
+        const size_t target = size_t(ms / double(in.FrameDuration()));
+        EXPECT_EQ(in.FrameOffset, offsets[target]) << "the seek reads the frame that holds " << ms << " ms";
+        EXPECT_EQ(s.context.FrameCounter.load(), uint32_t(target + 1));
+        ASSERT_EQ(s.Read(), 1);
+        EXPECT_EQ(in.FrameOffset, offsets[target + 1]);
+    }
+    EXPECT_FALSE(in.SeekMs(int32_t(offsets.size() * double(in.FrameDuration())) + 30));
 }
 
 } // namespace

@@ -62,36 +62,44 @@ INSTANTIATE_TEST_SUITE_P(Prefixes, JunkBeforeFirstFrame,
                                            JunkCase{"three_bytes", Junk(3)}, JunkCase{"odd_1001", Junk(1001)},
                                            JunkCase{"zeros_5000", Bytes(5000, 0)},
                                            JunkCase{"false_sync", FalseSyncJunk()},
-                                           JunkCase{"half_a_frame", PartOfFrame(200, 417)}),
+                                           JunkCase{"half_a_frame", PartOfFrame(200, 417)},
+                                           JunkCase{"zeros_2MiB", Bytes(2 << 20, 0)},
+                                           JunkCase{"junk_3MiB", Junk(3 << 20, 3)}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST(FrameSearch, LongJunkIsSearchedInBoundedSteps) {
+    // Junk between frames is searched by the reader, a bounded stretch per call; junk before the
+    // first frame and after the last is known from the open's pass over the headers.
     TempDir dir;
     const size_t junkBytes = 200 * 1024;
     Bytes file = Junk(junkBytes);
     Append(file, MakeFrames(Cbr128, 5));
+    const size_t gapAt = file.size();
+    Append(file, Junk(junkBytes, 5));
+    Append(file, MakeFrames(Cbr128, 3));
+    const size_t framesEnd = file.size();
     Append(file, Junk(300 * 1024, 99));
     OpenedStream s(dir.Write("long.mp3", file));
     auto &in = *s.stream;
-    int zerosBefore = 0;
+    ASSERT_EQ(s.Read(), 1) << "the first frame is found at once, however much junk lies before it";
+    EXPECT_EQ(in.FrameOffset, int64_t(junkBytes));
+    for (int i = 0; i < 4; ++i)
+        ASSERT_EQ(s.Read(), 1);
+    int zeros = 0;
     uint64_t before = in.FilePosition();
     int32_t result;
     while ((result = s.Read()) == 0) {
         EXPECT_LE(in.FilePosition() - before, uint64_t(q2::InputStream::SearchLimit) + 4);
         before = in.FilePosition();
-        ++zerosBefore;
-        ASSERT_LT(zerosBefore, 10);
+        ASSERT_LT(++zeros, 10);
     }
     ASSERT_EQ(result, 1);
-    EXPECT_EQ(in.FrameOffset, int64_t(junkBytes));
-    EXPECT_GE(zerosBefore, 3); // 200 KiB cannot be passed in fewer than four calls
-    for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(in.FrameOffset, int64_t(gapAt + junkBytes));
+    EXPECT_GE(zeros, 3); // 200 KiB cannot be passed in fewer than four calls
+    for (int i = 0; i < 2; ++i)
         ASSERT_EQ(s.Read(), 1);
-    int zerosAfter = 0;
-    while ((result = s.Read()) == 0)
-        ASSERT_LT(++zerosAfter, 10);
-    EXPECT_EQ(result, -2);
-    EXPECT_GE(zerosAfter, 4);
+    EXPECT_EQ(in.AudioEnd, framesEnd) << "the junk after the last frame is not audio";
+    EXPECT_EQ(s.Read(), -2);
     EXPECT_EQ(s.Read(), -2);
 }
 

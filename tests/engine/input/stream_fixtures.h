@@ -10,6 +10,7 @@
 #include "api/engine_context.h"
 #include "input/frame_header.h"
 #include "input/input_stream.h"
+#include "tag_fixtures.h"
 
 namespace q2test {
 
