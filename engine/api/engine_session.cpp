@@ -4,6 +4,7 @@
 #include <new>
 #include <system_error>
 
+#include "api/numbered_wav_file.h"
 #include "api/playback_session.h"
 #include "decoder/synthesis.h"
 #include "output/pcm_buffer.h"
@@ -159,7 +160,13 @@ int32_t StartPlayback(EngineContext &context) {
     // first WAV file is made at that rate and not left empty for a numbered one, and the
     // decoder holds nothing of the former play.
     context.OutputRate.store(session.outputRateAtOpen);
+    // Writing the WAV file would replace the input: refused before anything is made.
+    if (context.OutputMode == Q2_OP_WAVE_FILE && SameFile(context.WavFilename, context.InputFilename)) {
+        RecordError(Q2_ERR_MEMORY);
+        return -1;
+    }
     session.decoder->StartFromFirstFrame();
+    session.wavFilesMade = 1;
     std::unique_ptr<OutputSink> sink = OutputSink::Create(context);
     if (!sink) {
         RecordError(Q2_ERR_MEMORY);
@@ -177,9 +184,15 @@ int32_t StartPlayback(EngineContext &context) {
     try {
         session.thread = std::thread(RunPlayback, std::ref(context));
     } catch (const std::system_error &) {
-        // Nothing plays: the new sink is closed again and the stream stays open and stopped.
+        // Nothing plays: the new output is given up (a WAV file that was begun is removed, and
+        // the file of that name stays as it was) and the stream stays open and stopped.
         context.PlayState.store(Q2_STATE_STOPPED);
-        DropSink(session);
+        std::unique_ptr<OutputSink> unused;
+        {
+            std::lock_guard lock(session.sinkLock);
+            unused = std::move(session.sink);
+        }
+        unused->Discard();
         session.decoder->Rebind(context, nullptr, *session.stream);
         RecordError(Q2_ERR_ENGINE);
         return -1;

@@ -1,18 +1,8 @@
 #include "api/numbered_wav_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <sys/stat.h>
 
 namespace q2 {
-
-namespace {
-
-// Enough for any real stream; it only bounds the search in a folder full of such names.
-constexpr int kLastNumber = 9999;
-
-} // namespace
 
 std::string NumberedWavName(const std::string &name, int number) {
     const size_t slash = name.find_last_of('/');
@@ -23,18 +13,12 @@ std::string NumberedWavName(const std::string &name, int number) {
     return name.substr(0, dot) + " (" + std::to_string(number) + ")" + name.substr(dot);
 }
 
-bool CreateNextNumberedWavFile(const std::string &name, std::string &created) {
-    for (int number = 2; number <= kLastNumber; ++number) {
-        const std::string candidate = NumberedWavName(name, number);
-        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            ::close(fd);
-            created = candidate;
-            return true;
-        }
-        if (errno != EEXIST) return false;
-    }
-    return false;
+bool SameFile(const char *first, const char *second) {
+    if (first == nullptr || second == nullptr) return false;
+    struct stat a {
+    }, b{};
+    if (::stat(first, &a) != 0 || ::stat(second, &b) != 0) return false;
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 } // namespace q2

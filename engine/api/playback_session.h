@@ -61,6 +61,7 @@ struct PlaybackSession {
     // is made from, which name it in place of the caller's file. They outlive that sink.
     std::string numberedWavName;
     EngineContext numberedWavSettings;
+    int32_t wavFilesMade = 1; // of this conversion, the first one included (thread only)
 
     StreamFacts facts;
     // An output failure the thread left for the caller (see TakeThreadError).

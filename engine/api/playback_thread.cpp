@@ -1,7 +1,5 @@
 // The playback thread: reads the stream frame by frame, decodes each frame into the PCM block
 // that goes to the sink, follows gain and sampling-rate changes, and carries out pause and stop.
-#include <unistd.h>
-
 #include <chrono>
 #include <cstring>
 
@@ -50,21 +48,28 @@ bool HandOverPartBlock(PlaybackSession &session, OutputSink &sink) {
     return true;
 }
 
-// The sink for the audio at the new rate. A WAV file holds one rate: the first file is kept as
-// it is and the audio goes on in a new numbered file beside it, made from settings that name
+// The sink for the audio at the new rate. A WAV file holds one rate: the file so far is kept as
+// it is and the audio goes on in the next numbered file beside it, made from settings that name
 // it, so that the caller's file name stays as the caller set it. Other outputs are made again
-// from the context. Null when it cannot be made (error 1 recorded).
+// from the context. Null when it cannot be made (error 1 recorded), also past the most files a
+// conversion makes and when the numbered name is the input file.
 std::unique_ptr<OutputSink> CreateSinkAtNewRate(EngineContext &context, PlaybackSession &session) {
     if (context.OutputMode != Q2_OP_WAVE_FILE || context.WavFilename == nullptr)
         return OutputSink::Create(context);
-    if (!CreateNextNumberedWavFile(context.WavFilename, session.numberedWavName)) {
+    const int32_t number = session.wavFilesMade + 1;
+    if (number > kMostWavFilesPerConversion) {
+        RecordError(Q2_ERR_OUTPUT);
+        return nullptr;
+    }
+    session.numberedWavName = NumberedWavName(context.WavFilename, number);
+    if (SameFile(session.numberedWavName.c_str(), context.InputFilename)) {
         RecordError(Q2_ERR_OUTPUT);
         return nullptr;
     }
     CopySettings(context, session.numberedWavSettings);
     session.numberedWavSettings.WavFilename = session.numberedWavName.c_str();
     std::unique_ptr<OutputSink> sink = OutputSink::Create(session.numberedWavSettings);
-    if (!sink) ::unlink(session.numberedWavName.c_str()); // the empty file made just now
+    if (sink) session.wavFilesMade = number;
     return sink;
 }
 
@@ -210,7 +215,10 @@ LoopEnd PlayFrames(EngineContext &context, PlaybackSession &session) {
             if (Header.ErrorProtection != 0) stream.ReadBits(16); // the CRC word is not checked
             DecodeWithinWindow(session, counter - 1);
         }
-        if (session.decoder->sink->Failed()) return LoopEnd::OutputFailed;
+        const OutputSink &sink = *session.decoder->sink;
+        if (sink.Failed()) return LoopEnd::OutputFailed;
+        // A WAV file that holds all it can is kept, and the stream ends there.
+        if (sink.LimitReached()) return LoopEnd::StreamEnded;
         if (PauseRequest.load() != 0) {
             if (!WaitWhilePaused(session)) return LoopEnd::Stopped;
         } else if (StopRequest.load() != 0) {

@@ -121,11 +121,28 @@ QUIVER2_API q2_bool MPEG_GetEndOfStream(void);
 /* Settings */
 QUIVER2_API void MPEG_SetInputFilename(const char *name);
 QUIVER2_API const char *MPEG_GetInputFilename(void);
-/* The WAV file of output mode 2, created (or cut to length 0) by MPEG_Play.
+/* The WAV file of output mode 2. MPEG_Play never opens, cuts or creates a
+   file of this name: the WAV is written to a temporary file beside it,
+   ".NAME.PID.part" (".NAME.PID-2.part", "-3", ... when that name is taken;
+   NAME is shortened from its end when the result would be too long a file
+   name), and renamed over NAME when it is finished: at MPEG_Stop, MPEG_Close
+   or MPEG_Deinit after the stream has ended or been stopped, and at a change
+   of the sampling rate. The rename replaces a link at NAME, not the file it
+   leads to. A conversion that fails (a write error, a full disk, a file that
+   cannot be made at a rate change) removes its temporary file and leaves
+   whatever had the name as it was. A name that is the input file (the same
+   file, links followed) is refused by MPEG_Play with error 2.
    A WAV file holds one sampling rate: when the stream's rate changes, the
-   file is finished as it is and the audio goes on in a new file beside it,
-   named with " (2)" added before the extension (" (3)" after the next
-   change, and so on), always a name no file has yet. */
+   file is finished and the audio goes on in "NAME (2).EXT" (" (3)" after the
+   next change, and so on: the k-th file always has the k-th name, replacing
+   whatever had it as NAME is replaced), so that converting the same stream
+   again makes the same files. A conversion makes at most 16 files (NAME and
+   " (2)" to " (16)"); at the next change it ends with error 1, the files
+   made so far kept whole.
+   A WAV file holds at most 4294967256 data bytes (the file is then
+   4294967302 bytes long): a conversion that reaches that size is cut there,
+   the file is finished and kept, and the stream ends as at its end (no
+   error). A data size of exactly 4294967256 bytes tells that it was cut. */
 QUIVER2_API void MPEG_SetWAVFilename(const char *name);
 QUIVER2_API const char *MPEG_GetWAVFilename(void);
 QUIVER2_API void MPEG_SetOutputMode(int32_t mode);

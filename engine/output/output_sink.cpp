@@ -291,6 +291,15 @@ bool OutputSink::Close() {
     return ok;
 }
 
+void OutputSink::Discard() {
+    if (file_) {
+        file_->Abandon();
+        file_.reset();
+    }
+    if (device_) device_->Reset();
+    Close();
+}
+
 int32_t OutputSink::LoadPercent() const {
     if (mode_ != Q2_OP_WAVE_MAPPER) return 0;
     // Unsigned 32-bit as the engine has always computed it: one queued block reads as 0,

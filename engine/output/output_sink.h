@@ -54,9 +54,17 @@ public:
 
     // Mode 1: closes the device once nothing is queued (waiting 77 ms at a time; a lost
     // device or a stop request drops what is queued instead, a lost one fails). Mode 2:
-    // finishes the file, writing both sizes. False, with error 1 recorded, on failure.
-    // Further calls do nothing and return true.
+    // finishes the file, writing both sizes, and puts it in place under the WAV name; after
+    // a failed Write the file is removed instead and the name left as it was. False, with
+    // error 1 recorded, on failure. Further calls do nothing and return true.
     bool Close();
+
+    // For output that must not be kept (playback could not start): mode 2 removes the file
+    // and leaves the WAV name as it was; mode 1 closes the device at once.
+    void Discard();
+
+    // Mode 2: the file has reached the most data a WAV file holds; what came after was dropped.
+    bool LimitReached() const { return file_ && file_->LimitReached(); }
 
     // Fill level of the device queue, 0..99 (always 0 outside mode 1).
     int32_t LoadPercent() const;

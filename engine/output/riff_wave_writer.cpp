@@ -1,10 +1,13 @@
 #include "output/riff_wave_writer.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -30,8 +33,16 @@ void PutLe32(uint8_t *at, uint32_t value) {
 // Bytes of the RIFF chunk's contents besides the data: "WAVE", the "fmt " chunk and the
 // "data" chunk's header.
 constexpr uint32_t kRiffOverhead = 4 + 8 + kWaveFormatChunkBytes + 8;
-// Largest data length whose RIFF size (with a pad byte) still fits 32 bits.
-constexpr uint32_t kMaxDataLength = std::numeric_limits<uint32_t>::max() - kRiffOverhead - 1;
+static_assert(uint64_t{kRiffOverhead} + kMaxWaveDataBytes <= std::numeric_limits<uint32_t>::max() &&
+                  uint64_t{kRiffOverhead} + kMaxWaveDataBytes + 2 > std::numeric_limits<uint32_t>::max(),
+              "the largest even data length whose RIFF size fits 32 bits");
+static_assert(kMaxWaveDataBytes % 4 == 0, "whole sample frames of every format");
+
+// Temporary names tried per file: others are there only when processes of the same number
+// (from other machines sharing the folder, or long gone) left them.
+constexpr int kMostTemporaryAttempts = 100;
+
+std::atomic<uint32_t> TestDataLimit{0};
 
 uint32_t RiffSize(uint32_t dataLength) {
     return kRiffOverhead + dataLength + (dataLength & 1);
@@ -56,6 +67,33 @@ bool WriteAll(int fd, const uint8_t *bytes, size_t length, off_t offset = -1) {
 
 } // namespace
 
+uint32_t WaveDataLimit(const PcmFormat &format) {
+    const uint32_t frameBytes = std::max<uint32_t>(
+        1, static_cast<uint32_t>(std::max(format.Channels, 1) * std::max(format.BitsPerSample, 8) / 8));
+    const uint32_t testLimit = TestDataLimit.load();
+    const uint32_t limit = testLimit != 0 && testLimit < kMaxWaveDataBytes ? testLimit : kMaxWaveDataBytes;
+    return limit - limit % frameBytes;
+}
+
+void SetWaveDataLimitForTests(uint32_t bytes) {
+    TestDataLimit.store(bytes);
+}
+
+std::string TemporaryWaveName(const std::string &path, long pid, int attempt, size_t nameMax) {
+    const size_t slash = path.find_last_of('/');
+    const size_t start = slash == std::string::npos ? 0 : slash + 1;
+    std::string suffix(".");
+    suffix.append(std::to_string(pid));
+    if (attempt > 1) suffix.append("-").append(std::to_string(attempt));
+    suffix.append(".part");
+    size_t nameLength = path.size() - start;
+    if (1 + nameLength + suffix.size() > nameMax)
+        nameLength = nameMax > suffix.size() + 1 ? nameMax - suffix.size() - 1 : 0;
+    std::string temporary(path, 0, start);
+    temporary.append(".").append(path, start, nameLength).append(suffix);
+    return temporary;
+}
+
 std::array<uint8_t, kWaveHeaderBytes> BuildWaveHeader(const PcmFormat &format, uint32_t dataLength) {
     const auto channels = static_cast<uint32_t>(format.Channels);
     const auto bits = static_cast<uint32_t>(format.BitsPerSample);
@@ -79,29 +117,59 @@ std::array<uint8_t, kWaveHeaderBytes> BuildWaveHeader(const PcmFormat &format, u
     return header;
 }
 
-RiffWaveWriter::RiffWaveWriter(int fd) : fd_(fd) {}
+RiffWaveWriter::RiffWaveWriter(int fd, std::string targetPath, std::string temporaryPath, uint32_t limit)
+    : fd_(fd), targetPath_(std::move(targetPath)), temporaryPath_(std::move(temporaryPath)), limit_(limit) {}
 
 std::unique_ptr<RiffWaveWriter> RiffWaveWriter::Create(const char *path, const PcmFormat &format) {
     if (path == nullptr || path[0] == '\0') return nullptr;
+    const std::string target(path);
+    if (target.back() == '/') return nullptr; // a folder, not a file name
+    struct stat existing {};
+    // A folder at the name could never be replaced: refused now, not after the whole conversion.
+    if (::lstat(path, &existing) == 0 && S_ISDIR(existing.st_mode)) return nullptr;
+
+    const size_t slash = target.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+    const long nameMaxOfFolder = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    const size_t nameMax = nameMaxOfFolder > 0 ? static_cast<size_t>(nameMaxOfFolder) : NAME_MAX;
+    // A name the folder cannot hold could never be put in place.
+    if (target.size() - (slash == std::string::npos ? 0 : slash + 1) > nameMax) return nullptr;
+
     std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[kBufferBytes]);
     if (!buffer) return nullptr;
-    const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    std::string temporary;
+    int fd = -1;
+    for (int attempt = 1; attempt <= kMostTemporaryAttempts && fd < 0; ++attempt) {
+        temporary = TemporaryWaveName(target, static_cast<long>(::getpid()), attempt, nameMax);
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) return nullptr;
+    }
     if (fd < 0) return nullptr;
-    std::unique_ptr<RiffWaveWriter> writer(new (std::nothrow) RiffWaveWriter(fd));
+    std::unique_ptr<RiffWaveWriter> writer(new (std::nothrow)
+                                               RiffWaveWriter(fd, target, temporary, WaveDataLimit(format)));
     if (!writer) {
         ::close(fd);
+        ::unlink(temporary.c_str());
         return nullptr;
     }
     writer->buffer_ = std::move(buffer);
     // Both sizes stay 0 until Finish: a file cut short reads as empty, not as garbage.
     auto header = BuildWaveHeader(format, 0);
     PutLe32(header.data() + 4, 0);
-    if (!WriteAll(fd, header.data(), header.size())) return nullptr;
+    if (!WriteAll(fd, header.data(), header.size())) return nullptr; // the writer removes its file
     return writer;
 }
 
 RiffWaveWriter::~RiffWaveWriter() {
+    Abandon();
+}
+
+void RiffWaveWriter::Abandon() {
     if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (!temporaryPath_.empty()) ::unlink(temporaryPath_.c_str());
+    temporaryPath_.clear();
+    failed_ = true;
 }
 
 bool RiffWaveWriter::FlushBuffer() {
@@ -113,9 +181,9 @@ bool RiffWaveWriter::FlushBuffer() {
 
 bool RiffWaveWriter::Append(const void *bytes, size_t length) {
     if (failed_ || fd_ < 0) return false;
-    if (length > kMaxDataLength - dataLength_) {
-        failed_ = true;
-        return false;
+    if (length > limit_ - dataLength_) {
+        length = limit_ - dataLength_;
+        limitReached_ = true;
     }
     const auto *from = static_cast<const uint8_t *>(bytes);
     size_t left = length;
@@ -134,37 +202,37 @@ bool RiffWaveWriter::Append(const void *bytes, size_t length) {
     return true;
 }
 
-bool RiffWaveWriter::Finish() {
-    if (fd_ < 0) return false;
-    bool ok = FlushBuffer() && !failed_;
-    uint32_t dataLength = dataLength_;
-    if (!ok) {
-        // After a failed write the file still becomes a readable WAV file of the data that
-        // reached it: fixing the sizes overwrites bytes and needs no new space.
-        const off_t end = ::lseek(fd_, 0, SEEK_END);
-        const off_t landed = end - static_cast<off_t>(kWaveHeaderBytes);
-        dataLength = landed > 0 ? static_cast<uint32_t>(std::min<off_t>(landed, kMaxDataLength)) : 0;
-    }
-    if ((dataLength & 1) != 0) {
+// Everything but the rename: the data, the pad byte, both sizes, and the file closed.
+bool RiffWaveWriter::CompleteFile() {
+    if (!FlushBuffer() || failed_) return false;
+    if ((dataLength_ & 1) != 0) {
         const uint8_t pad = 0;
-        if (!WriteAll(fd_, &pad, 1)) {
-            // No room for the pad byte: the odd last byte goes instead.
-            ok = false;
-            --dataLength;
-            if (::ftruncate(fd_, static_cast<off_t>(kWaveHeaderBytes + dataLength)) != 0) dataLength = 0;
-        }
+        if (!WriteAll(fd_, &pad, 1)) return false;
     }
     uint8_t size[4];
-    PutLe32(size, RiffSize(dataLength));
-    bool sizesWritten = WriteAll(fd_, size, 4, 4);
-    PutLe32(size, dataLength);
-    sizesWritten = WriteAll(fd_, size, 4, 42) && sizesWritten;
-    ok = ok && sizesWritten;
+    PutLe32(size, RiffSize(dataLength_));
+    if (!WriteAll(fd_, size, 4, 4)) return false;
+    PutLe32(size, dataLength_);
+    if (!WriteAll(fd_, size, 4, 42)) return false;
+    // A file that replaces another reaches the disk before the rename does, so that a crash
+    // cannot leave an empty file where the former one was.
+    struct stat existing {};
+    if (::lstat(targetPath_.c_str(), &existing) == 0 && ::fdatasync(fd_) != 0) return false;
     // close reports late write errors of some file systems (NFS, full quotas).
-    if (::close(fd_) != 0) ok = false;
+    const int closed = ::close(fd_);
     fd_ = -1;
-    failed_ = failed_ || !ok;
-    return ok;
+    return closed == 0;
+}
+
+bool RiffWaveWriter::Finish() {
+    if (fd_ < 0) return false;
+    if (!CompleteFile() || ::rename(temporaryPath_.c_str(), targetPath_.c_str()) != 0) {
+        Abandon();
+        return false;
+    }
+    temporaryPath_.clear(); // it is the target now
+    failed_ = true;         // nothing more is taken
+    return true;
 }
 
 } // namespace q2

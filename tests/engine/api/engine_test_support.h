@@ -51,6 +51,8 @@ std::vector<uint8_t> SilentFrames(uint32_t header, int32_t length, int32_t count
 std::vector<uint8_t> Id3v1Tag(const std::string &title);
 
 void WriteBytes(const std::string &path, const std::vector<uint8_t> &bytes);
+// The names in the folder, hidden ones included, sorted.
+std::vector<std::string> FolderNames(const TempFolder &folder);
 std::vector<uint8_t> ReadBytes(const std::string &path);
 
 // Whether a program is on PATH, and running a shell command quietly (0 on success).

@@ -226,11 +226,13 @@ uint64_t AddressSpaceBytes() {
     return 0;
 }
 
-TEST_F(Playback, WhenTheThreadCannotStartPlayClosesTheSinkAndStaysStopped) {
+TEST_F(Playback, WhenTheThreadCannotStartPlayGivesUpTheWavFileAndStaysStopped) {
     if (kSanitized) GTEST_SKIP() << "sanitizers reserve address space of their own";
     const std::string input = folder_.File("in.mp3");
     const std::string wav = folder_.File("out.wav");
     WriteBytes(input, SilentFrames(kLayer3JointStereo128k, 20));
+    const std::vector<uint8_t> earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
+    WriteBytes(wav, earlier);
     MPEG_SetInputFilename(input.c_str());
     MPEG_SetWAVFilename(wav.c_str());
     MPEG_SetOutputMode(Q2_OP_WAVE_FILE);
@@ -252,7 +254,9 @@ TEST_F(Playback, WhenTheThreadCannotStartPlayClosesTheSinkAndStaysStopped) {
     EXPECT_EQ(played, -1);
     EXPECT_EQ(code, Q2_ERR_ENGINE);
     EXPECT_EQ(MPEG_GetPlayState(), Q2_STATE_STOPPED);
-    EXPECT_TRUE(ReadWav(wav).valid) << "the sink was not closed";
+    EXPECT_EQ(ReadBytes(wav), earlier) << "the file of that name was changed";
+    EXPECT_EQ(FolderNames(folder_), (std::vector<std::string>{"in.mp3", "out.wav"}))
+        << "the begun WAV file was left";
 
     // Nothing is left behind: the next play converts the whole stream.
     ASSERT_EQ(MPEG_Play(), 0);
@@ -563,35 +567,32 @@ TEST_F(EncodedPlayback, ASamplingRateChangeGoesOnInANumberedWavFileAndLosesNothi
     ExpectHoldsPart(second, stream.parts[1]);
     EXPECT_FALSE(Exists(third));
 
-    // Played again: the first file is made anew at the first rate, and the second part goes
-    // into the next free name; the file of the play before is left as it is.
-    const std::vector<uint8_t> before = ReadBytes(second);
+    // Played again: the same two files are made anew, and no third.
     ASSERT_EQ(MPEG_Play(), 0);
     ASSERT_TRUE(WaitForEndOfStream(20000));
     ASSERT_EQ(MPEG_Stop(), 0);
     MPEG_Close();
     ExpectHoldsPart(wav, stream.parts[0]);
-    EXPECT_EQ(ReadBytes(second), before);
-    ExpectHoldsPart(third, stream.parts[1]);
+    ExpectHoldsPart(second, stream.parts[1]);
+    EXPECT_FALSE(Exists(third));
 }
 
-TEST_F(EncodedPlayback, EachRateChangeStartsTheNextFreeNumberedFile) {
+TEST_F(EncodedPlayback, EachRateChangeGoesToTheFileOfItsNumberWhateverHadThatName) {
     const RateChangeStream stream = MakeRateChangeStream(folder_, {44100, 22050, 48000}, 0.6);
     if (!stream.made) GTEST_SKIP() << "sox or lame is missing";
-    // A file of someone else's where the third part would go.
-    const std::string taken = folder_.File("joined (3).wav");
-    const std::vector<uint8_t> foreign = {'n', 'o', 't', ' ', 'o', 'u', 'r', 's'};
-    WriteBytes(taken, foreign);
+    // Files of an earlier conversion of another stream, where the second and third parts go.
+    const std::string second = folder_.File("joined (2).wav"), third = folder_.File("joined (3).wav");
+    WriteBytes(second, {'o', 'l', 'd'});
+    WriteBytes(third, {'o', 'l', 'd'});
 
     const std::string wav = folder_.File("joined.wav");
     int32_t code = -1;
     ASSERT_TRUE(ConvertToWav(stream.joined, wav, &code));
     EXPECT_EQ(code, 0);
     ExpectHoldsPart(wav, stream.parts[0]);
-    ExpectHoldsPart(folder_.File("joined (2).wav"), stream.parts[1]);
-    EXPECT_EQ(ReadBytes(taken), foreign);
-    ExpectHoldsPart(folder_.File("joined (4).wav"), stream.parts[2]);
-    EXPECT_FALSE(Exists(folder_.File("joined (5).wav")));
+    ExpectHoldsPart(second, stream.parts[1]);
+    ExpectHoldsPart(third, stream.parts[2]);
+    EXPECT_FALSE(Exists(folder_.File("joined (4).wav")));
 }
 
 TEST_F(EncodedPlayback, ANumberedFileThatCannotBeMadeEndsTheThreadWithCode1) {

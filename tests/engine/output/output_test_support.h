@@ -42,6 +42,16 @@ inline std::vector<uint8_t> ReadWholeFile(const std::string &path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+inline void WriteWholeFile(const std::string &path, const std::vector<uint8_t> &bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline bool Exists(const std::string &path) {
+    std::error_code ignored;
+    return std::filesystem::exists(std::filesystem::symlink_status(path, ignored));
+}
+
 // Bytes that are never 0, so that silence (0 for 16-bit PCM) can be told from them; each
 // seed gives another sequence.
 inline std::vector<uint8_t> Pattern(size_t length, uint32_t seed) {

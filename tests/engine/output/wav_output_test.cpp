@@ -1,6 +1,10 @@
 // The WAV file sink (output mode 2), the PCM block and the modes that take nothing.
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include <cstdio>
 #include <cstring>
@@ -14,6 +18,15 @@ namespace {
 
 class WavOutputTest : public OutputTest {
 protected:
+    // The names in the test's folder, hidden ones included.
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (const auto &entry : std::filesystem::directory_iterator(folder_.File("")))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
     std::unique_ptr<OutputSink> CreateWavSink(int32_t channels = 2, int32_t rate = 44100, int32_t bits = 16) {
         name_ = folder_.File("out.wav");
         SetOutput(context_, Q2_OP_WAVE_FILE);
@@ -72,17 +85,60 @@ TEST_F(WavOutputTest, HeaderFieldsAndSizesAfterClose) {
     }
 }
 
-TEST_F(WavOutputTest, SizesStayZeroUntilClose) {
-    auto sink = CreateWavSink();
-    ASSERT_NE(sink, nullptr);
-    const auto block = Pattern(4096, 3);
-    ASSERT_EQ(sink->Write(block.data(), 4096), 4096);
-    const auto before = ReadWholeFile(name_);
+// Until the file is finished it exists only under its temporary name, with both sizes 0; the
+// target name appears when it is complete.
+TEST_F(WavOutputTest, TheFileIsWrittenUnderATemporaryNameUntilFinished) {
+    name_ = folder_.File("out.wav");
+    auto writer = RiffWaveWriter::Create(name_.c_str(), PcmFormat{});
+    ASSERT_NE(writer, nullptr);
+    EXPECT_EQ(writer->TemporaryPath(), folder_.File(".out.wav." + std::to_string(getpid()) + ".part"));
+    const auto block = Pattern(70000, 3); // more than the writer buffers
+    ASSERT_TRUE(writer->Append(block.data(), block.size()));
+    EXPECT_FALSE(Exists(name_));
+    const auto before = ReadWholeFile(writer->TemporaryPath());
     ASSERT_GE(before.size(), 46u);
     EXPECT_EQ(Le32(before, 4), 0u);
     EXPECT_EQ(Le32(before, 42), 0u);
-    ASSERT_TRUE(sink->Close());
-    EXPECT_EQ(Le32(ReadWholeFile(name_), 42), 4096u);
+    const std::string temporary = writer->TemporaryPath();
+    ASSERT_TRUE(writer->Finish());
+    EXPECT_FALSE(Exists(temporary));
+    EXPECT_EQ(Le32(ReadWholeFile(name_), 42), 70000u);
+    EXPECT_EQ(Names(), std::vector<std::string>{"out.wav"});
+}
+
+// Two files for one name at once (a second writer in the same process) never share a
+// temporary file: the second takes the next free temporary name.
+TEST_F(WavOutputTest, ATemporaryNameInUseIsNeverShared) {
+    name_ = folder_.File("out.wav");
+    const std::string pid = std::to_string(getpid());
+    WriteWholeFile(folder_.File(".out.wav." + pid + ".part"), {'x'}); // left by a process long gone
+    auto first = RiffWaveWriter::Create(name_.c_str(), PcmFormat{});
+    auto second = RiffWaveWriter::Create(name_.c_str(), PcmFormat{});
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(first->TemporaryPath(), folder_.File(".out.wav." + pid + "-2.part"));
+    EXPECT_EQ(second->TemporaryPath(), folder_.File(".out.wav." + pid + "-3.part"));
+    EXPECT_EQ(ReadWholeFile(folder_.File(".out.wav." + pid + ".part")), std::vector<uint8_t>{'x'});
+}
+
+TEST(TemporaryWaveName, BesideTheTargetAndWithinTheLongestName) {
+    const struct {
+        const char *path;
+        long pid;
+        int attempt;
+        size_t nameMax;
+        const char *expected;
+    } cases[] = {
+        {"/music/song.wav", 42, 1, 255, "/music/.song.wav.42.part"},
+        {"/music/song.wav", 42, 3, 255, "/music/.song.wav.42-3.part"},
+        {"song.wav", 7, 1, 255, ".song.wav.7.part"},
+        {"/a.b/c", 1, 1, 255, "/a.b/.c.1.part"},
+        {"/x/abcdefghij.wav", 42, 1, 16, "/x/.abcdefg.42.part"}, // cut to 16 bytes
+        {"/x/abcdefghij.wav", 42, 2, 16, "/x/.abcde.42-2.part"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(TemporaryWaveName(c.path, c.pid, c.attempt, c.nameMax), c.expected) << c.path;
+    }
 }
 
 TEST_F(WavOutputTest, SinkDroppedWithoutCloseStillLeavesAValidFile) {
@@ -175,20 +231,49 @@ TEST_F(WavOutputTest, FileThatCannotBeCreatedFailsWithError1) {
     }
 }
 
-TEST_F(WavOutputTest, CreationTruncatesAnExistingFile) {
+// What had the name stays as it was while the file is written, and is replaced when it is
+// finished; a file that is given up leaves it for good.
+TEST_F(WavOutputTest, AnExistingFileIsReplacedOnlyByAFinishedFile) {
     name_ = folder_.File("out.wav");
-    {
-        std::ofstream old(name_, std::ios::binary);
-        old << std::string(100000, 'x');
+    const std::vector<uint8_t> earlier(100000, 'x');
+    for (const bool finish : {true, false}) {
+        SCOPED_TRACE(finish ? "finished" : "discarded");
+        WriteWholeFile(name_, earlier);
+        auto sink = CreateWavSink();
+        ASSERT_NE(sink, nullptr);
+        const auto block = Pattern(4096, 3);
+        ASSERT_EQ(sink->Write(block.data(), 4096), 4096);
+        EXPECT_EQ(ReadWholeFile(name_), earlier);
+        if (finish) {
+            ASSERT_TRUE(sink->Close());
+            EXPECT_EQ(ReadWholeFile(name_).size(), 46u + 4096u);
+        } else {
+            sink->Discard();
+            EXPECT_EQ(ReadWholeFile(name_), earlier);
+        }
+        EXPECT_EQ(Names(), std::vector<std::string>{"out.wav"}) << "a temporary file was left";
+        EXPECT_EQ(LastError.load(), 0);
     }
-    auto sink = CreateWavSink();
-    ASSERT_NE(sink, nullptr);
-    ASSERT_TRUE(sink->Close());
-    EXPECT_EQ(ReadWholeFile(name_).size(), 46u);
+}
+
+TEST_F(WavOutputTest, AFolderAtTheNameIsNotReplaced) {
+    name_ = folder_.File("out.wav");
+    ASSERT_EQ(mkdir(name_.c_str(), 0700), 0);
+    const std::string withSlash = folder_.File("other/");
+    for (const std::string &path : {name_, withSlash}) {
+        SCOPED_TRACE(path);
+        LastError.store(0);
+        SetOutput(context_, Q2_OP_WAVE_FILE);
+        context_.WavFilename = path.c_str();
+        EXPECT_EQ(OutputSink::Create(context_), nullptr);
+        EXPECT_EQ(LastError.load(), Q2_ERR_OUTPUT);
+    }
+    EXPECT_EQ(Names(), std::vector<std::string>{"out.wav"});
 }
 
 // A file that can no longer grow (here a file size limit, as a full disk would do): the
-// failing Write and Close record error 1 and the sink says it failed.
+// failing Write and Close record error 1, the sink says it failed, and the file of that name
+// from before is left as it was.
 TEST_F(WavOutputTest, WriteFailureIsReportedAndRecorded) {
     struct sigaction ignore {
     }, previous{};
@@ -200,6 +285,9 @@ TEST_F(WavOutputTest, WriteFailureIsReportedAndRecorded) {
     limit.rlim_cur = 64 * 1024;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
 
+    name_ = folder_.File("out.wav");
+    const std::vector<uint8_t> earlier = Pattern(1000, 11);
+    WriteWholeFile(name_, earlier);
     auto sink = CreateWavSink();
     ASSERT_NE(sink, nullptr);
     const auto block = Pattern(16384, 6);
@@ -215,34 +303,58 @@ TEST_F(WavOutputTest, WriteFailureIsReportedAndRecorded) {
     LastError.store(0);
     EXPECT_FALSE(sink->Close());
     EXPECT_EQ(LastError.load(), Q2_ERR_OUTPUT);
-    // What reached the disk is still a readable file: its sizes match its length.
-    const auto file = ReadWholeFile(name_);
-    ASSERT_GT(file.size(), 46u);
-    EXPECT_EQ(Le32(file, 4), file.size() - 8);
-    EXPECT_EQ(Le32(file, 42), file.size() - 46);
-    for (size_t i = 46; i < file.size(); ++i) {
-        ASSERT_EQ(file[i], block[(i - 46) % block.size()]) << i;
-    }
+    // The earlier file is as it was, and the begun one is gone.
+    EXPECT_EQ(ReadWholeFile(name_), earlier);
+    EXPECT_EQ(Names(), std::vector<std::string>{"out.wav"});
 
     setrlimit(RLIMIT_FSIZE, &oldLimit);
     sigaction(SIGXFSZ, &previous, nullptr);
 }
 
-// RIFF sizes are 32 bits: data that would outgrow them is refused (before a byte of it is
-// read) rather than written with sizes that wrap, and what came before stays valid.
-TEST_F(WavOutputTest, DataBeyondFourGigabytesIsRefused) {
-    name_ = folder_.File("out.wav");
-    auto writer = RiffWaveWriter::Create(name_.c_str(), PcmFormat{});
-    ASSERT_NE(writer, nullptr);
-    const auto block = Pattern(1000, 10);
-    ASSERT_TRUE(writer->Append(block.data(), block.size()));
-    EXPECT_FALSE(writer->Append(block.data(), size_t{0xFFFFFFFF} - 100));
-    EXPECT_FALSE(writer->Append(block.data(), 10)); // nothing more is taken
-    EXPECT_FALSE(writer->Finish());
-    const auto file = ReadWholeFile(name_);
-    ASSERT_EQ(file.size(), 46u + 1000u);
-    EXPECT_EQ(Le32(file, 4), file.size() - 8);
-    EXPECT_EQ(Le32(file, 42), 1000u);
+// RIFF sizes are 32 bits. The real limit for every format the engine writes, and a header
+// at that limit whose sizes still fit.
+TEST(WaveDataLimit, TheLargestWholeFileARiffSizeHolds) {
+    for (const PcmFormat format :
+         {PcmFormat{2, 44100, 16}, PcmFormat{1, 22050, 16}, PcmFormat{2, 48000, 8}, PcmFormat{1, 8000, 8}}) {
+        EXPECT_EQ(WaveDataLimit(format), 4294967256u) << format.Channels << " ch " << format.BitsPerSample;
+    }
+    const auto header = BuildWaveHeader(PcmFormat{}, kMaxWaveDataBytes);
+    const std::vector<uint8_t> bytes(header.begin(), header.end());
+    EXPECT_EQ(Le32(bytes, 4), 4294967294u); // the file of 4,294,967,302 bytes, less 8
+    EXPECT_EQ(Le32(bytes, 42), 4294967256u);
+}
+
+// With the limit lowered for the test: the data is cut at the limit (rounded to whole sample
+// frames), what came after is dropped, and the file is finished and kept with sizes that fit.
+TEST_F(WavOutputTest, DataBeyondTheSizeLimitIsCutAndTheFileKept) {
+    struct LimitCase {
+        uint32_t limit;
+        int32_t channels, bits;
+        uint32_t kept;
+    };
+    for (const LimitCase &c : {LimitCase{1000, 2, 16, 1000}, LimitCase{1003, 2, 16, 1000},
+                               LimitCase{1001, 1, 8, 1001}, LimitCase{999, 1, 16, 998}}) {
+        SCOPED_TRACE(testing::Message() << "limit " << c.limit << ", " << c.channels << " ch " << c.bits);
+        SetWaveDataLimitForTests(c.limit);
+        auto sink = CreateWavSink(c.channels, 44100, c.bits);
+        SetWaveDataLimitForTests(0);
+        ASSERT_NE(sink, nullptr);
+        const auto block = Pattern(600, 12);
+        EXPECT_EQ(sink->Write(block.data(), 600), 600);
+        EXPECT_FALSE(sink->LimitReached());
+        EXPECT_EQ(sink->Write(block.data(), 600), 600); // taken as far as it fits
+        EXPECT_TRUE(sink->LimitReached());
+        EXPECT_EQ(sink->Write(block.data(), 600), 600); // dropped, not a failure
+        EXPECT_FALSE(sink->Failed());
+        ASSERT_TRUE(sink->Close());
+        EXPECT_EQ(LastError.load(), 0);
+        const auto file = ReadWholeFile(name_);
+        ASSERT_EQ(file.size(), 46u + c.kept + (c.kept & 1));
+        EXPECT_EQ(Le32(file, 4), file.size() - 8);
+        EXPECT_EQ(Le32(file, 42), c.kept);
+        EXPECT_TRUE(std::equal(block.begin(), block.end(), file.begin() + 46));
+        EXPECT_TRUE(std::equal(block.begin(), block.begin() + (c.kept - 600), file.begin() + 646));
+    }
 }
 
 TEST_F(WavOutputTest, DeviceOperationsDoNothingForAFile) {
