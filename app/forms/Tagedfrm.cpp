@@ -190,14 +190,14 @@ void TfrmID3Main::ShowFileInfo() {
     ui_->Memo1->setVerticalScrollBarPolicy(lines.size() >= kMemoScrollLines ? Qt::ScrollBarAlwaysOn
                                                                             : Qt::ScrollBarAlwaysOff);
 
-    loaded_ = TagTextsOf(inspector_);
-    ui_->ebArtist->setText(loaded_.Artist);
-    ui_->ebTitle->setText(loaded_.Title);
-    ui_->ebAlbum->setText(loaded_.Album);
-    ui_->ebYear->setText(loaded_.Year);
+    loaded_ = LoadedTagOf(inspector_);
+    ui_->ebArtist->setText(loaded_.Texts.Artist);
+    ui_->ebTitle->setText(loaded_.Texts.Title);
+    ui_->ebAlbum->setText(loaded_.Texts.Album);
+    ui_->ebYear->setText(loaded_.Texts.Year);
     ui_->cbGenre->setCurrentIndex(GenreEntryFor(inspector_.Genre()));
     ui_->ebTrack->setText(QString::number(inspector_.Track()));
-    ui_->ebComment->setText(loaded_.Comment);
+    ui_->ebComment->setText(loaded_.Texts.Comment);
     ui_->ebMacroResult->setText(inspector_.MacroResult());
     SetTagControlsEnabled(inspector_.IsValid());
 }

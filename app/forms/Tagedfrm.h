@@ -69,7 +69,7 @@ private:
     std::unique_ptr<Ui::frmID3Main> ui_;
     std::unique_ptr<TIniFile> settings_;
     TMPEGAudio inspector_;
-    TagTexts loaded_;
+    LoadedTag loaded_;
     int normalHeight_ = 0;
     bool activated_ = false;
     bool closing_ = false;

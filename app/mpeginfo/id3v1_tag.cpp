@@ -11,6 +11,7 @@ constexpr int kArtistOffset = 33;
 constexpr int kAlbumOffset = 63;
 constexpr int kYearOffset = 93;
 constexpr int kCommentOffset = 97;
+constexpr int kTrackMarkOffset = 125;
 constexpr int kTrackOffset = 126;
 constexpr int kGenreOffset = 127;
 
@@ -44,8 +45,11 @@ Id3v1Fields ParseId3v1Tag(const QByteArray &block) {
     f.Artist = TrimTagText(block.mid(kArtistOffset, kTagTextWidth));
     f.Album = TrimTagText(block.mid(kAlbumOffset, kTagTextWidth));
     f.Year = block.mid(kYearOffset, kTagYearWidth);
-    f.Comment = TrimTagText(block.mid(kCommentOffset, kTagTextWidth));
-    f.Track = static_cast<uint8_t>(block.at(kTrackOffset));
+    // Only a zero in byte 125 followed by a non-zero byte makes byte 126 a track number; in any
+    // other tag (the older layout) the comment has all 30 bytes.
+    const bool hasTrack = block.at(kTrackMarkOffset) == '\0' && block.at(kTrackOffset) != '\0';
+    f.Comment = TrimTagText(block.mid(kCommentOffset, hasTrack ? kTagTextWidth - 2 : kTagTextWidth));
+    f.Track = hasTrack ? static_cast<uint8_t>(block.at(kTrackOffset)) : uint8_t{0};
     f.Genre = static_cast<uint8_t>(block.at(kGenreOffset));
     return f;
 }
@@ -57,10 +61,14 @@ QByteArray BuildId3v1Tag(const Id3v1Fields &fields) {
     Put(block, kArtistOffset, fields.Artist, kTagTextWidth);
     Put(block, kAlbumOffset, fields.Album, kTagTextWidth);
     Put(block, kYearOffset, fields.Year, kTagYearWidth);
-    // With a track number the comment keeps a zero byte before it, so that readers that look
-    // for that zero find the track, and the comment never reads back with the track's byte.
-    Put(block, kCommentOffset, fields.Comment, fields.Track != 0 ? kTagTextWidth - 2 : kTagTextWidth);
-    block[kTrackOffset] = static_cast<char>(fields.Track);
+    // With a track number the comment keeps a zero byte before it, which is what marks byte 126
+    // as the track; without one the comment keeps all 30 bytes.
+    if (fields.Track != 0) {
+        Put(block, kCommentOffset, fields.Comment, kTagTextWidth - 2);
+        block[kTrackOffset] = static_cast<char>(fields.Track);
+    } else {
+        Put(block, kCommentOffset, fields.Comment, kTagTextWidth);
+    }
     block[kGenreOffset] = static_cast<char>(fields.Genre);
     return block;
 }

@@ -2,7 +2,9 @@
 // The ID3 version 1 tag: the last 128 bytes of an MPEG audio file.
 //
 //   0  "TAG"     3  title (30)   33 artist (30)   63 album (30)   93 year (4)
-//   97 comment (30, of which byte 126 doubles as the track number)   127 genre
+//   97 comment (30)   127 genre
+// A tag with a track number has a zero in byte 125 and the number (not 0) in byte 126, and its
+// comment ends at byte 124; any other tag has a 30-byte comment and no track.
 
 #include <QByteArray>
 #include <cstdint>
@@ -37,7 +39,8 @@ QByteArray TrimTagText(const QByteArray &raw);
 Id3v1Fields ParseId3v1Tag(const QByteArray &block);
 
 // Builds the 128-byte block: texts copied in and cut to their widths, the rest zero, then the
-// track over the comment's last byte and the genre. With a track the comment keeps 28 bytes.
+// genre. With a track (not 0) the comment keeps 28 bytes, then a zero and the track; without one
+// it keeps 30.
 QByteArray BuildId3v1Tag(const Id3v1Fields &fields);
 
 } // namespace kestrel

@@ -73,26 +73,33 @@ TagTexts TagTextsOf(const TMPEGAudio &a) {
             codec.Decode(a.Comment())};
 }
 
-std::optional<QString> ApplyTagTexts(TMPEGAudio &a, const TagTexts &edited, const TagTexts &loaded) {
+LoadedTag LoadedTagOf(const TMPEGAudio &a) {
+    return {TagTextsOf(a), a.Title(), a.Artist(), a.Album(), a.Year(), a.Comment()};
+}
+
+std::optional<QString> ApplyTagTexts(TMPEGAudio &a, const TagTexts &edited, const LoadedTag &loaded) {
     struct Field {
         const QString &edited;
-        const QString &loaded;
+        const QString &loadedText;
+        const QByteArray &loadedBytes;
         int width;
         void (TMPEGAudio::*set)(const QByteArray &);
         QByteArray bytes{};
-        bool changed = false;
     };
+    const TagTexts &shown = loaded.Texts;
     Field fields[] = {
-        {edited.Title, loaded.Title, kTagTextWidth, &TMPEGAudio::SetTitle},
-        {edited.Artist, loaded.Artist, kTagTextWidth, &TMPEGAudio::SetArtist},
-        {edited.Album, loaded.Album, kTagTextWidth, &TMPEGAudio::SetAlbum},
-        {edited.Year, loaded.Year, kTagYearWidth, &TMPEGAudio::SetYear},
-        {edited.Comment, loaded.Comment, kTagTextWidth, &TMPEGAudio::SetComment},
+        {edited.Title, shown.Title, loaded.Title, kTagTextWidth, &TMPEGAudio::SetTitle},
+        {edited.Artist, shown.Artist, loaded.Artist, kTagTextWidth, &TMPEGAudio::SetArtist},
+        {edited.Album, shown.Album, loaded.Album, kTagTextWidth, &TMPEGAudio::SetAlbum},
+        {edited.Year, shown.Year, loaded.Year, kTagYearWidth, &TMPEGAudio::SetYear},
+        {edited.Comment, shown.Comment, loaded.Comment, kTagTextWidth, &TMPEGAudio::SetComment},
     };
     QString refused;
     for (Field &f : fields) {
-        f.changed = f.edited != f.loaded;
-        if (!f.changed) continue;
+        if (f.edited == f.loadedText) {
+            f.bytes = f.loadedBytes;
+            continue;
+        }
         const TagTextCodec::Encoded e = a.Codec().Encode(f.edited, f.width);
         for (const uint cp : e.refused.toUcs4()) {
             const char32_t c = cp;
@@ -103,7 +110,7 @@ std::optional<QString> ApplyTagTexts(TMPEGAudio &a, const TagTexts &edited, cons
     }
     if (!refused.isEmpty()) return refused;
     for (Field &f : fields)
-        if (f.changed) (a.*f.set)(f.bytes);
+        (a.*f.set)(f.bytes);
     return std::nullopt;
 }
 

@@ -37,13 +37,20 @@ struct TagTexts {
     bool operator==(const TagTexts &) const = default;
 };
 
+// The tag boxes as a load filled them: the texts shown, and the inspector's bytes behind them.
+struct LoadedTag {
+    TagTexts Texts;
+    QByteArray Title, Artist, Album, Year, Comment;
+};
+
 // The tag texts of the inspector decoded for the boxes (the year up to its first zero byte).
 TagTexts TagTextsOf(const TMPEGAudio &audio);
+LoadedTag LoadedTagOf(const TMPEGAudio &audio);
 
-// Puts the edited boxes into the inspector in its code page. A box the user left as it was
-// loaded keeps the inspector's bytes, so bytes that do not decode survive a write. When a
-// character cannot be held by the code page, nothing is changed and the refused characters
-// are returned.
-std::optional<QString> ApplyTagTexts(TMPEGAudio &audio, const TagTexts &edited, const TagTexts &loaded);
+// Puts every edited box into the inspector in its code page, whatever an earlier write that was
+// not carried out left there. A box the user left as it was loaded gets the loaded bytes back,
+// so bytes that do not decode survive a write. When a character cannot be held by the code
+// page, nothing is changed and the refused characters are returned.
+std::optional<QString> ApplyTagTexts(TMPEGAudio &audio, const TagTexts &edited, const LoadedTag &loaded);
 
 } // namespace kestrel

@@ -31,7 +31,6 @@ protected:
     TMPEGAudio audio;
 };
 
-
 TEST_F(Scan, FilesOfFiveBytesOrLessStayReset) {
     for (int size = 0; size <= 5; ++size) {
         SCOPED_TRACE(size);
@@ -159,7 +158,7 @@ TEST_F(Scan, MpegTwoStream) {
     EXPECT_EQ(audio.FrameLength(), 144);
 }
 
-TEST_F(Scan, TagTextsAreTrimmedAndTheCommentSharesItsLastByteWithTheTrack) {
+TEST_F(Scan, TagTextsAreTrimmedAndOnlyAZeroBeforeByte126MakesATrack) {
     struct Case {
         const char *name;
         QByteArray raw;   // 30 bytes of the title field
@@ -188,12 +187,27 @@ TEST_F(Scan, TagTextsAreTrimmedAndTheCommentSharesItsLastByteWithTheTrack) {
     EXPECT_EQ(audio.Comment(), QByteArray(28, 'c'));
     EXPECT_EQ(audio.Track(), 7);
 
-    // Without a zero before byte 126 the comment ends with the track's byte.
-    tag.replace(97, 29, QByteArray(29, 'c'));
-    tag[126] = 'Z';
-    Open(Make("track.mp3", Frames(kMpeg1Layer3, 3) + tag));
-    EXPECT_EQ(audio.Comment(), QByteArray(29, 'c') + 'Z');
-    EXPECT_EQ(audio.Track(), 'Z');
+    // Without the zero in byte 125 the tag has no track and the comment all 30 bytes; a zero
+    // track byte is no track either.
+    struct TrackCase {
+        const char *name;
+        char byte125, byte126;
+        QByteArray comment;
+        int track;
+    } const trackCases[] = {
+        {"older layout", 'c', 'Z', QByteArray(29, 'c') + 'Z', 0},
+        {"older layout, digits", '3', '4', QByteArray(28, 'c') + "34", 0},
+        {"zero track byte", '\0', '\0', QByteArray(28, 'c'), 0},
+        {"track", '\0', 1, QByteArray(28, 'c'), 1},
+    };
+    for (const TrackCase &c : trackCases) {
+        SCOPED_TRACE(c.name);
+        tag[125] = c.byte125;
+        tag[126] = c.byte126;
+        Open(Make("track.mp3", Frames(kMpeg1Layer3, 3) + tag));
+        EXPECT_EQ(audio.Comment(), c.comment);
+        EXPECT_EQ(audio.Track(), c.track);
+    }
 
     // The year is its four raw bytes.
     tag.replace(93, 4, QByteArray("19\0 ", 4));

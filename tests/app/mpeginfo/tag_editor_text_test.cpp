@@ -78,10 +78,10 @@ TEST(TagEditorText, UneditedBoxesKeepTheirBytes) {
     WriteAll(dir.filePath("s.mp3"), Frames(kMpeg1Layer3, 3) + Tag(f));
     TMPEGAudio audio;
     audio.SetFileName(dir.filePath("s.mp3"));
-    const TagTexts loaded = TagTextsOf(audio);
-    EXPECT_EQ(loaded.Title, QString::fromUtf8("中\uFFFD"));
+    const LoadedTag loaded = LoadedTagOf(audio);
+    EXPECT_EQ(loaded.Texts.Title, QString::fromUtf8("中\uFFFD"));
 
-    TagTexts edited = loaded;
+    TagTexts edited = loaded.Texts;
     edited.Artist = QString::fromUtf8("歌手");
     EXPECT_FALSE(ApplyTagTexts(audio, edited, loaded).has_value());
     EXPECT_EQ(audio.Title(), QByteArray("\xA4\xA4\xFF", 3));

@@ -86,7 +86,7 @@ TEST_F(TagWrite, TextsAreCutAndZeroFilled) {
     EXPECT_EQ(audio.Year(), "1999");
     ASSERT_EQ(audio.WriteTag(), 0);
     EXPECT_EQ(audio.Title(), QByteArray(30, 'T'));
-    EXPECT_EQ(audio.Comment(), QByteArray(29, 'c')); // byte 126 went to the track
+    EXPECT_EQ(audio.Comment(), QByteArray(30, 'c')); // without a track the comment keeps all 30
     EXPECT_EQ(audio.Track(), 0);
     EXPECT_EQ(audio.Artist(), "[notag]");
 }
@@ -104,6 +104,29 @@ TEST_F(TagWrite, CommentMakesRoomForTheTrack) {
     EXPECT_EQ(tag[126], ',');
     EXPECT_EQ(audio.Comment(), QByteArray(28, 'c'));
     EXPECT_EQ(audio.Track(), 44);
+}
+
+// A tag of the older layout (no zero in byte 125) has a 30-byte comment and no track: changing
+// another field writes the comment back whole, and only a track set by the user shortens it.
+TEST_F(TagWrite, OlderLayoutCommentSurvivesAWrite) {
+    const QByteArray comment("ABCDEFGHIJKLMNOPQRSTUVWXYZ1234");
+    QByteArray old = Tag(OldTag());
+    old.replace(97, 30, comment);
+    const QString path = Make("older.mp3", audioBytes + old);
+    ASSERT_EQ(audio.Comment(), comment);
+    ASSERT_EQ(audio.Track(), 0);
+    audio.SetTitle("Changed");
+    ASSERT_EQ(audio.WriteTag(), 0);
+    EXPECT_EQ(ReadAll(path).right(128).mid(97, 30), comment);
+    EXPECT_EQ(audio.Comment(), comment);
+    EXPECT_EQ(audio.Track(), 0);
+
+    audio.SetTrack(9);
+    ASSERT_EQ(audio.WriteTag(), 0);
+    const QByteArray tag = ReadAll(path).right(128);
+    EXPECT_EQ(tag.mid(97, 30), comment.left(28) + '\0' + '\x09');
+    EXPECT_EQ(audio.Comment(), comment.left(28));
+    EXPECT_EQ(audio.Track(), 9);
 }
 
 TEST_F(TagWrite, LegacyCodePageBytesAreWrittenAsTheyAre) {

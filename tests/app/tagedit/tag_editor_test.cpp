@@ -301,6 +301,51 @@ private slots:
         QCOMPARE(boxes->Shown.size(), 2); // two questions, no warning
     }
 
+    // A write answered with No leaves nothing behind for the next one: every write takes every
+    // box as it is at that moment.
+    void refusedWriteIsNotCarriedIntoTheNext() {
+        const QString song = MakeSong("song.mp3", Tag(SampleTag()));
+        Open(song);
+        Type(Edit("ebArtist"), "Refused");
+        boxes->Answers = {mbNo};
+        QTest::mouseClick(Button("btnWrite"), Qt::LeftButton);
+        Type(Edit("ebArtist"), "ABC"); // the artist as loaded
+        Type(Edit("ebComment"), "New note");
+        boxes->Answers = {mbYes};
+        QTest::mouseClick(Button("btnWrite"), Qt::LeftButton);
+        const QByteArray tag = ReadAll(song).right(128);
+        QCOMPARE(tag.mid(33, 4), QByteArray("ABC\0", 4));
+        QCOMPARE(tag.mid(97, 9), QByteArray("New note\0", 9));
+        QCOMPARE(Edit("ebArtist")->text(), QString("ABC"));
+        QCOMPARE(boxes->Shown.size(), 2);
+    }
+
+    // A tag of the older layout: a 30-byte comment and no track. Changing the title writes the
+    // comment back whole; a track typed by the user makes room for itself.
+    void olderTagKeepsItsWholeComment() {
+        QByteArray old = Tag(SampleTag());
+        old.replace(97, 30, "ABCDEFGHIJKLMNOPQRSTUVWXYZ1234");
+        const QString song = MakeSong("older.mp3", old);
+        Open(song);
+        QCOMPARE(Edit("ebComment")->text(), QString("ABCDEFGHIJKLMNOPQRSTUVWXYZ1234"));
+        QCOMPARE(Edit("ebTrack")->text(), QString("0"));
+        Type(Edit("ebTitle"), "Other title");
+        boxes->Answers = {mbYes};
+        QTest::mouseClick(Button("btnWrite"), Qt::LeftButton);
+        QByteArray tag = ReadAll(song).right(128);
+        QCOMPARE(tag.mid(3, 11), QByteArray("Other title"));
+        QCOMPARE(tag.mid(97, 30), QByteArray("ABCDEFGHIJKLMNOPQRSTUVWXYZ1234"));
+        QCOMPARE(Edit("ebComment")->text(), QString("ABCDEFGHIJKLMNOPQRSTUVWXYZ1234"));
+
+        Edit("ebTrack")->setText("7");
+        boxes->Answers = {mbYes};
+        QTest::mouseClick(Button("btnWrite"), Qt::LeftButton);
+        tag = ReadAll(song).right(128);
+        QCOMPARE(tag.mid(97, 30), QByteArray("ABCDEFGHIJKLMNOPQRSTUVWXYZ12\0\x07", 30));
+        QCOMPARE(Edit("ebComment")->text(), QString("ABCDEFGHIJKLMNOPQRSTUVWXYZ12"));
+        QCOMPARE(Edit("ebTrack")->text(), QString("7"));
+    }
+
     void removingTheTag() {
         const QString song = MakeSong("song.mp3", Tag(SampleTag()));
         Open(song);
