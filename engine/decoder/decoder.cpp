@@ -45,6 +45,10 @@ void Decoder::StartFromFirstFrame() {
         value.store(0.0f, std::memory_order_relaxed);
 }
 
+int32_t Decoder::ReceivedBitsLeft() const {
+    return stream->BitsLeft() - 8 * (stream->DataLength - stream->ReceivedLength);
+}
+
 int32_t Decoder::OutputTimeSlot(const FrameHeader &header, float *channel0, float *channel1) {
     return q2::OutputTimeSlot(header, *context, sink, channel0, channel1);
 }

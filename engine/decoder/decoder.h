@@ -59,6 +59,11 @@ public:
     static bool OutputsBothChannels(const FrameHeader &header);
     static int32_t SelectedChannel(const FrameHeader &header);
 
+    // Bits between the reader and the end of the bytes of the current frame that were really
+    // read: fewer than the frame holds when the data ended inside it, negative when the reader
+    // is already past them.
+    int32_t ReceivedBitsLeft() const;
+
     // Sub-bands at and above this limit are left zero: 32 >> DownsampleIndex.
     int32_t SubbandLimit() const { return 32 >> downsampleIndex; }
 

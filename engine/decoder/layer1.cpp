@@ -20,9 +20,11 @@ int32_t Decoder::DecodeLayer1Frame(const FrameHeader &header) {
     const int32_t bound = channels == 2 ? std::clamp(header.JointStereoBound, 0, 32) : 32;
 
     // A damaged frame can ask for more bits than it holds: such a frame is output as silence
-    // instead of being decoded from whatever follows it.
+    // instead of being decoded from whatever follows it. So is a frame cut by the end of the
+    // file before its allocation and scale factors are complete.
     const int32_t allocationBits = channels == 2 ? bound * 8 + (32 - bound) * 4 : 32 * 4;
-    if (allocationBits > in.BitsLeft()) return OutputSilence(header, kSlots);
+    if (allocationBits > in.BitsLeft() || allocationBits > ReceivedBitsLeft())
+        return OutputSilence(header, kSlots);
 
     uint8_t allocation[2][32];
     for (int32_t sb = 0; sb < 32; ++sb) {
@@ -40,7 +42,8 @@ int32_t Decoder::DecodeLayer1Frame(const FrameHeader &header) {
             if (sb < bound || ch == 0) sampleBits += allocation[ch][sb] + 1;
         }
     }
-    if (scaleBits + kSlots * sampleBits > in.BitsLeft()) return OutputSilence(header, kSlots);
+    if (scaleBits + kSlots * sampleBits > in.BitsLeft() || scaleBits > ReceivedBitsLeft())
+        return OutputSilence(header, kSlots);
 
     uint8_t scale[2][32] = {};
     for (int32_t sb = 0; sb < 32; ++sb)
@@ -53,6 +56,8 @@ int32_t Decoder::DecodeLayer1Frame(const FrameHeader &header) {
     float samples[2][32];
     int32_t clipCount = 0;
     for (int32_t slot = 0; slot < kSlots; ++slot) {
+        // The time slots whose bits the end of the file cut off are silence.
+        if (sampleBits > ReceivedBitsLeft()) return clipCount + OutputSilence(header, kSlots - slot);
         for (int32_t sb = 0; sb < 32; ++sb) {
             int32_t code = 0;
             for (int32_t ch = 0; ch < channels; ++ch) {

@@ -53,11 +53,13 @@ int32_t Decoder::DecodeLayer2Frame(const FrameHeader &header) {
     const int32_t bound = channels == 2 ? std::clamp(header.JointStereoBound, 0, subbands) : subbands;
 
     // A frame whose allocation asks for more bits than it holds is output as silence: its
-    // samples would be read from whatever follows it.
+    // samples would be read from whatever follows it. So is a frame cut by the end of the file
+    // before its allocation, scale factor selection and scale factors are complete.
     int32_t allocationBits = 0;
     for (int32_t sb = 0; sb < subbands; ++sb)
         allocationBits += rows[sb][0].bits * (sb < bound ? channels : 1);
-    if (allocationBits > in.BitsLeft()) return OutputSilence(header, kSlots);
+    if (allocationBits > in.BitsLeft() || allocationBits > ReceivedBitsLeft())
+        return OutputSilence(header, kSlots);
 
     const Layer2AllocEntry *quantiser[2][32] = {};
     uint8_t allocated[2][32] = {};
@@ -75,7 +77,7 @@ int32_t Decoder::DecodeLayer2Frame(const FrameHeader &header) {
     for (int32_t sb = 0; sb < subbands; ++sb)
         for (int32_t ch = 0; ch < channels; ++ch)
             scfsiBits += allocated[ch][sb] ? 2 : 0;
-    if (scfsiBits > in.BitsLeft()) return OutputSilence(header, kSlots);
+    if (scfsiBits > in.BitsLeft() || scfsiBits > ReceivedBitsLeft()) return OutputSilence(header, kSlots);
 
     uint8_t scfsi[2][32] = {};
     for (int32_t sb = 0; sb < subbands; ++sb)
@@ -83,15 +85,16 @@ int32_t Decoder::DecodeLayer2Frame(const FrameHeader &header) {
             if (allocated[ch][sb]) scfsi[ch][sb] = static_cast<uint8_t>(in.ReadBitsShort(2));
 
     static constexpr int32_t kScaleBits[4] = {18, 12, 6, 12};
-    int32_t remainingBits = 0;
+    int32_t scaleBits = 0, groupBits = 0;
     for (int32_t sb = 0; sb < subbands; ++sb) {
         for (int32_t ch = 0; ch < channels; ++ch) {
             if (!allocated[ch][sb]) continue;
-            remainingBits += kScaleBits[scfsi[ch][sb]];
-            if (sb < bound || ch == 0) remainingBits += kGroups * GroupBits(*quantiser[ch][sb]);
+            scaleBits += kScaleBits[scfsi[ch][sb]];
+            if (sb < bound || ch == 0) groupBits += GroupBits(*quantiser[ch][sb]);
         }
     }
-    if (remainingBits > in.BitsLeft()) return OutputSilence(header, kSlots);
+    if (scaleBits + kGroups * groupBits > in.BitsLeft() || scaleBits > ReceivedBitsLeft())
+        return OutputSilence(header, kSlots);
 
     // scale[ch][sb][part]: part 0 serves groups 0-3, part 1 groups 4-7, part 2 groups 8-11.
     uint8_t scale[2][32][3] = {};
@@ -127,6 +130,8 @@ int32_t Decoder::DecodeLayer2Frame(const FrameHeader &header) {
     float samples[2][3][32];
     int32_t clipCount = 0;
     for (int32_t group = 0; group < kGroups; ++group) {
+        // The groups whose bits the end of the file cut off are silence.
+        if (groupBits > ReceivedBitsLeft()) return clipCount + OutputSilence(header, 3 * (kGroups - group));
         const int32_t part = group / 4;
         for (int32_t sb = 0; sb < subbands; ++sb) {
             float values[2][3] = {};

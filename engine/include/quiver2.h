@@ -36,9 +36,9 @@ enum {
     Q2_ERR_NONE = 0,
     /* The output failed during playback: the device or WAV file did not take a
        block, a WAV file could not be finished (also at MPEG_Stop or MPEG_Close),
-       or the output for a new sampling rate could not be opened. Kept until
-       MPEG_LastError reads it. Also: MPEG_Seek, MPEG_GetAudioBufferLoad or
-       MPEG_GetSubbandFloats called while there is no output. */
+       or the output for a new sampling rate could not be opened; a failure of
+       the playback thread is kept until MPEG_LastError reads it. Also: MPEG_Seek,
+       MPEG_GetAudioBufferLoad or MPEG_GetSubbandFloats while there is no output. */
     Q2_ERR_OUTPUT = 1,
     /* MPEG_Open: the PCM block cannot be allocated. MPEG_Play: the output cannot
        be created, which includes a device or WAV file that cannot be opened. */
@@ -46,8 +46,8 @@ enum {
     /* A query or setting in a play state it does not fit, or an equalizer band
        outside 1..32; the context, decoder or playback thread cannot be created. */
     Q2_ERR_ENGINE = 3,
-    /* The input file cannot be opened or read, a header is invalid, or no stream
-       is open. */
+    /* The input file cannot be opened or read (or its reader cannot be created),
+       a header is invalid, or no stream is open. */
     Q2_ERR_STREAM = 5,
     /* No context (before MPEG_Init or after MPEG_Deinit); MPEG_GetPosition or
        MPEG_GetLength in an input mode other than 1 (4 excepted for the length);

@@ -293,6 +293,7 @@ int32_t InputStream::ReadFrameData(const FrameHeader &header) {
     bufferIndex_ = next;
     FrameData = data;
     DataLength = length;
+    ReceivedLength = got > 0 ? got : 0;
     SideInfoLength = header.Layer == 3 ? header.SideInfoLength : 0;
     bufferStart_ = buffers_[next];
     readLimit_ = data + length;

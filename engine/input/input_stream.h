@@ -158,6 +158,9 @@ public:
     uint8_t *FrameData = nullptr;     // data area of the current frame (after its 4-byte header)
     uint8_t *PrevFrameData = nullptr; // data area of the previous frame
     int32_t DataLength = 0;           // bytes of data of the current frame
+    // Bytes of the current frame's data really read: fewer than DataLength when the data ended
+    // inside the frame (the rest of the frame buffer is zero).
+    int32_t ReceivedLength = 0;
     int32_t PrevDataLength = 0;
     int32_t SideInfoLength = 0;   // Layer III side information of the current frame, CRC included
     uint32_t LastHeaderWord = 0;  // last header word decoded; 0 before the first

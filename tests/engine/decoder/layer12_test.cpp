@@ -163,7 +163,15 @@ struct Layer1Frame {
     int codes[12][2][32] = {};
 };
 
-std::vector<uint8_t> EncodeLayer1(const StreamFormat &format, const Layer1Frame &f) {
+// Where the parts of an encoded frame end, in bits from the first bit after the header: the
+// allocation and scale factor information, then each time slot (Layer I) or group (Layer II).
+struct FrameParts {
+    int64_t sideEnd = 0;
+    std::vector<int64_t> sampleEnds;
+};
+
+std::vector<uint8_t> EncodeLayer1(const StreamFormat &format, const Layer1Frame &f,
+                                  FrameParts *parts = nullptr) {
     BitWriter w;
     const int channels = format.Channels(), bound = channels == 2 ? format.Bound() : 32;
     for (int sb = 0; sb < 32; ++sb)
@@ -173,10 +181,13 @@ std::vector<uint8_t> EncodeLayer1(const StreamFormat &format, const Layer1Frame 
     for (int sb = 0; sb < 32; ++sb)
         for (int ch = 0; ch < channels; ++ch)
             if (alloc(ch, sb)) w.Put(f.scale[ch][sb], 6);
-    for (int slot = 0; slot < 12; ++slot)
+    if (parts) parts->sideEnd = w.Count();
+    for (int slot = 0; slot < 12; ++slot) {
         for (int sb = 0; sb < 32; ++sb)
             for (int ch = 0; ch < (sb < bound ? channels : 1); ++ch)
                 if (alloc(ch, sb)) w.Put(f.codes[slot][ch][sb], alloc(ch, sb) + 1);
+        if (parts) parts->sampleEnds.push_back(w.Count());
+    }
     return w.Bytes();
 }
 
@@ -323,7 +334,8 @@ Layer2Layout LayoutOf(const StreamFormat &format) {
     return {&table, channels, channels == 2 ? std::min(format.Bound(), table.subbands) : table.subbands};
 }
 
-std::vector<uint8_t> EncodeLayer2(const StreamFormat &format, const Layer2Frame &f) {
+std::vector<uint8_t> EncodeLayer2(const StreamFormat &format, const Layer2Frame &f,
+                                  FrameParts *parts = nullptr) {
     const Layer2Layout l = LayoutOf(format);
     const int subbands = l.table->subbands;
     auto alloc = [&](int ch, int sb) { return f.alloc[sb < l.bound ? ch : 0][sb]; };
@@ -358,6 +370,7 @@ std::vector<uint8_t> EncodeLayer2(const StreamFormat &format, const Layer2Frame 
             }
         }
     }
+    if (parts) parts->sideEnd = w.Count();
     for (int group = 0; group < 12; ++group) {
         for (int sb = 0; sb < subbands; ++sb) {
             for (int ch = 0; ch < (sb < l.bound ? l.channels : 1); ++ch) {
@@ -372,6 +385,7 @@ std::vector<uint8_t> EncodeLayer2(const StreamFormat &format, const Layer2Frame 
                         w.Put(v[j], q.bits);
             }
         }
+        if (parts) parts->sampleEnds.push_back(w.Count());
     }
     return w.Bytes();
 }
@@ -549,6 +563,88 @@ TEST_F(Layer12Test, Layer1FrameThatOverrunsItsDataIsSilent) {
     EXPECT_EQ(decoded.frames, 6u);
     const Slots *channels[2] = {&expected[0], &expected[1]};
     ExpectOutput(decoded, channels);
+}
+
+// The last frame cut short by the end of the file: the time slots (Layer I) or groups of
+// three (Layer II) whose bits were all read are decoded, and what the missing bytes would have
+// carried is silence (zero sub-band samples, in which the synthesis of the slots before fades
+// out); a cut inside the allocation or scale factors silences the whole frame. The frame keeps
+// its full length either way.
+TEST_F(Layer12Test, FrameCutByTheEndOfTheFileIsSilentWhereItsBytesAreMissing) {
+    struct Cut {
+        const char *where;
+        int layer;
+        double at; // fraction of the bits the frame codes, after its header
+    };
+    const Cut cuts[] = {
+        {"in the allocation", 1, 0.02},    {"in the scale factors", 1, -1.0},
+        {"after some time slots", 1, 0.5}, {"in the last time slot", 1, 0.99},
+        {"in the allocation", 2, 0.01},    {"in the scale factors", 2, -1.0},
+        {"after some groups", 2, 0.45},    {"in the last group", 2, 0.995},
+    };
+    for (const Cut &cut : cuts) {
+        SCOPED_TRACE(std::string("layer ") + std::to_string(cut.layer) + ", cut " + cut.where);
+        StreamFormat format{.layer = cut.layer, .bitrateIndex = cut.layer == 1 ? 14 : 12};
+        std::vector<uint8_t> file;
+        Slots expected[2];
+        FrameParts parts;
+        std::vector<uint8_t> last;
+        for (int frame = 0; frame < 4; ++frame) {
+            std::vector<uint8_t> body;
+            if (cut.layer == 1) {
+                Layer1Frame f;
+                // Loud sub-bands 0..19 (about 330 of the frame's 444 bytes).
+                for (int sb = 0; sb < 20; ++sb) {
+                    for (int ch = 0; ch < 2; ++ch) {
+                        f.alloc[ch][sb] = 2 + static_cast<int>(random_() % 4);
+                        f.scale[ch][sb] = RandomScale(random_);
+                        for (auto &slot : f.codes)
+                            slot[ch][sb] = static_cast<int>(random_() % ((1u << (f.alloc[ch][sb] + 1)) - 1));
+                    }
+                }
+                body = EncodeLayer1(format, f, frame == 3 ? &parts : nullptr);
+                ExpectedLayer1(format, f, expected);
+            } else {
+                const Layer2Frame f = RandomLayer2(format, random_);
+                body = EncodeLayer2(format, f, frame == 3 ? &parts : nullptr);
+                ExpectedLayer2(format, f, expected);
+            }
+            if (frame < 3)
+                AppendFrame(file, format, body);
+            else
+                last = body;
+        }
+        // The cut frame: its header and the bytes before the cut.
+        const int64_t codedBits = parts.sampleEnds.back();
+        const int64_t cutBits = cut.at < 0 ? parts.sideEnd - 3 : static_cast<int64_t>(cut.at * codedBits);
+        const size_t received = static_cast<size_t>(cutBits / 8);
+        ASSERT_GT(received, 0u);
+        ASSERT_LT(received, last.size());
+        std::vector<uint8_t> whole;
+        AppendFrame(whole, format, last);
+        file.insert(file.end(), whole.begin(), whole.begin() + 4 + static_cast<long>(received));
+
+        // Slots of the cut frame whose bits were not all read become zero.
+        const size_t slotsPerPart = cut.layer == 1 ? 1 : 3;
+        const size_t first = expected[0].size() - parts.sampleEnds.size() * slotsPerPart;
+        const bool sideRead = parts.sideEnd <= static_cast<int64_t>(received) * 8;
+        size_t silentFrom = first;
+        for (size_t part = 0; sideRead && part < parts.sampleEnds.size(); ++part)
+            if (parts.sampleEnds[part] <= static_cast<int64_t>(received) * 8) silentFrom += slotsPerPart;
+        for (int c = 0; c < 2; ++c)
+            for (size_t slot = silentFrom; slot < expected[c].size(); ++slot)
+                expected[c][slot] = {};
+        if (cut.at > 0.3) {
+            ASSERT_GT(silentFrom, first) << "nothing of the cut frame is decoded";
+        } else {
+            ASSERT_EQ(silentFrom, first) << "a cut before the samples leaves nothing to decode";
+        }
+
+        const q2::DecodedFile decoded = Decode(file);
+        EXPECT_EQ(decoded.frames, 4u);
+        const Slots *channels[2] = {&expected[0], &expected[1]};
+        ExpectOutput(decoded, channels);
+    }
 }
 
 // Random frame bodies behind valid headers of both layers and every table: every frame yields
