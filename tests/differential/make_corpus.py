@@ -286,7 +286,7 @@ class Corpus:
             # loud chord at the end, different in each channel.
             high = 6896 if rate > 14000 else int(rate * 0.4)
             parts = []
-            specs = [
+            segments = [
                 ['synth', 1.0, 'sine', 220, 'sine', 330, 'synth', 1.0, 'sine', 'mix', high, 'square', 'mix', 110,
                  'gain', -9],
                 ['synth', 0.3, 'sine', 0, 'sine', 0, 'gain', -120],
@@ -296,9 +296,9 @@ class Corpus:
                 ['synth', 0.6, 'sine', 440, 'sine', 554, 'synth', 0.6, 'sine', 'mix', 659, 'sine', 'mix', 880,
                  'gain', -12],
             ]
-            for i, spec in enumerate(specs):
+            for i, entry in enumerate(segments):
                 part = os.path.join(self.work, f'part-{rate}-{i}.wav')
-                run('sox', '-R', '-n', '-r', rate, '-c', 2, '-b', 16, part, *spec)
+                run('sox', '-R', '-n', '-r', rate, '-c', 2, '-b', 16, part, *entry)
                 parts.append(part)
             stereo = self.source(rate)
             run('sox', '-R', *parts, stereo)
@@ -377,10 +377,10 @@ case('l3-22k-cbr-dual', 'mp3', lame(['-b', 96, '-m', 'd'], 22050), 'gapless', 22
 case('l3-48k-cbr-320-stereo', 'mp3', lame(['-b', 320, '-m', 's'], 48000), 'gapless', 48000)
 case('l3-24k-vbr-joint', 'mp3', lame(['-V', 2, '-m', 'j'], 24000), 'gapless', 24000)
 case('l3-44k-crc', 'mp3', lame(['-b', 128, '-p'], 44100), 'gapless')
-case('l3-24k-crc-mono', 'mp3', lame(['-b', 32, '-p', '-m', 'm'], 24000, True), 'gapless', 24000, True)
+case('l3-24k-crc-mono', 'mp3', lame(['-b', 64, '-p', '-m', 'm'], 24000, True), 'gapless', 24000, True)
 case('l3-44k-freeformat', 'mp3', lame(['--freeformat', '-b', 200], 44100), 'gapless')
 case('l3-44k-nores', 'mp3', lame(['--nores', '-b', 128], 44100), 'gapless')
-# (At 16 kbit/s and less an information frame does not fit in a frame: lame leaves it out.)
+# (In a frame of less than about 170 bytes the information frame does not fit: lame leaves it out.)
 case('l3-12k-nores-mono', 'mp3', lame(['--nores', '-b', 32, '-m', 'm'], 12000, True), 'gapless', 12000, True)
 case('l3-44k-cbr-noinfo', 'mp3', lame(['-t', '-b', 128], 44100), 'delayed')
 case('l3-44k-vbr-noinfo', 'mp3', lame(['-t', '-V', 3], 44100), 'delayed')
@@ -462,14 +462,14 @@ def samples_of(path):
     return sum(h.samples for _, _, h in found), found
 
 
-def arguments(c, spec, path):
+def arguments(c, entry, path):
     """wavdiff's options for one case (the reference last)."""
-    ref = os.path.join(c.out, spec['name'] + '.ref.wav')
-    source = c.source(spec['rate'], spec['mono'])
-    args = ['--expand-mono'] if spec['mono'] else []
-    if spec.get('extra_tail'):
-        args += ['--extra-tail', spec['extra_tail']]
-    check = spec['check']
+    ref = os.path.join(c.out, entry['name'] + '.ref.wav')
+    source = c.source(entry['rate'], entry['mono'])
+    args = ['--expand-mono'] if entry['mono'] else []
+    if entry.get('extra_tail'):
+        args += ['--extra-tail', entry['extra_tail']]
+    check = entry['check']
     decoder_delay = 529
     if check == 'gapless':
         args += ['--source', source]
@@ -484,7 +484,7 @@ def arguments(c, spec, path):
         # the first file's padding: its decoding without trimming, less the first file's delays
         # and that frame, is the reference; the first frame after the join differs, as mpg123's
         # silent frame ended the first file's overlap.
-        first_file = os.path.join(c.work, spec['name'] + '.first.mp3')
+        first_file = os.path.join(c.work, entry['name'] + '.first.mp3')
         base(c, first_file)
         first, _ = samples_of(first_file)
         os.remove(first_file)
@@ -493,17 +493,17 @@ def arguments(c, spec, path):
     return args + [ref]
 
 
-def reference_options(spec):
-    return (['--no-gapless'] if spec['check'] == 'joined-info' else []) + spec.get('mpg123', [])
+def reference_options(entry):
+    return (['--no-gapless'] if entry['check'] == 'joined-info' else []) + entry.get('mpg123', [])
 
 
-def make_case(c, spec):
-    path = os.path.join(c.out, f'{spec["name"]}.{spec["ext"]}')
-    spec['make'](c, path)
-    ref = os.path.join(c.out, spec['name'] + '.ref.wav')
-    run('mpg123', '-q', *reference_options(spec), '-w', ref, path, stderr=subprocess.DEVNULL)
-    args = [path] + [str(a) for a in arguments(c, spec, path)]
-    with open(os.path.join(c.out, spec['name'] + '.args'), 'w') as f:
+def make_case(c, entry):
+    path = os.path.join(c.out, f'{entry["name"]}.{entry["ext"]}')
+    entry['make'](c, path)
+    ref = os.path.join(c.out, entry['name'] + '.ref.wav')
+    run('mpg123', '-q', *reference_options(entry), '-w', ref, path, stderr=subprocess.DEVNULL)
+    args = [path] + [str(a) for a in arguments(c, entry, path)]
+    with open(os.path.join(c.out, entry['name'] + '.args'), 'w') as f:
         f.write('\n'.join(args) + '\n')
 
 
@@ -519,10 +519,10 @@ def fingerprint():
 
 def main():
     if len(sys.argv) == 2 and sys.argv[1] == '--list':
-        print('\n'.join(spec['name'] for spec in CASES))
+        print('\n'.join(entry['name'] for entry in CASES))
         return 0
     if len(sys.argv) == 2 and sys.argv[1] == '--list-plain':
-        print('\n'.join(spec['name'] for spec in CASES if spec['check'] in ('mpg123', 'gapless', 'delayed')))
+        print('\n'.join(entry['name'] for entry in CASES if entry['check'] in ('mpg123', 'gapless', 'delayed')))
         return 0
     if len(sys.argv) != 2:
         print(__doc__, file=sys.stderr)
@@ -535,15 +535,15 @@ def main():
     stamp = os.path.join(out, 'stamp')
     want = fingerprint()
     if os.path.exists(stamp) and open(stamp).read() == want and all(
-            os.path.exists(os.path.join(out, spec['name'] + '.args')) for spec in CASES):
+            os.path.exists(os.path.join(out, entry['name'] + '.args')) for entry in CASES):
         print(f'corpus up to date: {len(CASES)} files in {out}')
         return 0
     shutil.rmtree(out, ignore_errors=True)
     c = Corpus(out)
-    c.make_sources(sorted({spec['rate'] for spec in CASES}))
+    c.make_sources(sorted({entry['rate'] for entry in CASES}))
     failures = 0
     with concurrent.futures.ThreadPoolExecutor() as pool:
-        futures = {pool.submit(make_case, c, spec): spec['name'] for spec in CASES}
+        futures = {pool.submit(make_case, c, entry): entry['name'] for entry in CASES}
         for future in concurrent.futures.as_completed(futures):
             try:
                 future.result()
