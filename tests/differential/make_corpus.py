@@ -18,7 +18,6 @@ import shutil
 import struct
 import subprocess
 import sys
-import tempfile
 
 TOOLS = ['sox', 'lame', 'twolame', 'ffmpeg', 'mpg123']
 SECONDS = 3.5
@@ -45,7 +44,6 @@ class Header:
         self.bitrate_index = (word >> 12) & 15
         self.rate = RATES[self.version][(word >> 10) & 3]
         self.padding = (word >> 9) & 1
-        self.mono = ((word >> 6) & 3) == 3
         mpeg1 = self.version == 3
         self.bitrate = BITRATES[(mpeg1, self.layer)][self.bitrate_index]
         if self.layer == 1:
@@ -104,18 +102,21 @@ def frames(data, start=0):
     return found
 
 
-def is_info_frame(data, offset, h):
+def is_info_frame(data, offset):
+    """Whether the frame at `offset` is an information frame (its tag lies after the side
+    information, within the first 200 bytes)."""
     body = data[offset:offset + 200]
     return b'Xing' in body or b'Info' in body
 
 
 def audio_frames(path):
+    """The frames of a file that carry audio: an ID3v2 tag and an information frame left out."""
     data = open(path, 'rb').read()
     start = 0
     if data[:3] == b'ID3':
         start = 10 + ((data[6] << 21) | (data[7] << 14) | (data[8] << 7) | data[9])
     found = frames(data, start)
-    if found and found[0][2].layer == 3 and is_info_frame(data, found[0][0], found[0][2]):
+    if found and found[0][2].layer == 3 and is_info_frame(data, found[0][0]):
         found = found[1:]
     return found
 
@@ -283,7 +284,8 @@ class Corpus:
 
         def one(rate):
             # Tones (one in the 6.85-6.94 kHz band where it fits), a sweep, noise, silence and a
-            # loud chord at the end, different in each channel.
+            # chord at the end (which a stream decoded next would hear of this one), different in
+            # each channel.
             high = 6896 if rate > 14000 else int(rate * 0.4)
             parts = []
             segments = [
@@ -296,9 +298,9 @@ class Corpus:
                 ['synth', 0.6, 'sine', 440, 'sine', 554, 'synth', 0.6, 'sine', 'mix', 659, 'sine', 'mix', 880,
                  'gain', -12],
             ]
-            for i, entry in enumerate(segments):
+            for i, segment in enumerate(segments):
                 part = os.path.join(self.work, f'part-{rate}-{i}.wav')
-                run('sox', '-R', '-n', '-r', rate, '-c', 2, '-b', 16, part, *entry)
+                run('sox', '-R', '-n', '-r', rate, '-c', 2, '-b', 16, part, *segment)
                 parts.append(part)
             stereo = self.source(rate)
             run('sox', '-R', *parts, stereo)
@@ -314,8 +316,9 @@ CASES = []
 
 def case(name, ext, make, check='mpg123', rate=44100, mono=False, **extra):
     """check: 'mpg123' (the reference decoding), 'gapless' (also the source, sample-exact),
-    'delayed' (also the source, the delay left in), or a function of the corpus and the file that
-    returns the arguments of wavdiff."""
+    'layer2' (also the source, at the delay of the two filter banks, which no tag takes away),
+    'delayed' (also the source, the encoder's delay left in), or one of the cases where mpg123 is
+    not the reference: 'layer2-source-only' (the source alone), 'joined-info' (see arguments())."""
     CASES.append(dict(name=name, ext=ext, make=make, check=check, rate=rate, mono=mono, **extra))
 
 
@@ -395,21 +398,21 @@ case('ff-l3-48k-abr-mono', 'mp3', ffmpeg(['-c:a', 'libmp3lame', '-abr', 1, '-b:a
      'gapless', 48000, True)
 case('ff-l3-44k-shine', 'mp3', ffmpeg(['-c:a', 'libshine', '-b:a', '128k'], 44100))
 case('ff-l3-44k-riff', 'wav', ffmpeg(['-c:a', 'libmp3lame', '-b:a', '128k'], 44100, container='wav'))
-case('ff-l2-48k-stereo', 'mp2', ffmpeg(['-c:a', 'mp2', '-b:a', '256k'], 48000), rate=48000)
-case('ff-l2-44k-mono', 'mp2', ffmpeg(['-c:a', 'mp2', '-b:a', '96k'], 44100, True), mono=True)
-case('ff-l2-24k-stereo', 'mp2', ffmpeg(['-c:a', 'mp2', '-b:a', '96k'], 24000), rate=24000)
-case('ff-l2fixed-32k', 'mp2', ffmpeg(['-c:a', 'mp2fixed', '-b:a', '192k'], 32000), rate=32000)
+case('ff-l2-48k-stereo', 'mp2', ffmpeg(['-c:a', 'mp2', '-b:a', '256k'], 48000), 'layer2', rate=48000)
+case('ff-l2-44k-mono', 'mp2', ffmpeg(['-c:a', 'mp2', '-b:a', '96k'], 44100, True), 'layer2', mono=True)
+case('ff-l2-24k-stereo', 'mp2', ffmpeg(['-c:a', 'mp2', '-b:a', '96k'], 24000), 'layer2', rate=24000)
+case('ff-l2fixed-32k', 'mp2', ffmpeg(['-c:a', 'mp2fixed', '-b:a', '192k'], 32000), 'layer2', rate=32000)
 
 # Layer II by twolame: every mode, CRC, VBR, the lower sampling frequencies, free format.
-case('l2-44k-stereo', 'mp2', twolame(['-m', 's', '-b', 192], 44100))
-case('l2-48k-joint', 'mp2', twolame(['-m', 'j', '-b', 224], 48000), rate=48000)
-case('l2-32k-dual', 'mp2', twolame(['-m', 'd', '-b', 192], 32000), rate=32000)
-case('l2-48k-mono', 'mp2', twolame(['-m', 'm', '-b', 96], 48000, True), rate=48000, mono=True)
-case('l2-44k-crc', 'mp2', twolame(['-p', '-b', 160], 44100))
-case('l2-44k-vbr', 'mp2', twolame(['-v', '-V', 5], 44100))
-case('l2-16k-mono', 'mp2', twolame(['-m', 'm', '-b', 32], 16000, True), rate=16000, mono=True)
-case('l2-22k-joint', 'mp2', twolame(['-m', 'j', '-b', 64], 22050), rate=22050)
-case('l2-24k-stereo-crc', 'mp2', twolame(['-m', 's', '-p', '-b', 96], 24000), rate=24000)
+case('l2-44k-stereo', 'mp2', twolame(['-m', 's', '-b', 192], 44100), 'layer2')
+case('l2-48k-joint', 'mp2', twolame(['-m', 'j', '-b', 224], 48000), 'layer2', rate=48000)
+case('l2-32k-dual', 'mp2', twolame(['-m', 'd', '-b', 192], 32000), 'layer2', rate=32000)
+case('l2-48k-mono', 'mp2', twolame(['-m', 'm', '-b', 96], 48000, True), 'layer2', rate=48000, mono=True)
+case('l2-44k-crc', 'mp2', twolame(['-p', '-b', 160], 44100), 'layer2')
+case('l2-44k-vbr', 'mp2', twolame(['-v', '-V', 5], 44100), 'layer2')
+case('l2-16k-mono', 'mp2', twolame(['-m', 'm', '-b', 32], 16000, True), 'layer2', rate=16000, mono=True)
+case('l2-22k-joint', 'mp2', twolame(['-m', 'j', '-b', 64], 22050), 'layer2', rate=22050)
+case('l2-24k-stereo-crc', 'mp2', twolame(['-m', 's', '-p', '-b', 96], 24000), 'layer2', rate=24000)
 
 # Layer I.
 for name, rate, kbps, mode, crc in [('l1-44k-stereo', 44100, 384, 0, False), ('l1-48k-joint', 48000, 256, 1, False),
@@ -452,14 +455,14 @@ case('join-l2', 'mp2', joined(twolame(['-b', 192], 44100), twolame(['-b', 256], 
 case('join-l3-info', 'mp3', joined(base, lame(['-b', 160], 44100)), check='joined-info')
 
 # Where mpg123 decodes wrongly: checked against the source alone.
-case('l2-44k-freeformat', 'mp2', twolame(['--freeformat', '-b', 200], 44100), 'source-delayed')
+case('l2-44k-freeformat', 'mp2', twolame(['--freeformat', '-b', 200], 44100), 'layer2-source-only')
 
 # ---------------------------------------------------------------------------------------------
 
 
 def samples_of(path):
-    found = audio_frames(path)
-    return sum(h.samples for _, _, h in found), found
+    """Samples per channel that every audio frame of the file decodes to."""
+    return sum(h.samples for _, _, h in audio_frames(path))
 
 
 def arguments(c, entry, path):
@@ -474,11 +477,16 @@ def arguments(c, entry, path):
     if check == 'gapless':
         args += ['--source', source]
     elif check == 'delayed':
-        total, _ = samples_of(path)
+        total = samples_of(path)
         args += ['--source', source, '--expect-lag', 576 + decoder_delay, '--expect-frames', total]
-    elif check == 'source-delayed':
-        total, _ = samples_of(path)
-        return ['--source', source, '--expect-frames', total, '--expect-lag', 'any', '--source-only', '-']
+    elif check == 'layer2':
+        # The analysis filter bank of twolame and ffmpeg and the synthesis delay the signal by
+        # 512 - 31 samples; every frame's samples are kept.
+        total = samples_of(path)
+        args += ['--source', source, '--expect-frames', total, '--expect-lag', 481]
+    elif check == 'layer2-source-only':
+        total = samples_of(path)
+        return ['--source', source, '--expect-frames', total, '--expect-lag', 481, '--source-only', '-']
     elif check == 'joined-info':
         # mpg123 takes the second file's information frame for a silent frame and trims the end by
         # the first file's padding: its decoding without trimming, less the first file's delays
@@ -486,7 +494,7 @@ def arguments(c, entry, path):
         # silent frame ended the first file's overlap.
         first_file = os.path.join(c.work, entry['name'] + '.first.mp3')
         base(c, first_file)
-        first, _ = samples_of(first_file)
+        first = samples_of(first_file)
         os.remove(first_file)
         start = 576 + decoder_delay
         args += ['--ref-drop', f'0:{start}', '--ref-drop', f'{first}:1152', '--ignore', f'{first - start}:1152']
@@ -522,7 +530,7 @@ def main():
         print('\n'.join(entry['name'] for entry in CASES))
         return 0
     if len(sys.argv) == 2 and sys.argv[1] == '--list-plain':
-        print('\n'.join(entry['name'] for entry in CASES if entry['check'] in ('mpg123', 'gapless', 'delayed')))
+        print('\n'.join(entry['name'] for entry in CASES if entry['check'] in ('mpg123', 'gapless', 'delayed', 'layer2')))
         return 0
     if len(sys.argv) != 2:
         print(__doc__, file=sys.stderr)

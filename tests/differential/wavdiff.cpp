@@ -15,8 +15,7 @@
 //                          is not compared at all (pass "-" for it)
 //     --source-only
 //     --expect-lag N       the lag at which the decoded file lines up with the source (default 0:
-//                          sample-exact; an encoder without a delay tag leaves its delay in);
-//                          "any" for an encoder whose delay is not known here
+//                          sample-exact; an encoder without a delay tag leaves its delay in)
 //     --expect-frames N    the frame count wanted instead of the source's
 //
 // Prints rates, channel counts, sample counts, the largest and RMS difference and the first
@@ -78,7 +77,6 @@ struct Options {
     bool sourceOnly = false;
     int64_t extraTail = 0;
     int64_t expectLag = 0;
-    bool anyLag = false;
     int64_t expectFrames = -1;
     std::vector<Range> drops, ignored;
 };
@@ -105,9 +103,7 @@ bool Parse(int argc, char **argv, Options &o) {
         } else if (arg == "--extra-tail" && hasValue) {
             o.extraTail = std::atoll(argv[++i]);
         } else if (arg == "--expect-lag" && hasValue) {
-            const std::string lag = argv[++i];
-            o.anyLag = lag == "any";
-            o.expectLag = o.anyLag ? 0 : std::atoll(lag.c_str());
+            o.expectLag = std::atoll(argv[++i]);
         } else if (arg == "--expect-frames" && hasValue) {
             o.expectFrames = std::atoll(argv[++i]);
         } else if (arg == "--source" && hasValue) {
@@ -284,15 +280,9 @@ bool CompareWithSource(const Wav &decoded, const Wav &source, const Options &o) 
             bestLag = lag;
         }
     }
-    if (o.anyLag) {
-        // Without a known lag only a close likeness at the best one tells the audio is right.
-        std::printf("source: best correlation %.4f at lag %lld\n", best, static_cast<long long>(bestLag));
-        if (best < 0.9) ok = false;
-    } else {
-        std::printf("source: correlation %.4f at lag %lld, best %.4f at lag %lld\n", atWanted,
-                    static_cast<long long>(o.expectLag), best, static_cast<long long>(bestLag));
-        if (bestLag != o.expectLag || atWanted < 0.5) ok = false;
-    }
+    std::printf("source: correlation %.4f at lag %lld, best %.4f at lag %lld\n", atWanted,
+                static_cast<long long>(o.expectLag), best, static_cast<long long>(bestLag));
+    if (bestLag != o.expectLag || atWanted < 0.5) ok = false;
     return ok;
 }
 
