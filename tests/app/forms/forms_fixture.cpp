@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 
+#include <sys/mount.h>
+
 namespace kestrel::test {
 
 QString EngineFolder() {
@@ -87,6 +89,23 @@ WaveFacts ReadWave(const QString &path) {
         at += 8 + size + (size & 1);
     }
     return facts;
+}
+
+SmallFileSystem::SmallFileSystem(const QString &path, qint64 bytes) : path_(QFile::encodeName(path)) {
+    QDir().mkpath(path);
+    const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0755";
+    mounted_ = ::mount("tmpfs", path_.constData(), "tmpfs", MS_NOSUID | MS_NODEV, options.constData()) == 0;
+}
+
+SmallFileSystem::~SmallFileSystem() {
+    if (mounted_) ::umount2(path_.constData(), MNT_DETACH);
+}
+
+QStringList HiddenFiles(const QString &folder) {
+    QStringList hidden;
+    for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+        if (name.startsWith(u'.')) hidden << name;
+    return hidden;
 }
 
 } // namespace kestrel::test
