@@ -91,10 +91,18 @@ WaveFacts ReadWave(const QString &path) {
     return facts;
 }
 
-SmallFileSystem::SmallFileSystem(const QString &path, qint64 bytes) : path_(QFile::encodeName(path)) {
+SmallFileSystem::SmallFileSystem(const QString &path, qint64 bytes, const QByteArray &options)
+    : path_(QFile::encodeName(path)) {
     QDir().mkpath(path);
-    const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0755";
-    mounted_ = ::mount("tmpfs", path_.constData(), "tmpfs", MS_NOSUID | MS_NODEV, options.constData()) == 0;
+    QByteArray data = "size=" + QByteArray::number(bytes) + ",mode=0755";
+    unsigned long flags = MS_NOSUID | MS_NODEV;
+    for (const QByteArray &option : options.split(',')) {
+        if (option == "ro")
+            flags |= MS_RDONLY;
+        else if (!option.isEmpty())
+            data += ',' + option;
+    }
+    mounted_ = ::mount("tmpfs", path_.constData(), "tmpfs", flags, data.constData()) == 0;
 }
 
 SmallFileSystem::~SmallFileSystem() {

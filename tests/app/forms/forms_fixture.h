@@ -37,7 +37,8 @@ WaveFacts ReadWave(const QString &path);
 // that a disk really fills up. Mounting needs root; Mounted() says whether it worked.
 class SmallFileSystem {
 public:
-    SmallFileSystem(const QString &path, qint64 bytes);
+    // `options` are further tmpfs mount options ("ro", "nr_inodes=2").
+    SmallFileSystem(const QString &path, qint64 bytes, const QByteArray &options = QByteArray());
     ~SmallFileSystem();
     SmallFileSystem(const SmallFileSystem &) = delete;
     SmallFileSystem &operator=(const SmallFileSystem &) = delete;

@@ -653,7 +653,8 @@ void MainFormTest::fullDiskEndsTheBatch() {
     const QString message = boxes_->Shown[0].text;
     QVERIFY2(message.startsWith(QStringLiteral("無法寫入 WAV 檔 %1: 磁碟已滿").arg(full + "/song02.wav")) &&
                  message.contains(QStringLiteral("已經轉換 1 首歌曲:\nsong01.mp3 → song01.wav")) &&
-                 message.contains(QStringLiteral("無法轉換 1 首歌曲:\nsong02.mp3: 無法寫入 song02.wav, 磁碟已滿")) &&
+                 message.contains(
+                     QStringLiteral("無法轉換 1 首歌曲:\nsong02.mp3: 無法寫入 song02.wav, 磁碟已滿")) &&
                  message.contains(QStringLiteral("沒有開始轉換 1 首歌曲:\nsong03.mp3")) &&
                  !message.contains("failure"),
              qPrintable(message));
