@@ -30,6 +30,9 @@ int DiagnoseWavFailure(const QString &wavPath, qint64 bytesNeeded) {
     struct stat status {};
     if (::stat(folder.constData(), &status) != 0) return errno;
     if (!S_ISDIR(status.st_mode)) return ENOTDIR;
+    struct stat target {};
+    if (::stat(QFile::encodeName(wavPath).constData(), &target) == 0 && S_ISDIR(target.st_mode))
+        return EISDIR;
     struct statvfs volume {};
     if (::statvfs(folder.constData(), &volume) == 0) {
         if (volume.f_flag & ST_RDONLY) return EROFS;
@@ -65,6 +68,8 @@ QString WavFailureReason(int code) {
         return QStringLiteral("沒有寫入這個資料夾的權限");
     case EFBIG:
         return QStringLiteral("檔案超過系統允許的大小");
+    case EISDIR:
+        return QStringLiteral("已經有同名的資料夾");
     case 0:
         return QStringLiteral("寫入失敗, 原因不明");
     default:

@@ -405,6 +405,9 @@ void FormsLogicTest::wavFailureReasons() {
     QCOMPARE(DiagnoseWavFailure(dir.filePath("gone/a.wav"), song), ENOENT);
     QVERIFY(test::WriteFile(dir.filePath("file"), "x"));
     QCOMPARE(DiagnoseWavFailure(dir.filePath("file/a.wav"), song), ENOTDIR);
+    QVERIFY(QDir(dir.path()).mkdir("taken.wav"));
+    QCOMPARE(DiagnoseWavFailure(dir.filePath("taken.wav"), song), EISDIR);
+    QVERIFY(!FailureEndsBatch(EISDIR)); // another song's name is free
 
     struct rlimit saved {};
     QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);

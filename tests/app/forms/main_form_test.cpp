@@ -747,6 +747,12 @@ void MainFormTest::stopConversion() {
     QCOMPARE(QDir(Path("wav")).entryList(QDir::Files | QDir::Hidden), QStringList());
     QTest::qWait(200);
     QVERIFY(boxes_->Shown.isEmpty()); // no end-of-stream event follows a stop
+
+    // Leaving the program while converting is a stop too.
+    form->popAllGoClick();
+    QVERIFY(form->popStopGo->isEnabled());
+    form.reset();
+    QCOMPARE(QDir(Path("wav")).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 void MainFormTest::playNextAndStop() {
