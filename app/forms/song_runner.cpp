@@ -115,7 +115,6 @@ SongRunner::StartResult SongRunner::TryStart(int n) {
 SongRunner::StartResult SongRunner::WavFailed(int n, int engineCode) {
     const QString song = songQueue_[n - 1];
     const QString wav = WavFileNameOf(n);
-    StopQuietly();
     DiscardUnfinishedWav(false);
     const int code = DiagnoseWavFailure(wav, wavBytesNeeded_);
     if (code == ENOENT || code == ENOTDIR) {
