@@ -344,6 +344,18 @@ void TQuiver2::SetPlayPriority(int index) {
 }
 
 void TQuiver2::PollTimerTick() {
+    try {
+        Poll();
+    } catch (const TMPEGError &error) {
+        // The playback thread's failure shows up at the next call. Left to the event loop it
+        // would be reported at this tick and again at the next, while nobody learns that the
+        // stream is over.
+        if (onStreamError_ && onStreamError_(error)) return;
+        throw;
+    }
+}
+
+void TQuiver2::Poll() {
     bool ended = false;
     if (endPos_ > 0 && GetPosition() >= endPos_) {
         Stop();

@@ -33,6 +33,9 @@ enum TInputMode { IP_None, IP_MPEG, IP_Wav, IP_Midi, IP_CDAudio, IP_Midas };
 
 using TPositionUpdate = std::function<void(int pos)>;
 using TStreamEnd = std::function<void()>;
+// A failure that the engine reports while a stream plays (a full disk, a lost device). Returns
+// true when it has been dealt with; false lets it reach the application's error handler.
+using TStreamError = std::function<bool(const TMPEGError &error)>;
 
 // The file name of the engine library in DLLPath.
 inline constexpr char kEngineLibraryName[] = "libquiver2.so";
@@ -130,6 +133,9 @@ public:
     void SetOnPosUpdate(TPositionUpdate handler) { onPosUpdate_ = std::move(handler); }
     const TStreamEnd &OnEndStream() const { return onEndStream_; }
     void SetOnEndStream(TStreamEnd handler) { onEndStream_ = std::move(handler); }
+    // Raised from the timer with the engine's error, before the error would reach the event loop.
+    const TStreamError &OnStreamError() const { return onStreamError_; }
+    void SetOnStreamError(TStreamError handler) { onStreamError_ = std::move(handler); }
 
     bool EngineLoaded() const { return library_ != nullptr; }
     // The engine error code read after the last engine call.
@@ -168,6 +174,7 @@ protected slots:
     virtual void PollTimerTick();
 
 private:
+    void Poll();
     void RequireLoaded() const;
     void CheckError();
     void ReleaseLibrary();
@@ -187,6 +194,7 @@ private:
     QTimer *pollTimer_ = nullptr;
     TPositionUpdate onPosUpdate_;
     TStreamEnd onEndStream_;
+    TStreamError onStreamError_;
     bool tagPresent_ = false;
     QByteArray tagTitle_, tagArtist_, tagAlbum_, tagYear_, tagComment_;
     Quiver2EntryPoints entry_;

@@ -179,6 +179,7 @@ TMainForm::~TMainForm() {
     qApp->removeEventFilter(this);
     if (Engine) {
         try {
+            if (Runner) Runner->Stop(); // a conversion cut short by the exit leaves no WAV file
             Engine->UnloadEngine();
         } catch (const std::exception &) {
             // The program ends; an engine that cannot be stopped cleanly is released all the same.
@@ -879,7 +880,7 @@ void TMainForm::RunnerSongStarted(const QString &caption, bool converting) {
     ApplyControls();
 }
 
-void TMainForm::RunnerFinished(bool converting, const QStringList &failures, const QStringList &renamed) {
+void TMainForm::RunnerFinished(bool converting) {
     pnlStatus->hide();
     pnlPbar->hide();
     rules::QueueFinished(controls_);
@@ -888,16 +889,8 @@ void TMainForm::RunnerFinished(bool converting, const QStringList &failures, con
     if (!converting) return;
     Beep();
     Beep();
-    QString text;
-    if (failures.isEmpty())
-        text = QStringLiteral("已經成功的完成 WAV 轉檔！");
-    else
-        text = QStringLiteral("WAV 轉檔已經完成, 但下列 %1 首歌曲無法轉換:\n%2")
-                   .arg(failures.size())
-                   .arg(failures.join(u'\n'));
-    if (!renamed.isEmpty())
-        text += QStringLiteral("\n\n下列歌曲的 WAV 檔名重複, 已經改用新的檔名:\n") + renamed.join(u'\n');
-    ShowMessageBox(this, text, QString(), failures.isEmpty() ? MsgIcon::None : MsgIcon::Warning);
+    const BatchReport &report = Runner->Report();
+    ShowMessageBox(this, report.Text(), QString(), report.Clean() ? MsgIcon::None : MsgIcon::Warning);
 }
 
 // ---------------------------------------------------------------------------------------------

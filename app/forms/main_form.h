@@ -168,7 +168,7 @@ private:
     void BuildMenus();
     void ApplyControls();
     void RunnerSongStarted(const QString &caption, bool converting);
-    void RunnerFinished(bool converting, const QStringList &failures, const QStringList &renamed);
+    void RunnerFinished(bool converting);
     void ReturnToIdle();
     void StartConversion(const QStringList &songs);
     QString EngineFolder(const TMainFormOptions &options) const;

@@ -2,14 +2,29 @@
 
 #include "binding/quiver2_component.h"
 #include "song_paths.h"
+#include "wav_failure.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
 
 namespace kestrel {
 
 const char kNoAudioMessage[] = "找不到 MPEG 音訊資料";
 
+namespace {
+
+// The header's channel mode 3 is the single channel; the engine writes the others as stereo.
+constexpr int kSingleChannelMode = 3;
+constexpr int kDefaultRate = 44100;
+
+} // namespace
+
 SongRunner::SongRunner(TQuiver2 &engine, QObject *parent) : QObject(parent), engine_(engine) {
     engine_.SetOnEndStream([this] { SongEnd(); });
     engine_.SetOnPosUpdate([this](int) { PositionUpdate(); });
+    engine_.SetOnStreamError([this](const TMPEGError &error) { return StreamFailed(error); });
 }
 
 QString SongRunner::SongNumberText() const {
@@ -18,13 +33,15 @@ QString SongRunner::SongNumberText() const {
 
 void SongRunner::Run(const QStringList &songs, bool converting, const QString &wavFolder,
                      const QString &prefix) {
+    if (converting_ && songRunning_) DiscardUnfinishedWav(false);
+    songRunning_ = false;
     songQueue_ = songs;
     converting_ = converting;
-    failures_.clear();
+    report_.Clear();
     BatchWavNames batch;
     if (converting) batch = AssignWavNames(songs, wavFolder, prefix);
     wavNames_ = batch.names;
-    renamed_ = batch.renamed;
+    report_.SetRenamed(batch.renamed);
     if (!songQueue_.isEmpty()) StartSong(1);
 }
 
@@ -35,15 +52,17 @@ QString SongRunner::WavFileNameOf(int n) const {
 void SongRunner::StartSong(int n) {
     // A loop, not a chain of calls, so that a long run of broken songs costs no stack.
     for (; n <= songQueue_.size(); ++n) {
-        QString error;
-        if (TryStart(n, error)) return;
-        failures_ << QStringLiteral("%1: %2").arg(SongFileName(songQueue_[n - 1]), error);
+        const StartResult result = TryStart(n);
+        if (result == StartResult::Started) return;
+        if (result == StartResult::BatchEnded) break;
     }
     Finish();
 }
 
-bool SongRunner::TryStart(int n, QString &error) {
+SongRunner::StartResult SongRunner::TryStart(int n) {
     currentSong_ = n;
+    songRunning_ = false;
+    wavInPlace_ = false;
     const QString song = songQueue_[n - 1];
     try {
         if (engine_.GetPlayState() > 1) engine_.Close();
@@ -51,9 +70,10 @@ bool SongRunner::TryStart(int n, QString &error) {
         engine_.Open();
         // The engine opens a file without a single frame and would "play" it as silence; such a
         // file is no song, and converting it would leave an empty WAV file behind.
-        if (engine_.GetLength() <= 0) {
-            error = QString::fromUtf8(kNoAudioMessage);
-            return false;
+        const int length = engine_.GetLength();
+        if (length <= 0) {
+            report_.Failed(song, QString::fromUtf8(kNoAudioMessage));
+            return StartResult::Skipped;
         }
         if (!converting_) {
             engine_.SetPlayPriority(6);
@@ -63,32 +83,100 @@ bool SongRunner::TryStart(int n, QString &error) {
             engine_.SetPlayPriority(3);
             engine_.SetOutputMode(OP_WaveFile);
             engine_.SetOutputFilename(WavFileNameOf(n));
+            const Quiver2EntryPoints &facts = engine_.EntryPoints();
+            const int rate = facts.MPEG_GetFrequency ? facts.MPEG_GetFrequency() : kDefaultRate;
+            const int mode = facts.MPEG_GetChannels ? facts.MPEG_GetChannels() : 0;
+            wavBytesNeeded_ =
+                WavBytesNeeded(length, rate > 0 ? rate : kDefaultRate, mode == kSingleChannelMode ? 1 : 2);
             emit songStarted(n, QStringLiteral("正在處理 ") + SongFileName(song), true);
         }
-        emit progressRange(engine_.GetLength() / 1000, engine_.GetPosition() / 1000);
-        engine_.Play();
-        return true;
+        emit progressRange(length / 1000, engine_.GetPosition() / 1000);
     } catch (const std::exception &failure) {
-        error = QString::fromUtf8(failure.what());
-        return false;
+        report_.Failed(song, QString::fromUtf8(failure.what()));
+        return StartResult::Skipped;
+    }
+    try {
+        engine_.Play();
+    } catch (const TMPEGError &failure) {
+        if (converting_) return WavFailed(n, failure.Code());
+        report_.Failed(song, failure.Message());
+        return StartResult::Skipped;
+    } catch (const std::exception &failure) {
+        report_.Failed(song, QString::fromUtf8(failure.what()));
+        return StartResult::Skipped;
+    }
+    // An engine that writes through a temporary file has made it by now; without one the WAV
+    // name itself is being written.
+    if (converting_) wavInPlace_ = UnfinishedWavFiles(WavFileNameOf(n)).isEmpty();
+    songRunning_ = true;
+    return StartResult::Started;
+}
+
+SongRunner::StartResult SongRunner::WavFailed(int n, int engineCode) {
+    const QString song = songQueue_[n - 1];
+    const QString wav = WavFileNameOf(n);
+    DiscardUnfinishedWav(false);
+    const int code = DiagnoseWavFailure(wav, wavBytesNeeded_);
+    if (code == ENOENT || code == ENOTDIR) {
+        // Nothing of this song or of the ones after it can be written: said once, for them all.
+        report_.Ended(QStringLiteral("WAV 檔的存放資料夾 %1 不存在, 請到「系統設定」重新設定。")
+                          .arg(QFileInfo(wav).absolutePath()),
+                      songQueue_.mid(n - 1));
+        return StartResult::BatchEnded;
+    }
+    QString reason = WavFailureReason(code);
+    if (code == 0) reason += QStringLiteral(" (錯誤碼 %1)").arg(engineCode);
+    report_.Failed(song, QStringLiteral("無法寫入 %1, %2").arg(SongFileName(wav), reason));
+    if (!FailureEndsBatch(code)) return StartResult::Skipped;
+    report_.Ended(QStringLiteral("無法寫入 WAV 檔 %1: %2。").arg(wav, reason), songQueue_.mid(n));
+    return StartResult::BatchEnded;
+}
+
+void SongRunner::DiscardUnfinishedWav(bool songFinished) {
+    songRunning_ = false;
+    if (songFinished) return;
+    const QString wav = WavFileNameOf(currentSong_);
+    // Removed before the engine stops, so that it cannot put the cut file in place.
+    for (const QString &part : UnfinishedWavFiles(wav))
+        QFile::remove(part);
+    StopQuietly();
+    if (wavInPlace_) QFile::remove(wav);
+    wavInPlace_ = false;
+}
+
+void SongRunner::StopQuietly() {
+    try {
+        engine_.Stop();
+    } catch (const std::exception &) {
+        // A stream that failed, or whose file was taken away, has nothing left to finish.
     }
 }
 
 void SongRunner::SongEnd() {
+    if (converting_ && songRunning_)
+        report_.Converted(songQueue_[currentSong_ - 1], WavFileNameOf(currentSong_));
+    songRunning_ = false;
     if (songQueue_.size() >= currentSong_ + 1)
         StartSong(currentSong_ + 1);
     else
         Finish();
 }
 
+bool SongRunner::StreamFailed(const TMPEGError &error) {
+    if (!converting_ || !songRunning_) return false;
+    songRunning_ = false;
+    if (WavFailed(currentSong_, error.Code()) == StartResult::BatchEnded)
+        Finish();
+    else
+        StartSong(currentSong_ + 1);
+    return true;
+}
+
 void SongRunner::Finish() {
-    try {
-        engine_.Stop();
-    } catch (const std::exception &) {
-        // The stream has ended or never started; there is nothing left to stop.
-    }
+    songRunning_ = false;
+    StopQuietly();
     emit progressPosition(0);
-    emit queueFinished(converting_, failures_, renamed_);
+    emit queueFinished(converting_);
 }
 
 void SongRunner::PositionUpdate() {
@@ -110,6 +198,15 @@ void SongRunner::Next() {
 }
 
 void SongRunner::Stop() {
+    if (converting_ && songRunning_) {
+        bool finished = false;
+        try {
+            finished = engine_.GetEndOfStream();
+        } catch (const std::exception &) {
+            // Unknown: treated as cut short.
+        }
+        DiscardUnfinishedWav(finished);
+    }
     engine_.Stop();
 }
 

@@ -2,10 +2,13 @@
 // one song after the other, driven by the engine component's end-of-stream event.
 #pragma once
 
+#include "batch_report.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
+class TMPEGError;
 class TQuiver2;
 
 namespace kestrel {
@@ -26,21 +29,32 @@ public:
     bool Converting() const { return converting_; }
 
     // Starts playing (converting = false) or converting `songs` from the first one. The WAV
-    // folder and the prefix are used only for converting.
+    // folder and the prefix are used only for converting. A conversion in progress is abandoned
+    // as by Stop.
     void Run(const QStringList &songs, bool converting, const QString &wavFolder = QString(),
              const QString &prefix = QString());
     // Next: only while a song plays (not converting) and a later song is queued.
     void Next();
-    // Stops the engine; the queue and the current song keep their values.
+    // Stops the engine; the queue and the current song keep their values. A song being converted
+    // leaves no WAV file: what was written of it is removed, and a file that had its name before
+    // stays as it was (with an engine that writes through a temporary file).
     void Stop();
 
     // Starts queue entry n (1-based). A song that cannot be started is noted and skipped, and the
-    // runner goes on with the next one; after the last one the queue is finished.
+    // runner goes on with the next one; after the last one the queue is finished. A WAV file
+    // that cannot be written for a reason that every later song meets too (a full disk, a
+    // missing folder) ends the batch.
     void StartSong(int n);
     // The component's OnEndStream.
     void SongEnd();
     // The component's OnPosUpdate.
     void PositionUpdate();
+    // The component's OnStreamError: a conversion that failed while it ran. Playing leaves the
+    // error to the application.
+    bool StreamFailed(const TMPEGError &error);
+
+    // The outcome of the current or last batch.
+    const BatchReport &Report() const { return report_; }
 
     // The WAV file of queue entry n (1-based) in the current batch.
     QString WavFileNameOf(int n) const;
@@ -51,21 +65,31 @@ signals:
     // The progress bar: whole seconds.
     void progressRange(int maximumSeconds, int positionSeconds);
     void progressPosition(int positionSeconds);
-    // The last queued song has ended. `failures` lists the songs that could not be started, each
-    // with the engine's error text; `renamed` the songs whose WAV names had to be made distinct.
-    void queueFinished(bool converting, const QStringList &failures, const QStringList &renamed);
+    // The queue is done: after its last song, or when a failure ended the batch. Report() tells
+    // what became of every song.
+    void queueFinished(bool converting);
 
 private:
-    bool TryStart(int n, QString &error);
+    enum class StartResult { Started, Skipped, BatchEnded };
+    StartResult TryStart(int n);
+    // Notes a WAV file of song n that could not be written, with the reason the file system
+    // gives; removes what was written of it.
+    StartResult WavFailed(int n, int engineCode);
+    void DiscardUnfinishedWav(bool songFinished);
+    void StopQuietly();
     void Finish();
 
     TQuiver2 &engine_;
     QStringList songQueue_;
     QStringList wavNames_;
-    QStringList renamed_;
-    QStringList failures_;
+    BatchReport report_;
     int currentSong_ = 0;
     bool converting_ = false;
+    // A song has been started and has neither ended, failed nor been stopped.
+    bool songRunning_ = false;
+    // The engine wrote the current WAV file under its own name instead of a temporary file.
+    bool wavInPlace_ = false;
+    qint64 wavBytesNeeded_ = 0;
 };
 
 } // namespace kestrel

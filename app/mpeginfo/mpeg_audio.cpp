@@ -1,6 +1,7 @@
 #include "mpeginfo/mpeg_audio.h"
 
 #include "mpeginfo/genre_names.h"
+#include "mpeginfo/play_length.h"
 #include "mpeginfo/posix_file.h"
 #include "mpeginfo/tag_file.h"
 
@@ -101,6 +102,7 @@ void TMPEGAudio::ResetData() {
     tag_.Genre = 255;
     tag_.Track = 0;
     stream_ = StreamFacts{};
+    firstFrame_ = -1;
     fileName_.clear();
     volumeLabel_.clear();
     fileLength_ = 0;
@@ -139,6 +141,8 @@ int32_t TMPEGAudio::ReadFileInfo() {
 
     BlockReader reader(file);
     if (!FindFrame(reader, AudioStart(file))) return 0;
+    stream_.Duration =
+        PlaySeconds(reader, firstFrame_, fileLength_, PlayLengthLimits{kPlayLengthBudget, yield_});
 
     if (fileLength_ > kTagSize) {
         const QByteArray block = file.ReadAt(fileLength_ - kTagSize, kTagSize);
@@ -173,6 +177,7 @@ bool TMPEGAudio::FindFrame(BlockReader &reader, int64_t start) {
         const StreamFacts second = DecodeFrameHeader(reader.WordAt(next), length);
         if (second.Decodable()) {
             stream_ = second;
+            firstFrame_ = candidate;
             return true;
         }
         pos = candidate + 1;

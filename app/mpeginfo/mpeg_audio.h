@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 
@@ -32,6 +33,8 @@ public:
     static constexpr int64_t kFrameSearchLimit = 4 * 1024 * 1024;
     // While the search steps byte by byte, pending events are handled every this many bytes.
     static constexpr int64_t kYieldInterval = 300;
+    // Most time a scan spends measuring the play time over the frame headers.
+    static constexpr std::chrono::milliseconds kPlayLengthBudget{400};
     // The code returned for a scan, write or removal started while a scan is in progress.
     static const int32_t kBusy;
 
@@ -81,6 +84,7 @@ public:
     bool ErrorProtection() const { return stream_.ErrorProtection; }
     bool Padding() const { return stream_.Padding; }
     uint16_t FrameLength() const { return stream_.FrameLength; }
+    // Play time in whole seconds: the information frame's count, else a pass over the headers.
     uint32_t Duration() const { return stream_.Duration; }
 
     // File facts.
@@ -112,6 +116,7 @@ private:
     QString fileName_;
     Id3v1Fields tag_;
     StreamFacts stream_;
+    int64_t firstFrame_ = -1; // offset of the first frame, the one the header after it confirmed
     int64_t fileLength_ = 0;
     uint32_t fileStamp_ = 0;
     bool fileRead_ = false;

@@ -15,10 +15,10 @@ std::string NumberedWavName(const std::string &name, int number) {
 
 bool SameFile(const char *first, const char *second) {
     if (first == nullptr || second == nullptr) return false;
-    struct stat a {
-    }, b{};
-    if (::stat(first, &a) != 0 || ::stat(second, &b) != 0) return false;
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    struct stat one {};
+    struct stat other {};
+    if (::stat(first, &one) != 0 || ::stat(second, &other) != 0) return false;
+    return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
 }
 
 } // namespace q2

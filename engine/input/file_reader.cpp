@@ -97,6 +97,25 @@ int32_t FileReader::ReadByteSlow() {
     return Read(&byte, 1) == 1 ? byte : -1;
 }
 
+uint64_t FileReader::SkipTo(uint8_t value, uint64_t limit) {
+    const uint64_t start = position_;
+    const uint64_t stop = end_ - position_ < limit ? end_ : position_ + limit;
+    while (position_ < stop) {
+        const uint64_t want =
+            stop - position_ < uint64_t(BufferSize) ? stop - position_ : uint64_t(BufferSize);
+        const int32_t got = Fill(position_, int32_t(want));
+        if (got <= 0) break;
+        const uint8_t *from = buffer_.data() + (position_ - bufferStart_);
+        const void *found = std::memchr(from, value, size_t(got));
+        if (found) {
+            position_ += uint64_t(static_cast<const uint8_t *>(found) - from);
+            break;
+        }
+        position_ += uint64_t(got);
+    }
+    return position_ - start;
+}
+
 int32_t FileReader::PeekAt(uint64_t at, void *out, int32_t n) {
     if (n <= 0 || at >= end_) return 0;
     if (uint64_t(n) > end_ - at) n = int32_t(end_ - at);

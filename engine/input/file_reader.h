@@ -39,6 +39,9 @@ public:
             return buffer_[position_++ - bufferStart_];
         return ReadByteSlow();
     }
+    // Moves the position to the next byte equal to `value`, looking at most `limit` bytes and not
+    // past the end (where it stops when the value is not there); returns the bytes passed over.
+    uint64_t SkipTo(uint8_t value, uint64_t limit);
     // Copies up to n bytes from position + ahead without moving; returns the count copied.
     int32_t Peek(uint64_t ahead, void *out, int32_t n) { return PeekAt(position_ + ahead, out, n); }
     // The same at an absolute offset (still limited by the end, at most BufferSize bytes).

@@ -273,6 +273,24 @@ int32_t InputStream::Search(uint32_t &word, uint64_t &offset, int64_t &budget) {
             file_.Seek(at + 1);
             return 0;
         }
+        if ((candidate & 0xFFu) != 0xFFu && (candidate & 0xFF00u) != 0xFF00u &&
+            (candidate & 0xFF0000u) != 0xFF0000u) {
+            // No header can start before the next 0xFF byte: zeros and other junk are passed at
+            // the speed of a memory scan, counted against the budget all the same.
+            budget -= int64_t(file_.SkipTo(0xFF, budget > 0 ? uint64_t(budget) : 0));
+            const uint64_t next = file_.Position();
+            if (file_.PeekAt(next, bytes, 4) < 4) {
+                file_.Seek(file_.End() > next ? file_.End() : next);
+                return -2;
+            }
+            if (budget <= 0 && next < file_.End()) {
+                file_.Seek(next);
+                return 0;
+            }
+            file_.Seek(next + 4);
+            candidate = BigEndian32(bytes);
+            continue;
+        }
         const int32_t byte = file_.ReadByte();
         if (byte < 0) return -2;
         candidate = candidate << 8 | uint32_t(byte);

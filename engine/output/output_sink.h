@@ -24,9 +24,10 @@ inline constexpr int32_t kOutputPollMs = 77;
 class OutputSink {
 public:
     // Opens the device (mode 1: WaveDevice at OutputRate, OutputChannels, BitsPerSample)
-    // or creates the file (mode 2: WavFilename) as the context says; any other mode opens
-    // nothing. Null, with error 1 recorded, when the device or file cannot be opened (also
-    // when there is no device at all); error 2 when memory runs out.
+    // or begins the file (mode 2: a temporary file beside WavFilename, which Close puts in
+    // place) as the context says; any other mode opens nothing. Null, with error 1 recorded,
+    // when the device or file cannot be opened (also when there is no device at all); error 2
+    // when memory runs out.
     static std::unique_ptr<OutputSink> Create(EngineContext &context);
 
     // Resets and closes a device or finishes a file that was not closed.

@@ -214,10 +214,8 @@ bool RiffWaveWriter::CompleteFile() {
     if (!WriteAll(fd_, size, 4, 4)) return false;
     PutLe32(size, dataLength_);
     if (!WriteAll(fd_, size, 4, 42)) return false;
-    // A file that replaces another reaches the disk before the rename does, so that a crash
-    // cannot leave an empty file where the former one was.
-    struct stat existing {};
-    if (::lstat(targetPath_.c_str(), &existing) == 0 && ::fdatasync(fd_) != 0) return false;
+    // Not synced before the rename: a batch of songs would wait for the disk after each one,
+    // and the file systems in use order a replacing rename after the data themselves.
     // close reports late write errors of some file systems (NFS, full quotas).
     const int closed = ::close(fd_);
     fd_ = -1;

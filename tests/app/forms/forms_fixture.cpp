@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 
+#include <sys/mount.h>
+
 namespace kestrel::test {
 
 QString EngineFolder() {
@@ -87,6 +89,31 @@ WaveFacts ReadWave(const QString &path) {
         at += 8 + size + (size & 1);
     }
     return facts;
+}
+
+SmallFileSystem::SmallFileSystem(const QString &path, qint64 bytes, const QByteArray &options)
+    : path_(QFile::encodeName(path)) {
+    QDir().mkpath(path);
+    QByteArray data = "size=" + QByteArray::number(bytes) + ",mode=0755";
+    unsigned long flags = MS_NOSUID | MS_NODEV;
+    for (const QByteArray &option : options.split(',')) {
+        if (option == "ro")
+            flags |= MS_RDONLY;
+        else if (!option.isEmpty())
+            data += ',' + option;
+    }
+    mounted_ = ::mount("tmpfs", path_.constData(), "tmpfs", flags, data.constData()) == 0;
+}
+
+SmallFileSystem::~SmallFileSystem() {
+    if (mounted_) ::umount2(path_.constData(), MNT_DETACH);
+}
+
+QStringList HiddenFiles(const QString &folder) {
+    QStringList hidden;
+    for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+        if (name.startsWith(u'.')) hidden << name;
+    return hidden;
 }
 
 } // namespace kestrel::test

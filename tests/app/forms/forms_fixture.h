@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace kestrel::test {
 
@@ -31,6 +32,25 @@ struct WaveFacts {
 };
 // Reads a RIFF WAVE file's format and data chunk, checking the two size fields against the file.
 WaveFacts ReadWave(const QString &path);
+
+// A file system of `bytes` (a tmpfs) mounted on the folder `path` for the object's lifetime, so
+// that a disk really fills up. Mounting needs root; Mounted() says whether it worked.
+class SmallFileSystem {
+public:
+    // `options` are further tmpfs mount options ("ro", "nr_inodes=2").
+    SmallFileSystem(const QString &path, qint64 bytes, const QByteArray &options = QByteArray());
+    ~SmallFileSystem();
+    SmallFileSystem(const SmallFileSystem &) = delete;
+    SmallFileSystem &operator=(const SmallFileSystem &) = delete;
+    bool Mounted() const { return mounted_; }
+
+private:
+    QByteArray path_;
+    bool mounted_ = false;
+};
+
+// The hidden files in `folder` (the engine's temporary WAV files begin with a dot).
+QStringList HiddenFiles(const QString &folder);
 
 // Runs the Qt event loop until `done` or the timeout (ms); returns `done()`.
 template <typename Predicate> bool WaitFor(Predicate done, int timeoutMs);

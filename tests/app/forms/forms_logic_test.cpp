@@ -6,6 +6,7 @@
 #include "m3u_playlist.h"
 #include "song_paths.h"
 #include "song_shuffle.h"
+#include "wav_failure.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -13,6 +14,11 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cerrno>
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace kestrel;
 
@@ -42,6 +48,8 @@ private slots:
     void saveWritesCrLfUtf8();
     void failedSaveKeepsEarlierPlaylist();
     void engineFromOwnFolderFirst();
+    void wavFailureReasons();
+    void unfinishedWavFilesOfThisProcess();
 };
 
 void FormsLogicTest::songPaths_data() {
@@ -386,6 +394,77 @@ void FormsLogicTest::engineFromOwnFolderFirst() {
     QCOMPARE(FindEngineFolder(bin), lib + "/");
     QVERIFY(test::WriteFile(bin + "/libquiver2.so", "x"));
     QCOMPARE(FindEngineFolder(bin), bin + "/");
+}
+
+// The reason read from real folders and file systems after a WAV file could not be written.
+void FormsLogicTest::wavFailureReasons() {
+    QTemporaryDir dir;
+    const qint64 song = WavBytesNeeded(3000, 44100, 2);
+    QCOMPARE(song, 3 * 44100 * 4 + 44);
+    QCOMPARE(DiagnoseWavFailure(dir.filePath("a.wav"), song), 0); // room enough: no reason found
+    QCOMPARE(DiagnoseWavFailure(dir.filePath("gone/a.wav"), song), ENOENT);
+    QVERIFY(test::WriteFile(dir.filePath("file"), "x"));
+    QCOMPARE(DiagnoseWavFailure(dir.filePath("file/a.wav"), song), ENOTDIR);
+    QVERIFY(QDir(dir.path()).mkdir("taken.wav"));
+    QCOMPARE(DiagnoseWavFailure(dir.filePath("taken.wav"), song), EISDIR);
+    QVERIFY(!FailureEndsBatch(EISDIR)); // another song's name is free
+
+    struct rlimit saved {};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    struct rlimit small = saved;
+    small.rlim_cur = 100000;
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const int limited = DiagnoseWavFailure(dir.filePath("a.wav"), song);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    QCOMPARE(limited, EFBIG);
+    QVERIFY(!FailureEndsBatch(EFBIG) && !FailureEndsBatch(0));
+
+    const QString full = dir.filePath("full");
+    test::SmallFileSystem disk(full, 256 * 1024);
+    if (!disk.Mounted()) QSKIP("a tmpfs cannot be mounted here (needs root)");
+    QCOMPARE(DiagnoseWavFailure(full + "/a.wav", 100 * 1024), 0);
+    QCOMPARE(DiagnoseWavFailure(full + "/a.wav", song), ENOSPC); // 530 kB do not fit in 256 kB
+    QVERIFY(FailureEndsBatch(ENOSPC) && FailureEndsBatch(ENOENT));
+    QCOMPARE(WavFailureReason(ENOSPC), QStringLiteral("磁碟已滿"));
+    QCOMPARE(WavFailureReason(ENOENT), QStringLiteral("資料夾不存在"));
+
+    const QString noInodes = dir.filePath("inodes");
+    test::SmallFileSystem few(noInodes, 256 * 1024, "nr_inodes=2");
+    QVERIFY(few.Mounted());
+    int made = 0;
+    while (made < 8 && test::WriteFile(noInodes + QStringLiteral("/%1").arg(made), "x"))
+        ++made;
+    QVERIFY(made < 8);
+    QCOMPARE(DiagnoseWavFailure(noInodes + "/a.wav", 1000), ENOSPC); // no file can be made
+
+    const QString readOnly = dir.filePath("ro");
+    test::SmallFileSystem locked(readOnly, 256 * 1024, "ro");
+    QVERIFY(locked.Mounted());
+    QCOMPARE(DiagnoseWavFailure(readOnly + "/a.wav", 1000), EROFS);
+}
+
+void FormsLogicTest::unfinishedWavFilesOfThisProcess() {
+    QTemporaryDir dir;
+    const QString pid = QString::number(getpid());
+    const QStringList ours = {".a.wav." + pid + ".part", ".a.wav." + pid + "-2.part",
+                              ".a (2).wav." + pid + ".part", ".a (12).wav." + pid + "-3.part"};
+    const QStringList others = {"a.wav",
+                                ".a.wav.1.part",
+                                ".ab.wav." + pid + ".part",
+                                ".a.wav." + pid,
+                                ".a (x).wav." + pid + ".part",
+                                ".b.wav." + pid + ".part"};
+    for (const QString &name : ours + others)
+        QVERIFY(test::WriteFile(dir.filePath(name), "x"));
+    QStringList found = UnfinishedWavFiles(dir.filePath("a.wav"));
+    found.sort();
+    QStringList expected;
+    for (const QString &name : ours)
+        expected << dir.filePath(name);
+    expected.sort();
+    QCOMPARE(found, expected);
 }
 
 QTEST_GUILESS_MAIN(FormsLogicTest)

@@ -59,6 +59,9 @@ private slots:
     void convertAllWithoutPrefix();
     void convertSelectedWithPrefix();
     void brokenSongDoesNotStopTheBatch();
+    void missingWavFolderIsSaidOnceAndEndsTheBatch();
+    void fullDiskEndsTheBatch();
+    void earlierWavSurvivesAFailedOrStoppedConversion();
     void sameNameInTwoFoldersGetsDistinctWav();
     void stopConversion();
     void playNextAndStop();
@@ -601,21 +604,107 @@ void MainFormTest::brokenSongDoesNotStopTheBatch() {
     QVERIFY(message.contains("gone.mp3: Stream failure!"));
     QVERIFY(!message.contains("song01.mp3"));
     QVERIFY(!form->pnlStatus->isVisible() && form->popAllGo->isEnabled());
+}
 
-    // A WAV folder that has gone away: every song is reported with the engine's error.
-    boxes_->Shown.clear();
+// A WAV folder removed after it was set: one message that says so, and no song is tried.
+void MainFormTest::missingWavFolderIsSaidOnceAndEndsTheBatch() {
+    REQUIRE_ENGINE();
+    const QString music = MusicFolder(3);
+    QVERIFY(!music.isEmpty());
+    auto form = MakeForm();
     KestrelSettings().WAVTargetPath = Path("gone") + "/";
-    form->btnSrcNoSelectClick();
+    AddAll(*form, music);
     form->lsbSource->item(0)->setSelected(true);
     form->lsbSource->item(1)->setSelected(true);
     QSignalSpy finished(form->Runner, &SongRunner::queueFinished);
     form->popSelGoClick();
     QVERIFY(finished.count() == 1 || finished.wait(5000));
-    const QString noFolder = boxes_->Shown.last().text;
-    QVERIFY2(noFolder.contains("song01.mp3: ") && noFolder.contains("song02.mp3: ") &&
-                 noFolder.contains(QStringLiteral("下列 2 首歌曲無法轉換")),
-             qPrintable(noFolder));
+    QCOMPARE(boxes_->Shown.size(), 1);
+    const QString message = boxes_->Shown[0].text;
+    QVERIFY2(message.startsWith(QStringLiteral("WAV 檔的存放資料夾 %1 不存在").arg(Path("gone"))) &&
+                 message.contains(QStringLiteral("沒有開始轉換 2 首歌曲:\nsong01.mp3\nsong02.mp3")) &&
+                 !message.contains("failure"),
+             qPrintable(message));
+    QCOMPARE(form->Runner->CurrentSong(), 1);
+    QVERIFY(!form->pnlStatus->isVisible() && !form->popStopGo->isEnabled());
+    QVERIFY(form->popAllGo->isEnabled() && form->btnMpPlay->isEnabled());
     QVERIFY(!QFileInfo::exists(Path("gone")));
+}
+
+// A disk that fills up during the second song: one message in the program's language that names
+// the WAV file and the reason, the batch ends there, and nothing cut is left on the disk.
+void MainFormTest::fullDiskEndsTheBatch() {
+    REQUIRE_ENGINE();
+    const QString music = Path("songs");
+    QDir().mkpath(music);
+    for (const char *name : {"song01.mp3", "song02.mp3", "song03.mp3"})
+        QVERIFY(test::MakeMp3(music + "/" + name, 3));
+    // A 3-second WAV file takes about 530 kB: the first fits, the second does not.
+    const QString full = Path("full");
+    test::SmallFileSystem disk(full, 800 * 1024);
+    if (!disk.Mounted()) QSKIP("a tmpfs cannot be mounted here (needs root)");
+    auto form = MakeForm();
+    KestrelSettings().WAVTargetPath = full + "/";
+    AddAll(*form, music);
+    form->popAllGoClick();
+    QVERIFY(WaitForQueue(*form, 30000));
+
+    QCOMPARE(boxes_->Shown.size(), 1);
+    const QString message = boxes_->Shown[0].text;
+    QVERIFY2(message.startsWith(QStringLiteral("無法寫入 WAV 檔 %1: 磁碟已滿").arg(full + "/song02.wav")) &&
+                 message.contains(QStringLiteral("已經轉換 1 首歌曲:\nsong01.mp3 → song01.wav")) &&
+                 message.contains(
+                     QStringLiteral("無法轉換 1 首歌曲:\nsong02.mp3: 無法寫入 song02.wav, 磁碟已滿")) &&
+                 message.contains(QStringLiteral("沒有開始轉換 1 首歌曲:\nsong03.mp3")) &&
+                 !message.contains("failure"),
+             qPrintable(message));
+    QCOMPARE(boxes_->Shown[0].icon, MsgIcon::Warning);
+    QCOMPARE(form->Runner->CurrentSong(), 2);
+    // The window is idle again.
+    QVERIFY(!form->pnlStatus->isVisible() && !form->pnlPbar->isVisible());
+    QVERIFY(!form->popStopGo->isEnabled());
+    QVERIFY(form->popAllGo->isEnabled() && form->popSelGo->isEnabled() && form->btnMpPlay->isEnabled());
+    // The finished file is whole; of the second nothing is left, not even a temporary file.
+    QCOMPARE(QDir(full).entryList(QDir::Files | QDir::Hidden), QStringList({"song01.wav"}));
+    QVERIFY(test::ReadWave(full + "/song01.wav").valid);
+    QTest::qWait(200);
+    QCOMPARE(boxes_->Shown.size(), 1); // and no engine error follows
+}
+
+// With an engine that writes through a temporary file, a file that had the WAV name before the
+// conversion stays as it was when the conversion is stopped or fails.
+void MainFormTest::earlierWavSurvivesAFailedOrStoppedConversion() {
+    REQUIRE_ENGINE();
+    const QString music = Path("long");
+    QDir().mkpath(music);
+    QVERIFY(test::MakeMp3(music + "/long.mp3", 30));
+    const QByteArray earlier("an earlier long.wav");
+    QVERIFY(test::WriteFile(Path("wav/long.wav"), earlier));
+    auto form = MakeForm();
+    KestrelSettings().WAVTargetPath = Path("wav") + "/";
+    AddAll(*form, music);
+    form->popAllGoClick();
+    QVERIFY(form->popStopGo->isEnabled());
+    const bool throughTemporaryFile = !test::HiddenFiles(Path("wav")).isEmpty();
+    form->popStopGoClick();
+    if (!throughTemporaryFile) {
+        QVERIFY(!QFileInfo::exists(Path("wav/long.wav"))); // cut, and removed
+        QSKIP("the engine writes the WAV file under its own name: an earlier file cannot be kept");
+    }
+    QCOMPARE(test::ReadFile(Path("wav/long.wav")), earlier);
+    QVERIFY(test::HiddenFiles(Path("wav")).isEmpty());
+
+    // A full disk.
+    const QString full = Path("full");
+    test::SmallFileSystem disk(full, 800 * 1024);
+    if (!disk.Mounted()) QSKIP("a tmpfs cannot be mounted here (needs root)");
+    QVERIFY(test::WriteFile(full + "/long.wav", earlier));
+    KestrelSettings().WAVTargetPath = full + "/";
+    form->popAllGoClick();
+    QVERIFY(WaitForQueue(*form, 30000));
+    QVERIFY(boxes_->Shown.last().text.contains(QStringLiteral("磁碟已滿")));
+    QCOMPARE(test::ReadFile(full + "/long.wav"), earlier);
+    QVERIFY(test::HiddenFiles(full).isEmpty());
 }
 
 void MainFormTest::sameNameInTwoFoldersGetsDistinctWav() {
@@ -654,12 +743,16 @@ void MainFormTest::stopConversion() {
     QVERIFY(!form->popSelGo->isEnabled()); // no song selected
     QVERIFY(form->popAllGo->isEnabled() && form->btnMpPlay->isEnabled());
     QVERIFY(boxes_->Shown.isEmpty() && boxes_->Beeps == 0);
-    // The interrupted file is finished with what was written, and kept.
-    const test::WaveFacts facts = test::ReadWave(Path("wav/long.wav"));
-    QVERIFY(facts.valid);
-    QVERIFY(facts.seconds() <= 31);
+    // What was written of the interrupted song is gone, temporary file and all.
+    QCOMPARE(QDir(Path("wav")).entryList(QDir::Files | QDir::Hidden), QStringList());
     QTest::qWait(200);
     QVERIFY(boxes_->Shown.isEmpty()); // no end-of-stream event follows a stop
+
+    // Leaving the program while converting is a stop too.
+    form->popAllGoClick();
+    QVERIFY(form->popStopGo->isEnabled());
+    form.reset();
+    QCOMPARE(QDir(Path("wav")).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 void MainFormTest::playNextAndStop() {
@@ -724,7 +817,8 @@ void MainFormTest::playDuringConversion() {
     QCOMPARE(form->pnlStatus->text(), QStringLiteral("正在播放 long.mp3"));
     QVERIFY(form->popStopGo->isEnabled());
     QCOMPARE(form->Engine->GetPlayState(), 3);
-    QVERIFY(test::ReadWave(Path("wav/long.wav")).valid); // finished with what was written
+    // The conversion cut short leaves no WAV file.
+    QCOMPARE(QDir(Path("wav")).entryList(QDir::Files | QDir::Hidden), QStringList({"short.wav"}));
     form->popMpStop->trigger();
     QCOMPARE(form->Engine->GetPlayState(), 2);
 }

@@ -19,7 +19,8 @@ protected:
         Id3v1Fields f = SampleTag();
         f.Comment = " Note ";
         f.Track = 5;
-        const QByteArray frames = Frames(kMpeg1Layer3, 3);
+        // 8614 frames of 1152 samples at 44100 Hz play 225.02 seconds.
+        const QByteArray frames = Frames(kMpeg1Layer3, 8614);
         QByteArray bytes = frames + QByteArray(3600000 - frames.size() - 128, '\0') + Tag(f);
         path = dir.filePath("macro.mp3");
         WriteAll(path, bytes);

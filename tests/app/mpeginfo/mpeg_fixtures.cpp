@@ -65,19 +65,29 @@ void WriteAll(const QString &path, const QByteArray &bytes) {
 }
 
 QString MakeLameFile(const QTemporaryDir &dir, const QString &name, const QStringList &lameArgs) {
+    return MakeLameFile(dir, name, {{"2", "sine", "440"}}, lameArgs);
+}
+
+QString MakeLameFile(const QTemporaryDir &dir, const QString &name, const QList<QStringList> &pieces,
+                     const QStringList &lameArgs) {
     const QString sox = QStandardPaths::findExecutable(QStringLiteral("sox"));
     const QString lame = QStandardPaths::findExecutable(QStringLiteral("lame"));
     if (sox.isEmpty() || lame.isEmpty()) return QString();
+    QStringList parts;
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        const QString part = dir.filePath(name + QStringLiteral(".%1.wav").arg(i));
+        if (QProcess::execute(sox, QStringList{"-n", "-r", "44100", "-c", "2", "-b", "16", part, "synth"} +
+                                       pieces[i]) != 0)
+            return QString();
+        parts += part;
+    }
     const QString wav = dir.filePath(name + QStringLiteral(".wav"));
-    const QString mp3 = dir.filePath(name);
-    if (QProcess::execute(
-            sox, {"-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "2", "sine", "440"}) != 0)
-        return QString();
+    if (QProcess::execute(sox, parts + QStringList{wav}) != 0) return QString();
     QStringList args{"--quiet"};
     args += lameArgs;
-    args += {wav, mp3};
+    args += {wav, dir.filePath(name)};
     if (QProcess::execute(lame, args) != 0) return QString();
-    return mp3;
+    return dir.filePath(name);
 }
 
 } // namespace kestrel::test

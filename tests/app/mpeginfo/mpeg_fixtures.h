@@ -5,7 +5,9 @@
 #include "mpeginfo/id3v1_tag.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <cstdint>
 
@@ -36,5 +38,9 @@ void WriteAll(const QString &path, const QByteArray &bytes);
 // Makes a stream with sox and lame (extra lame arguments appended); an empty text when the
 // tools are missing.
 QString MakeLameFile(const QTemporaryDir &dir, const QString &name, const QStringList &lameArgs);
+// The same from pieces of signal played one after the other, each given as what follows "synth"
+// on sox's command line (its length first).
+QString MakeLameFile(const QTemporaryDir &dir, const QString &name, const QList<QStringList> &pieces,
+                     const QStringList &lameArgs);
 
 } // namespace kestrel::test

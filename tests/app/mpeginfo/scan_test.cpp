@@ -245,8 +245,24 @@ TEST_F(Scan, LeadingId3v2TagIsSkippedByItsDeclaredSize) {
     ASSERT_TRUE(audio.IsValid());
     EXPECT_EQ(audio.Version(), 1);
     EXPECT_EQ(audio.BitRate(), 128);
-    // The duration still counts the whole file.
-    EXPECT_EQ(audio.Duration(), static_cast<uint32_t>(audio.FileLength() * 8 / 128000));
+}
+
+TEST_F(Scan, PlayTimeCountsTheFramesNotTheFile) {
+    // 5 s of frames (192 frames of 1152 samples at 44100 Hz play 5.015 s) behind a picture of a
+    // mebibyte in an ID3 version 2 tag and before a mebibyte of junk and an ID3 version 1 tag;
+    // the file length over the bit rate would say 136 s.
+    const QByteArray picture(1 << 20, '\x11');
+    Open(Make("picture.mp3", Id3v2Tag(picture) + Frames(kMpeg1Layer3, 192) + QByteArray(1 << 20, '\x22') +
+                                 Tag(SampleTag())));
+    ASSERT_TRUE(audio.IsValid());
+    EXPECT_EQ(audio.Duration(), 5u);
+    // Frames whose bit rate changes: the time of every frame counts, not the file at one rate.
+    QByteArray mixed = Frames(kMpeg1Layer3, 100);
+    for (int i = 0; i < 100; ++i)
+        mixed += Frame(0xFFFBE064) + Frame(0xFFFB1064); // 320 and 32 kbit/s
+    Open(Make("mixed.mp3", mixed));
+    ASSERT_TRUE(audio.IsValid());
+    EXPECT_EQ(audio.Duration(), static_cast<uint32_t>(300 * 1152 / 44100));
 }
 
 TEST_F(Scan, SearchStopsAFewMebibytesPastTheStart) {
@@ -311,13 +327,39 @@ TEST_F(Scan, StreamMadeByLame) {
     EXPECT_EQ(audio.Layer(), 3);
     EXPECT_EQ(audio.SampleRate(), 44100);
     EXPECT_EQ(audio.BitRate(), 128);
-    EXPECT_EQ(audio.Duration(), static_cast<uint32_t>(audio.FileLength() * 8 / 128000));
+    EXPECT_EQ(audio.Duration(), 2u) << "the 2 s tone";
     EXPECT_EQ(audio.Title(), "Song");
     EXPECT_EQ(audio.Artist(), "ABC");
     EXPECT_EQ(audio.Album(), "Album");
     EXPECT_EQ(audio.Year(), "2001");
     EXPECT_EQ(audio.Track(), 5);
     EXPECT_EQ(audio.Genre(), 17);
+}
+
+TEST_F(Scan, VariableBitRateStreamsTakeTheirPlayTimeFromAllFrames) {
+    // A loud burst and then a quiet tone: the second frame's bit rate is far above the average.
+    // Without an information frame the frames are counted; with one its count is used, and
+    // a trailing APE tag does not make that count suspect.
+    const QList<QStringList> signal = {{"0.5", "whitenoise"}, {"29.5", "sine", "440", "vol", "0.3"}};
+    const QString bare = MakeLameFile(dir, "bare.mp3", signal, {"-V2", "-t"});
+    const QString tagged = MakeLameFile(dir, "tagged.mp3", signal, {"-V2"});
+    if (bare.isEmpty() || tagged.isEmpty()) GTEST_SKIP() << "sox or lame is not installed";
+    for (const QString &path : {bare, tagged}) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_EQ(Open(path), 0);
+        ASSERT_TRUE(audio.IsValid());
+        EXPECT_NE(audio.Duration(), static_cast<uint32_t>(audio.FileLength() * 8 / (audio.BitRate() * 1000)))
+            << "the test needs a second frame far from the average bit rate";
+        EXPECT_EQ(audio.Duration(), 30u);
+    }
+    QByteArray ape("APETAGEX\xD0\x07\0\0", 12);
+    const QByteArray item(60 * 1024, '\x33');
+    QByteArray withApe = ReadAll(tagged) + item;
+    const qint32 size = item.size() + 32;
+    withApe += ape + QByteArray(reinterpret_cast<const char *>(&size), 4) +
+               QByteArray("\x01\0\0\0\0\0\0\0", 8) + QByteArray(8, '\0');
+    Open(Make("ape.mp3", withApe));
+    EXPECT_EQ(audio.Duration(), 30u);
 }
 
 } // namespace

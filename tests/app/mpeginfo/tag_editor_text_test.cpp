@@ -54,8 +54,8 @@ TEST(TagEditorText, MegabytesWithDigitsOnlyWhereTheNumberHasThem) {
 
 TEST(TagEditorText, PlayTimeLineCountsHours) {
     QTemporaryDir dir;
-    // 4000 seconds at 128 kbit/s.
-    const QByteArray frames = Frames(kMpeg1Layer3, 3);
+    // 4000 seconds at 128 kbit/s: 153125 frames of 1152 samples at 44100 Hz.
+    const QByteArray frames = Frames(kMpeg1Layer3, 153125);
     WriteAll(dir.filePath("long.mp3"), frames + QByteArray(64000000 - frames.size(), '\0'));
     TMPEGAudio audio;
     audio.SetFileName(dir.filePath("long.mp3"));
@@ -94,6 +94,20 @@ TEST(TagEditorText, UneditedBoxesKeepTheirBytes) {
     ASSERT_TRUE(refused.has_value());
     EXPECT_EQ(*refused, QString::fromUtf8("\uFFFD"));
     EXPECT_EQ(audio.Album(), "Album");
+}
+
+TEST(TagEditorText, PlayTimeLineOfAVariableBitRateStreamWithoutInformationFrame) {
+    // What the tag editor shows: its file facts come from the inspector's pass over the frames.
+    QTemporaryDir dir;
+    const QString path = MakeLameFile(
+        dir, "vbr.mp3", {{"0.5", "whitenoise"}, {"29.5", "sine", "440", "vol", "0.3"}}, {"-V2", "-t"});
+    if (path.isEmpty()) GTEST_SKIP() << "sox or lame is not installed";
+    TMPEGAudio audio;
+    audio.SetFileName(path);
+    ASSERT_TRUE(audio.IsValid());
+    const QStringList lines = FileInfoLines(audio, QLocale::c());
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines[1], QString::fromUtf8("歌曲長度: 00:00:30 (30 秒)"));
 }
 
 } // namespace

@@ -197,12 +197,25 @@ private slots:
     }
 
     void largeFileLengthInMegabytes() {
-        WriteAll(Path("big.mp3"), audioBytes + QByteArray(3600000 - audioBytes.size(), '\0'));
+        // 8614 frames play 225.02 s; zeros fill the file up to its length.
+        const QByteArray frames = Frames(kMpeg1Layer3, 8614);
+        WriteAll(Path("big.mp3"), frames + QByteArray(3600000 - frames.size(), '\0'));
         Open(Path("big.mp3"));
         QCOMPARE(Control<QTextEdit>("Memo1")->toPlainText().split('\n')[0],
                  QString("檔案長度: 3600000 (3.4MB)"));
         QCOMPARE(Control<QTextEdit>("Memo1")->toPlainText().split('\n')[1],
                  QString("歌曲長度: 00:03:45 (225 秒)"));
+    }
+
+    void variableBitRatePlayTimeWithoutInformationFrame() {
+        // A loud start and a quiet rest, without an information frame: the play time is that
+        // of all the frames, not the file at the second frame's bit rate.
+        const QString path = MakeLameFile(
+            *dir, "vbr.mp3", {{"0.5", "whitenoise"}, {"29.5", "sine", "440", "vol", "0.3"}}, {"-V2", "-t"});
+        if (path.isEmpty()) QSKIP("sox or lame is not installed");
+        Open(path);
+        QCOMPARE(Control<QTextEdit>("Memo1")->toPlainText().split('\n')[1],
+                 QString("歌曲長度: 00:00:30 (30 秒)"));
     }
 
     void missingAndInvalidFilesDisableTheTag() {

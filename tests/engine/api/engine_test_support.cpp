@@ -69,10 +69,10 @@ void WriteBytes(const std::string &path, const std::vector<uint8_t> &bytes) {
     out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-std::vector<std::string> FolderNames(const TempFolder &folder) {
+std::vector<std::string> FolderNames(const std::string &folder) {
     std::vector<std::string> names;
     std::error_code ignored;
-    for (const auto &entry : std::filesystem::directory_iterator(folder.Path(), ignored))
+    for (const auto &entry : std::filesystem::directory_iterator(folder, ignored))
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;

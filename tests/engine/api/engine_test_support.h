@@ -52,7 +52,7 @@ std::vector<uint8_t> Id3v1Tag(const std::string &title);
 
 void WriteBytes(const std::string &path, const std::vector<uint8_t> &bytes);
 // The names in the folder, hidden ones included, sorted.
-std::vector<std::string> FolderNames(const TempFolder &folder);
+std::vector<std::string> FolderNames(const std::string &folder);
 std::vector<uint8_t> ReadBytes(const std::string &path);
 
 // Whether a program is on PATH, and running a shell command quietly (0 on success).

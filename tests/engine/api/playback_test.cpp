@@ -255,7 +255,7 @@ TEST_F(Playback, WhenTheThreadCannotStartPlayGivesUpTheWavFileAndStaysStopped) {
     EXPECT_EQ(code, Q2_ERR_ENGINE);
     EXPECT_EQ(MPEG_GetPlayState(), Q2_STATE_STOPPED);
     EXPECT_EQ(ReadBytes(wav), earlier) << "the file of that name was changed";
-    EXPECT_EQ(FolderNames(folder_), (std::vector<std::string>{"in.mp3", "out.wav"}))
+    EXPECT_EQ(FolderNames(folder_.Path()), (std::vector<std::string>{"in.mp3", "out.wav"}))
         << "the begun WAV file was left";
 
     // Nothing is left behind: the next play converts the whole stream.

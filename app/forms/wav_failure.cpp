@@ -1,0 +1,110 @@
+#include "wav_failure.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace kestrel {
+
+namespace {
+
+constexpr qint64 kWavHeaderBytes = 44;
+
+} // namespace
+
+qint64 WavBytesNeeded(qint64 lengthMs, int sampleRate, int channels) {
+    const qint64 frames = lengthMs * sampleRate / 1000;
+    return frames * channels * 2 + kWavHeaderBytes;
+}
+
+int DiagnoseWavFailure(const QString &wavPath, qint64 bytesNeeded) {
+    const QByteArray folder = QFile::encodeName(QFileInfo(wavPath).absolutePath());
+    struct stat status {};
+    if (::stat(folder.constData(), &status) != 0) return errno;
+    if (!S_ISDIR(status.st_mode)) return ENOTDIR;
+    struct stat target {};
+    if (::stat(QFile::encodeName(wavPath).constData(), &target) == 0 && S_ISDIR(target.st_mode))
+        return EISDIR;
+    struct statvfs volume {};
+    if (::statvfs(folder.constData(), &volume) == 0) {
+        if (volume.f_flag & ST_RDONLY) return EROFS;
+        if (::access(folder.constData(), W_OK | X_OK) != 0) return errno;
+        // The room left now: the engine has removed what it wrote of this file, so the song
+        // did not fit when the free space is smaller than the whole file.
+        const qint64 room = qint64(volume.f_bavail) * qint64(volume.f_frsize);
+        if (room < bytesNeeded || (volume.f_files != 0 && volume.f_favail == 0)) return ENOSPC;
+    } else if (::access(folder.constData(), W_OK | X_OK) != 0) {
+        return errno;
+    }
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        bytesNeeded > qint64(limit.rlim_cur))
+        return EFBIG;
+    return 0;
+}
+
+QString WavFailureReason(int code) {
+    switch (code) {
+    case ENOSPC:
+        return QStringLiteral("磁碟已滿");
+    case EDQUOT:
+        return QStringLiteral("超過磁碟配額");
+    case ENOENT:
+        return QStringLiteral("資料夾不存在");
+    case ENOTDIR:
+        return QStringLiteral("路徑不是資料夾");
+    case EROFS:
+        return QStringLiteral("磁碟是唯讀的");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("沒有寫入這個資料夾的權限");
+    case EFBIG:
+        return QStringLiteral("檔案超過系統允許的大小");
+    case EISDIR:
+        return QStringLiteral("已經有同名的資料夾");
+    case 0:
+        return QStringLiteral("寫入失敗, 原因不明");
+    default:
+        return QString::fromLocal8Bit(std::strerror(code));
+    }
+}
+
+bool FailureEndsBatch(int code) {
+    switch (code) {
+    case ENOSPC:
+    case EDQUOT:
+    case ENOENT:
+    case ENOTDIR:
+    case EROFS:
+    case EACCES:
+    case EPERM:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QStringList UnfinishedWavFiles(const QString &wavPath) {
+    const QFileInfo wav(wavPath);
+    const QString name = QRegularExpression::escape(wav.fileName());
+    const QString numbered =
+        QRegularExpression::escape(wav.completeBaseName()) + QStringLiteral(" \\(\\d+\\)") +
+        (wav.suffix().isEmpty() ? QString() : QRegularExpression::escape(u'.' + wav.suffix()));
+    const QRegularExpression part(QStringLiteral("^\\.(?:%1|%2)\\.%3(?:-\\d+)?\\.part$")
+                                      .arg(name, numbered, QString::number(::getpid())));
+    QStringList found;
+    const QDir folder = wav.absoluteDir();
+    for (const QString &entry : folder.entryList({QStringLiteral(".*.part")}, QDir::Files | QDir::Hidden))
+        if (part.match(entry).hasMatch()) found << folder.filePath(entry);
+    return found;
+}
+
+} // namespace kestrel

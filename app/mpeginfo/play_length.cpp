@@ -1,0 +1,164 @@
+#include "mpeginfo/play_length.h"
+
+#include "mpeginfo/frame_header.h"
+#include "mpeginfo/posix_file.h"
+
+namespace kestrel {
+
+namespace {
+
+constexpr int64_t kId3v1Size = 128;
+constexpr uint32_t kYieldFrames = 4096;
+
+uint32_t BytesWord(BlockReader &reader, int64_t offset) {
+    return reader.WordAt(offset);
+}
+
+bool IdAt(BlockReader &reader, int64_t offset, int64_t end, const char *id) {
+    if (offset + 4 > end) return false;
+    for (int i = 0; i < 4; ++i)
+        if (reader.ByteAt(offset + i) != static_cast<uint8_t>(id[i])) return false;
+    return true;
+}
+
+int32_t SamplesPerFrame(const StreamFacts &facts) {
+    if (facts.Layer == 1) return 384;
+    return facts.Layer == 3 && facts.Version != 1 ? 576 : 1152;
+}
+
+// Frames of one stream share version, layer and sampling frequency whatever their bit rate.
+bool SameStream(const StreamFacts &a, const StreamFacts &b) {
+    return a.Version == b.Version && a.Layer == b.Layer && a.SampleRate == b.SampleRate;
+}
+
+// The end of the data the pass walks: the file less a trailing ID3 version 1 tag.
+int64_t DataEnd(BlockReader &reader, int64_t fileLength) {
+    if (fileLength > kId3v1Size && reader.ByteAt(fileLength - kId3v1Size) == 'T' &&
+        reader.ByteAt(fileLength - kId3v1Size + 1) == 'A' &&
+        reader.ByteAt(fileLength - kId3v1Size + 2) == 'G')
+        return fileLength - kId3v1Size;
+    return fileLength;
+}
+
+} // namespace
+
+uint32_t InformationFrameCount(BlockReader &reader, int64_t offset, int64_t fileLength, uint32_t &byteCount) {
+    byteCount = 0;
+    if (offset + 4 > fileLength) return 0;
+    const uint32_t word = BytesWord(reader, offset);
+    const StreamFacts facts = DecodeFrameHeader(word, fileLength);
+    if (!facts.Decodable()) return 0;
+    const int64_t end = std::min<int64_t>(fileLength, offset + facts.FrameLength);
+    if (facts.Layer == 3) {
+        const bool mono = facts.Mode == 3;
+        const int64_t sideInfo = facts.Version == 1 ? (mono ? 17 : 32) : (mono ? 9 : 17);
+        for (int64_t at : {offset + 4 + sideInfo, offset + 6 + sideInfo}) {
+            if (!IdAt(reader, at, end, "Xing") && !IdAt(reader, at, end, "Info")) continue;
+            if (at + 8 > end) return 0;
+            const uint32_t flags = BytesWord(reader, at + 4);
+            if ((flags & 1u) == 0 || at + 12 > end) return 0;
+            const uint32_t frames = BytesWord(reader, at + 8);
+            if ((flags & 2u) != 0 && at + 16 <= end) byteCount = BytesWord(reader, at + 12);
+            return frames;
+        }
+    }
+    // VBRI: 32 bytes after the header, the byte count and frame count after three 16-bit fields.
+    const int64_t vbri = offset + 36;
+    if (IdAt(reader, vbri, end, "VBRI") && vbri + 18 <= end) {
+        byteCount = BytesWord(reader, vbri + 10);
+        return BytesWord(reader, vbri + 14);
+    }
+    return 0;
+}
+
+uint32_t PlaySeconds(BlockReader &reader, int64_t firstFrame, int64_t fileLength,
+                     const PlayLengthLimits &limits) {
+    const int64_t end = DataEnd(reader, fileLength);
+    if (firstFrame < 0 || firstFrame + 4 > end) return 0;
+    const StreamFacts first = DecodeFrameHeader(BytesWord(reader, firstFrame), fileLength);
+    if (!first.Decodable() || first.FrameLength == 0) return 0;
+    const int32_t samplesPerFrame = SamplesPerFrame(first);
+
+    uint32_t declaredBytes = 0;
+    const uint32_t declaredFrames = InformationFrameCount(reader, firstFrame, fileLength, declaredBytes);
+    int64_t pos = firstFrame + (declaredFrames > 0 ? first.FrameLength : 0);
+
+    // The pass: frame after frame by their lengths; where a frame does not follow, the next
+    // header that the header after it confirms.
+    const auto deadline = std::chrono::steady_clock::now() + limits.budget;
+    uint64_t frames = 0;
+    double seconds = 0.0;
+    uint64_t runSamples = 0;
+    int32_t runRate = 0;
+    int64_t framesEnd = pos;
+    bool complete = false;
+    uint32_t sinceYield = 0;
+    while (!complete) {
+        if (++sinceYield >= kYieldFrames) {
+            sinceYield = 0;
+            if (limits.yield) limits.yield();
+            if (std::chrono::steady_clock::now() >= deadline) break;
+        }
+        if (pos + 4 > end) {
+            complete = true;
+            break;
+        }
+        const StreamFacts facts = DecodeFrameHeader(BytesWord(reader, pos), fileLength);
+        if (facts.Decodable() && facts.FrameLength > 0) {
+            ++frames;
+            if (facts.SampleRate != runRate) {
+                // Whole runs of one rate are divided once, so that no rounding piles up.
+                if (runRate > 0) seconds += static_cast<double>(runSamples) / runRate;
+                runSamples = 0;
+                runRate = facts.SampleRate;
+            }
+            runSamples += static_cast<uint64_t>(SamplesPerFrame(facts));
+            pos += facts.FrameLength;
+            framesEnd = std::min(pos, end);
+            continue;
+        }
+        // Lost sync: step byte by byte to a header that the one after it confirms, or a last
+        // frame of the stream that the end of the data cuts.
+        int64_t candidate = pos + 1;
+        bool late = false;
+        for (;; ++candidate) {
+            if (candidate + 4 > end) {
+                complete = true;
+                break;
+            }
+            if ((candidate & 0xFFFF) == 0) {
+                if (limits.yield) limits.yield();
+                if (std::chrono::steady_clock::now() >= deadline) {
+                    late = true;
+                    break;
+                }
+            }
+            if (reader.ByteAt(candidate) != 0xFF) continue;
+            const StreamFacts found = DecodeFrameHeader(BytesWord(reader, candidate), fileLength);
+            if (!found.Decodable() || found.FrameLength == 0) continue;
+            const int64_t next = candidate + found.FrameLength;
+            if (next + 4 > end) {
+                if (SameStream(found, first)) break;
+                continue;
+            }
+            const StreamFacts after = DecodeFrameHeader(BytesWord(reader, next), fileLength);
+            if (after.Decodable() && SameStream(after, found)) break;
+        }
+        if (late) break;
+        pos = candidate;
+    }
+
+    if (declaredFrames > 0) {
+        // Trusted when its byte count (if any) agrees with where the frames end.
+        const int64_t actual = framesEnd - firstFrame;
+        const int64_t difference = declaredBytes > actual ? declaredBytes - actual : actual - declaredBytes;
+        if (declaredBytes == 0 || !complete || difference <= 4096 + actual / 50)
+            return static_cast<uint32_t>(uint64_t{declaredFrames} * samplesPerFrame / first.SampleRate);
+    }
+    if (runRate > 0) seconds += static_cast<double>(runSamples) / runRate;
+    if (!complete && framesEnd > firstFrame && frames > 0)
+        seconds *= static_cast<double>(end - firstFrame) / static_cast<double>(framesEnd - firstFrame);
+    return static_cast<uint32_t>(seconds);
+}
+
+} // namespace kestrel
