@@ -80,7 +80,6 @@ Bytes Id3v2Tag(uint32_t bodySize, const Bytes &body, bool footer) {
     return tag;
 }
 
-// Bytes of every value, 0xFF included, so that false sync words occur.
 Bytes Id3v1Tag(const std::string &title) {
     Bytes tag(128, ' ');
     tag[0] = 'T';
