@@ -257,8 +257,10 @@ void ResumePlayback(EngineContext &context) {
 bool SeekPlayback(EngineContext &context, int32_t positionMs) {
     PlaybackSession &session = Session();
     bool moved;
+    session.seeksWaiting.fetch_add(1);
     {
         std::lock_guard lock(session.streamLock);
+        session.seeksWaiting.fetch_sub(1);
         // Once the thread has played the stream out, nothing would play the new position.
         if (session.threadEnded) return false;
         moved = session.stream->SeekMs(positionMs);

@@ -51,6 +51,9 @@ struct PlaybackSession {
     // found the end of the stream. A seek while the device plays out the end brings the thread
     // back to the frames from the new position.
     uint64_t seekCount = 0;
+    // Seeks waiting for streamLock. The thread, which takes it again at once for every frame,
+    // lets them have it first.
+    std::atomic<int32_t> seeksWaiting{0};
     uint64_t seekCountAtEnd = 0;
     // Under streamLock: the thread has played the stream out, or ended otherwise; nothing would
     // play a new position now.

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "api/numbered_wav_file.h"
 #include "api/playback_session.h"
@@ -34,9 +35,9 @@ bool WaitWhilePaused(PlaybackSession &session) {
 
 enum class RateFollow { Followed, Stopped, OutputFailed };
 
-// Hands the partly filled block to a sink that is about to be closed. A paused device drops
-// what it is given, and this block would have no later chance: a pause is waited out and the
-// block handed over again. False when a stop came meanwhile.
+// Hands the block, full or partly filled, to the sink. A paused device drops what it is given:
+// a pause is waited out and the block handed over again, so that no block is lost. False when a
+// stop came meanwhile.
 bool HandOverPartBlock(PlaybackSession &session, OutputSink &sink) {
     while (PcmFill != 0) {
         const bool taken = sink.Write(PcmBuffer, PcmFill) >= 0;
@@ -201,6 +202,8 @@ LoopEnd PlayFrames(EngineContext &context, PlaybackSession &session) {
         if (state != Q2_STATE_PLAYING && state != Q2_STATE_PAUSED) return LoopEnd::Stopped;
         int32_t rate;
         StagedPcm staged;
+        while (session.seeksWaiting.load() != 0)
+            std::this_thread::yield();
         {
             std::lock_guard lock(session.streamLock);
             InputStream &stream = *session.stream;

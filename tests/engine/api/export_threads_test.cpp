@@ -1,6 +1,8 @@
 // Exports called from several threads at once, against the header's one-thread rule, and from
 // the played-block callback: the engine serialises them, so such misuse corrupts nothing (the
 // sanitizer builds run these too), and nothing deadlocks.
+#include <dlfcn.h>
+
 #include <atomic>
 #include <chrono>
 #include <random>
@@ -23,6 +25,16 @@ void PollFromCallback(const void *, const int32_t *, const int32_t *, const int3
     MPEG_GetAudioBufferLoad();
     MPEG_SetScaleFactor(30000);
     if (callbackCalls.load() % 5 == 0) MPEG_Stop();
+}
+
+// SDL keeps data for each thread that calls it, and a thread that SDL did not start hands it
+// back itself before it ends (as a host that plays from threads of its own would); the leak
+// checker of the sanitizer build sees it otherwise.
+void ReleaseSdlThreadData() {
+    void *sdl = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_NOLOAD);
+    if (sdl == nullptr) return; // never loaded: nothing to hand back
+    if (auto cleanup = reinterpret_cast<void (*)()>(dlsym(sdl, "SDL_TLSCleanup"))) cleanup();
+    dlclose(sdl);
 }
 
 class ExportThreads : public EngineTest {
@@ -95,7 +107,10 @@ TEST_F(ExportThreads, CallsFromSeveralThreadsAtOnceCorruptNothing) {
     MPEG_SetCallback(0, 1, PollFromCallback);
     std::vector<std::thread> callers;
     for (uint32_t caller = 0; caller < 4; ++caller)
-        callers.emplace_back([this, caller] { Hammer(1000 + caller, 1500); });
+        callers.emplace_back([this, caller] {
+            Hammer(1000 + caller, 1500);
+            ReleaseSdlThreadData();
+        });
     for (std::thread &caller : callers)
         caller.join();
 
