@@ -45,6 +45,22 @@ void ChooseSampleWindow(PlaybackSession &session) {
                                                   samplesPerFrame, Header.DownsampleIndex);
 }
 
+// A block size set since the open (or the last play) applies from this play on: the PCM block
+// is made again at that size. False when it cannot be had (the stream then has no block until a
+// later play gets one).
+bool UseCurrentBlockSize(const EngineContext &context) {
+    if (PcmBuffer != nullptr && PcmBlockSize(context.AudioBufferSize) == PcmBufferSize) return true;
+    return AllocatePcmBuffer(context.AudioBufferSize);
+}
+
+// No thread runs: what the former playback's thread left for a seek is cleared.
+void ForgetFormerPlayback(PlaybackSession &session) {
+    std::lock_guard lock(session.streamLock);
+    session.seekCount = 0;
+    session.seekCountAtEnd = 0;
+    session.threadEnded = false;
+}
+
 } // namespace
 
 PlaybackSession &Session() {
@@ -155,6 +171,10 @@ int32_t StartPlayback(EngineContext &context) {
     PlaybackSession &session = Session();
     context.EndOfStream.store(0);
     if (!session.stream) return -1;
+    if (!UseCurrentBlockSize(context)) {
+        RecordError(Q2_ERR_MEMORY);
+        return -1;
+    }
     PcmFill = 0;
     // Every play starts from the first frame, at its rate, however far a former play got: the
     // first WAV file is made at that rate and not left empty for a numbered one, and the
@@ -179,6 +199,7 @@ int32_t StartPlayback(EngineContext &context) {
         session.sinkPaused = false;
     }
     ChooseSampleWindow(session);
+    ForgetFormerPlayback(session);
     StopRequest.store(0);
     context.PlayState.store(Q2_STATE_PLAYING);
     try {
@@ -251,9 +272,14 @@ void ResumePlayback(EngineContext &context) {
 bool SeekPlayback(EngineContext &context, int32_t positionMs) {
     PlaybackSession &session = Session();
     bool moved;
+    session.seeksWaiting.fetch_add(1);
     {
         std::lock_guard lock(session.streamLock);
+        session.seeksWaiting.fetch_sub(1);
+        // Once the thread has played the stream out, nothing would play the new position.
+        if (session.threadEnded) return false;
         moved = session.stream->SeekMs(positionMs);
+        if (moved) ++session.seekCount;
         PublishFacts(session);
     }
     if (context.OutputMode == Q2_OP_WAVE_MAPPER) {
@@ -277,7 +303,7 @@ bool StreamIsOpen() {
 bool SinkIsOpen() {
     PlaybackSession &session = Session();
     std::lock_guard lock(session.sinkLock);
-    return session.sink != nullptr;
+    return session.sink != nullptr || session.sinkChanging;
 }
 
 int32_t StreamPositionMs(const EngineContext &context) {
@@ -309,6 +335,7 @@ const unsigned char *StreamTagBlock() {
 int32_t SinkLoadPercent() {
     PlaybackSession &session = Session();
     std::lock_guard lock(session.sinkLock);
+    // While the thread replaces the sink the former one has played out: nothing is queued.
     return session.sink ? session.sink->LoadPercent() : 0;
 }
 

@@ -42,6 +42,9 @@ int32_t StreamLayer();
 const unsigned char *StreamTagBlock();
 int32_t SinkLoadPercent();
 
+// True on the playback thread (where the played-block callback runs).
+bool OnPlaybackThread();
+
 // A code the playback thread left for the caller (an output failure); it stays until
 // MPEG_LastError reads it, whatever the exports record meanwhile.
 int32_t TakeThreadError();

@@ -3,9 +3,42 @@
 // code the export names for it.
 #pragma once
 
+#include <mutex>
+
 #include "api/engine_context.h"
+#include "api/engine_session.h"
 
 namespace q2 {
+
+// Every export holds this lock while it runs, so that calls from several threads at once (which
+// the header forbids) come one after another instead of corrupting the engine.
+extern std::mutex ExportMutex;
+
+// Taken first thing by every export. The playback thread does not take it: its played-block
+// callback may call exports while the caller's thread holds the lock in MPEG_Stop, waiting for
+// that very thread to end. From there the exports that wait for the thread or change what it
+// uses (the transport calls) are refused instead, and the others only read or set values the
+// thread shares anyway.
+class ExportLock {
+public:
+    ExportLock() : onPlaybackThread_(OnPlaybackThread()) {
+        if (!onPlaybackThread_) ExportMutex.lock();
+    }
+    ~ExportLock() {
+        if (!onPlaybackThread_) ExportMutex.unlock();
+    }
+    ExportLock(const ExportLock &) = delete;
+    ExportLock &operator=(const ExportLock &) = delete;
+
+    // A transport call from the playback thread: records "wrong play state" and returns true.
+    bool RefusesTransport() const {
+        if (onPlaybackThread_) RecordError(Q2_ERR_ENGINE);
+        return onPlaybackThread_;
+    }
+
+private:
+    const bool onPlaybackThread_;
+};
 
 // The context, or null after recording "engine not initialised".
 inline EngineContext *ContextOrRefuse() {

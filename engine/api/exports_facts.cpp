@@ -62,32 +62,39 @@ EngineContext *PlayingContext() {
 extern "C" {
 
 int32_t MPEG_GetPosition(void) {
+    const ExportLock lock;
     EngineContext *context = MpegStreamContext();
     return context ? StreamPositionMs(*context) : -1;
 }
 
 int32_t MPEG_GetLength(void) {
+    const ExportLock lock;
     if (Context != nullptr && Context->InputMode == Q2_IP_CDAUDIO) return kCdAudioLengthMs;
     return MpegStreamContext() ? StreamLengthMs() : -1;
 }
 
 int32_t MPEG_GetFrequency(void) {
+    const ExportLock lock;
     return StreamContext() ? StreamFrequency() : -1;
 }
 
 int32_t MPEG_GetBitrate(void) {
+    const ExportLock lock;
     return StreamContext() ? StreamBitrate() : -1;
 }
 
 int32_t MPEG_GetChannels(void) {
+    const ExportLock lock;
     return StreamContext() ? StreamMode() : -1;
 }
 
 int32_t MPEG_GetLayer(void) {
+    const ExportLock lock;
     return StreamContext() ? StreamLayer() : -1;
 }
 
 const unsigned char *MPEG_GetID3Tag(void) {
+    const ExportLock lock;
     EngineContext *context = ContextOrRefuse();
     if (context == nullptr) return nullptr;
     if (StateOf(*context) < Q2_STATE_STOPPED) {
@@ -98,10 +105,12 @@ const unsigned char *MPEG_GetID3Tag(void) {
 }
 
 int32_t MPEG_GetAudioBufferLoad(void) {
+    const ExportLock lock;
     return PlayingContext() ? SinkLoadPercent() : -1;
 }
 
 float MPEG_GetSubbandFloats(int32_t index) {
+    const ExportLock lock;
     if (PlayingContext() == nullptr || index < 0 || index >= kSubbandSnapshotSize) return 0.0f;
     return SubbandFloats[index].load(std::memory_order_relaxed);
 }

@@ -17,60 +17,73 @@ bool IsEqualizerBand(int32_t band) {
 extern "C" {
 
 void MPEG_SetInputFilename(const char *name) {
+    const ExportLock lock;
     if (EngineContext *context = ContextInStates(1, 2)) context->InputFilename = name;
 }
 
 const char *MPEG_GetInputFilename(void) {
+    const ExportLock lock;
     EngineContext *context = ContextInAnyState();
     return context ? context->InputFilename : nullptr;
 }
 
 void MPEG_SetWAVFilename(const char *name) {
+    const ExportLock lock;
     if (EngineContext *context = ContextInStates(1, 2)) context->WavFilename = name;
 }
 
 const char *MPEG_GetWAVFilename(void) {
+    const ExportLock lock;
     EngineContext *context = ContextInAnyState();
     return context ? context->WavFilename : nullptr;
 }
 
 void MPEG_SetOutputMode(int32_t mode) {
+    const ExportLock lock;
     if (EngineContext *context = ContextInStates(1, 2)) context->OutputMode = mode;
 }
 
 int32_t MPEG_GetOutputMode(void) {
+    const ExportLock lock;
     EngineContext *context = ContextInStates(1, 2);
     return context ? context->OutputMode : -1;
 }
 
 void MPEG_SetOutputDevice(int32_t device) {
+    const ExportLock lock;
     if (EngineContext *context = ContextInStates(1, 2)) context->WaveDevice = device;
 }
 
 int32_t MPEG_GetOutputDevice(void) {
+    const ExportLock lock;
     EngineContext *context = ContextInStates(1, 2);
     return context ? context->WaveDevice : -1;
 }
 
 void MPEG_SetAudioDevice(int32_t device) {
+    const ExportLock lock;
     if (EngineContext *context = ContextInStates(1, 2)) context->WaveDevice = device;
 }
 
 int32_t MPEG_GetAudioDevice(void) {
+    const ExportLock lock;
     EngineContext *context = ContextInAnyState(OnSuccess::KeepCode);
     return context ? context->WaveDevice : 0;
 }
 
 void MPEG_SetInputMode(int32_t mode) {
+    const ExportLock lock;
     if (EngineContext *context = ContextInStates(1, 1)) context->InputMode = mode;
 }
 
 int32_t MPEG_GetInputMode(void) {
+    const ExportLock lock;
     EngineContext *context = ContextInAnyState();
     return context ? context->InputMode : -1;
 }
 
 void MPEG_SetAudioBuffersize(int32_t bytes) {
+    const ExportLock lock;
     EngineContext *context = ContextOrRefuse();
     if (context == nullptr) return;
     if (bytes == 0 || !StateIn(*context, 1, 2)) {
@@ -83,50 +96,60 @@ void MPEG_SetAudioBuffersize(int32_t bytes) {
 }
 
 int32_t MPEG_GetAudioBuffersize(void) {
+    const ExportLock lock;
     EngineContext *context = ContextInStates(1, 4, OnSuccess::RecordNone, Q2_ERR_NOT_INITIALISED);
     return context ? context->AudioBufferSize : -1;
 }
 
 void MPEG_SetAudioBuffers(int32_t count) {
+    const ExportLock lock;
     // 0 is ignored; the sink itself never queues fewer than one block.
     EngineContext *context = ContextInStates(1, 2);
     if (context != nullptr && count != 0) context->AudioBufferCount = count;
 }
 
 int32_t MPEG_GetAudioBuffers(void) {
+    const ExportLock lock;
     EngineContext *context = ContextInStates(1, 4, OnSuccess::RecordNone, Q2_ERR_NOT_INITIALISED);
     return context ? context->AudioBufferCount : -1;
 }
 
 void MPEG_SetPlayPriority(int32_t priority) {
+    const ExportLock lock;
     if (EngineContext *context = ContextInStates(1, 2)) context->PlayPriority = priority;
 }
 
 int32_t MPEG_GetPlayPriority(void) {
+    const ExportLock lock;
     EngineContext *context = ContextInStates(1, 4, OnSuccess::KeepCode);
     return context ? context->PlayPriority : -1;
 }
 
 void MPEG_SetScaleFactor(int32_t gain) {
+    const ExportLock lock;
     if (EngineContext *context = ContextInStates(1, 4)) context->ScaleFactor.store(gain);
 }
 
 int32_t MPEG_GetScaleFactor(void) {
+    const ExportLock lock;
     EngineContext *context = ContextInStates(1, 4);
     return context ? context->ScaleFactor.load() : 0;
 }
 
 void MPEG_SetEqualizer(q2_bool enabled) {
+    const ExportLock lock;
     if (EngineContext *context = ContextInAnyState(OnSuccess::KeepCode))
         context->EqualizerEnabled.store(enabled);
 }
 
 q2_bool MPEG_GetEqualizer(void) {
+    const ExportLock lock;
     EngineContext *context = ContextInAnyState(OnSuccess::KeepCode);
     return context != nullptr && context->EqualizerEnabled.load() != 0;
 }
 
 void MPEG_SetEqualizerValue(int32_t band, int32_t value) {
+    const ExportLock lock;
     EngineContext *context = ContextInStates(1, 4, OnSuccess::KeepCode);
     if (context == nullptr) return;
     if (!IsEqualizerBand(band)) {
@@ -140,6 +163,7 @@ void MPEG_SetEqualizerValue(int32_t band, int32_t value) {
 }
 
 float MPEG_GetEqualizerValue(int32_t band) {
+    const ExportLock lock;
     EngineContext *context = ContextInStates(1, 4, OnSuccess::KeepCode);
     if (context == nullptr) return 0.0f;
     if (!IsEqualizerBand(band)) {
@@ -150,6 +174,7 @@ float MPEG_GetEqualizerValue(int32_t band) {
 }
 
 void MPEG_SetCallback(int32_t kind, q2_bool enable, q2_played_block_callback callback) {
+    const ExportLock lock;
     EngineContext *context = ContextInStates(1, 1);
     if (context == nullptr || kind != 0) return;
     context->PlayedBlockCallback = enable ? callback : nullptr;

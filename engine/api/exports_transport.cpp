@@ -7,6 +7,8 @@
 
 using namespace q2;
 
+std::mutex q2::ExportMutex;
+
 namespace {
 
 // Transport calls refuse by their result alone: a wrong state or input mode records nothing.
@@ -29,6 +31,8 @@ void DestroyContext() {
 extern "C" {
 
 q2_bool MPEG_Init(void) {
+    const ExportLock lock;
+    if (lock.RefusesTransport()) return 0;
     // A second init starts afresh: whatever the former context had open is released first.
     DestroyContext();
     Context = new (std::nothrow) EngineContext;
@@ -45,17 +49,23 @@ q2_bool MPEG_Init(void) {
 }
 
 q2_bool MPEG_Deinit(void) {
+    const ExportLock lock;
+    if (lock.RefusesTransport()) return 0;
     DestroyContext();
     return 1;
 }
 
 int32_t MPEG_Open(void) {
+    const ExportLock lock;
+    if (lock.RefusesTransport()) return -1;
     EngineContext *context = TransportContext(Q2_STATE_INITIALISED, Q2_STATE_STOPPED);
     if (context == nullptr) return -1;
     return StateOf(*context) == Q2_STATE_INITIALISED ? OpenStream(*context) : ReplaceDecoder(*context);
 }
 
 int32_t MPEG_Close(void) {
+    const ExportLock lock;
+    if (lock.RefusesTransport()) return -1;
     EngineContext *context = TransportContext(Q2_STATE_STOPPED, Q2_STATE_PAUSED);
     if (context == nullptr) return -1;
     // Nothing may be released while the playback thread still uses it.
@@ -65,6 +75,8 @@ int32_t MPEG_Close(void) {
 }
 
 int32_t MPEG_Play(void) {
+    const ExportLock lock;
+    if (lock.RefusesTransport()) return -1;
     EngineContext *context = ContextOrRefuse();
     if (context == nullptr) return -1;
     if (context->InputMode != Q2_IP_MPEG) return 0;
@@ -73,6 +85,8 @@ int32_t MPEG_Play(void) {
 }
 
 int32_t MPEG_Stop(void) {
+    const ExportLock lock;
+    if (lock.RefusesTransport()) return -1;
     EngineContext *context = TransportContext(Q2_STATE_PLAYING, Q2_STATE_PAUSED);
     if (context == nullptr) return -1;
     StopPlayback(*context);
@@ -80,6 +94,8 @@ int32_t MPEG_Stop(void) {
 }
 
 q2_bool MPEG_Pause(void) {
+    const ExportLock lock;
+    if (lock.RefusesTransport()) return 0;
     EngineContext *context = TransportContext(Q2_STATE_PLAYING, Q2_STATE_PLAYING);
     if (context == nullptr) return 0;
     PausePlayback(*context);
@@ -87,6 +103,8 @@ q2_bool MPEG_Pause(void) {
 }
 
 q2_bool MPEG_Resume(void) {
+    const ExportLock lock;
+    if (lock.RefusesTransport()) return 0;
     EngineContext *context = TransportContext(Q2_STATE_PAUSED, Q2_STATE_PAUSED);
     if (context == nullptr) return 0;
     ResumePlayback(*context);
@@ -94,6 +112,8 @@ q2_bool MPEG_Resume(void) {
 }
 
 q2_bool MPEG_Seek(int32_t position_ms) {
+    const ExportLock lock;
+    if (lock.RefusesTransport()) return 0;
     EngineContext *context = ContextOrRefuse();
     if (context == nullptr) return 0;
     if (!StreamIsOpen()) {
@@ -113,6 +133,7 @@ q2_bool MPEG_Seek(int32_t position_ms) {
 }
 
 int32_t MPEG_LastError(void) {
+    const ExportLock lock;
     // A failure the playback thread left is kept apart, so that the caller's polls in
     // between (which record 0) cannot hide it.
     const int32_t code = LastError.exchange(Q2_ERR_NONE);
@@ -120,11 +141,13 @@ int32_t MPEG_LastError(void) {
 }
 
 int32_t MPEG_GetPlayState(void) {
+    const ExportLock lock;
     EngineContext *context = ContextInAnyState();
     return context ? StateOf(*context) : -1;
 }
 
 q2_bool MPEG_GetEndOfStream(void) {
+    const ExportLock lock;
     EngineContext *context = ContextInAnyState();
     return context ? context->EndOfStream.load() : 0;
 }

@@ -3,10 +3,12 @@
 //
 // Who touches what: the thread is the only user of the decoder, the bit reader, PcmBuffer and
 // the frame header while it runs; it reads and decodes each frame holding `streamLock`, which a
-// seek takes too. The sink pointer changes only under `sinkLock` (the thread re-creates the sink
-// when the sampling rate changes), and the caller's thread reaches the sink only under it. A
-// pause and a resume are recorded under `sinkLock` too, so that a sink the thread installs
-// after a rate change starts paused exactly when the caller's last word was a pause.
+// seek takes too. It hands the decoded audio to the sink, and waits for the device, only after
+// letting go of `streamLock`, so that a seek never waits for the device. The sink pointer
+// changes only under `sinkLock` (the thread re-creates the sink when the sampling rate changes),
+// and the caller's thread reaches the sink only under it. A pause and a resume are recorded
+// under `sinkLock` too, so that a sink the thread installs after a rate change starts paused
+// exactly when the caller's last word was a pause.
 #pragma once
 
 #include <atomic>
@@ -41,7 +43,21 @@ struct PlaybackSession {
     std::unique_ptr<OutputSink> sink;
     std::mutex sinkLock;
     bool sinkPaused = false; // under sinkLock: MPEG_Pause came and no MPEG_Resume since
+    // Under sinkLock: the thread is replacing the sink after a rate change. There is an output
+    // all the same: the caller's queries and seeks go on working meanwhile.
+    bool sinkChanging = false;
     std::mutex streamLock;
+    // Under streamLock: seeks done in this playback, and how many had been done when the thread
+    // found the end of the stream. A seek while the device plays out the end brings the thread
+    // back to the frames from the new position.
+    uint64_t seekCount = 0;
+    // Seeks waiting for streamLock. The thread, which takes it again at once for every frame,
+    // lets them have it first.
+    std::atomic<int32_t> seeksWaiting{0};
+    uint64_t seekCountAtEnd = 0;
+    // Under streamLock: the thread has played the stream out, or ended otherwise; nothing would
+    // play a new position now.
+    bool threadEnded = false;
     std::thread thread;
 
     // Wakes the thread's pause wait at once on resume or stop.

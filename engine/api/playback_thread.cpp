@@ -2,6 +2,7 @@
 // that goes to the sink, follows gain and sampling-rate changes, and carries out pause and stop.
 #include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "api/numbered_wav_file.h"
 #include "api/playback_session.h"
@@ -18,6 +19,8 @@ constexpr std::chrono::milliseconds kPollInterval{77};
 
 enum class LoopEnd { StreamEnded, Stopped, OutputFailed };
 
+thread_local bool onPlaybackThread = false;
+
 // Holds while a pause is requested. False when a stop came meanwhile.
 bool WaitWhilePaused(PlaybackSession &session) {
     std::unique_lock lock(session.pauseLock);
@@ -30,9 +33,9 @@ bool WaitWhilePaused(PlaybackSession &session) {
 
 enum class RateFollow { Followed, Stopped, OutputFailed };
 
-// Hands the partly filled block to a sink that is about to be closed. A paused device drops
-// what it is given, and this block would have no later chance: a pause is waited out and the
-// block handed over again. False when a stop came meanwhile.
+// Hands the block, full or partly filled, to the sink. A paused device drops what it is given:
+// a pause is waited out and the block handed over again, so that no block is lost. False when a
+// stop came meanwhile.
 bool HandOverPartBlock(PlaybackSession &session, OutputSink &sink) {
     while (PcmFill != 0) {
         const bool taken = sink.Write(PcmBuffer, PcmFill) >= 0;
@@ -79,9 +82,7 @@ std::unique_ptr<OutputSink> CreateSinkAtNewRate(EngineContext &context, Playback
 // before it is opened again at the new rate. Meanwhile that sink stays the session's, so a
 // pause holds the wait (the device keeps its queue), a resume continues it and a stop ends it;
 // closing a paused device that still holds audio would wait for ever.
-RateFollow FollowRateChange(EngineContext &context, PlaybackSession &session) {
-    const int32_t forced = context.ForcedOutputRate.load();
-    const int32_t target = forced >= 0 ? forced : Header.SamplingRate >> Header.DownsampleIndex;
+RateFollow FollowRateChange(EngineContext &context, PlaybackSession &session, int32_t target) {
     if (target == context.OutputRate.load()) return RateFollow::Followed;
 
     OutputSink &former = *session.decoder->sink;
@@ -132,8 +133,30 @@ void DecodeFrame(PlaybackSession &session) {
     }
 }
 
-// Appends PCM to the block, handing every full block to the sink.
-void AppendPcm(OutputSink *sink, const uint8_t *bytes, int32_t length) {
+// The output rate for the frame just read. Read under streamLock: a seek reads a frame into
+// the header.
+int32_t TargetRate(const EngineContext &context) {
+    const int32_t forced = context.ForcedOutputRate.load();
+    return forced >= 0 ? forced : Header.SamplingRate >> Header.DownsampleIndex;
+}
+
+void MarkSinkChanging(PlaybackSession &session, bool changing) {
+    std::lock_guard lock(session.sinkLock);
+    session.sinkChanging = changing;
+}
+
+// The change of sink, shown to the caller's queries as an output that is still there.
+RateFollow FollowRateChangeOpenly(EngineContext &context, PlaybackSession &session, int32_t target) {
+    MarkSinkChanging(session, true);
+    const RateFollow result = FollowRateChange(context, session, target);
+    MarkSinkChanging(session, false);
+    return result;
+}
+
+// Appends PCM to the block, handing every full block to the sink. A device refuses a block
+// while it is paused: the block is kept and handed over once the pause is over, so that a pause
+// loses nothing. False when a stop came meanwhile.
+bool AppendPcm(PlaybackSession &session, OutputSink &sink, const uint8_t *bytes, int32_t length) {
     while (length > 0) {
         const int32_t room = PcmBufferSize - PcmFill;
         const int32_t part = length < room ? length : room;
@@ -141,19 +164,22 @@ void AppendPcm(OutputSink *sink, const uint8_t *bytes, int32_t length) {
         PcmFill += part;
         bytes += part;
         length -= part;
-        if (PcmFill >= PcmBufferSize) FlushPcmBuffer(sink);
+        if (PcmFill >= PcmBufferSize && !HandOverPartBlock(session, sink)) return false;
     }
+    return true;
 }
 
-// Decodes the frame just read and keeps of its output only the samples that the stream's
-// sample window admits. A frame that is cut is decoded into a staging block of its own (the
-// PCM block is the decoder's only output), and what is kept of it joins the PCM block after.
-void DecodeWithinWindow(PlaybackSession &session, uint32_t frameIndex) {
-    const SampleWindow::Span keep = session.window.ForFrame(frameIndex);
-    if (keep.first == 0 && keep.last == session.window.FrameSamples()) {
-        DecodeFrame(session);
-        return;
-    }
+// The bytes of the staging block that go on to the sink.
+struct StagedPcm {
+    int32_t first = 0;
+    int32_t last = 0;
+};
+
+// Decodes the frame just read into the staging block (the PCM block is the decoder's only
+// output, so the staging block stands in for it meanwhile) and tells which of its bytes the
+// stream's sample window keeps. Nothing reaches the sink here: the caller holds streamLock,
+// and a seek must not wait for the device.
+StagedPcm DecodeIntoStaging(PlaybackSession &session, uint32_t frameIndex) {
     uint8_t *const block = PcmBuffer;
     const int32_t fill = PcmFill;
     const int32_t size = PcmBufferSize;
@@ -166,10 +192,12 @@ void DecodeWithinWindow(PlaybackSession &session, uint32_t frameIndex) {
     PcmFill = fill;
     PcmBufferSize = size;
 
+    const SampleWindow::Span keep = session.window.ForFrame(frameIndex);
+    if (keep.first == 0 && keep.last == session.window.FrameSamples()) return {0, produced};
     const int32_t sampleBytes = session.bytesPerOutputSample;
     const int32_t first = keep.first * sampleBytes;
     const int32_t last = keep.last * sampleBytes < produced ? keep.last * sampleBytes : produced;
-    if (last > first) AppendPcm(session.decoder->sink, session.staging + first, last - first);
+    return {first, last > first ? last : first};
 }
 
 LoopEnd PlayFrames(EngineContext &context, PlaybackSession &session) {
@@ -177,6 +205,10 @@ LoopEnd PlayFrames(EngineContext &context, PlaybackSession &session) {
     for (;;) {
         const int32_t state = context.PlayState.load();
         if (state != Q2_STATE_PLAYING && state != Q2_STATE_PAUSED) return LoopEnd::Stopped;
+        int32_t rate;
+        StagedPcm staged;
+        while (session.seeksWaiting.load() != 0)
+            std::this_thread::yield();
         {
             std::lock_guard lock(session.streamLock);
             InputStream &stream = *session.stream;
@@ -186,12 +218,18 @@ LoopEnd PlayFrames(EngineContext &context, PlaybackSession &session) {
                 if (StopRequest.load() != 0) return LoopEnd::Stopped;
                 continue;
             }
-            if (got < 0) return LoopEnd::StreamEnded;
+            if (got < 0) {
+                session.seekCountAtEnd = session.seekCount;
+                return LoopEnd::StreamEnded;
+            }
             const uint32_t counter = context.FrameCounter.load() + 1;
             context.FrameCounter.store(counter);
             PublishFacts(session);
             // Only an exact frame count ends the stream early; an estimate never cuts it short.
-            if (counter > stream.EndFrameCount()) return LoopEnd::StreamEnded;
+            if (counter > stream.EndFrameCount()) {
+                session.seekCountAtEnd = session.seekCount;
+                return LoopEnd::StreamEnded;
+            }
 
             if (context.FrameSkip != 0 && counter % static_cast<uint32_t>(context.FrameSkip) != 0) {
                 if (Header.DecodingLayer == 3) stream.StartMainData(512);
@@ -204,7 +242,12 @@ LoopEnd PlayFrames(EngineContext &context, PlaybackSession &session) {
             }
             // Checked on every frame, not only when the header word changed: a seek reads (and
             // does not play) the frame where a new rate may begin.
-            switch (FollowRateChange(context, session)) {
+            rate = TargetRate(context);
+            if (Header.ErrorProtection != 0) stream.ReadBits(16); // the CRC word is not checked
+            staged = DecodeIntoStaging(session, counter - 1);
+        }
+        if (rate != context.OutputRate.load()) {
+            switch (FollowRateChangeOpenly(context, session, rate)) {
             case RateFollow::Followed:
                 break;
             case RateFollow::Stopped:
@@ -212,10 +255,10 @@ LoopEnd PlayFrames(EngineContext &context, PlaybackSession &session) {
             case RateFollow::OutputFailed:
                 return LoopEnd::OutputFailed;
             }
-            if (Header.ErrorProtection != 0) stream.ReadBits(16); // the CRC word is not checked
-            DecodeWithinWindow(session, counter - 1);
         }
-        const OutputSink &sink = *session.decoder->sink;
+        OutputSink &sink = *session.decoder->sink;
+        if (!AppendPcm(session, sink, session.staging + staged.first, staged.last - staged.first))
+            return LoopEnd::Stopped;
         if (sink.Failed()) return LoopEnd::OutputFailed;
         // A WAV file that holds all it can is kept, and the stream ends there.
         if (sink.LimitReached()) return LoopEnd::StreamEnded;
@@ -227,18 +270,50 @@ LoopEnd PlayFrames(EngineContext &context, PlaybackSession &session) {
     }
 }
 
+// Whether playback goes on after the end of the stream was found: a seek that came since moved
+// the stream back into its audio. Otherwise the thread is done, and later seeks are refused.
+bool SeekCameAfterTheEnd(PlaybackSession &session) {
+    std::lock_guard lock(session.streamLock);
+    if (session.seekCount != session.seekCountAtEnd) return true;
+    session.threadEnded = true;
+    return false;
+}
+
+// The end of the stream was found: the last block is handed over and the device plays out
+// what is queued. The frames from a seek made meanwhile are played too.
+LoopEnd PlayOutEnd(EngineContext &context, PlaybackSession &session) {
+    for (;;) {
+        OutputSink &sink = *session.decoder->sink;
+        if (!HandOverPartBlock(session, sink)) return LoopEnd::Stopped;
+        sink.Drain();
+        if (!SeekCameAfterTheEnd(session)) return LoopEnd::StreamEnded;
+        const LoopEnd end = PlayFrames(context, session);
+        if (end != LoopEnd::StreamEnded) return end;
+    }
+}
+
+void MarkThreadEnded(PlaybackSession &session) {
+    std::lock_guard lock(session.streamLock);
+    session.threadEnded = true;
+}
+
 } // namespace
 
+bool OnPlaybackThread() {
+    return onPlaybackThread;
+}
+
 void RunPlayback(EngineContext &context) {
+    onPlaybackThread = true;
     ApplyPlayPriority(context.PlayPriority);
     PlaybackSession &session = Session();
-    const LoopEnd end = PlayFrames(context, session);
+    LoopEnd end = PlayFrames(context, session);
+    if (end == LoopEnd::StreamEnded) end = PlayOutEnd(context, session);
+    MarkThreadEnded(session);
     context.EndOfStream.store(0);
     OutputSink *sink = session.decoder->sink;
     switch (end) {
     case LoopEnd::StreamEnded:
-        FlushPcmBuffer(sink);
-        sink->Drain();
         if (sink->Failed()) session.threadError.store(Q2_ERR_OUTPUT);
         context.EndOfStream.store(1);
         break;

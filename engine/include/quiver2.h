@@ -4,7 +4,10 @@
  * The engine is driven only through these functions. It keeps one engine
  * context and at most one open stream per process. Every call records its
  * outcome in an engine-wide error code that MPEG_LastError reads and clears.
- * No function may be called from two threads at once.
+ * Call the functions from one thread. Calls made from several threads at once
+ * are taken one after another (each waits for the one that is running), so
+ * such misuse corrupts nothing, but the order of the calls, and which call's
+ * code MPEG_LastError reads, are then left to chance.
  *
  * Text arguments are kept as pointers, not copied: the caller keeps the text
  * alive and unchanged for as long as the engine may read it (the input file
@@ -95,10 +98,15 @@ enum {
 };
 
 /*
- * Receives each block the sound device has finished playing: the bytes (a copy
- * owned by the engine, buffer-size bytes long) and copies of the sample width,
- * channel count, rate and buffer size. Called on the playback thread, output
- * mode 1 only.
+ * Receives each block the sound device has finished playing, exactly as it was
+ * played: the bytes (owned by the engine, valid during the call) and copies of
+ * the sample width, channel count and rate it was played at and of its length
+ * in bytes. The length is the buffer size, or less for a shorter block (the
+ * last one of a stream, the last one before a change of sampling rate).
+ * Called on the playback thread, output mode 1 only. From there the transport
+ * functions (MPEG_Init, MPEG_Deinit, MPEG_Open, MPEG_Close, MPEG_Play,
+ * MPEG_Stop, MPEG_Pause, MPEG_Resume, MPEG_Seek) are refused with error 3 and
+ * their failure value (false for MPEG_Init and MPEG_Deinit); the others work.
  */
 typedef void (*q2_played_block_callback)(const void *block, const int32_t *bits_per_sample,
                                          const int32_t *channels, const int32_t *rate,
@@ -113,6 +121,11 @@ QUIVER2_API int32_t MPEG_Play(void);
 QUIVER2_API int32_t MPEG_Stop(void);
 QUIVER2_API q2_bool MPEG_Pause(void);
 QUIVER2_API q2_bool MPEG_Resume(void);
+/* While playing (state 3): moves to position_ms and drops what the device has
+   queued, so the new position is heard at once; it does not wait for the
+   device. False for a position in the first frame or past the end, and once
+   the stream has been played out (MPEG_GetEndOfStream true); a seek while the
+   device still plays the end of the stream is played. */
 QUIVER2_API q2_bool MPEG_Seek(int32_t position_ms);
 QUIVER2_API int32_t MPEG_LastError(void);
 QUIVER2_API int32_t MPEG_GetPlayState(void);
@@ -147,6 +160,9 @@ QUIVER2_API void MPEG_SetWAVFilename(const char *name);
 QUIVER2_API const char *MPEG_GetWAVFilename(void);
 QUIVER2_API void MPEG_SetOutputMode(int32_t mode);
 QUIVER2_API int32_t MPEG_GetOutputMode(void);
+/* The sound device of output mode 1 (both setters set the same number):
+   0 is the system's default output, 1 and up the outputs in the order the
+   sound system lists them; -1 is the default output too. */
 QUIVER2_API void MPEG_SetOutputDevice(int32_t device);
 QUIVER2_API int32_t MPEG_GetOutputDevice(void);
 QUIVER2_API void MPEG_SetAudioDevice(int32_t device);
@@ -154,7 +170,8 @@ QUIVER2_API int32_t MPEG_GetAudioDevice(void);
 QUIVER2_API void MPEG_SetInputMode(int32_t mode);
 QUIVER2_API int32_t MPEG_GetInputMode(void);
 /* Bytes per PCM block and device buffer. The size used for blocks is rounded
-   down to a multiple of 128 (one synthesis step), and is at least 128. */
+   down to a multiple of 128 (one synthesis step), and is at least 128. Set
+   while a stream is open (state 2), it applies from the next MPEG_Play. */
 QUIVER2_API void MPEG_SetAudioBuffersize(int32_t bytes);
 QUIVER2_API int32_t MPEG_GetAudioBuffersize(void);
 QUIVER2_API void MPEG_SetAudioBuffers(int32_t count);
@@ -182,6 +199,8 @@ QUIVER2_API int32_t MPEG_GetChannels(void);
 QUIVER2_API int32_t MPEG_GetLayer(void);
 /* The file's 128-byte ID3 version 1 tag, or null; valid until MPEG_Close. */
 QUIVER2_API const unsigned char *MPEG_GetID3Tag(void);
+/* Fill level of the device queue in percent; 0 while the device is opened
+   again at a new sampling rate. */
 QUIVER2_API int32_t MPEG_GetAudioBufferLoad(void);
 QUIVER2_API float MPEG_GetSubbandFloats(int32_t index);
 

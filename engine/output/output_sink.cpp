@@ -6,8 +6,6 @@
 #include <new>
 #include <thread>
 
-#include "output/pcm_buffer.h"
-
 namespace q2 {
 
 namespace {
@@ -16,27 +14,7 @@ void SleepOnePoll() {
     std::this_thread::sleep_for(std::chrono::milliseconds(kOutputPollMs));
 }
 
-// Most played-block copies kept between two reports; the queue limit bounds it in
-// practice, this only bounds the memory of an absurd AudioBufferCount.
-constexpr int32_t kMaxPlayedCopies = 64;
-
 } // namespace
-
-// Copies of played blocks waiting for NotifyPlayedBlock. The completion handler fills
-// slots on SDL's thread; the playback thread empties them into `handed` and gives that to
-// the callback outside the lock, so a block returning meanwhile cannot change its bytes.
-struct OutputSink::PlayedCopies {
-    std::mutex lock;
-    int32_t slotBytes = 0;
-    int32_t capacity = 0;
-    int32_t first = 0;
-    int32_t count = 0;
-    uint8_t silence = 0;
-    std::unique_ptr<uint8_t[]> slots;
-    std::unique_ptr<uint8_t[]> handed;
-
-    uint8_t *Slot(int32_t index) { return slots.get() + static_cast<size_t>(index) * slotBytes; }
-};
 
 OutputSink::OutputSink(EngineContext &context)
     : context_(context), mode_(context.OutputMode), bufferSize_(context.AudioBufferSize),
@@ -65,30 +43,11 @@ bool OutputSink::OpenDevice() {
     queuedCount_.store(0);
     // A count of 0 or less would make every Write wait for ever.
     queueLimit_ = std::max(bufferCount_, 1);
-    // The callback is told AudioBufferSize bytes; the copy must hold at least that many
-    // even when the blocks themselves are a little shorter.
-    copySize_ = std::max(bufferSize_, PcmBlockSize(bufferSize_));
-    const PcmFormat format{context_.OutputChannels, context_.OutputRate.load(), context_.BitsPerSample};
+    deviceFormat_ = PcmFormat{context_.OutputChannels, context_.OutputRate.load(), context_.BitsPerSample};
+    // Played blocks themselves wait for the callback: no copy, so nothing added or cut.
+    keepPlayed_ = context_.CallbackEnabled != 0;
 
-    if (context_.CallbackEnabled) {
-        auto copies = std::unique_ptr<PlayedCopies>(new (std::nothrow) PlayedCopies);
-        if (copies) {
-            copies->slotBytes = copySize_;
-            copies->capacity = std::min(queueLimit_, kMaxPlayedCopies);
-            copies->silence = format.BitsPerSample == 8 ? 0x80 : 0;
-            copies->slots.reset(new (std::nothrow)
-                                    uint8_t[static_cast<size_t>(copySize_) * copies->capacity]);
-            copies->handed.reset(new (std::nothrow) uint8_t[static_cast<size_t>(copySize_)]);
-        }
-        if (!copies || !copies->slots || !copies->handed) {
-            RecordError(Q2_ERR_MEMORY);
-            return false;
-        }
-        std::memset(copies->handed.get(), copies->silence, static_cast<size_t>(copySize_));
-        played_ = std::move(copies);
-    }
-
-    device_ = SoundDevice::Open(context_.WaveDevice, format, &OutputSink::OnBlockDone, this);
+    device_ = SoundDevice::Open(context_.WaveDevice, deviceFormat_, &OutputSink::OnBlockDone, this);
     if (!device_) {
         RecordError(Q2_ERR_OUTPUT);
         return false;
@@ -109,12 +68,14 @@ bool OutputSink::OpenFile() {
 }
 
 OutputSink::~OutputSink() {
-    if (closed_) return;
-    if (device_) {
-        device_->Reset();
-        device_.reset();
+    if (!closed_) {
+        if (device_) {
+            device_->Reset();
+            device_.reset();
+        }
+        if (file_) file_->Finish();
     }
-    if (file_) file_->Finish();
+    ReleasePlayed();
 }
 
 int32_t OutputSink::Fail() {
@@ -187,50 +148,49 @@ int32_t OutputSink::WriteToDevice(const void *block, int32_t length) {
     return length;
 }
 
+void OutputSink::Release(DeviceBuffer *buffer) {
+    delete[] buffer->Data;
+    delete buffer;
+}
+
 void OutputSink::OnBlockDone(void *instance, DeviceBuffer *buffer, bool played) {
     auto *sink = static_cast<OutputSink *>(instance);
     // Waits for a Write that is still between queueing this buffer and counting it.
     { std::lock_guard<std::mutex> guard(sink->deviceLock_); }
-    if (played && sink->played_) sink->KeepPlayedCopy(*buffer);
-    delete[] buffer->Data;
-    delete buffer;
+    if (played && sink->keepPlayed_)
+        sink->KeepPlayed(buffer);
+    else
+        Release(buffer);
     // Counted down paused or not: a reset of a paused device hands every block back too.
     sink->queuedCount_.fetch_sub(1, std::memory_order_acq_rel);
 }
 
-void OutputSink::KeepPlayedCopy(const DeviceBuffer &buffer) {
-    PlayedCopies &copies = *played_;
-    std::lock_guard<std::mutex> guard(copies.lock);
-    if (copies.count == copies.capacity) { // the oldest unreported copy gives way
-        copies.first = (copies.first + 1) % copies.capacity;
-        --copies.count;
-    }
-    uint8_t *slot = copies.Slot((copies.first + copies.count) % copies.capacity);
-    const size_t length = std::min<size_t>(buffer.Length, static_cast<size_t>(copies.slotBytes));
-    std::memcpy(slot, buffer.Data, length);
-    std::memset(slot + length, copies.silence, static_cast<size_t>(copies.slotBytes) - length);
-    ++copies.count;
+void OutputSink::KeepPlayed(DeviceBuffer *buffer) {
+    std::lock_guard<std::mutex> guard(playedLock_);
+    played_.Append(buffer);
+}
+
+DeviceBuffer *OutputSink::TakePlayed() {
+    std::lock_guard<std::mutex> guard(playedLock_);
+    return played_.TakeFirst();
+}
+
+void OutputSink::ReleasePlayed() {
+    while (DeviceBuffer *buffer = TakePlayed())
+        Release(buffer);
 }
 
 void OutputSink::NotifyPlayedBlock() {
-    if (!played_ || !context_.CallbackEnabled || context_.PlayedBlockCallback == nullptr) return;
-    PlayedCopies &copies = *played_;
-    for (;;) {
-        {
-            std::lock_guard<std::mutex> guard(copies.lock);
-            if (copies.count == 0) return;
-            std::memcpy(copies.handed.get(), copies.Slot(copies.first),
-                        static_cast<size_t>(copies.slotBytes));
-            copies.first = (copies.first + 1) % copies.capacity;
-            --copies.count;
+    while (DeviceBuffer *buffer = TakePlayed()) {
+        if (context_.CallbackEnabled && context_.PlayedBlockCallback != nullptr) {
+            // Copies: whatever the callback writes through them changes nothing here.
+            int32_t bits = deviceFormat_.BitsPerSample;
+            int32_t channels = deviceFormat_.Channels;
+            int32_t rate = deviceFormat_.Rate;
+            auto length = static_cast<int32_t>(buffer->Length);
+            context_.PlayedBlockCallback(buffer->Data, &bits, &channels, &rate, &length);
         }
-        // Copies: whatever the callback writes through them changes nothing here.
-        int32_t bits = context_.BitsPerSample;
-        int32_t channels = context_.OutputChannels;
-        int32_t rate = context_.OutputRate.load();
-        int32_t size = context_.AudioBufferSize;
-        if (size <= 0 || size > copySize_) size = copySize_;
-        context_.PlayedBlockCallback(copies.handed.get(), &bits, &channels, &rate, &size);
+        Release(buffer);
     }
 }
 

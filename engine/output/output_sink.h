@@ -80,21 +80,18 @@ public:
     int32_t Mode() const { return mode_; }
 
     // Mode 1 with CallbackEnabled: gives the caller's played-block callback every block
-    // played since the last call, in order, with copies of BitsPerSample, OutputChannels,
-    // OutputRate and AudioBufferSize as the context holds them now.
+    // played since the last call, in order, each exactly as it was played: its own bytes and
+    // length (the last block of a stream is shorter), with the format the device played it in.
     void NotifyPlayedBlock();
 
-    // The device's completion function; `instance` is the sink. Releases the block and
-    // counts it down whether or not the sink is paused, and keeps a copy of a played
-    // block for NotifyPlayedBlock.
+    // The device's completion function; `instance` is the sink. Counts the block down whether
+    // or not the sink is paused, and releases it, or keeps a played one for NotifyPlayedBlock.
     static void OnBlockDone(void *instance, DeviceBuffer *buffer, bool played);
 
     // The device of mode 1 (null otherwise): lets tests stand in for an unplugged output.
     SoundDevice *Device() const { return device_.get(); }
 
 private:
-    struct PlayedCopies;
-
     explicit OutputSink(EngineContext &context);
     bool OpenDevice();
     bool OpenFile();
@@ -103,14 +100,17 @@ private:
     bool CheckDeviceLost();
     bool StopRequested() const;
     int32_t Fail();
-    void KeepPlayedCopy(const DeviceBuffer &buffer);
+    void KeepPlayed(DeviceBuffer *buffer);
+    DeviceBuffer *TakePlayed();
+    void ReleasePlayed();
+    static void Release(DeviceBuffer *buffer);
 
     EngineContext &context_;
     int32_t mode_;
     int32_t bufferSize_;     // AudioBufferSize at creation
     int32_t bufferCount_;    // AudioBufferCount at creation
-    int32_t copySize_ = 0;   // bytes of a played-block copy (at least AudioBufferSize)
     int32_t queueLimit_ = 1; // most blocks queued at once (AudioBufferCount, at least 1)
+    PcmFormat deviceFormat_; // mode 1: what the device plays
     bool closed_ = false;
 
     std::unique_ptr<SoundDevice> device_;
@@ -119,7 +119,11 @@ private:
     std::atomic<int32_t> queuedCount_{0};
     std::atomic<bool> paused_{false};
     std::atomic<bool> failed_{false};
-    std::unique_ptr<PlayedCopies> played_; // only with CallbackEnabled in mode 1
+    // Mode 1 with CallbackEnabled: played blocks that wait for NotifyPlayedBlock, in order.
+    // The completion handler appends on SDL's thread, the playback thread takes them.
+    bool keepPlayed_ = false;
+    std::mutex playedLock_;
+    BufferList played_;
 };
 
 } // namespace q2

@@ -84,6 +84,7 @@ SoundDevice::SoundDevice(uint32_t id, const PcmFormat &format, BufferDoneFunctio
 
 std::unique_ptr<SoundDevice> SoundDevice::Open(int32_t number, const PcmFormat &format,
                                                BufferDoneFunction done, void *instance) {
+    if (number == kDefaultDeviceAlias) number = 0;
     if (done == nullptr || number < 0 || number >= DeviceCount()) return nullptr;
     if (format.Channels < 1 || format.Channels > 2 || format.Rate <= 0) return nullptr;
     if (format.BitsPerSample != 8 && format.BitsPerSample != 16) return nullptr;
@@ -127,43 +128,32 @@ void SoundDevice::FillFromQueue(void *device, uint8_t *stream, int length) {
 void SoundDevice::Fill(uint8_t *stream, int length) {
     const uint32_t wanted = length > 0 ? static_cast<uint32_t>(length) : 0;
     uint32_t written = 0;
-    DeviceBuffer *finished = nullptr;
-    DeviceBuffer **finishedTail = &finished;
+    BufferList finished;
     {
         std::lock_guard<std::mutex> guard(queueLock_);
         // A vanished output plays nothing: its buffers wait for a reset.
-        while (!simulatedLoss_ && head_ != nullptr && written < wanted) {
-            const uint32_t chunk = std::min(wanted - written, head_->Length - headOffset_);
-            std::memcpy(stream + written, head_->Data + headOffset_, chunk);
+        while (!simulatedLoss_ && queue_.Head != nullptr && written < wanted) {
+            const uint32_t chunk = std::min(wanted - written, queue_.Head->Length - headOffset_);
+            std::memcpy(stream + written, queue_.Head->Data + headOffset_, chunk);
             written += chunk;
             headOffset_ += chunk;
-            if (headOffset_ == head_->Length) {
-                DeviceBuffer *done = head_;
-                head_ = done->Next;
-                if (head_ == nullptr) tail_ = nullptr;
+            if (headOffset_ == queue_.Head->Length) {
+                finished.Append(queue_.TakeFirst());
                 headOffset_ = 0;
-                done->Next = nullptr;
-                *finishedTail = done;
-                finishedTail = &done->Next;
             }
         }
     }
     std::memset(stream + written, silence_, wanted - written);
     // Outside the queue lock: the completion function may take locks of its own and
     // release the buffer.
-    HandBack(finished, true);
+    HandBack(finished.Head, true);
 }
 
 bool SoundDevice::Queue(DeviceBuffer *buffer) {
     if (buffer == nullptr) return false;
     std::lock_guard<std::mutex> guard(queueLock_);
     if (id_ == 0 || simulatedLoss_) return false;
-    buffer->Next = nullptr;
-    if (tail_ != nullptr)
-        tail_->Next = buffer;
-    else
-        head_ = buffer;
-    tail_ = buffer;
+    queue_.Append(buffer);
     ++queued_;
     return true;
 }
@@ -178,8 +168,8 @@ void SoundDevice::Restart() {
 
 DeviceBuffer *SoundDevice::TakeQueue() {
     std::lock_guard<std::mutex> guard(queueLock_);
-    DeviceBuffer *list = head_;
-    head_ = tail_ = nullptr;
+    DeviceBuffer *list = queue_.Head;
+    queue_ = BufferList{};
     headOffset_ = 0;
     return list;
 }

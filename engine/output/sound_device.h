@@ -28,6 +28,30 @@ struct DeviceBuffer {
     DeviceBuffer *Next = nullptr;
 };
 
+// Buffers in order, linked through their Next fields. Not locked: its owner guards it.
+struct BufferList {
+    DeviceBuffer *Head = nullptr;
+    DeviceBuffer *Tail = nullptr;
+
+    void Append(DeviceBuffer *buffer) {
+        buffer->Next = nullptr;
+        if (Tail != nullptr)
+            Tail->Next = buffer;
+        else
+            Head = buffer;
+        Tail = buffer;
+    }
+    // The first buffer, taken off the list; null when it is empty.
+    DeviceBuffer *TakeFirst() {
+        DeviceBuffer *first = Head;
+        if (first != nullptr) {
+            Head = first->Next;
+            if (Head == nullptr) Tail = nullptr;
+        }
+        return first;
+    }
+};
+
 // played is true when every byte went to the output, false when a reset, a close or
 // the loss of the device handed the buffer back unplayed.
 using BufferDoneFunction = void (*)(void *instance, DeviceBuffer *buffer, bool played);
@@ -42,6 +66,10 @@ public:
     // 0 when SDL audio cannot start; otherwise 1 + the outputs SDL lists. Number 0 is the
     // system's default output, 1..N are SDL's devices in its order.
     static int32_t DeviceCount();
+
+    // The number callers written for other sound systems give the default output: the same
+    // device as number 0.
+    static constexpr int32_t kDefaultDeviceAlias = -1;
 
     // Opens device `number` playing `format`; null when the number is out of range, the
     // format is not 8 or 16 bits with 1 or 2 channels, or SDL refuses. The device plays
@@ -98,9 +126,8 @@ private:
     void *instance_;
 
     mutable std::mutex queueLock_; // guards the fields below
-    DeviceBuffer *head_ = nullptr;
-    DeviceBuffer *tail_ = nullptr;
-    uint32_t headOffset_ = 0; // bytes of head_ already played
+    BufferList queue_;
+    uint32_t headOffset_ = 0; // bytes of the first queued buffer already played
     int32_t queued_ = 0;
     bool simulatedLoss_ = false;
 };

@@ -324,13 +324,10 @@ TEST_F(DeviceOutputTest, CallbackSeesEachPlayedBlockInOrder) {
         EXPECT_EQ(played[i].Bits, 16);
         EXPECT_EQ(played[i].Channels, 2);
         EXPECT_EQ(played[i].Rate, 32000);
-        EXPECT_EQ(played[i].BufferSize, size);
         EXPECT_EQ(played[i].Thread, std::this_thread::get_id()); // the writing thread
-        ASSERT_EQ(played[i].Bytes.size(), static_cast<size_t>(size));
-        EXPECT_TRUE(std::equal(written[i].begin(), written[i].end(), played[i].Bytes.begin()));
-        // The rest of a short block's copy is silence, not an older block.
-        EXPECT_TRUE(std::all_of(played[i].Bytes.begin() + static_cast<long>(written[i].size()),
-                                played[i].Bytes.end(), [](uint8_t b) { return b == 0; }));
+        // Each block as it was played: a short one with its own length, no silence added.
+        EXPECT_EQ(played[i].BufferSize, static_cast<int32_t>(written[i].size()));
+        EXPECT_EQ(played[i].Bytes, written[i]);
     }
     EXPECT_TRUE(sink->Close());
 }
