@@ -113,6 +113,137 @@ TEST_F(Q2wav, SaysWhenTheOutputIsTrimmedByTheEncoderTag) {
     EXPECT_NE(run.out.find("encoder delay 576"), std::string::npos) << run.out;
 }
 
+// The line for a file says what happened to it. Each case is a stream made here with one thing
+// wrong; the line must name it (and name nothing that did not happen), and the exit status stays 0.
+struct StoryCase {
+    const char *name;
+    std::vector<uint8_t> (*make)();
+    std::vector<const char *> said;
+    std::vector<const char *> unsaid;
+};
+
+std::vector<uint8_t> Frames(int32_t count) {
+    return SilentFrames(kLayer3JointStereo128k, count);
+}
+
+std::vector<uint8_t> Joined(std::vector<uint8_t> a, const std::vector<uint8_t> &b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+const StoryCase kStories[] = {
+    {"Clean",
+     [] { return Frames(20); },
+     {"no encoder delay tag"},
+     {"junk", "sync", "clipped", "ends inside"}},
+    {"CutInsideTheLastFrame",
+     [] {
+         std::vector<uint8_t> bytes = Frames(20);
+         bytes.resize(bytes.size() - 100);
+         return bytes;
+     },
+     {"the stream ends inside its last frame (100 bytes missing)"},
+     {"junk", "sync"}},
+    {"JunkBeforeTheFirstFrame",
+     [] { return Joined(std::vector<uint8_t>(3000, 0x55), Frames(20)); },
+     {"3000 bytes of junk skipped before the first frame"},
+     {"sync", "ends inside"}},
+    {"JunkAfterTheLastFrame",
+     [] { return Joined(Frames(20), std::vector<uint8_t>(700, 0x55)); },
+     {"700 bytes of junk after the last frame"},
+     {"sync", "ends inside", "before the first"}},
+    {"TagsAreNotJunk",
+     [] { return Joined(Frames(20), Id3v1Tag("title")); },
+     {"no encoder delay tag"},
+     {"junk"}},
+    {"LostSyncTwice",
+     [] {
+         return Joined(Joined(Joined(Joined(Frames(10), std::vector<uint8_t>(500, 0)), Frames(10)),
+                              std::vector<uint8_t>(300, 0)),
+                       Frames(10));
+     },
+     {"lost sync 2 times, 800 bytes skipped to find it again"},
+     {"before the first", "ends inside"}},
+};
+
+void PrintTo(const StoryCase &c, std::ostream *to) {
+    *to << c.name;
+}
+
+class Q2wavStory : public Q2wav, public testing::WithParamInterface<StoryCase> {};
+
+TEST_P(Q2wavStory, TheLineSaysWhatHappened) {
+    WriteBytes(folder_.File("story.mp3"), GetParam().make());
+    const ToolRun run = RunQ2wav(folder_, Quoted(folder_.File("story.mp3")));
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(Lines(run.out), 1u) << run.out;
+    for (const char *text : GetParam().said)
+        EXPECT_NE(run.out.find(text), std::string::npos) << "lacks \"" << text << "\": " << run.out;
+    for (const char *text : GetParam().unsaid)
+        EXPECT_EQ(run.out.find(text), std::string::npos) << "says \"" << text << "\": " << run.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, Q2wavStory, testing::ValuesIn(kStories),
+                         [](const testing::TestParamInfo<StoryCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+// What the trimming note claims agrees with the samples written: "sample-exact" exactly when the
+// WAV file holds the encoded signal's samples, whatever is around the frames.
+TEST_F(Q2wav, TheTrimmingNoteAgreesWithTheSamplesWritten) {
+    const std::string source = folder_.File("source.wav"), mp3 = folder_.File("tagged.mp3");
+    if (!MakeSoxWav(source, 1.25, 44100, 2, "sine 500") || !Encode(source, mp3, "-b 128"))
+        GTEST_SKIP() << "sox or lame is missing";
+    constexpr int64_t kEncoded = 55125;
+    const std::vector<uint8_t> encoded = ReadBytes(mp3);
+    std::vector<uint8_t> bigTag = {'I', 'D', '3', 3, 0, 0, 0, 0x12, 0, 0}; // 288 KiB, past any first look
+    bigTag.resize(10 + (0x12 << 14), 0);
+    std::vector<uint8_t> ape(32, 0);
+    std::memcpy(ape.data(), "APETAGEX", 8);
+    ape[8] = 0xD0, ape[9] = 0x07, ape[12] = 32;
+    const std::vector<std::pair<std::string, std::vector<uint8_t>>> variants = {
+        {"plain", encoded},
+        {"large ID3v2 tag", Joined(bigTag, encoded)},
+        {"cut short", std::vector<uint8_t>(encoded.begin(), encoded.end() - 1500)},
+        {"APE tag after", Joined(encoded, ape)},
+    };
+    for (const auto &[what, bytes] : variants) {
+        WriteBytes(folder_.File("variant.mp3"), bytes);
+        const ToolRun run =
+            RunQ2wav(folder_, "-f -o " + Quoted(folder_.Path()) + " " + Quoted(folder_.File("variant.mp3")));
+        EXPECT_EQ(run.exitCode, 0) << what << ": " << run.err;
+        const WavFile wav = ReadWav(folder_.File("variant.wav"));
+        ASSERT_TRUE(wav.valid) << what;
+        const bool claimed = run.out.find("sample-exact") != std::string::npos;
+        EXPECT_EQ(claimed, wav.Frames() == kEncoded)
+            << what << " (" << wav.Frames() << " samples): " << run.out;
+        if (!claimed) {
+            const bool saysWhatWasKept = run.out.find("not trimmed") != std::string::npos ||
+                                         run.out.find("nothing dropped at the end") != std::string::npos ||
+                                         run.out.find("fewer written") != std::string::npos ||
+                                         run.out.find("more written") != std::string::npos;
+            EXPECT_TRUE(saysWhatWasKept) << what << ": " << run.out;
+        }
+    }
+}
+
+TEST_F(Q2wav, ClippedSamplesAreCountedAndAreNoFailure) {
+    const std::string source = folder_.File("square.wav"), mp3 = folder_.File("loud.mp3");
+    if (!MakeSoxWav(source, 0.5, 44100, 2, "square 300 norm 0") || !Encode(source, mp3, "-b 128"))
+        GTEST_SKIP() << "sox or lame is missing";
+    const ToolRun run = RunQ2wav(folder_, "-o " + Quoted(folder_.Path()) + " " + Quoted(mp3));
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const WavFile wav = ReadWav(folder_.File("loud.wav"));
+    ASSERT_TRUE(wav.valid);
+    int64_t atFullScale = 0;
+    for (int16_t sample : wav.samples)
+        atFullScale += sample == 32767 || sample == -32768;
+    ASSERT_GT(atFullScale, 0) << "the material does not clip";
+    EXPECT_NE(run.out.find("; " + std::to_string(atFullScale) + " samples clipped at full scale"),
+              std::string::npos)
+        << run.out;
+}
+
 TEST_F(Q2wav, AMissingFileFailsWithTheEngineTextAndTheOthersStillConvert) {
     const std::string good = Silent("good.mp3", 10);
     const ToolRun run = RunQ2wav(folder_, Quoted(folder_.File("missing.mp3")) + " " + Quoted(good));

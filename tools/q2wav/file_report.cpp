@@ -32,9 +32,11 @@ std::string TrimmingNote(const StreamScan &scan, int64_t written) {
                    " + decoder delay 529 at the start, " + std::to_string(tail) +
                    " padding samples at the end";
         if (tag.present && written == base - tag.delay - kDecoderDelay)
+            // A stream cut short lost its padding with its end: then there was nothing to drop.
             return "start trimmed by " + by + " (encoder delay " + std::to_string(tag.delay) +
-                   " + decoder delay 529), end not trimmed: " + std::to_string(tail) +
-                   " padding samples kept";
+                   " + decoder delay 529), nothing dropped at the end" +
+                   (scan.lastFrameCut ? std::string()
+                                      : ": " + std::to_string(tail) + " padding samples kept");
         if (written == base)
             return tag.present ? "not trimmed: " + by + "'s encoder delay " + std::to_string(tag.delay) +
                                      " and padding " + std::to_string(tag.padding) +
