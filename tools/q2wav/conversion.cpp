@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -63,6 +64,20 @@ std::vector<OutputFile> WholeOutputs(const PartNames &names) {
         if (file.wav.whole) made.push_back(file);
     }
     return made;
+}
+
+// The file the engine writes the first part into: its temporary file made by MPEG_Play (one
+// that was not there before), or the WAV file itself from an engine that writes it in place.
+std::string FirstPartFile(const std::string &wav, const std::vector<std::string> &before) {
+    const std::string stem =
+        std::string(1, '.').append(BaseName(wav)).append(1, '.').append(std::to_string(getpid()));
+    for (const std::string &path : TemporariesOf(wav, getpid())) {
+        const std::string name = BaseName(path);
+        const bool firstPart =
+            name.compare(0, stem.size(), stem) == 0 && (name[stem.size()] == '.' || name[stem.size()] == '-');
+        if (firstPart && std::find(before.begin(), before.end(), path) == before.end()) return path;
+    }
+    return wav;
 }
 
 ConversionResult Failed(std::string why) {
@@ -154,6 +169,7 @@ ConversionResult ConvertFile(const ConversionRequest &request, const ProgressRep
                                               : std::string("no MPEG audio frames found");
 
     const PartNames names(wav);
+    const std::vector<std::string> temporariesBefore = TemporariesOf(wav, getpid());
     if (MPEG_Play() != 0) {
         code = MPEG_LastError();
         MPEG_Close();
@@ -165,7 +181,10 @@ ConversionResult ConvertFile(const ConversionRequest &request, const ProgressRep
         RemoveTemporaries(wav, getpid());
         return Failed("cannot create " + wav + ": " + reason + EngineError(code));
     }
+    FullScaleCounter clipping;
+    clipping.Attach(FirstPartFile(wav, temporariesBefore));
     for (;;) {
+        clipping.Advance();
         const int32_t position = MPEG_GetPosition();
         const int32_t length = MPEG_GetLength();
         const bool ended = MPEG_GetEndOfStream() != 0;
@@ -200,7 +219,11 @@ ConversionResult ConvertFile(const ConversionRequest &request, const ProgressRep
     for (size_t index = 0; index < names.Count(); ++index) {
         // The WAV file is the engine's whatever it had before; a numbered one only when new.
         if (index > 0 && !names.Changed(index)) continue;
-        OutputFile file{names.Name(index), CheckWav(names.Name(index), true)};
+        OutputFile file{names.Name(index), CheckWav(names.Name(index), index > 0)};
+        if (index == 0 && file.wav.valid) {
+            const int64_t counted = clipping.Finish(file.path, file.wav);
+            file.wav.clipped = counted >= 0 ? counted : CheckWav(file.path, true).clipped;
+        }
         if (!file.wav.valid) {
             names.RemoveMade(false);
             return Failed(file.path + " cannot be read back as a WAV file");

@@ -28,4 +28,28 @@ uint64_t LargestDataBytes(int64_t dataOffset, int32_t blockAlign);
 // `countClipped`: read the samples too (the whole file), not only the header.
 WavCheck CheckWav(const std::string &path, bool countClipped);
 
+// Counts the samples at full scale of a WAV file while it is being written, a little after each
+// write, so that the finished file is not read again from its start.
+class FullScaleCounter {
+public:
+    FullScaleCounter() = default;
+    ~FullScaleCounter();
+    FullScaleCounter(const FullScaleCounter &) = delete;
+    FullScaleCounter &operator=(const FullScaleCounter &) = delete;
+
+    // Follows the file that `path` names now (the file, not the name: it may be renamed).
+    void Attach(const std::string &path);
+    // Counts what has been written since the last call.
+    void Advance();
+    // Completes the count for the finished file that `path` names: the count when it is the file
+    // followed and holds at least what was counted, otherwise -1.
+    int64_t Finish(const std::string &path, const WavCheck &finished);
+
+private:
+    int fd_ = -1;
+    int64_t dataOffset_ = -1;
+    uint64_t counted_ = 0;
+    int64_t clipped_ = 0;
+};
+
 } // namespace q2wav
