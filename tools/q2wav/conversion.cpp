@@ -1,15 +1,15 @@
 #include "conversion.h"
 
-#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <thread>
-#include <unistd.h>
 
+#include "output_names.h"
 #include "quiver2.h"
 
 namespace q2wav {
@@ -25,122 +25,86 @@ std::string EngineError(int32_t code) {
     return std::string(EngineMessage(code)) + " (engine error " + std::to_string(code) + ")";
 }
 
-uint32_t Le(const unsigned char *p, int bytes) {
-    uint32_t value = 0;
-    for (int i = bytes - 1; i >= 0; --i)
-        value = value << 8 | p[i];
-    return value;
-}
-
-// Format and length of the data chunk of the WAV file the engine has finished.
-template <typename Facts> bool ReadWavFacts(const std::string &wav, Facts &result) {
-    FILE *file = std::fopen(wav.c_str(), "rb");
-    if (file == nullptr) return false;
-    unsigned char header[12];
-    bool found = false;
-    int32_t blockAlign = 0;
-    if (std::fread(header, 1, 12, file) == 12 && std::memcmp(header, "RIFF", 4) == 0 &&
-        std::memcmp(header + 8, "WAVE", 4) == 0) {
-        unsigned char chunk[8];
-        while (std::fread(chunk, 1, 8, file) == 8) {
-            const uint32_t size = Le(chunk + 4, 4);
-            if (std::memcmp(chunk, "fmt ", 4) == 0 && size >= 16) {
-                unsigned char format[16];
-                if (std::fread(format, 1, 16, file) != 16) break;
-                result.channels = static_cast<int32_t>(Le(format + 2, 2));
-                result.rate = static_cast<int32_t>(Le(format + 4, 4));
-                blockAlign = static_cast<int32_t>(Le(format + 12, 2));
-                std::fseek(file, static_cast<long>(size - 16 + (size & 1)), SEEK_CUR);
-            } else if (std::memcmp(chunk, "data", 4) == 0) {
-                result.samples = blockAlign > 0 ? size / blockAlign : 0;
-                found = blockAlign > 0;
-                break;
-            } else {
-                std::fseek(file, static_cast<long>(size + (size & 1)), SEEK_CUR);
-            }
+// The names of one conversion (the WAV file, then "NAME (2).wav" ...) and what had them before.
+class PartNames {
+public:
+    explicit PartNames(const std::string &wav) {
+        for (int part = 1; part <= kMostParts; ++part) {
+            names_.push_back(part == 1 ? wav : NumberedName(wav, part));
+            before_.push_back(NameIdentityOf(names_.back()));
         }
     }
-    std::fclose(file);
-    return found;
-}
+    const std::string &Name(size_t index) const { return names_[index]; }
+    size_t Count() const { return names_.size(); }
+    bool ExistedBefore(size_t index) const { return before_[index].exists; }
+    // Whether the name holds another file than before: the engine put one there.
+    bool Changed(size_t index) const { return !(NameIdentityOf(names_[index]) == before_[index]); }
 
-// The engine's numbered names for `wav`: "NAME (2).wav" and on, in the same folder. Returns
-// the number, or 0 for a file name that is not one of them.
-struct NumberedNames {
-    explicit NumberedNames(const std::string &wav) {
-        const size_t slash = wav.find_last_of('/');
-        folder = slash == std::string::npos ? "." : wav.substr(0, slash == 0 ? 1 : slash);
-        prefix = slash == std::string::npos ? "" : wav.substr(0, slash + 1);
-        const std::string name = slash == std::string::npos ? wav : wav.substr(slash + 1);
-        size_t dot = name.find_last_of('.');
-        if (dot == std::string::npos || dot == 0) dot = name.size();
-        stem = name.substr(0, dot) + " (";
-        extension = name.substr(dot);
-        extension.insert(extension.begin(), ')');
-    }
-
-    long NumberOf(const std::string &name) const {
-        if (name.size() <= stem.size() + extension.size() || name.compare(0, stem.size(), stem) != 0 ||
-            name.compare(name.size() - extension.size(), extension.size(), extension) != 0)
-            return 0;
-        const std::string digits = name.substr(stem.size(), name.size() - stem.size() - extension.size());
-        if (digits.empty() || digits.size() > 6 || digits[0] == '0' ||
-            !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-            return 0;
-        const long number = std::stol(digits);
-        return number >= 2 ? number : 0;
-    }
-
-    // The numbered files there now, as paths by number.
-    std::vector<std::pair<long, std::string>> Present() const {
-        std::vector<std::pair<long, std::string>> found;
-        DIR *dir = opendir(folder.c_str());
-        if (dir == nullptr) return found;
-        while (const dirent *entry = readdir(dir)) {
-            if (const long number = NumberOf(entry->d_name))
-                found.emplace_back(number, prefix + entry->d_name);
+    // Removes what this conversion put under names that had nothing before, keeping whole WAV
+    // files unless `everything`. Files that were there before are never removed.
+    void RemoveMade(bool everything) const {
+        for (size_t index = 0; index < names_.size(); ++index) {
+            if (before_[index].exists || !Changed(index)) continue;
+            if (everything || !CheckWav(names_[index], false).whole) unlink(names_[index].c_str());
         }
-        closedir(dir);
-        std::sort(found.begin(), found.end());
-        return found;
     }
 
-    std::string folder, prefix, stem, extension;
+private:
+    std::vector<std::string> names_;
+    std::vector<FileIdentity> before_;
 };
 
-// The numbered files that have appeared since `before` was taken and are nobody else's: the
-// engine never writes over a file, so these are the ones it made for this conversion.
-std::vector<std::string> NewNumberedFiles(const NumberedNames &names,
-                                          const std::vector<std::pair<long, std::string>> &before,
-                                          const std::set<std::string> &othersTargets) {
-    std::vector<std::string> made;
-    for (const auto &[number, path] : names.Present()) {
-        const bool existed = std::find_if(before.begin(), before.end(), [&path](const auto &entry) {
-                                 return entry.second == path;
-                             }) != before.end();
-        if (!existed && othersTargets.count(path) == 0) made.push_back(path);
+// The files made, for a failed conversion that kept some of them whole (the parts finished
+// before a later one failed).
+std::vector<OutputFile> WholeOutputs(const PartNames &names) {
+    std::vector<OutputFile> made;
+    for (size_t index = 0; index < names.Count(); ++index) {
+        if (!names.Changed(index)) continue;
+        OutputFile file{names.Name(index), CheckWav(names.Name(index), false)};
+        if (file.wav.whole) made.push_back(file);
     }
     return made;
 }
 
-ConversionResult Fail(const std::string &wav, std::string why, bool started,
-                      const std::vector<std::string> &further = {}) {
-    if (started) std::remove(wav.c_str());
-    for (const std::string &path : further)
-        std::remove(path.c_str());
+// The file the engine writes the first part into: its temporary file made by MPEG_Play (one
+// that was not there before), or the WAV file itself from an engine that writes it in place.
+std::string FirstPartFile(const std::string &wav, const std::vector<std::string> &before) {
+    const std::string stem =
+        std::string(1, '.').append(BaseName(wav)).append(1, '.').append(std::to_string(getpid()));
+    for (const std::string &path : TemporariesOf(wav, getpid())) {
+        const std::string name = BaseName(path);
+        const bool firstPart =
+            name.compare(0, stem.size(), stem) == 0 && (name[stem.size()] == '.' || name[stem.size()] == '-');
+        if (firstPart && std::find(before.begin(), before.end(), path) == before.end()) return path;
+    }
+    return wav;
+}
+
+ConversionResult Failed(std::string why) {
     ConversionResult result;
+    result.outcome = ConversionResult::Outcome::Failed;
     result.error = std::move(why);
     return result;
 }
 
-} // namespace
-
-bool IsNumberedNameOf(const std::string &path, const std::string &wav) {
-    const NumberedNames names(wav);
-    const size_t slash = path.find_last_of('/');
-    const std::string prefix = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-    return prefix == names.prefix && names.NumberOf(path.substr(prefix.size())) != 0;
+// Leaves the conversion without finishing it: the engine stops decoding, its temporary files go,
+// and so does what it already put under names that were free.
+ConversionResult Abandon(const PartNames &names, ConversionResult::Outcome outcome, std::string why) {
+    MPEG_Pause();
+    RemoveTemporaries(names.Name(0), getpid());
+    ConversionResult result;
+    result.outcome = outcome;
+    result.error = std::move(why);
+    if (outcome == ConversionResult::Outcome::Interrupted) {
+        names.RemoveMade(true);
+    } else {
+        names.RemoveMade(false);
+        result.outputs = WholeOutputs(names);
+    }
+    return result;
 }
+
+} // namespace
 
 const char *EngineMessage(int32_t code) {
     switch (code) {
@@ -161,8 +125,8 @@ const char *EngineMessage(int32_t code) {
     }
 }
 
-ConversionResult ConvertFile(const std::string &input, const std::string &wav, const ProgressReport &progress,
-                             const std::set<std::string> &othersTargets) {
+ConversionResult ConvertFile(const ConversionRequest &request, const ProgressReport &progress) {
+    const std::string &input = request.input, &wav = request.wav;
     if (access(input.c_str(), R_OK) != 0) {
         // The engine would only say "stream failure"; the system says why.
         const std::string reason = std::strerror(errno);
@@ -170,7 +134,21 @@ ConversionResult ConvertFile(const std::string &input, const std::string &wav, c
         MPEG_Open();
         const int32_t code = MPEG_LastError();
         if (MPEG_GetPlayState() == Q2_STATE_STOPPED) MPEG_Close();
-        return Fail(wav, reason + "; " + EngineError(code != 0 ? code : 5), false);
+        return Failed(reason + "; " + EngineError(code != 0 ? code : 5));
+    }
+
+    const StreamScan scan = ScanStream(input);
+    // The parts after changes of sampling rate go to numbered names: those must be free for them.
+    const size_t parts = std::min<size_t>(scan.parts.size(), kMostParts);
+    for (size_t part = 2; part <= parts; ++part) {
+        const std::string name = NumberedName(wav, static_cast<int>(part));
+        if (request.taken && request.taken(name))
+            return Failed("the part after a change of sampling rate would go to " + name +
+                          ", which another file of this run has");
+        struct stat info;
+        if (!request.force && lstat(name.c_str(), &info) == 0)
+            return Failed("the part after a change of sampling rate would replace " + name +
+                          ", which exists (--force replaces it)");
     }
 
     MPEG_SetInputFilename(input.c_str());
@@ -182,67 +160,82 @@ ConversionResult ConvertFile(const std::string &input, const std::string &wav, c
     int32_t code = MPEG_LastError();
     if (opened != 0) {
         if (MPEG_GetPlayState() == Q2_STATE_STOPPED) MPEG_Close();
-        return Fail(wav, "cannot be opened: " + EngineError(code != 0 ? code : 5), false);
+        return Failed("cannot be opened: " + EngineError(code != 0 ? code : 5));
     }
     // A stream failure at open (a damaged first header, say) need not keep the rest of the file
     // from playing: whether any audio came out decides.
     const int32_t openCode = code;
+    const std::string noAudio = openCode != 0 ? "no MPEG audio frames found: " + EngineError(openCode)
+                                              : std::string("no MPEG audio frames found");
 
-    // What a rate change adds is found by looking for new numbered files afterwards.
-    const NumberedNames numbered(wav);
-    const std::vector<std::pair<long, std::string>> numberedBefore = numbered.Present();
-
+    const PartNames names(wav);
+    const std::vector<std::string> temporariesBefore = TemporariesOf(wav, getpid());
     if (MPEG_Play() != 0) {
         code = MPEG_LastError();
         MPEG_Close();
-        // The engine reports any sink it cannot open as a memory failure; say what the
+        // The engine reports a sink it cannot open as an output or memory failure; say what the
         // system says about the folder when that is the cause.
-        const size_t slash = wav.find_last_of('/');
-        const std::string folder = slash == std::string::npos ? "." : wav.substr(0, slash == 0 ? 1 : slash);
         std::string reason;
-        if (access(folder.c_str(), W_OK | X_OK) != 0) reason = std::string(std::strerror(errno)) + "; ";
-        // Not created by us: whatever is there stays.
-        return Fail(wav, "cannot create " + wav + ": " + reason + EngineError(code), false);
+        if (access(FolderOf(wav).c_str(), W_OK | X_OK) != 0)
+            reason = std::string(std::strerror(errno)) + "; ";
+        RemoveTemporaries(wav, getpid());
+        return Failed("cannot create " + wav + ": " + reason + EngineError(code));
     }
-    int32_t failure = 0;
+    FullScaleCounter clipping;
+    clipping.Attach(FirstPartFile(wav, temporariesBefore));
     for (;;) {
+        clipping.Advance();
         const int32_t position = MPEG_GetPosition();
         const int32_t length = MPEG_GetLength();
         const bool ended = MPEG_GetEndOfStream() != 0;
         code = MPEG_LastError();
-        if (code != 0 && failure == 0) failure = code;
-        if (progress && !progress(position, length)) {
-            MPEG_Stop();
-            MPEG_Close();
-            MPEG_LastError();
-            return Fail(wav, "interrupted", true, NewNumberedFiles(numbered, numberedBefore, othersTargets));
+        if (code != 0)
+            return Abandon(names, ConversionResult::Outcome::Failed,
+                           "conversion failed: " + EngineError(code));
+        if (progress && !progress(position, length))
+            return Abandon(names, ConversionResult::Outcome::Interrupted, "interrupted");
+        if (ended) {
+            // Nothing decoded: finishing would put an empty WAV file in place of what has the name.
+            if (position <= 0 && scan.frames == 0)
+                return Abandon(names, ConversionResult::Outcome::Failed, noAudio);
+            break;
         }
-        if (ended) break;
         std::this_thread::sleep_for(kPollInterval);
     }
-    MPEG_Stop(); // finishes the WAV file
+    MPEG_Stop(); // finishes the WAV files and puts them in place
     code = MPEG_LastError();
-    if (code != 0 && failure == 0) failure = code;
     MPEG_Close();
-    const std::vector<std::string> further = NewNumberedFiles(numbered, numberedBefore, othersTargets);
-    if (failure != 0) return Fail(wav, "conversion failed: " + EngineError(failure), true, further);
+    if (code != 0) {
+        RemoveTemporaries(wav, getpid());
+        names.RemoveMade(false);
+        ConversionResult result = Failed("conversion failed: " + EngineError(code));
+        result.outputs = WholeOutputs(names);
+        return result;
+    }
 
     ConversionResult result;
-    if (!ReadWavFacts(wav, result)) return Fail(wav, "the WAV file cannot be read back", true, further);
-    int64_t total = result.samples;
-    for (const std::string &path : further) {
-        FurtherWavFile file;
-        file.path = path;
-        if (!ReadWavFacts(path, file)) return Fail(wav, path + " cannot be read back", true, further);
-        total += file.samples;
-        result.further.push_back(file);
+    result.scan = scan;
+    int64_t total = 0;
+    for (size_t index = 0; index < names.Count(); ++index) {
+        // The WAV file is the engine's whatever it had before; a numbered one only when new.
+        if (index > 0 && !names.Changed(index)) continue;
+        OutputFile file{names.Name(index), CheckWav(names.Name(index), index > 0)};
+        if (index == 0 && file.wav.valid) {
+            const int64_t counted = clipping.Finish(file.path, file.wav);
+            file.wav.clipped = counted >= 0 ? counted : CheckWav(file.path, true).clipped;
+        }
+        if (!file.wav.valid) {
+            names.RemoveMade(false);
+            return Failed(file.path + " cannot be read back as a WAV file");
+        }
+        total += file.wav.samples;
+        result.outputs.push_back(file);
     }
-    if (total == 0)
-        return Fail(wav,
-                    openCode != 0 ? "no MPEG audio frames found: " + EngineError(openCode)
-                                  : std::string("no MPEG audio frames found"),
-                    true, further);
-    result.ok = true;
+    if (total == 0) {
+        names.RemoveMade(true); // empty files of names that were free
+        return Failed(noAudio);
+    }
+    result.outcome = ConversionResult::Outcome::Converted;
     return result;
 }
 

@@ -1,48 +1,52 @@
-// One file converted to WAV through the engine's exports.
+// One file converted to WAV through the engine's exports, in a worker process of its own.
+//
+// The engine writes each WAV file to a temporary file beside it and puts it in place by a rename
+// once it is finished, so the file of the target name is replaced only by a whole WAV file. A
+// conversion abandoned here (interrupted, or failed) is never finished through the engine: its
+// temporary files are removed and whatever had the target names stays as it was.
 #pragma once
 
 #include <cstdint>
 #include <functional>
-#include <set>
 #include <string>
 #include <vector>
 
+#include "stream_scan.h"
+#include "wav_check.h"
+
 namespace q2wav {
 
-// A WAV file the engine wrote beyond the one asked for: the audio after a change of the
-// stream's sampling rate, which the engine writes into "NAME (2).wav", "NAME (3).wav", ...
-struct FurtherWavFile {
+struct OutputFile {
     std::string path;
-    int64_t samples = 0;
-    int32_t rate = 0;
-    int32_t channels = 0;
+    WavCheck wav;
 };
 
 struct ConversionResult {
-    bool ok = false;
-    std::string error;   // why it failed, with the engine's text
-    int64_t samples = 0; // per channel, as written to the WAV file
-    int32_t rate = 0;
-    int32_t channels = 0;
-    std::vector<FurtherWavFile> further; // in the order written
+    enum class Outcome { Converted, Failed, Interrupted };
+    Outcome outcome = Outcome::Failed;
+    std::string error;               // why it failed, with the engine's text
+    std::vector<OutputFile> outputs; // the WAV file, then the numbered ones, as written
+    StreamScan scan;
+};
+
+struct ConversionRequest {
+    std::string input;
+    std::string wav;
+    bool force = false; // replace files that have the names this conversion writes
+    // Whether a name is taken by the run already (another conversion's WAV file, or an input
+    // file): a numbered name among them is never written.
+    std::function<bool(const std::string &path)> taken;
 };
 
 // Called a few times a second with the position and length in milliseconds; returning false
-// abandons the conversion (the WAV file it started is removed).
+// abandons the conversion.
 using ProgressReport = std::function<bool(int32_t positionMs, int32_t lengthMs)>;
-
-// Whether `path` is one of the names the engine gives the further files of `wav` after a rate
-// change ("NAME (2).wav", "NAME (3).wav", ... in the same folder).
-bool IsNumberedNameOf(const std::string &path, const std::string &wav);
 
 // The engine's message for one of its error codes.
 const char *EngineMessage(int32_t code);
 
-// Converts `input` into `wav` (and, at a rate change, into numbered files beside it). The
-// engine must be initialised. A failed conversion removes the WAV files it started.
-// `othersTargets` are WAV files that other conversions of the same run may create meanwhile:
-// a numbered name among them is never taken for one of this conversion's files.
-ConversionResult ConvertFile(const std::string &input, const std::string &wav, const ProgressReport &progress,
-                             const std::set<std::string> &othersTargets = {});
+// Converts the input (the engine must be initialised). After an abandoned conversion the engine
+// is left as it is, still holding the stream: the caller ends the process without finishing it.
+ConversionResult ConvertFile(const ConversionRequest &request, const ProgressReport &progress);
 
 } // namespace q2wav

@@ -1,12 +1,12 @@
-// q2wav [-o FOLDER] [-j N] FILE...
+// q2wav [-f] [-o FOLDER] [-j N] FILE...
 //
 // Converts each MPEG audio file into a WAV file of the same base name (in FOLDER, or beside
 // the input), using the engine only through its exported functions. The engine holds one
 // stream per process, so with -j N up to N worker processes convert at once (default: one per
-// core). Prints one line per file with its sample count, naming the further WAV files that the
-// engine starts when the stream's sampling rate changes ("NAME (2).wav", ...); exits 1 when
-// any file failed, 2 on bad usage.
-#include <fcntl.h>
+// core). An existing file is replaced only with --force; an input file is never an output. Prints
+// one line per file with its sample count and what happened on the way; exits 1 when any file
+// failed or was skipped, 2 on bad usage, 130 when interrupted.
+#include <getopt.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -25,19 +25,25 @@
 #include <vector>
 
 #include "conversion.h"
-#include "encoder_tag.h"
+#include "file_report.h"
+#include "output_names.h"
 #include "progress_line.h"
 #include "quiver2.h"
+
+#ifndef Q2WAV_VERSION
+#define Q2WAV_VERSION "unknown"
+#endif
 
 namespace {
 
 using q2wav::ActiveFile;
+using q2wav::NameKey;
 
 constexpr int kUsageError = 2;
 constexpr int kInterrupted = 130;
 
-// Set by SIGINT or SIGTERM: workers abandon their file (no half-written WAV file is left),
-// and no further file is started.
+// Set by SIGINT, SIGTERM or SIGHUP: workers abandon their file (no half-written WAV file is left,
+// and nothing that had the name is touched), and no further file is started.
 volatile sig_atomic_t Interrupted = 0;
 
 void OnInterrupt(int) {
@@ -48,7 +54,7 @@ constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 struct Job {
     std::string input;
     std::string wav;
-    std::string error; // set when the job cannot even start
+    std::string error; // set when the job is not started
 };
 
 struct Worker {
@@ -56,39 +62,28 @@ struct Worker {
     size_t job = 0;
     std::string buffered;
     ActiveFile progress;
-    std::string outcome;              // the worker's last result line ("D ..." or "E ...")
-    std::vector<std::string> further; // its "F ..." lines: numbered files after rate changes
+    std::string outcome;           // the worker's result line ("O ...", "I ..." or "E ...")
+    std::vector<std::string> kept; // its "K ..." lines: whole files a failed conversion left
 };
 
-void Usage() {
-    std::fputs("usage: q2wav [-o FOLDER] [-j N] FILE...\n"
-               "  -o FOLDER  write the WAV files into FOLDER (default: beside each input file)\n"
-               "  -j N       convert N files at once (default: one per core)\n",
-               stderr);
-}
-
-std::string BaseName(const std::string &path) {
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string FolderOf(const std::string &path) {
-    const size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
+void Usage(FILE *to) {
+    std::fputs(
+        "usage: q2wav [-f] [-o FOLDER] [-j N] FILE...\n"
+        "Converts MPEG audio files (Layer I, II and III) to WAV files of the same base name.\n"
+        "  -o, --output FOLDER  write the WAV files into FOLDER (default: beside each input file)\n"
+        "  -j, --jobs N         convert N files at once (default: one per core)\n"
+        "  -f, --force          replace WAV files that exist (default: report and skip them)\n"
+        "  -h, --help           show this help\n"
+        "  -V, --version        show the version\n"
+        "Exit status: 0 all converted, 1 a file failed or was skipped, 2 bad usage, 130 interrupted.\n",
+        to);
 }
 
 std::string WavNameFor(const std::string &input) {
-    std::string name = BaseName(input);
+    std::string name = q2wav::BaseName(input);
     const size_t dot = name.find_last_of('.');
     if (dot != std::string::npos && dot > 0) name.resize(dot);
     return name + ".wav";
-}
-
-bool SameFile(const std::string &a, const std::string &b) {
-    struct stat first, second;
-    return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
-           first.st_ino == second.st_ino;
 }
 
 bool IsFolder(const std::string &path) {
@@ -96,21 +91,56 @@ bool IsFolder(const std::string &path) {
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-std::vector<Job> PlanJobs(const std::vector<std::string> &inputs, const std::string &folder) {
+// What the run may not write over: every input file (by what it is, links followed) and the
+// names the jobs write (by their folder and name).
+struct Plan {
     std::vector<Job> jobs;
-    std::set<std::string> targets;
+    std::set<std::pair<dev_t, ino_t>> inputFiles;
+    std::map<NameKey, size_t> outputNames; // to the job that writes it
+    std::set<NameKey> inputNames;
+
+    // Whether `path` is an input file or a name another job than `job` writes.
+    bool Taken(const std::string &path, size_t job) const {
+        const q2wav::FileIdentity file = q2wav::IdentityOf(path);
+        if (file.exists && inputFiles.count({file.device, file.inode}) != 0) return true;
+        const NameKey key = q2wav::KeyOf(path);
+        if (inputNames.count(key) != 0) return true;
+        const auto owner = outputNames.find(key);
+        return owner != outputNames.end() && owner->second != job;
+    }
+};
+
+Plan MakePlan(const std::vector<std::string> &inputs, const std::string &folder, bool force) {
+    Plan plan;
+    for (const std::string &input : inputs) {
+        const q2wav::FileIdentity file = q2wav::IdentityOf(input);
+        if (file.exists) plan.inputFiles.insert({file.device, file.inode});
+        plan.inputNames.insert(q2wav::KeyOf(input));
+    }
     for (const std::string &input : inputs) {
         Job job;
         job.input = input;
-        const std::string target = folder.empty() ? FolderOf(input) : folder;
+        const std::string target = folder.empty() ? q2wav::FolderOf(input) : folder;
         job.wav = (target == "/" ? "" : target) + "/" + WavNameFor(input);
-        if (SameFile(job.input, job.wav))
-            job.error = "the WAV file would replace the input file";
-        else if (!targets.insert(job.wav).second)
+        const q2wav::FileIdentity inputFile = q2wav::IdentityOf(input), wavFile = q2wav::IdentityOf(job.wav);
+        const NameKey key = q2wav::KeyOf(job.wav);
+        struct stat info;
+        const bool exists = lstat(job.wav.c_str(), &info) == 0;
+        if (inputFile.exists && wavFile == inputFile)
+            job.error = "the WAV file " + job.wav + " would replace the input file: not converted";
+        else if (plan.inputNames.count(key) != 0 ||
+                 (wavFile.exists && plan.inputFiles.count({wavFile.device, wavFile.inode}) != 0))
+            job.error = "its WAV file " + job.wav + " is one of the input files: not converted";
+        else if (plan.outputNames.count(key) != 0)
             job.error = "another input file has the same name: " + job.wav + " is written once";
-        jobs.push_back(job);
+        else if (exists && S_ISDIR(info.st_mode))
+            job.error = "cannot create " + job.wav + ": a folder has that name";
+        else if (exists && !force)
+            job.error = job.wav + " exists: not replaced (--force replaces it)";
+        if (job.error.empty()) plan.outputNames.emplace(key, plan.jobs.size());
+        plan.jobs.push_back(job);
     }
-    return jobs;
+    return plan;
 }
 
 void WriteAll(int fd, const std::string &text) {
@@ -123,85 +153,62 @@ void WriteAll(int fd, const std::string &text) {
     }
 }
 
-// The worker process: one file, reported through `fd`. `othersTargets` are the WAV files of
-// the other jobs.
-[[noreturn]] void RunWorker(const Job &job, const std::set<std::string> &othersTargets, int fd) {
+// The worker process: one file, reported through `fd`. An abandoned conversion ends the process
+// without finishing the engine: finishing would put the WAV file in place.
+[[noreturn]] void RunWorker(const Plan &plan, size_t index, bool force, int fd) {
+    const Job &job = plan.jobs[index];
     if (!MPEG_Init()) {
         WriteAll(fd,
                  std::string("E cannot start the engine: ") + q2wav::EngineMessage(MPEG_LastError()) + "\n");
         _exit(1);
     }
     auto last = std::chrono::steady_clock::now() - kProgressInterval;
-    const q2wav::ConversionResult result = q2wav::ConvertFile(
-        job.input, job.wav,
-        [fd, &last](int32_t position, int32_t length) {
+    q2wav::ConversionRequest request;
+    request.input = job.input;
+    request.wav = job.wav;
+    request.force = force;
+    request.taken = [&plan, index](const std::string &path) { return plan.Taken(path, index); };
+    const q2wav::ConversionResult result =
+        q2wav::ConvertFile(request, [fd, &last](int32_t position, int32_t length) {
             if (Interrupted) return false;
             const auto now = std::chrono::steady_clock::now();
             if (now - last < kProgressInterval) return true;
             last = now;
             WriteAll(fd, "P " + std::to_string(position) + " " + std::to_string(length) + "\n");
             return true;
-        },
-        othersTargets);
-    MPEG_Deinit();
-    for (const q2wav::FurtherWavFile &file : result.further)
-        WriteAll(fd, "F " + std::to_string(file.samples) + " " + std::to_string(file.rate) + " " +
-                         std::to_string(file.channels) + " " + file.path + "\n");
-    if (result.ok)
-        WriteAll(fd, "D " + std::to_string(result.samples) + " " + std::to_string(result.rate) + " " +
-                         std::to_string(result.channels) + "\n");
-    else
-        WriteAll(fd, "E " + result.error + "\n");
-    _exit(result.ok ? 0 : 1);
-}
-
-std::string WavFacts(long long samples, int rate, int channels, const std::string &path) {
-    return std::to_string(samples) + " samples, " + std::to_string(rate) + " Hz, " +
-           std::to_string(channels) + (channels == 1 ? " channel" : " channels") + " -> " + path;
-}
-
-// A WAV file holds one sampling rate: after each change the audio went on in a further file.
-// Each `further` line is "SAMPLES RATE CHANNELS PATH".
-std::string FurtherFiles(const std::vector<std::string> &further) {
-    std::string text;
-    for (const std::string &line : further) {
-        long long samples = 0;
-        int rate = 0, channels = 0, consumed = 0;
-        if (std::sscanf(line.c_str(), "%lld %d %d %n", &samples, &rate, &channels, &consumed) != 3 ||
-            consumed <= 0)
-            continue;
-        text += "; the sampling rate changes, then " +
-                WavFacts(samples, rate, channels, line.substr(static_cast<size_t>(consumed)));
+        });
+    using Outcome = q2wav::ConversionResult::Outcome;
+    if (result.outcome == Outcome::Converted) {
+        MPEG_Deinit();
+        const q2wav::FileReport report = q2wav::DescribeConversion(result);
+        WriteAll(fd, std::string(report.incomplete ? "I " : "O ") + report.text + "\n");
+        _exit(report.incomplete ? 1 : 0);
     }
-    return text;
-}
-
-std::string GaplessNote(const std::string &input) {
-    const q2wav::EncoderTag tag = q2wav::ReadEncoderTag(input);
-    if (!tag.present) return "no encoder delay tag: every decoded sample kept";
-    const int32_t tail = tag.padding > 529 ? tag.padding - 529 : 0;
-    return "sample-exact by the " + (tag.encoder.empty() ? std::string("LAME") : tag.encoder) +
-           " tag: dropped encoder delay " + std::to_string(tag.delay) +
-           " + decoder delay 529 at the start, " + std::to_string(tail) + " padding samples at the end";
+    for (const q2wav::OutputFile &file : result.outputs)
+        WriteAll(fd, "K " + q2wav::WavFacts(file) + "\n");
+    WriteAll(fd, "E " + result.error + "\n");
+    _exit(result.outcome == Outcome::Interrupted ? kInterrupted : 1);
 }
 
 class Runner {
 public:
-    Runner(std::vector<Job> jobs, size_t parallel) : jobs_(std::move(jobs)), parallel_(parallel) {
+    Runner(Plan plan, size_t parallel, bool force)
+        : plan_(std::move(plan)), parallel_(parallel), force_(force) {
         terminal_ = isatty(STDERR_FILENO) == 1;
-        ReserveClashingTargets();
     }
 
     int Run() {
+        const std::vector<Job> &jobs = plan_.jobs;
         size_t next = 0;
-        while ((next < jobs_.size() && !Interrupted) || !workers_.empty()) {
-            while (next < jobs_.size() && workers_.size() < parallel_ && !Interrupted) {
-                const size_t index = next++;
-                if (!jobs_[index].error.empty()) {
-                    Finish(index, "E " + jobs_[index].error);
+        while ((next < jobs.size() && !Interrupted) || !workers_.empty()) {
+            while (next < jobs.size() && workers_.size() < parallel_ && !Interrupted) {
+                if (!jobs[next].error.empty()) {
+                    Finish(next, "E " + jobs[next].error);
+                    ++next;
                     continue;
                 }
-                Start(index);
+                if (!Start(next)) break; // out of processes or open files: wait for a worker to end
+                ++next;
             }
             if (workers_.empty()) continue;
             if (Interrupted && !forwarded_) {
@@ -214,71 +221,47 @@ public:
             Draw();
         }
         ClearLine();
-        for (size_t index = 0; index < jobs_.size(); ++index)
-            ReleaseReservation(index); // jobs an interrupt kept from starting
         if (Interrupted) return kInterrupted;
         return failures_ == 0 ? 0 : 1;
     }
 
 private:
-    // A job whose WAV file has a name the engine may give a further file of another job (its
-    // "NAME (2).wav" after a rate change) gets that name made empty before anything starts: the
-    // engine never writes a further file over an existing one, so neither job writes over the
-    // other's audio, whichever runs first.
-    void ReserveClashingTargets() {
-        reserved_.assign(jobs_.size(), false);
-        for (size_t index = 0; index < jobs_.size(); ++index) {
-            if (!jobs_[index].error.empty()) continue;
-            bool clashes = false;
-            for (size_t other = 0; other < jobs_.size() && !clashes; ++other)
-                clashes = other != index && q2wav::IsNumberedNameOf(jobs_[index].wav, jobs_[other].wav);
-            if (!clashes) continue;
-            const int fd = open(jobs_[index].wav.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd < 0) continue; // something is there already, and the engine leaves it to this job
-            close(fd);
-            reserved_[index] = true;
-        }
-    }
-
-    // Removes a reserved name that its job never filled (it failed or did not start).
-    void ReleaseReservation(size_t index) {
-        if (!reserved_[index]) return;
-        reserved_[index] = false;
-        struct stat info;
-        if (stat(jobs_[index].wav.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0)
-            unlink(jobs_[index].wav.c_str());
-    }
-
-    void Start(size_t index) {
+    // Starts a worker for the job; false when the system has no room for one now and a running
+    // worker will make some when it ends (the job is then started later).
+    bool Start(size_t index) {
         int fds[2];
-        if (pipe(fds) != 0) {
-            Finish(index, std::string("E cannot start a worker: ") + std::strerror(errno));
-            return;
-        }
+        if (pipe(fds) != 0) return CannotStart(index);
         std::fflush(stdout);
         std::fflush(stderr);
         const pid_t pid = fork();
         if (pid < 0) {
+            const int error = errno;
             close(fds[0]);
             close(fds[1]);
-            Finish(index, std::string("E cannot start a worker: ") + std::strerror(errno));
-            return;
+            errno = error;
+            return CannotStart(index);
         }
         if (pid == 0) {
             close(fds[0]);
             for (const auto &[fd, worker] : workers_)
                 close(fd);
-            std::set<std::string> othersTargets;
-            for (size_t other = 0; other < jobs_.size(); ++other)
-                if (other != index) othersTargets.insert(jobs_[other].wav);
-            RunWorker(jobs_[index], othersTargets, fds[1]);
+            RunWorker(plan_, index, force_, fds[1]);
         }
         close(fds[1]);
         Worker worker;
         worker.pid = pid;
         worker.job = index;
-        worker.progress.name = BaseName(jobs_[index].input);
+        worker.progress.name = q2wav::BaseName(plan_.jobs[index].input);
         workers_[fds[0]] = worker;
+        return true;
+    }
+
+    bool CannotStart(size_t index) {
+        const int error = errno;
+        const bool temporary = error == EMFILE || error == ENFILE || error == EAGAIN || error == ENOMEM;
+        if (temporary && !workers_.empty()) return false;
+        Finish(index, std::string("E cannot start a worker: ") + std::strerror(error));
+        return true;
     }
 
     void Wait() {
@@ -308,8 +291,8 @@ private:
             worker.buffered.erase(0, end + 1);
             if (line.rfind("P ", 0) == 0)
                 std::sscanf(line.c_str(), "P %d %d", &worker.progress.positionMs, &worker.progress.lengthMs);
-            else if (line.rfind("F ", 0) == 0)
-                worker.further.push_back(line.substr(2));
+            else if (line.rfind("K ", 0) == 0)
+                worker.kept.push_back(line.substr(2));
             else
                 worker.outcome = line;
         }
@@ -320,35 +303,38 @@ private:
         workers_.erase(fd);
         close(fd);
         int status = 0;
-        waitpid(worker.pid, &status, 0);
+        while (waitpid(worker.pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        // A worker that did not end well may have left the engine's temporary files (it was
+        // killed, or abandoned its file while the engine was starting another part).
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            q2wav::RemoveTemporaries(plan_.jobs[worker.job].wav, worker.pid);
         std::string outcome = worker.outcome;
         if (outcome.empty()) {
             outcome = WIFSIGNALED(status)
                           ? "E the worker was killed by signal " + std::to_string(WTERMSIG(status))
                           : std::string("E the worker ended without a result");
         }
-        Finish(worker.job, outcome, worker.further);
+        Finish(worker.job, outcome, worker.kept);
     }
 
-    void Finish(size_t index, const std::string &outcome, const std::vector<std::string> &further = {}) {
+    void Finish(size_t index, const std::string &outcome, const std::vector<std::string> &kept = {}) {
         ++done_;
         ClearLine();
-        const Job &job = jobs_[index];
-        long long samples = 0;
-        int rate = 0, channels = 0;
-        if (outcome.rfind("D ", 0) == 0 &&
-            std::sscanf(outcome.c_str(), "D %lld %d %d", &samples, &rate, &channels) == 3) {
-            std::printf("%s: %s%s (%s)\n", job.input.c_str(),
-                        WavFacts(samples, rate, channels, job.wav).c_str(), FurtherFiles(further).c_str(),
-                        GaplessNote(job.input).c_str());
+        const Job &job = plan_.jobs[index];
+        const std::string text = outcome.size() > 2 ? outcome.substr(2) : "failed";
+        if (outcome.rfind("O ", 0) == 0 || outcome.rfind("I ", 0) == 0) {
+            std::printf("%s: %s\n", job.input.c_str(), text.c_str());
             std::fflush(stdout);
-            reserved_[index] = false;
+            if (outcome[0] == 'I') ++failures_;
             return;
         }
         ++failures_;
-        ReleaseReservation(index);
-        const std::string why = outcome.size() > 2 ? outcome.substr(2) : "failed";
-        std::fprintf(stderr, "q2wav: %s: %s\n", job.input.c_str(), why.c_str());
+        std::string keptText;
+        for (const std::string &file : kept)
+            keptText += (keptText.empty() ? " (kept whole: " : "; ") + file;
+        if (!keptText.empty()) keptText += ")";
+        std::fprintf(stderr, "q2wav: %s: %s%s\n", job.input.c_str(), text.c_str(), keptText.c_str());
     }
 
     void Draw() {
@@ -359,7 +345,7 @@ private:
         winsize size{};
         const size_t width =
             ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
-        const std::string line = q2wav::ProgressLine(done_, jobs_.size(), active, width - 1);
+        const std::string line = q2wav::ProgressLine(done_, plan_.jobs.size(), active, width - 1);
         std::fprintf(stderr, "\r%s\033[K", line.c_str());
         std::fflush(stderr);
         drawn_ = true;
@@ -373,9 +359,9 @@ private:
         }
     }
 
-    std::vector<Job> jobs_;
-    std::vector<bool> reserved_; // by job: its WAV file name was made empty by ReserveClashingTargets
+    Plan plan_;
     size_t parallel_;
+    bool force_;
     std::map<int, Worker> workers_;
     size_t done_ = 0;
     int failures_ = 0;
@@ -389,31 +375,43 @@ private:
 int main(int argc, char **argv) {
     std::string folder;
     long parallel = sysconf(_SC_NPROCESSORS_ONLN);
+    bool force = false;
+    static const option kOptions[] = {
+        {"output", required_argument, nullptr, 'o'}, {"jobs", required_argument, nullptr, 'j'},
+        {"force", no_argument, nullptr, 'f'},        {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, 'V'},      {nullptr, 0, nullptr, 0}};
     int option;
-    while ((option = getopt(argc, argv, "ho:j:")) != -1) {
+    while ((option = getopt_long(argc, argv, "ho:j:fV", kOptions, nullptr)) != -1) {
         switch (option) {
         case 'o':
             folder = optarg;
             break;
         case 'j': {
             char *end = nullptr;
+            errno = 0;
             parallel = std::strtol(optarg, &end, 10);
-            if (end == optarg || *end != '\0' || parallel < 1) {
-                std::fprintf(stderr, "q2wav: -j needs a number of at least 1\n");
+            if (end == optarg || *end != '\0' || parallel < 1 || errno != 0) {
+                std::fprintf(stderr, "q2wav: --jobs needs a number of at least 1\n");
                 return kUsageError;
             }
             break;
         }
+        case 'f':
+            force = true;
+            break;
         case 'h':
-            Usage();
+            Usage(stdout);
+            return 0;
+        case 'V':
+            std::printf("q2wav %s\n", Q2WAV_VERSION);
             return 0;
         default:
-            Usage();
+            Usage(stderr);
             return kUsageError;
         }
     }
     if (optind >= argc) {
-        Usage();
+        Usage(stderr);
         return kUsageError;
     }
     while (folder.size() > 1 && folder.back() == '/')
@@ -426,9 +424,12 @@ int main(int argc, char **argv) {
     struct sigaction interrupt {};
     interrupt.sa_handler = OnInterrupt;
     sigemptyset(&interrupt.sa_mask);
-    sigaction(SIGINT, &interrupt, nullptr);
-    sigaction(SIGTERM, &interrupt, nullptr);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(signal, &interrupt, nullptr);
+    // A file-size limit then fails the write, which the engine reports, instead of killing the
+    // worker in the middle of a file.
+    signal(SIGXFSZ, SIG_IGN);
     if (parallel < 1) parallel = 1;
-    Runner runner(PlanJobs(inputs, folder), static_cast<size_t>(parallel));
+    Runner runner(MakePlan(inputs, folder, force), static_cast<size_t>(parallel), force);
     return runner.Run();
 }

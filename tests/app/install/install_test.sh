@@ -21,7 +21,11 @@ cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 || { cat "
 for program in $programs; do
     [[ -x $prefix/$bindir/$program ]] || fail "$bindir/$program not installed"
 done
-[[ -f $prefix/$libdir/libquiver2.so ]] || fail "$libdir/libquiver2.so not installed"
+[[ -f $prefix/$libdir/libquiver2.so.1 ]] || fail "$libdir/libquiver2.so.1 not installed"
+[[ -L $prefix/$libdir/libquiver2.so && $(realpath "$prefix/$libdir/libquiver2.so") == $(realpath "$prefix/$libdir/libquiver2.so.1") ]] ||
+    fail "$libdir/libquiver2.so is not the development link to libquiver2.so.1"
+soname=$(objdump -p "$prefix/$libdir/libquiver2.so.1" | awk '$1 == "SONAME" { print $2 }')
+[[ $soname == libquiver2.so.1 ]] || fail "the engine's soname is '$soname', not libquiver2.so.1"
 [[ -f $prefix/$includedir/quiver2.h ]] || fail "$includedir/quiver2.h not installed"
 [[ -f $prefix/$libdir/pkgconfig/quiver2.pc ]] || fail "quiver2.pc not installed"
 desktop=$prefix/$datadir/applications/kestrel.desktop
@@ -37,6 +41,28 @@ done
 [[ $(head -n1 "$desktop") == '[Desktop Entry]' ]] || fail "kestrel.desktop does not begin with its group"
 if command -v desktop-file-validate >/dev/null; then
     desktop-file-validate "$desktop" || fail "desktop-file-validate"
+fi
+
+# The installed q2wav finds the installed engine by itself: run from another folder with an empty
+# environment (no LD_LIBRARY_PATH, no ldconfig cache entry for the prefix), it converts a file.
+if [[ " $programs " == *" q2wav "* ]]; then
+    manual=$prefix/$datadir/man/man1/q2wav.1
+    [[ -f $manual ]] || fail "the manual page q2wav.1 is not installed"
+    if command -v man >/dev/null; then
+        MANWIDTH=80 man -l "$manual" 2>/dev/null | grep -q -- '--force' || fail "q2wav.1 does not render"
+    fi
+    mkdir -p "$work/songs" "$work/elsewhere"
+    # Twenty silent MPEG-1 Layer III frames (128 kbit/s, 44.1 kHz, joint stereo, 417 bytes each).
+    for _ in $(seq 20); do
+        printf '\377\373\220\144'
+        head -c 413 /dev/zero
+    done >"$work/songs/silence.mp3"
+    (cd "$work/elsewhere" && env -i "$prefix/$bindir/q2wav" --version) >"$work/q2wav-version.txt" 2>&1 ||
+        { cat "$work/q2wav-version.txt"; fail "the installed q2wav does not start with an empty environment"; }
+    (cd "$work/elsewhere" && env -i "$prefix/$bindir/q2wav" -j 1 ../songs/silence.mp3) >"$work/q2wav.log" 2>&1 ||
+        { cat "$work/q2wav.log"; fail "the installed q2wav did not convert a file"; }
+    [[ $(stat -c %s "$work/songs/silence.wav") -gt 20000 ]] || fail "the installed q2wav wrote no audio"
+    echo "installed q2wav: $(head -n1 "$work/q2wav.log")"
 fi
 
 # A program built against the installed engine through pkg-config.

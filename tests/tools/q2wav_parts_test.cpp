@@ -1,0 +1,90 @@
+// The parts of q2wav on files made to measure: a WAV file that stopped at the largest size a RIFF
+// file can hold (made sparse, so it takes no room) is reported as cut, one a block shorter is not.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "engine_test_support.h"
+#include "file_report.h"
+#include "wav_check.h"
+
+namespace {
+
+using namespace q2test;
+
+void PutLe(uint8_t *at, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+        at[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+// A 16-bit PCM WAV file with a format chunk of `formatBytes` (16 or 18) and `dataBytes` of silence
+// that the file system does not store.
+bool WriteSparseWav(const std::string &path, uint32_t formatBytes, int32_t channels, uint64_t dataBytes) {
+    std::vector<uint8_t> header(20 + formatBytes + 8, 0);
+    const uint32_t dataOffset = static_cast<uint32_t>(header.size());
+    std::memcpy(&header[0], "RIFF", 4);
+    PutLe(&header[4], static_cast<uint32_t>(dataOffset - 8 + dataBytes), 4);
+    std::memcpy(&header[8], "WAVEfmt ", 8);
+    PutLe(&header[16], formatBytes, 4);
+    PutLe(&header[20], 1, 2);
+    PutLe(&header[22], static_cast<uint32_t>(channels), 2);
+    PutLe(&header[24], 44100, 4);
+    PutLe(&header[28], static_cast<uint32_t>(44100 * 2 * channels), 4);
+    PutLe(&header[32], static_cast<uint32_t>(2 * channels), 2);
+    PutLe(&header[34], 16, 2);
+    std::memcpy(&header[20 + formatBytes], "data", 4);
+    PutLe(&header[24 + formatBytes], static_cast<uint32_t>(dataBytes), 4);
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) return false;
+    const bool ok = write(fd, header.data(), header.size()) == static_cast<ssize_t>(header.size()) &&
+                    ftruncate(fd, static_cast<off_t>(dataOffset + dataBytes)) == 0;
+    close(fd);
+    return ok;
+}
+
+struct LimitCase {
+    uint32_t formatBytes;
+    int32_t channels;
+    uint64_t largest; // the largest data chunk, worked out by hand
+};
+
+class WavSizeLimit : public testing::TestWithParam<LimitCase> {
+protected:
+    TempFolder folder_;
+};
+
+TEST_P(WavSizeLimit, AFileAtTheLimitIsReportedAsCut) {
+    const LimitCase &c = GetParam();
+    const uint32_t dataOffset = 20 + c.formatBytes + 8;
+    EXPECT_EQ(q2wav::LargestDataBytes(dataOffset, 2 * c.channels), c.largest);
+
+    const std::string atLimit = folder_.File("limit.wav"), below = folder_.File("below.wav");
+    ASSERT_TRUE(WriteSparseWav(atLimit, c.formatBytes, c.channels, c.largest));
+    ASSERT_TRUE(WriteSparseWav(below, c.formatBytes, c.channels, c.largest - 2 * c.channels));
+    const q2wav::WavCheck cut = q2wav::CheckWav(atLimit, false), whole = q2wav::CheckWav(below, false);
+    ASSERT_TRUE(cut.valid);
+    EXPECT_TRUE(cut.whole);
+    EXPECT_TRUE(cut.atSizeLimit);
+    EXPECT_EQ(cut.samples, static_cast<int64_t>(c.largest / (2 * c.channels)));
+    ASSERT_TRUE(whole.valid);
+    EXPECT_FALSE(whole.atSizeLimit);
+
+    q2wav::ConversionResult result;
+    result.outcome = q2wav::ConversionResult::Outcome::Converted;
+    result.outputs.push_back({atLimit, cut});
+    const q2wav::FileReport report = q2wav::DescribeConversion(result);
+    EXPECT_TRUE(report.incomplete);
+    EXPECT_NE(report.text.find("cut at the largest size a WAV file can have"), std::string::npos)
+        << report.text;
+    result.outputs.front() = {below, whole};
+    EXPECT_FALSE(q2wav::DescribeConversion(result).incomplete);
+}
+
+// RIFF size = data offset - 8 + data bytes <= 0xFFFFFFFF, in whole sample frames.
+INSTANTIATE_TEST_SUITE_P(Layouts, WavSizeLimit,
+                         testing::Values(LimitCase{18, 2, 4294967256u}, LimitCase{18, 1, 4294967256u},
+                                         LimitCase{16, 2, 4294967256u}, LimitCase{16, 1, 4294967258u}));
+
+} // namespace

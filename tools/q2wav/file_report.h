@@ -1,0 +1,25 @@
+// The converter's line for one converted file: what was written, and what happened on the way
+// (the trimming really applied, a stream cut inside a frame, lost sync, junk, clipping, a WAV
+// file cut at the RIFF size limit).
+#pragma once
+
+#include <string>
+
+#include "conversion.h"
+
+namespace q2wav {
+
+struct FileReport {
+    std::string text;        // without the input's name
+    bool incomplete = false; // not all of the stream is in the WAV files
+};
+
+FileReport DescribeConversion(const ConversionResult &result);
+
+// The facts of one written file: "N samples, R Hz, C channels -> PATH".
+std::string WavFacts(const OutputFile &file);
+
+// How the written sample count compares with what the frames hold: which trimming was applied.
+std::string TrimmingNote(const StreamScan &scan, int64_t written);
+
+} // namespace q2wav

@@ -1,0 +1,331 @@
+#include "stream_scan.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace q2wav {
+
+namespace {
+
+// Reads the file through a window of fixed size, so that a scan costs a few pages of memory
+// whatever the size of the file.
+class Window {
+public:
+    explicit Window(const std::string &path) : fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+        struct stat info;
+        if (fd_ >= 0 && fstat(fd_, &info) == 0 && S_ISREG(info.st_mode)) size_ = info.st_size;
+    }
+    ~Window() {
+        if (fd_ >= 0) close(fd_);
+    }
+    Window(const Window &) = delete;
+    Window &operator=(const Window &) = delete;
+
+    bool Open() const { return fd_ >= 0; }
+    int64_t Size() const { return size_; }
+
+    // `count` bytes at `offset` (at most kSpan), or null when they are not all in the file.
+    const uint8_t *At(int64_t offset, int32_t count) {
+        if (offset < 0 || count > kSpan || offset + count > size_) return nullptr;
+        if (offset < start_ || offset + count > start_ + filled_) {
+            start_ = offset;
+            filled_ = 0;
+            while (filled_ < kBytes) {
+                const ssize_t n = pread(fd_, buffer_ + filled_, kBytes - filled_, start_ + filled_);
+                if (n <= 0) break;
+                filled_ += n;
+            }
+            if (offset + count > start_ + filled_) return nullptr;
+        }
+        return buffer_ + (offset - start_);
+    }
+
+    static constexpr int32_t kSpan = 8192; // longer than any frame
+
+private:
+    static constexpr int64_t kBytes = 64 * 1024;
+    int fd_;
+    int64_t size_ = 0;
+    int64_t start_ = 0;
+    int64_t filled_ = 0;
+    uint8_t buffer_[kBytes];
+};
+
+uint32_t Big32(const uint8_t *p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+uint32_t Little32(const uint8_t *p) {
+    return uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+}
+
+struct Header {
+    bool valid = false;
+    bool mpeg1 = false;
+    bool lowRate = false; // MPEG-2 or 2.5
+    int32_t layer = 0;
+    int32_t rate = 0;
+    int32_t kbps = 0; // 0: free format
+    bool padding = false;
+    bool crc = false;
+    bool mono = false;
+    int32_t samples = 0;
+};
+
+// The bits that stay the same from frame to frame of one stream: sync, version, layer, rate.
+constexpr uint32_t kStreamMask = 0xFFFE0C00;
+// Those and the bit rate and protection: what a free-format stream repeats exactly.
+constexpr uint32_t kFreeFormatMask = 0xFFFFFC00;
+
+Header Decode(uint32_t word) {
+    static const int16_t kKbps[2][3][15] = {
+        {{0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
+         {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
+         {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320}},
+        {{0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},
+         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
+         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}}};
+    static const int32_t kRates[3][3] = {{44100, 48000, 32000}, {22050, 24000, 16000}, {11025, 12000, 8000}};
+    Header h;
+    const uint32_t version = (word >> 19) & 3, layerBits = (word >> 17) & 3, bitrate = (word >> 12) & 15,
+                   sampling = (word >> 10) & 3;
+    if ((word & 0xFFE00000u) != 0xFFE00000u || version == 1 || layerBits == 0 || bitrate == 15 ||
+        sampling == 3)
+        return h;
+    h.valid = true;
+    h.mpeg1 = version == 3;
+    h.lowRate = !h.mpeg1;
+    h.layer = 4 - static_cast<int32_t>(layerBits);
+    h.rate = kRates[version == 3 ? 0 : version == 2 ? 1 : 2][sampling];
+    h.kbps = kKbps[h.lowRate][h.layer - 1][bitrate];
+    h.padding = (word >> 9) & 1;
+    h.crc = ((word >> 16) & 1) == 0;
+    h.mono = ((word >> 6) & 3) == 3;
+    h.samples = h.layer == 1 ? 384 : (h.layer == 3 && h.lowRate) ? 576 : 1152;
+    return h;
+}
+
+// Frame length in bytes from the bit rate; 0 for free format.
+int32_t FrameLength(const Header &h) {
+    if (h.kbps == 0) return 0;
+    if (h.layer == 1) return (12 * h.kbps * 1000 / h.rate + h.padding) * 4;
+    const int32_t factor = h.layer == 3 && h.lowRate ? 72 : 144;
+    return factor * h.kbps * 1000 / h.rate + h.padding;
+}
+
+class Scanner {
+public:
+    Scanner(Window &file, int64_t begin, int64_t end) : file_(file), begin_(begin), end_(end) {}
+
+    StreamScan Run() {
+        StreamScan scan;
+        scan.readable = true;
+        int64_t at = begin_;
+        bool first = true;
+        while (at < end_) {
+            uint32_t word = 0;
+            int32_t length = 0;
+            if (!first && HeaderAt(at, word, length)) {
+                // in sequence
+            } else {
+                const int64_t found = Search(at, word, length);
+                if (found < 0) {
+                    if (first)
+                        scan.junkBefore += end_ - at;
+                    else
+                        scan.junkAfter += end_ - at;
+                    break;
+                }
+                if (first) {
+                    scan.junkBefore += found - at;
+                } else {
+                    ++scan.resyncs;
+                    scan.junkInside += found - at;
+                }
+                at = found;
+            }
+            const Header h = Decode(word);
+            if (first && h.layer == 3) ReadInformationFrame(at, h, length, scan);
+            if (!(first && scan.informationFrame)) {
+                if (scan.parts.empty() || scan.parts.back().rate != h.rate)
+                    scan.parts.push_back({h.rate, 0, 0});
+                ++scan.parts.back().frames;
+                scan.parts.back().samples += h.samples;
+                ++scan.frames;
+                scan.lastFrameSamples = h.samples;
+            }
+            first = false;
+            if (at + length > end_) {
+                scan.lastFrameCut = true;
+                scan.cutBytesMissing = static_cast<int32_t>(at + length - end_);
+                break;
+            }
+            at += length;
+        }
+        return scan;
+    }
+
+private:
+    // A plausible header at `at`, and its frame length. Any header right after a frame continues
+    // the stream, whatever its format: a change there is a stream joined to another.
+    bool HeaderAt(int64_t at, uint32_t &word, int32_t &length) {
+        const uint8_t *p = file_.At(at, 4);
+        if (p == nullptr || at + 4 > end_) return false;
+        word = Big32(p);
+        const Header h = Decode(word);
+        if (!h.valid) return false;
+        length = FrameLength(h);
+        if (length == 0) length = FreeFormatLength(at, word);
+        return length > 4;
+    }
+
+    // A free-format frame ends where the next header of the same format starts.
+    int32_t FreeFormatLength(int64_t at, uint32_t word) {
+        if (freeWord_ == (word & kFreeFormatMask) && freeSlots_ > 0)
+            return freeSlots_ + (((word >> 9) & 1) ? (Decode(word).layer == 1 ? 4 : 1) : 0);
+        const int32_t most = std::min<int64_t>(Window::kSpan - 4, end_ - at - 4);
+        const uint8_t *p = file_.At(at, std::max(most + 4, 4));
+        if (p == nullptr) return 0;
+        for (int32_t distance = 8; distance <= most; ++distance) {
+            if ((Big32(p + distance) & kFreeFormatMask) != (word & kFreeFormatMask)) continue;
+            const int32_t slotBytes = Decode(word).layer == 1 ? 4 : 1;
+            freeWord_ = word & kFreeFormatMask;
+            freeSlots_ = distance - (((word >> 9) & 1) ? slotBytes : 0);
+            return distance;
+        }
+        return 0;
+    }
+
+    // The next frame at or after `from` whose following frame confirms it (or that ends the data).
+    int64_t Search(int64_t from, uint32_t &word, int32_t &length) {
+        for (int64_t at = from; at + 4 <= end_; ++at) {
+            const uint8_t *p = file_.At(at, 2);
+            if (p == nullptr) return -1;
+            if (p[0] != 0xFF || (p[1] & 0xE0) != 0xE0) continue;
+            if (!HeaderAt(at, word, length)) continue;
+            const int64_t next = at + length;
+            uint32_t nextWord = 0;
+            int32_t nextLength = 0;
+            if (next == end_ ||
+                (HeaderAt(next, nextWord, nextLength) && (nextWord & kStreamMask) == (word & kStreamMask)))
+                return at;
+        }
+        return -1;
+    }
+
+    // An information frame ("Xing", "Info" or "VBRI") as first frame holds no audio; the LAME
+    // extension of the first two carries the encoder's delay and padding.
+    void ReadInformationFrame(int64_t at, const Header &h, int32_t length, StreamScan &scan) {
+        const int32_t sideInfo = h.mpeg1 ? (h.mono ? 17 : 32) : (h.mono ? 9 : 17);
+        const int32_t span = std::min(length, Window::kSpan);
+        const uint8_t *frame = file_.At(at, span);
+        if (frame == nullptr) return;
+        if (span >= 40 && std::memcmp(frame + 36, "VBRI", 4) == 0) {
+            scan.informationFrame = true;
+            return;
+        }
+        for (int32_t offset : {4 + sideInfo, 4 + sideInfo + 2}) {
+            if (offset + 8 > span) return;
+            if (std::memcmp(frame + offset, "Xing", 4) != 0 && std::memcmp(frame + offset, "Info", 4) != 0) {
+                if (!h.crc) return;
+                continue;
+            }
+            scan.informationFrame = true;
+            const uint32_t flags = Big32(frame + offset + 4);
+            const int32_t lame = offset + 8 + (flags & 1 ? 4 : 0) + (flags & 2 ? 4 : 0) +
+                                 (flags & 4 ? 100 : 0) + (flags & 8 ? 4 : 0);
+            if (lame + 24 > span) return;
+            const char *encoder = reinterpret_cast<const char *>(frame + lame);
+            static const char *const kKnown[] = {"LAME", "Lavf", "Lavc", "GOGO"};
+            for (const char *known : kKnown)
+                scan.tag.present = scan.tag.present || std::memcmp(encoder, known, 4) == 0;
+            if (!scan.tag.present) return;
+            scan.tag.encoder.assign(encoder, strnlen(encoder, 9));
+            scan.tag.delay = static_cast<int32_t>(frame[lame + 21]) << 4 | frame[lame + 22] >> 4;
+            scan.tag.padding = (static_cast<int32_t>(frame[lame + 22]) & 15) << 8 | frame[lame + 23];
+            return;
+        }
+    }
+
+    Window &file_;
+    int64_t begin_, end_;
+    uint32_t freeWord_ = 0;
+    int32_t freeSlots_ = 0;
+};
+
+// The audio's bounds: after ID3 version 2 tags or inside a RIFF wrapper's data chunk, and before
+// the trailing tags (ID3 version 1, APE, Lyrics3).
+void AudioBounds(Window &file, int64_t &begin, int64_t &end) {
+    begin = 0;
+    end = file.Size();
+    if (const uint8_t *p = file.At(0, 12);
+        p != nullptr && std::memcmp(p, "RIFF", 4) == 0 && std::memcmp(p + 8, "WAVE", 4) == 0) {
+        int64_t at = 12;
+        while (const uint8_t *chunk = file.At(at, 8)) {
+            const uint32_t size = Little32(chunk + 4);
+            if (std::memcmp(chunk, "data", 4) == 0) {
+                begin = at + 8;
+                end = std::min<int64_t>(end, begin + size);
+                break;
+            }
+            at += 8 + size + (size & 1);
+        }
+    }
+    while (const uint8_t *p = file.At(begin, 10)) {
+        if (std::memcmp(p, "ID3", 3) != 0 || p[3] == 0xFF || p[4] == 0xFF) break;
+        const int64_t size =
+            int64_t(p[6] & 0x7F) << 21 | (p[7] & 0x7F) << 14 | (p[8] & 0x7F) << 7 | (p[9] & 0x7F);
+        begin += 10 + size + ((p[5] & 0x10) ? 10 : 0);
+    }
+    for (bool found = true; found && end > begin;) {
+        found = false;
+        if (const uint8_t *p = file.At(end - 128, 3); p != nullptr && std::memcmp(p, "TAG", 3) == 0) {
+            end -= 128;
+            found = true;
+        }
+        if (const uint8_t *p = file.At(end - 32, 32); p != nullptr && std::memcmp(p, "APETAGEX", 8) == 0) {
+            const int64_t size = Little32(p + 12) + ((Little32(p + 20) & 0x80000000u) ? 32 : 0);
+            if (size >= 32 && size <= end - begin) {
+                end -= size;
+                found = true;
+            }
+        }
+        if (const uint8_t *p = file.At(end - 15, 15);
+            p != nullptr && std::memcmp(p + 6, "LYRICS200", 9) == 0) {
+            int64_t size = 0;
+            bool digits = true;
+            for (int i = 0; i < 6; ++i) {
+                digits = digits && p[i] >= '0' && p[i] <= '9';
+                size = size * 10 + (p[i] - '0');
+            }
+            if (digits && size + 15 <= end - begin) {
+                end -= size + 15;
+                found = true;
+            }
+        }
+    }
+    begin = std::min(begin, end);
+}
+
+} // namespace
+
+int64_t StreamScan::Samples() const {
+    int64_t total = 0;
+    for (const RatePart &part : parts)
+        total += part.samples;
+    return total;
+}
+
+StreamScan ScanStream(const std::string &path) {
+    Window file(path);
+    if (!file.Open()) return {};
+    int64_t begin = 0, end = 0;
+    AudioBounds(file, begin, end);
+    return Scanner(file, begin, end).Run();
+}
+
+} // namespace q2wav
