@@ -51,3 +51,24 @@ function(kestrel_test)
         set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}")
     endif()
 endfunction()
+
+# kestrel_x_test(NAME <name> COMMAND <cmd>... [LABELS ...]): a command test run on a private X
+# server under a window manager (Xvfb and openbox, started and ended for the run by
+# tests/support/run-on-x-server.sh), for behaviour that depends on window activation and focus,
+# which the offscreen platform does not show. Labelled "x11"; skipped where the tools are missing.
+set(KESTREL_X_SERVER_RUNNER ${CMAKE_CURRENT_LIST_DIR}/../tests/support/run-on-x-server.sh)
+function(kestrel_x_test)
+    cmake_parse_arguments(T "" "NAME;TIMEOUT" "COMMAND;LABELS" ${ARGN})
+    # A target named first runs as its built file (add_test resolves target names only in front).
+    list(GET T_COMMAND 0 program)
+    if(TARGET ${program})
+        list(REMOVE_AT T_COMMAND 0)
+        list(PREPEND T_COMMAND $<TARGET_FILE:${program}>)
+    endif()
+    set(timeout)
+    if(T_TIMEOUT)
+        set(timeout TIMEOUT ${T_TIMEOUT})
+    endif()
+    kestrel_test(NAME ${T_NAME} COMMAND ${KESTREL_X_SERVER_RUNNER} ${T_COMMAND} ${timeout}
+        LABELS x11 ${T_LABELS})
+endfunction()

@@ -628,14 +628,14 @@ void TMainForm::showEvent(QShowEvent *event) {
     QMainWindow::showEvent(event);
     if (shownOnce_) return;
     shownOnce_ = true;
+    // The window opens on its first page. Later it turns back only when one of its own windows
+    // closes (About, tag editor, playlist options), never on a mere activation: that also
+    // follows every message box, the folder chooser, a file dialog and a return from another
+    // program, and would throw away what the user just chose or typed on the settings page.
+    FormActivate();
     // The columns start at their design widths; the song list takes the rest.
     Splitter2->setSizes({317, std::max(100, Splitter2->width() - 317 - Splitter2->handleWidth())});
     Splitter1->setSizes({160, std::max(60, 317 - 160 - Splitter1->handleWidth())});
-}
-
-bool TMainForm::event(QEvent *event) {
-    if (event->type() == QEvent::WindowActivate) FormActivate();
-    return QMainWindow::event(event);
 }
 
 void TMainForm::FormActivate() {

@@ -95,7 +95,8 @@ public:
     // The line format of saved playlists (0..3), kept until the program ends.
     int M3uLineFormat = 3;
 
-    // Handlers, named after the controls they serve.
+    // Handlers, named after the controls they serve. FormActivate runs at start and when one of
+    // the window's own secondary windows closes.
     void FormActivate();
     void DisplayHint(const QString &longHint);
     void DL1Change();
@@ -157,7 +158,6 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
-    bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
