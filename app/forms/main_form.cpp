@@ -541,7 +541,9 @@ void TMainForm::BuildMenus() {
     btnToWav->setMenu(PopMnuToWav);
     btnToWav->setPopupMode(QToolButton::InstantPopup);
 
-    // The pop-up menu never opens; its items act through their keys inside the central panel.
+    // The pop-up menu never opens; its items act through their keys, anywhere in the window and
+    // wherever the focus is (at start and after a tool-bar command it is outside the central
+    // panel, often on no control at all).
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     popMpPlay = item(PopupMenu1, QStringLiteral("popMpPlay"), QStringLiteral("播放"),
@@ -554,7 +556,7 @@ void TMainForm::BuildMenus() {
     popExit = item(PopupMenu1, QStringLiteral("popExit"), QStringLiteral("離開"),
                    QKeySequence(Qt::CTRL | Qt::Key_Q), QString());
     for (QAction *action : {popMpPlay, popMpStop, popMpNext, popExit}) {
-        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        action->setShortcutContext(Qt::WindowShortcut);
         pnlMain->addAction(action);
     }
     pnlMain->setContextMenuPolicy(Qt::NoContextMenu);
@@ -613,12 +615,22 @@ void TMainForm::DisplayHint(const QString &longHint) {
     pnlMsg->setText(longHint.isEmpty() ? QString::fromUtf8(kIdleStatus) : longHint);
 }
 
+void TMainForm::ShowStatusSummary(const QString &text) {
+    pnlMsg->setText(text);
+    holdStatus_ = true;
+}
+
 bool TMainForm::eventFilter(QObject *watched, QEvent *event) {
     auto *widget = qobject_cast<QWidget *>(watched);
-    if (widget && widget->window() == this) {
-        if (event->type() == QEvent::Enter)
+    if (!widget || widget->window() != this) return QMainWindow::eventFilter(watched, event);
+    const QEvent::Type type = event->type();
+    if (type == QEvent::MouseButtonPress || type == QEvent::KeyPress || type == QEvent::ShortcutOverride)
+        holdStatus_ = false;
+    // While a summary is held, the mouse passing over controls leaves it alone.
+    if (!holdStatus_) {
+        if (type == QEvent::Enter)
             DisplayHint(HintOf(widget));
-        else if (event->type() == QEvent::Leave && widget != this)
+        else if (type == QEvent::Leave && widget != this)
             DisplayHint(HintOf(widget->parentWidget())); // back over the container, unless a sibling follows
     }
     return QMainWindow::eventFilter(watched, event);
@@ -927,7 +939,9 @@ void TMainForm::LoadM3uFile(const QString &fileName) {
     QString status = QStringLiteral(" 自歌曲清單加入 %1 首歌曲.").arg(result.songs.size());
     if (result.skipped > 0)
         status += QStringLiteral(" 有 %1 行沒有指出存在的 MP3 檔, 已略過.").arg(result.skipped);
-    pnlMsg->setText(status);
+    // When the file dialog closes, the mouse is over some control whose hint would replace the
+    // summary at once; it stays until the user clicks or types.
+    ShowStatusSummary(status);
 }
 
 void TMainForm::btnSaveM3uClick() {

@@ -141,6 +141,9 @@ public:
     void btnOpCancelClick();
     void PathDialogSelect(const QString &path);
 
+    // Shows a text in the status line that the hints of the controls under the mouse leave alone
+    // until the user clicks or presses a key in the window.
+    void ShowStatusSummary(const QString &text);
     // Appends songs to the song list and enables what a filled list enables (adding files and
     // opening a playlist end with it).
     void AppendSongs(const QStringList &songs);
@@ -175,5 +178,6 @@ private:
 
     kestrel::ControlStates controls_;
     bool shownOnce_ = false;
+    bool holdStatus_ = false;     // the status line holds a summary (ShowStatusSummary)
     bool selectingSongs_ = false; // a command changes the song list's selection itself
 };

@@ -111,6 +111,8 @@ private slots:
     void fileDialogKeepsThePage();
     void returnFromAnotherProgramKeepsEdits();
     void ownWindowsTurnToTheFirstPage();
+    void windowKeysWorkFromTheStart();
+    void playlistSummaryStaysUntilTheUserActs();
 
 private:
     std::unique_ptr<TMainForm> MakeForm();
@@ -314,6 +316,78 @@ void MainFormActivationTest::ownWindowsTurnToTheFirstPage() {
     QVERIFY(WaitUntilActive(form.get()));
     QCOMPARE(form->pc1->currentIndex(), 0);
     QVERIFY(QFileInfo::exists(Path("list.m3u")));
+}
+
+// Ctrl+P, Ctrl+N and Ctrl+Q act wherever the focus is: right after start (no control has been
+// clicked yet), and after a playlist was loaded with the tool bar's button.
+void MainFormActivationTest::windowKeysWorkFromTheStart() {
+    ScriptedMessageBoxes quiet; // playing songs that are no MPEG audio may say so
+    ScopedMessageBoxes scopedQuiet(&quiet);
+    for (const char *name : {"music/a.mp3", "music/b.mp3"})
+        QVERIFY(test::WriteFile(Path(name), "x"));
+    QVERIFY(test::WriteFile(Path("list.m3u"), "music/a.mp3\nmusic/b.mp3\n"));
+    ScriptedFileDialogs files;
+    ScopedFileDialogs scopedFiles(&files);
+    auto form = MakeForm();
+    QSignalSpy play(form->popMpPlay, &QAction::triggered);
+    QSignalSpy next(form->popMpNext, &QAction::triggered);
+    auto press = [&](Qt::Key key) {
+        QWidget *focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : form.get(), key, Qt::ControlModifier);
+        return focus ? focus->objectName() : QStringLiteral("(none)");
+    };
+    QString focus = press(Qt::Key_P);
+    QVERIFY2(play.count() == 1, qPrintable("focus on " + focus));
+    focus = press(Qt::Key_N);
+    QVERIFY2(next.count() == 1, qPrintable("focus on " + focus));
+
+    files.Answers << Path("list.m3u");
+    QTest::mouseClick(form->btnOpenM3u, Qt::LeftButton);
+    QCOMPARE(form->lsbSource->count(), 2);
+    focus = press(Qt::Key_P);
+    QVERIFY2(play.count() == 2, qPrintable("focus on " + focus));
+    focus = press(Qt::Key_Q);
+    QVERIFY2(!form->isVisible(), qPrintable("focus on " + focus));
+}
+
+// The summary of a loaded playlist is not overwritten by the hint of the control that happens to
+// lie under the mouse when the file dialog closes; it stays until the user clicks or types.
+void MainFormActivationTest::playlistSummaryStaysUntilTheUserActs() {
+    for (const char *name : {"music/a.mp3", "music/b.mp3"})
+        QVERIFY(test::WriteFile(Path(name), "x"));
+    QVERIFY(test::WriteFile(Path("list.m3u"), "music/a.mp3\nmusic/gone.mp3\nmusic/b.mp3\n"));
+    auto form = MakeForm();
+    QTest::mouseMove(form->btnOpenM3u);
+    QTRY_COMPARE(form->pnlMsg->text(), QStringLiteral(" 取出磁碟中的歌曲清單檔案(*.m3u)."));
+    ModalAnswer answer([&](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        QVERIFY2(dialog, qPrintable(modal->metaObject()->className()));
+        // The user types the name and presses Enter.
+        auto *name = dialog->findChild<QLineEdit *>("fileNameEdit");
+        QVERIFY(name);
+        QTest::keyClicks(name, Path("list.m3u"));
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    QTest::mouseClick(form->btnOpenM3u, Qt::LeftButton);
+    QVERIFY(answer.answered);
+    QVERIFY(WaitUntilActive(form.get()));
+    QCOMPARE(form->lsbSource->count(), 2);
+    const QString summary = form->pnlMsg->text();
+    QVERIFY2(summary.contains(QStringLiteral("加入 2 首")) && summary.contains(QStringLiteral("1 行")),
+             qPrintable(summary));
+
+    // The mouse back over the button, then over other controls: the summary stays.
+    for (QWidget *over : {static_cast<QWidget *>(form->btnOpenM3u), static_cast<QWidget *>(form->btnSaveM3u),
+                          static_cast<QWidget *>(form->lsbSource)}) {
+        QTest::mouseMove(over);
+        QTest::qWait(50);
+        QCOMPARE(form->pnlMsg->text(), summary);
+    }
+    // A click somewhere: the hints follow the mouse again.
+    QTest::mouseClick(form->lsbSource->viewport(), Qt::LeftButton, {},
+                      QPoint(5, form->lsbSource->height() - 10));
+    QTest::mouseMove(form->btnSaveM3u);
+    QTRY_COMPARE(form->pnlMsg->text(), QStringLiteral(" 將歌曲清單存入磁碟中."));
 }
 
 int main(int argc, char **argv) {
