@@ -1029,11 +1029,12 @@ void TMainForm::PathDialogSelect(const QString &path) {
 
 void TMainForm::btnOpOkClick() {
     TKestrelSettings &settings = KestrelSettings();
-    const QString typed = edWavDir->text();
+    const QString typed = ExpandHomeFolder(edWavDir->text());
     if (!typed.isEmpty() && !FolderExists(typed)) {
         Beep();
         Beep();
-        ShowMessageBox(this, QStringLiteral("路徑: ") + typed + QStringLiteral(" 不存在, 請重新設定！"));
+        ShowMessageBox(this,
+                       QStringLiteral("路徑: ") + edWavDir->text() + QStringLiteral(" 不存在, 請重新設定！"));
         edWavDir->setFocus();
         return;
     }

@@ -24,6 +24,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -54,6 +55,8 @@ private slots:
     void tagEditorOpensForTheFocusedSong();
     void settingsPageOkAndCancel();
     void settingsPageNamingRule();
+    void settingsPageHomeFolder_data();
+    void settingsPageHomeFolder();
     void folderChooserRefusesUnwritableFolders();
     void convertWithoutWavFolderAsksForOne();
     void convertAllWithoutPrefix();
@@ -483,6 +486,46 @@ void MainFormTest::settingsPageNamingRule() {
     QVERIFY(!form->edDefFileName->isEnabled());
     form->btnOpOkClick();
     QVERIFY(KestrelSettings().DefWavFileName.isEmpty());
+}
+
+void MainFormTest::settingsPageHomeFolder_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored"); // below the home folder; empty: refused
+    QTest::newRow("home itself") << "~"
+                                 << "";
+    QTest::newRow("home with slash") << "~/"
+                                     << "";
+    QTest::newRow("below home") << "~/Music"
+                                << "Music/";
+    QTest::newRow("deeper, with slash") << "~/Music/cd/"
+                                        << "Music/cd/";
+    QTest::newRow("missing below home") << "~/gone" << QString();
+    QTest::newRow("another user's home") << "~Music" << QString();
+}
+
+void MainFormTest::settingsPageHomeFolder() {
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    const QString home = Path("home");
+    QVERIFY(QDir().mkpath(home + "/Music/cd"));
+    const QByteArray previousHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(home));
+    const auto restore = qScopeGuard([&] { qputenv("HOME", previousHome); });
+    auto form = MakeForm();
+    form->pc1->setCurrentIndex(1);
+    form->edWavDir->setText(typed);
+    form->btnOpOkClick();
+    if (stored.isNull()) {
+        QCOMPARE(boxes_->Shown.size(), 1);
+        QCOMPARE(boxes_->Shown[0].text,
+                 QStringLiteral("路徑: ") + typed + QStringLiteral(" 不存在, 請重新設定！"));
+        QCOMPARE(form->edWavDir->text(), typed);
+        QVERIFY(KestrelSettings().WAVTargetPath.isEmpty());
+        return;
+    }
+    QVERIFY(boxes_->Shown.isEmpty());
+    QCOMPARE(KestrelSettings().WAVTargetPath, home + "/" + stored);
+    QCOMPARE(form->edWavDir->text(), home + "/" + stored);
 }
 
 void MainFormTest::folderChooserRefusesUnwritableFolders() {
