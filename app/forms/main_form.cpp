@@ -935,7 +935,11 @@ void TMainForm::LoadM3uFile(const QString &fileName) {
         TApplication::ShowException(QStringLiteral("%1: %2").arg(fileName, result.error));
         return;
     }
-    AppendSongs(result.songs);
+    // The list shows each song once by the name a user reads: "/music/a/../b.mp3" as "/music/b.mp3".
+    QStringList songs;
+    for (const QString &song : result.songs)
+        songs << NormalisedPath(song);
+    AppendSongs(songs);
     QString status = QStringLiteral(" 自歌曲清單加入 %1 首歌曲.").arg(result.songs.size());
     if (result.skipped > 0)
         status += QStringLiteral(" 有 %1 行沒有指出存在的 MP3 檔, 已略過.").arg(result.skipped);
