@@ -12,6 +12,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
 
@@ -42,6 +43,12 @@ inline constexpr char kEngineLibraryName[] = "libquiver2.so";
 extern const char *const kMPEGErrorMessages[8];
 // "Can't load dll file!": the library file itself cannot be loaded.
 extern const char *const kCantLoadLibraryFile;
+// The message of a library file that cannot be loaded: kCantLoadLibraryFile, then the file's
+// name, the folders it was looked for in, and the system loader's reason when there is one.
+QString CantLoadLibraryMessage(const QString &fileName, const QStringList &folders, const QString &reason);
+// The folders the system's loader searches for a library named without a folder: those of
+// LD_LIBRARY_PATH, those of /etc/ld.so.conf (with its included files), then /lib and /usr/lib.
+QStringList SystemLibraryFolders();
 // The message for an engine code (1..6), or "Unknown Error!" for 0 and others.
 QString MPEGErrorMessage(int code);
 

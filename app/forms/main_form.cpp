@@ -147,8 +147,17 @@ TMainForm::TMainForm(const TMainFormOptions &options) {
     Engine->SetDLLPath(EngineFolder(options));
     try {
         Engine->LoadEngine();
-    } catch (const std::exception &error) {
-        TApplication::ShowException(error);
+    } catch (const TMPEGError &error) {
+        QString message = error.Message();
+        // Without a folder of its own the library was left to the system's search, after it was
+        // found in neither of the program's two places.
+        if (Engine->DLLPath().isEmpty() && message.startsWith(QLatin1String(kCantLoadLibraryFile)))
+            message += QStringLiteral("\n程式所在及安裝的資料夾: ") + QCoreApplication::applicationDirPath() +
+                       QStringLiteral("/, ") +
+                       QDir::cleanPath(
+                           QDir(QCoreApplication::applicationDirPath()).filePath(RelativeLibraryFolder())) +
+                       u'/';
+        TApplication::ShowException(message);
     }
     Engine->SetAutoPlay(false);
     // The song runner owns the queue and takes the engine's two events.

@@ -211,7 +211,11 @@ void MainFormTest::failedEngineLoadKeepsSettings() {
         auto form = MakeForm(noEngine.path() + "/");
         QVERIFY(!form->Engine->EngineLoaded());
         QCOMPARE(boxes_->Shown.size(), 1);
-        QCOMPARE(boxes_->Shown[0].text, QStringLiteral("Can't load dll file!"));
+        QVERIFY2(boxes_->Shown[0].text.startsWith(
+                     QStringLiteral("Can't load dll file!\n\n程式庫檔案: libquiver2.so\n"
+                                    "搜尋過的資料夾:\n    ") +
+                     noEngine.path() + "/\n"),
+                 qPrintable(boxes_->Shown[0].text));
         QCOMPARE(boxes_->Shown[0].icon, MsgIcon::Error);
         // The rest of the start-up ran all the same.
         QCOMPARE(KestrelSettings().WAVTargetPath, Path("wav") + "/");
