@@ -55,6 +55,30 @@ void SetHint(QWidget *widget, const QString &hint) {
     widget->setProperty(kHintProperty, hint);
 }
 
+// The icon with a disabled picture that is clearly fainter than the style's own: the themes'
+// generated disabled pictures of the coloured arrows and of the trash can differ from the
+// enabled ones by little more than a shade of grey.
+QIcon WithFaintDisabledLook(const QIcon &icon) {
+    QIcon result;
+    for (const int side : {16, 22, 24, 32, 48}) {
+        const QPixmap normal = icon.pixmap(QSize(side, side));
+        if (normal.isNull()) continue;
+        QImage faint = normal.toImage().convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < faint.height(); ++y) {
+            auto *line = reinterpret_cast<QRgb *>(faint.scanLine(y));
+            for (int x = 0; x < faint.width(); ++x) {
+                // A light grey at a third of the opacity: still recognisable, plainly inactive.
+                const int grey = 170 + qGray(line[x]) * 70 / 255;
+                line[x] = qRgba(grey, grey, grey, qAlpha(line[x]) / 3);
+            }
+        }
+        result.addPixmap(normal, QIcon::Normal);
+        result.addPixmap(icon.pixmap(QSize(side, side), QIcon::Active), QIcon::Active);
+        result.addPixmap(QPixmap::fromImage(faint), QIcon::Disabled);
+    }
+    return result;
+}
+
 QToolButton *SpeedButton(QWidget *parent, const QString &name, const QString &caption, const QString &hint,
                          const QIcon &icon = QIcon()) {
     auto *button = new QToolButton(parent);
@@ -62,7 +86,7 @@ QToolButton *SpeedButton(QWidget *parent, const QString &name, const QString &ca
     button->setText(caption);
     button->setAutoRaise(true);
     if (!icon.isNull()) {
-        button->setIcon(icon);
+        button->setIcon(WithFaintDisabledLook(icon));
         button->setToolButtonStyle(caption.isEmpty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
     }
     SetHint(button, hint);
@@ -224,7 +248,7 @@ void TMainForm::BuildToolBar() {
         auto *button = new QToolButton(pnlToolBar);
         button->setObjectName(name);
         button->setText(caption);
-        button->setIcon(picture);
+        button->setIcon(WithFaintDisabledLook(picture));
         button->setIconSize(QSize(24, 24));
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         button->setAutoRaise(true);

@@ -32,6 +32,9 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
+#include <cstdlib>
+#include <iterator>
 #include <memory>
 
 using namespace kestrel;
@@ -51,6 +54,7 @@ private slots:
     void shuffleNeedsThreeSongs();
     void selectDeleteAndMove();
     void statusLineHints();
+    void disabledButtonsLookDisabled();
     void aboutReturnsToFirstPage();
     void tagEditorOpensForTheFocusedSong();
     void settingsPageOkAndCancel();
@@ -380,6 +384,42 @@ void MainFormTest::statusLineHints() {
     QTRY_COMPARE(form->pnlMsg->text(), QStringLiteral(" Kestrel v1.01"));
     QTest::mouseMove(form->lsbSource);
     QTRY_COMPARE(form->pnlMsg->text(), QStringLiteral(" 歌曲清單 - 請選取欲處理的歌曲檔案."));
+}
+
+namespace {
+
+// How far a picture stands out from its background: the mean distance of each pixel's grey
+// level from the most common one, over the whole button.
+double Contrast(const QImage &picture) {
+    const QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
+    int histogram[256] = {};
+    for (int y = 0; y < grey.height(); ++y)
+        for (int x = 0; x < grey.width(); ++x)
+            ++histogram[grey.constScanLine(y)[x]];
+    const int background = int(std::max_element(std::begin(histogram), std::end(histogram)) - histogram);
+    double sum = 0;
+    for (int y = 0; y < grey.height(); ++y)
+        for (int x = 0; x < grey.width(); ++x)
+            sum += std::abs(grey.constScanLine(y)[x] - background);
+    return sum / (grey.width() * grey.height());
+}
+
+} // namespace
+
+// A disabled picture button is drawn much fainter than an enabled one, so the two states can
+// be told apart at a glance.
+void MainFormTest::disabledButtonsLookDisabled() {
+    auto form = MakeForm();
+    for (QToolButton *button : {form->btnFileToSrc, form->btnSrcDelete, form->btnMoveUp, form->btnMoveDown,
+                                form->btnSaveM3u, form->btnToWav}) {
+        button->setEnabled(true);
+        const double enabled = Contrast(button->grab().toImage());
+        button->setEnabled(false);
+        const double disabled = Contrast(button->grab().toImage());
+        qInfo("%s: contrast %.2f enabled, %.2f disabled", qPrintable(button->objectName()), enabled,
+              disabled);
+        QVERIFY2(disabled < enabled * 0.5, qPrintable(button->objectName()));
+    }
 }
 
 void MainFormTest::aboutReturnsToFirstPage() {
