@@ -5,6 +5,7 @@
 # not show those. Each run has its own server: the server picks a free display itself
 # (-displayfd), so parallel runs never collide, and both programs are ended when the command ends,
 # however it ends. Exits with 77 (skipped) when Xvfb, xauth or openbox is missing.
+# KESTREL_X_SCREEN sets another screen (default 1280x800x24), for a look at a small one.
 set -uo pipefail
 
 for tool in Xvfb xauth openbox; do
@@ -19,7 +20,7 @@ server_pid=
 wm_pid=
 command_pid=
 cleanup() {
-    [ -n "$command_pid" ] && kill "$command_pid" 2>/dev/null
+    [ -n "$command_pid" ] && kill -- -"$command_pid" 2>/dev/null
     [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null && wait "$wm_pid" 2>/dev/null
     [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
     rm -rf "$work"
@@ -50,7 +51,7 @@ wait_for() {
     exit 1
 }
 
-Xvfb -displayfd 3 -screen 0 1280x800x24 -auth "$server_auth" -nolisten tcp -noreset \
+Xvfb -displayfd 3 -screen 0 "${KESTREL_X_SCREEN:-1280x800x24}" -auth "$server_auth" -nolisten tcp -noreset \
     3>"$work/display" >"$work/xvfb.log" 2>&1 &
 server_pid=$!
 wait_for '[ -s "$work/display" ]' "$server_pid" Xvfb "$work/xvfb.log"
@@ -64,8 +65,9 @@ wm_pid=$!
 wait_for '[ -e "$work/wm-ready" ]' "$wm_pid" openbox "$work/openbox.log"
 
 export QT_QPA_PLATFORM=xcb
-# In the background, so that a signal to this script ends the command at once as well.
-"$@" &
+# In the background and in a process group of its own, so that a signal to this script ends the
+# command and everything it started at once as well.
+setsid "$@" &
 command_pid=$!
 wait "$command_pid"
 status=$?
