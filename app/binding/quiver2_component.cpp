@@ -170,8 +170,8 @@ void TQuiver2::LoadEngine() {
         // The user has to find the file: say which one, where it was looked for and why it failed
         // (absent, or present but unusable: another architecture, a missing dependency).
         const char *reason = dlerror();
-        const QStringList folders =
-            dllPath_.isEmpty() ? SystemLibraryFolders() : QStringList{QFileInfo(path).absolutePath() + u'/'};
+        const QStringList folders = dllPath_.isEmpty() ? earlierFolders_ + SystemLibraryFolders()
+                                                       : QStringList{QFileInfo(path).absolutePath() + u'/'};
         throw TMPEGError(CantLoadLibraryMessage(QLatin1String(kEngineLibraryName), folders,
                                                 reason ? QString::fromLocal8Bit(reason) : QString()),
                          0);

@@ -126,6 +126,10 @@ public:
     // The folder of the library; empty leaves the search to the system's loader.
     const QString &DLLPath() const { return dllPath_; }
     void SetDLLPath(const QString &path) { dllPath_ = path; }
+    // Folders the owner looked in before leaving the search to the system (an empty DLLPath);
+    // a library that cannot be loaded names them first among the folders searched.
+    const QStringList &EarlierSearchFolders() const { return earlierFolders_; }
+    void SetEarlierSearchFolders(const QStringList &folders) { earlierFolders_ = folders; }
     int StartPos() const { return startPos_; }
     void SetStartPos(int pos) { startPos_ = pos; }
     // When above 0, the timer stops playback at this position (ms).
@@ -185,6 +189,7 @@ private:
     QString inputFilename_;
     QString outputFilename_;
     QString dllPath_;
+    QStringList earlierFolders_;
     TOutmode outputMode_ = OP_WaveMapper;
     TInputMode inputMode_ = IP_MPEG;
     int startPos_ = 0;

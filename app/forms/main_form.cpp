@@ -169,19 +169,17 @@ TMainForm::TMainForm(const TMainFormOptions &options) {
     // still runs, so that the settings are read (and written back unchanged at exit).
     Engine = new TQuiver2(this);
     Engine->SetDLLPath(EngineFolder(options));
+    // Without a folder of its own the library is left to the system's search, after it was found
+    // in neither of the program's two places.
+    if (Engine->DLLPath().isEmpty()) {
+        const QString program = QCoreApplication::applicationDirPath();
+        Engine->SetEarlierSearchFolders(
+            {program + u'/', QDir::cleanPath(QDir(program).filePath(RelativeLibraryFolder())) + u'/'});
+    }
     try {
         Engine->LoadEngine();
-    } catch (const TMPEGError &error) {
-        QString message = error.Message();
-        // Without a folder of its own the library was left to the system's search, after it was
-        // found in neither of the program's two places.
-        if (Engine->DLLPath().isEmpty() && message.startsWith(QLatin1String(kCantLoadLibraryFile)))
-            message += QStringLiteral("\n程式所在及安裝的資料夾: ") + QCoreApplication::applicationDirPath() +
-                       QStringLiteral("/, ") +
-                       QDir::cleanPath(
-                           QDir(QCoreApplication::applicationDirPath()).filePath(RelativeLibraryFolder())) +
-                       u'/';
-        TApplication::ShowException(message);
+    } catch (const std::exception &error) {
+        TApplication::ShowException(error);
     }
     Engine->SetAutoPlay(false);
     // The song runner owns the queue and takes the engine's two events.

@@ -114,6 +114,7 @@ private slots:
         const QByteArray previous = qgetenv("LD_LIBRARY_PATH");
         qputenv("LD_LIBRARY_PATH", "/nowhere/one::/nowhere/two");
         TQuiver2 engine;
+        engine.SetEarlierSearchFolders({"/opt/kestrel/bin/"});
         QString message;
         try {
             engine.LoadEngine();
@@ -123,7 +124,7 @@ private slots:
         qputenv("LD_LIBRARY_PATH", previous);
         if (engine.EngineLoaded()) QSKIP("an engine library is installed where the system looks");
         QVERIFY2(message.startsWith("Can't load dll file!\n\n程式庫檔案: libquiver2.so\n搜尋過的資料夾:\n"
-                                    "    /nowhere/one\n    /nowhere/two\n"),
+                                    "    /opt/kestrel/bin/\n    /nowhere/one\n    /nowhere/two\n"),
                  qPrintable(message));
         QVERIFY2(message.contains("\n    /usr/lib\n"), qPrintable(message));
     }
