@@ -121,7 +121,7 @@ std::unique_ptr<TMainForm> MainFormTest::MakeForm(const QString &engineFolder) {
     auto form = std::make_unique<TMainForm>(
         TMainFormOptions{engineFolder.isEmpty() ? test::EngineFolder() : engineFolder});
     form->show();
-    // The first activation turns to the first page; let it happen before a test turns pages.
+    // Active, as a window the user works in: focus changes and window-wide keys need it.
     QApplication::setActiveWindow(form.get());
     (void)QTest::qWaitForWindowActive(form.get(), 1000);
     if (engineFolder.isEmpty())

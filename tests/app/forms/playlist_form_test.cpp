@@ -82,7 +82,7 @@ void PlaylistFormTest::cleanup() {
 std::unique_ptr<TMainForm> PlaylistFormTest::MakeForm() {
     auto form = std::make_unique<TMainForm>(TMainFormOptions{test::EngineFolder()});
     form->show();
-    // The first activation turns to the first page; let it happen before a test turns pages.
+    // Active, as a window the user works in: focus changes and window-wide keys need it.
     QApplication::setActiveWindow(form.get());
     (void)QTest::qWaitForWindowActive(form.get(), 1000);
     boxes_->Shown.clear(); // playlists need no engine: a missing one is not these tests' concern
