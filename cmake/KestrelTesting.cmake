@@ -10,6 +10,7 @@ set(KESTREL_TEST_ENVIRONMENT
     "KESTREL_ISO_TABLES_DIR=${KESTREL_ISO_TABLES_DIR}"
     "KESTREL_BIN_DIR=${CMAKE_BINARY_DIR}/bin"
     "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1"
+    "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/../tests/support/lsan.supp:print_suppressions=0"
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
     "TSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/../tests/support/tsan.supp")
 
