@@ -10,6 +10,7 @@ set(KESTREL_TEST_ENVIRONMENT
     "KESTREL_ISO_TABLES_DIR=${KESTREL_ISO_TABLES_DIR}"
     "KESTREL_BIN_DIR=${CMAKE_BINARY_DIR}/bin"
     "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1"
+    "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/../tests/support/lsan.supp:print_suppressions=0"
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
     "TSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/../tests/support/tsan.supp")
 
@@ -50,4 +51,25 @@ function(kestrel_test)
     if(T_LABELS)
         set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}")
     endif()
+endfunction()
+
+# kestrel_x_test(NAME <name> COMMAND <cmd>... [LABELS ...]): a command test run on a private X
+# server under a window manager (Xvfb and openbox, started and ended for the run by
+# tests/support/run-on-x-server.sh), for behaviour that depends on window activation and focus,
+# which the offscreen platform does not show. Labelled "x11"; skipped where the tools are missing.
+set(KESTREL_X_SERVER_RUNNER ${CMAKE_CURRENT_LIST_DIR}/../tests/support/run-on-x-server.sh)
+function(kestrel_x_test)
+    cmake_parse_arguments(T "" "NAME;TIMEOUT" "COMMAND;LABELS" ${ARGN})
+    # A target named first runs as its built file (add_test resolves target names only in front).
+    list(GET T_COMMAND 0 program)
+    if(TARGET ${program})
+        list(REMOVE_AT T_COMMAND 0)
+        list(PREPEND T_COMMAND $<TARGET_FILE:${program}>)
+    endif()
+    set(timeout)
+    if(T_TIMEOUT)
+        set(timeout TIMEOUT ${T_TIMEOUT})
+    endif()
+    kestrel_test(NAME ${T_NAME} COMMAND ${KESTREL_X_SERVER_RUNNER} ${T_COMMAND} ${timeout}
+        LABELS x11 ${T_LABELS})
 endfunction()

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: a Release build, then the whole suite again
 # under AddressSanitizer and UndefinedBehaviorSanitizer, then every fuzz target for a
-# bounded time, then the concurrency tests under ThreadSanitizer.
+# bounded time, then the concurrency tests under ThreadSanitizer. Tests labelled "x11" run on an
+# X server with a window manager of their own (tests/support/run-on-x-server.sh), so no display is
+# needed here; the offscreen runs of the same tests stay.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-packages.sh test

@@ -1,6 +1,9 @@
 #include "binding/quiver2_component.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <iterator>
@@ -31,11 +34,50 @@ constexpr std::int32_t kPriorities[] = {
     Q2_PRIORITY_ABOVE_NORMAL, Q2_PRIORITY_HIGHEST, Q2_PRIORITY_TIME_CRITICAL,
 };
 
+// Adds the folders named by one loader configuration file, following its "include" lines.
+void ReadLoaderConfiguration(const QString &fileName, QStringList &folders, int depth = 0) {
+    QFile file(fileName);
+    if (depth > 8 || !file.open(QIODevice::ReadOnly)) return;
+    const QString here = QFileInfo(fileName).absolutePath();
+    while (!file.atEnd()) {
+        QString line = QString::fromLocal8Bit(file.readLine());
+        line = line.left(line.indexOf(u'#')).trimmed();
+        if (line.startsWith(QLatin1String("include")) && line.size() > 7 && line[7].isSpace()) {
+            const QFileInfo pattern(QDir(here), line.mid(8).trimmed());
+            const QDir folder = pattern.absoluteDir();
+            for (const QString &name : folder.entryList({pattern.fileName()}, QDir::Files, QDir::Name))
+                ReadLoaderConfiguration(folder.filePath(name), folders, depth + 1);
+            continue;
+        }
+        for (const QString &folder :
+             line.split(QRegularExpression(QStringLiteral("[\\s:,]+")), Qt::SkipEmptyParts))
+            folders << folder;
+    }
+}
+
 [[noreturn]] void RaiseNotLoaded() {
     throw TMPEGError(QString::fromLatin1(kMPEGErrorMessages[0]), 0);
 }
 
 } // namespace
+
+QString CantLoadLibraryMessage(const QString &fileName, const QStringList &folders, const QString &reason) {
+    QString text = QString::fromLatin1(kCantLoadLibraryFile) + QStringLiteral("\n\n程式庫檔案: ") + fileName +
+                   QStringLiteral("\n搜尋過的資料夾:");
+    for (const QString &folder : folders)
+        text += QStringLiteral("\n    ") + folder;
+    if (!reason.isEmpty()) text += QStringLiteral("\n系統訊息: ") + reason;
+    return text;
+}
+
+QStringList SystemLibraryFolders() {
+    QStringList folders = qEnvironmentVariable("LD_LIBRARY_PATH")
+                              .split(QRegularExpression(QStringLiteral("[:;]")), Qt::SkipEmptyParts);
+    ReadLoaderConfiguration(QStringLiteral("/etc/ld.so.conf"), folders);
+    folders << QStringLiteral("/lib") << QStringLiteral("/usr/lib");
+    folders.removeDuplicates();
+    return folders;
+}
 
 QString MPEGErrorMessage(int code) {
     if (code >= 1 && code <= 6) return QString::fromLatin1(kMPEGErrorMessages[code + 1]);
@@ -124,7 +166,16 @@ void TQuiver2::LoadEngine() {
 
     // Without a folder the system's loader searches, as for any library named without a path.
     void *library = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
-    if (!library) throw TMPEGError(QString::fromLatin1(kCantLoadLibraryFile), 0);
+    if (!library) {
+        // The user has to find the file: say which one, where it was looked for and why it failed
+        // (absent, or present but unusable: another architecture, a missing dependency).
+        const char *reason = dlerror();
+        const QStringList folders = dllPath_.isEmpty() ? earlierFolders_ + SystemLibraryFolders()
+                                                       : QStringList{QFileInfo(path).absolutePath() + u'/'};
+        throw TMPEGError(CantLoadLibraryMessage(QLatin1String(kEngineLibraryName), folders,
+                                                reason ? QString::fromLocal8Bit(reason) : QString()),
+                         0);
+    }
 
     Quiver2EntryPoints bound;
     bool complete = true;

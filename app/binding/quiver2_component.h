@@ -12,6 +12,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
 
@@ -45,6 +46,12 @@ inline constexpr char kEngineLibraryName[] = "libquiver2.so";
 extern const char *const kMPEGErrorMessages[8];
 // "Can't load dll file!": the library file itself cannot be loaded.
 extern const char *const kCantLoadLibraryFile;
+// The message of a library file that cannot be loaded: kCantLoadLibraryFile, then the file's
+// name, the folders it was looked for in, and the system loader's reason when there is one.
+QString CantLoadLibraryMessage(const QString &fileName, const QStringList &folders, const QString &reason);
+// The folders the system's loader searches for a library named without a folder: those of
+// LD_LIBRARY_PATH, those of /etc/ld.so.conf (with its included files), then /lib and /usr/lib.
+QStringList SystemLibraryFolders();
 // The message for an engine code (1..6), or "Unknown Error!" for 0 and others.
 QString MPEGErrorMessage(int code);
 
@@ -122,6 +129,10 @@ public:
     // The folder of the library; empty leaves the search to the system's loader.
     const QString &DLLPath() const { return dllPath_; }
     void SetDLLPath(const QString &path) { dllPath_ = path; }
+    // Folders the owner looked in before leaving the search to the system (an empty DLLPath);
+    // a library that cannot be loaded names them first among the folders searched.
+    const QStringList &EarlierSearchFolders() const { return earlierFolders_; }
+    void SetEarlierSearchFolders(const QStringList &folders) { earlierFolders_ = folders; }
     int StartPos() const { return startPos_; }
     void SetStartPos(int pos) { startPos_ = pos; }
     // When above 0, the timer stops playback at this position (ms).
@@ -185,6 +196,7 @@ private:
     QString inputFilename_;
     QString outputFilename_;
     QString dllPath_;
+    QStringList earlierFolders_;
     TOutmode outputMode_ = OP_WaveMapper;
     TInputMode inputMode_ = IP_MPEG;
     int startPos_ = 0;

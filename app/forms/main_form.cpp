@@ -55,6 +55,30 @@ void SetHint(QWidget *widget, const QString &hint) {
     widget->setProperty(kHintProperty, hint);
 }
 
+// The icon with a disabled picture that is clearly fainter than the style's own: the themes'
+// generated disabled pictures of the coloured arrows and of the trash can differ from the
+// enabled ones by little more than a shade of grey.
+QIcon WithFaintDisabledLook(const QIcon &icon) {
+    QIcon result;
+    for (const int side : {16, 22, 24, 32, 48}) {
+        const QPixmap normal = icon.pixmap(QSize(side, side));
+        if (normal.isNull()) continue;
+        QImage faint = normal.toImage().convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < faint.height(); ++y) {
+            auto *line = reinterpret_cast<QRgb *>(faint.scanLine(y));
+            for (int x = 0; x < faint.width(); ++x) {
+                // A light grey at a third of the opacity: still recognisable, plainly inactive.
+                const int grey = 170 + qGray(line[x]) * 70 / 255;
+                line[x] = qRgba(grey, grey, grey, qAlpha(line[x]) / 3);
+            }
+        }
+        result.addPixmap(normal, QIcon::Normal);
+        result.addPixmap(icon.pixmap(QSize(side, side), QIcon::Active), QIcon::Active);
+        result.addPixmap(QPixmap::fromImage(faint), QIcon::Disabled);
+    }
+    return result;
+}
+
 QToolButton *SpeedButton(QWidget *parent, const QString &name, const QString &caption, const QString &hint,
                          const QIcon &icon = QIcon()) {
     auto *button = new QToolButton(parent);
@@ -62,7 +86,7 @@ QToolButton *SpeedButton(QWidget *parent, const QString &name, const QString &ca
     button->setText(caption);
     button->setAutoRaise(true);
     if (!icon.isNull()) {
-        button->setIcon(icon);
+        button->setIcon(WithFaintDisabledLook(icon));
         button->setToolButtonStyle(caption.isEmpty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
     }
     SetHint(button, hint);
@@ -145,6 +169,13 @@ TMainForm::TMainForm(const TMainFormOptions &options) {
     // still runs, so that the settings are read (and written back unchanged at exit).
     Engine = new TQuiver2(this);
     Engine->SetDLLPath(EngineFolder(options));
+    // Without a folder of its own the library is left to the system's search, after it was found
+    // in neither of the program's two places.
+    if (Engine->DLLPath().isEmpty()) {
+        const QString program = QCoreApplication::applicationDirPath();
+        Engine->SetEarlierSearchFolders(
+            {program + u'/', QDir::cleanPath(QDir(program).filePath(RelativeLibraryFolder())) + u'/'});
+    }
     try {
         Engine->LoadEngine();
     } catch (const std::exception &error) {
@@ -216,7 +247,7 @@ void TMainForm::BuildToolBar() {
         auto *button = new QToolButton(pnlToolBar);
         button->setObjectName(name);
         button->setText(caption);
-        button->setIcon(picture);
+        button->setIcon(WithFaintDisabledLook(picture));
         button->setIconSize(QSize(24, 24));
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         button->setAutoRaise(true);
@@ -542,7 +573,9 @@ void TMainForm::BuildMenus() {
     btnToWav->setMenu(PopMnuToWav);
     btnToWav->setPopupMode(QToolButton::InstantPopup);
 
-    // The pop-up menu never opens; its items act through their keys inside the central panel.
+    // The pop-up menu never opens; its items act through their keys, anywhere in the window and
+    // wherever the focus is (at start and after a tool-bar command it is outside the central
+    // panel, often on no control at all).
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     popMpPlay = item(PopupMenu1, QStringLiteral("popMpPlay"), QStringLiteral("播放"),
@@ -555,7 +588,7 @@ void TMainForm::BuildMenus() {
     popExit = item(PopupMenu1, QStringLiteral("popExit"), QStringLiteral("離開"),
                    QKeySequence(Qt::CTRL | Qt::Key_Q), QString());
     for (QAction *action : {popMpPlay, popMpStop, popMpNext, popExit}) {
-        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        action->setShortcutContext(Qt::WindowShortcut);
         pnlMain->addAction(action);
     }
     pnlMain->setContextMenuPolicy(Qt::NoContextMenu);
@@ -614,12 +647,22 @@ void TMainForm::DisplayHint(const QString &longHint) {
     pnlMsg->setText(longHint.isEmpty() ? QString::fromUtf8(kIdleStatus) : longHint);
 }
 
+void TMainForm::ShowStatusSummary(const QString &text) {
+    pnlMsg->setText(text);
+    holdStatus_ = true;
+}
+
 bool TMainForm::eventFilter(QObject *watched, QEvent *event) {
     auto *widget = qobject_cast<QWidget *>(watched);
-    if (widget && widget->window() == this) {
-        if (event->type() == QEvent::Enter)
+    if (!widget || widget->window() != this) return QMainWindow::eventFilter(watched, event);
+    const QEvent::Type type = event->type();
+    if (type == QEvent::MouseButtonPress || type == QEvent::KeyPress || type == QEvent::ShortcutOverride)
+        holdStatus_ = false;
+    // While a summary is held, the mouse passing over controls leaves it alone.
+    if (!holdStatus_) {
+        if (type == QEvent::Enter)
             DisplayHint(HintOf(widget));
-        else if (event->type() == QEvent::Leave && widget != this)
+        else if (type == QEvent::Leave && widget != this)
             DisplayHint(HintOf(widget->parentWidget())); // back over the container, unless a sibling follows
     }
     return QMainWindow::eventFilter(watched, event);
@@ -629,14 +672,14 @@ void TMainForm::showEvent(QShowEvent *event) {
     QMainWindow::showEvent(event);
     if (shownOnce_) return;
     shownOnce_ = true;
+    // The window opens on its first page. Later it turns back only when one of its own windows
+    // closes (About, tag editor, playlist options), never on a mere activation: that also
+    // follows every message box, the folder chooser, a file dialog and a return from another
+    // program, and would throw away what the user just chose or typed on the settings page.
+    FormActivate();
     // The columns start at their design widths; the song list takes the rest.
     Splitter2->setSizes({317, std::max(100, Splitter2->width() - 317 - Splitter2->handleWidth())});
     Splitter1->setSizes({160, std::max(60, 317 - 160 - Splitter1->handleWidth())});
-}
-
-bool TMainForm::event(QEvent *event) {
-    if (event->type() == QEvent::WindowActivate) FormActivate();
-    return QMainWindow::event(event);
 }
 
 void TMainForm::FormActivate() {
@@ -916,11 +959,17 @@ void TMainForm::LoadM3uFile(const QString &fileName) {
         TApplication::ShowException(QStringLiteral("%1: %2").arg(fileName, result.error));
         return;
     }
-    AppendSongs(result.songs);
+    // The list shows each song once by the name a user reads: "/music/a/../b.mp3" as "/music/b.mp3".
+    QStringList songs;
+    for (const QString &song : result.songs)
+        songs << NormalisedPath(song);
+    AppendSongs(songs);
     QString status = QStringLiteral(" 自歌曲清單加入 %1 首歌曲.").arg(result.songs.size());
     if (result.skipped > 0)
         status += QStringLiteral(" 有 %1 行沒有指出存在的 MP3 檔, 已略過.").arg(result.skipped);
-    pnlMsg->setText(status);
+    // When the file dialog closes, the mouse is over some control whose hint would replace the
+    // summary at once; it stays until the user clicks or types.
+    ShowStatusSummary(status);
 }
 
 void TMainForm::btnSaveM3uClick() {
@@ -1008,11 +1057,12 @@ void TMainForm::PathDialogSelect(const QString &path) {
 
 void TMainForm::btnOpOkClick() {
     TKestrelSettings &settings = KestrelSettings();
-    const QString typed = edWavDir->text();
+    const QString typed = ExpandHomeFolder(edWavDir->text());
     if (!typed.isEmpty() && !FolderExists(typed)) {
         Beep();
         Beep();
-        ShowMessageBox(this, QStringLiteral("路徑: ") + typed + QStringLiteral(" 不存在, 請重新設定！"));
+        ShowMessageBox(this,
+                       QStringLiteral("路徑: ") + edWavDir->text() + QStringLiteral(" 不存在, 請重新設定！"));
         edWavDir->setFocus();
         return;
     }

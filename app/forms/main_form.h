@@ -95,7 +95,8 @@ public:
     // The line format of saved playlists (0..3), kept until the program ends.
     int M3uLineFormat = 3;
 
-    // Handlers, named after the controls they serve.
+    // Handlers, named after the controls they serve. FormActivate runs at start and when one of
+    // the window's own secondary windows closes.
     void FormActivate();
     void DisplayHint(const QString &longHint);
     void DL1Change();
@@ -140,6 +141,9 @@ public:
     void btnOpCancelClick();
     void PathDialogSelect(const QString &path);
 
+    // Shows a text in the status line that the hints of the controls under the mouse leave alone
+    // until the user clicks or presses a key in the window.
+    void ShowStatusSummary(const QString &text);
     // Appends songs to the song list and enables what a filled list enables (adding files and
     // opening a playlist end with it).
     void AppendSongs(const QStringList &songs);
@@ -157,7 +161,6 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
-    bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
@@ -175,5 +178,6 @@ private:
 
     kestrel::ControlStates controls_;
     bool shownOnce_ = false;
+    bool holdStatus_ = false;     // the status line holds a summary (ShowStatusSummary)
     bool selectingSongs_ = false; // a command changes the song list's selection itself
 };

@@ -29,6 +29,20 @@ bool IsUnder(const QString &path, const QString &root) {
 
 } // namespace
 
+QString ExpandHomeFolder(const QString &typed) {
+    if (typed == QLatin1String("~")) return QDir::homePath();
+    if (typed.startsWith(QLatin1String("~/"))) return JoinPath(QDir::homePath(), typed.mid(2));
+    return typed;
+}
+
+QString NormalisedPath(const QString &path) {
+    const QString clean = QDir::cleanPath(path);
+    if (clean == path) return path;
+    const QString target = QFileInfo(path).canonicalFilePath();
+    if (target.isEmpty() || QFileInfo(clean).canonicalFilePath() == target) return clean;
+    return target;
+}
+
 TPathDialog::TPathDialog(QObject *owner) : QObject(owner) {}
 
 TPathDialog::~TPathDialog() = default;

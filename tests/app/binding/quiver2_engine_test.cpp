@@ -187,11 +187,25 @@ private slots:
         // The input mode is fixed once a stream is open.
         EXPECT_MPEG_ERROR(engine.SetInputMode(IP_Wav), "Global engine failure!", 3);
         QCOMPARE(engine.InputMode(), IP_Wav);
+        // The windows' priority indexes 0..6 reach the engine as its seven thread priorities,
+        // from idle to time-critical; a larger index calls nothing and leaves the last one.
+        const std::int32_t priorities[] = {-15, -2, -1, 0, 1, 2, 15};
+        for (int index = 0; index < 7; ++index) {
+            engine.SetPlayPriority(index);
+            QCOMPARE(engine.EntryPoints().MPEG_GetPlayPriority(), priorities[index]);
+        }
+        engine.SetPlayPriority(3);
+        engine.SetPlayPriority(7);
+        QCOMPARE(engine.EntryPoints().MPEG_GetPlayPriority(), 0);
+        QCOMPARE(engine.LastErrorCode(), 0);
+        // Stop with nothing playing is not passed on: the stream stays open and nothing is raised.
+        engine.Stop();
+        QCOMPARE(engine.GetPlayState(), 2);
         engine.Close();
         engine.SetInputMode(IP_MPEG);
-        engine.SetPlayPriority(3);
-        engine.SetPlayPriority(7); // out of range: nothing is called
         engine.Stop();
+        QCOMPARE(engine.GetPlayState(), 1);
+        QVERIFY(App().Errors.isEmpty());
         engine.UnloadEngine();
     }
 

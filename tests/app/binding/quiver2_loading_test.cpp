@@ -96,8 +96,37 @@ private slots:
         QTemporaryDir empty;
         TQuiver2 engine;
         engine.SetDLLPath(empty.path());
-        EXPECT_MPEG_ERROR(engine.LoadEngine(), "Can't load dll file!", 0);
+        // The message names the file, the folder it was looked for in and the loader's reason.
+        const QString expected = QStringLiteral("Can't load dll file!\n\n程式庫檔案: libquiver2.so\n"
+                                                "搜尋過的資料夾:\n    %1/\n系統訊息: %1/libquiver2.so: ")
+                                     .arg(empty.path());
+        try {
+            engine.LoadEngine();
+            QFAIL("no error from LoadEngine");
+        } catch (const TMPEGError &error) {
+            QVERIFY2(error.Message().startsWith(expected), qPrintable(error.Message()));
+            QCOMPARE(int(error.Code()), 0);
+        }
         QVERIFY(!engine.EngineLoaded());
+    }
+
+    void missingLibraryWithoutAFolderNamesTheSystemsFolders() {
+        const QByteArray previous = qgetenv("LD_LIBRARY_PATH");
+        qputenv("LD_LIBRARY_PATH", "/nowhere/one::/nowhere/two");
+        TQuiver2 engine;
+        engine.SetEarlierSearchFolders({"/opt/kestrel/bin/"});
+        QString message;
+        try {
+            engine.LoadEngine();
+        } catch (const TMPEGError &error) {
+            message = error.Message();
+        }
+        qputenv("LD_LIBRARY_PATH", previous);
+        if (engine.EngineLoaded()) QSKIP("an engine library is installed where the system looks");
+        QVERIFY2(message.startsWith("Can't load dll file!\n\n程式庫檔案: libquiver2.so\n搜尋過的資料夾:\n"
+                                    "    /opt/kestrel/bin/\n    /nowhere/one\n    /nowhere/two\n"),
+                 qPrintable(message));
+        QVERIFY2(message.contains("\n    /usr/lib\n"), qPrintable(message));
     }
 
     void libraryWithoutAnEntryPointIsRefusedAndReleased() {

@@ -45,6 +45,12 @@ int main(int argc, char **argv) {
     QTest::qWait(500);
     form.grab().save(out + "/main-songs.png");
 
+    // Nothing selected: the arrows and the trash can are disabled next to the enabled ones.
+    form.btnSrcNoSelectClick();
+    form.btnFileNoSelectClick();
+    QTest::qWait(200);
+    form.grab().save(out + "/main-songs-none-selected.png");
+
     form.pnlStatus->setText(QStringLiteral("正在處理 04 月亮代表我的心.mp3"));
     form.pnlStatus->show();
     form.pnlPbar->show();

@@ -24,6 +24,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -31,6 +32,9 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
+#include <cstdlib>
+#include <iterator>
 #include <memory>
 
 using namespace kestrel;
@@ -50,10 +54,13 @@ private slots:
     void shuffleNeedsThreeSongs();
     void selectDeleteAndMove();
     void statusLineHints();
+    void disabledButtonsLookDisabled();
     void aboutReturnsToFirstPage();
     void tagEditorOpensForTheFocusedSong();
     void settingsPageOkAndCancel();
     void settingsPageNamingRule();
+    void settingsPageHomeFolder_data();
+    void settingsPageHomeFolder();
     void folderChooserRefusesUnwritableFolders();
     void convertWithoutWavFolderAsksForOne();
     void convertAllWithoutPrefix();
@@ -117,7 +124,7 @@ std::unique_ptr<TMainForm> MainFormTest::MakeForm(const QString &engineFolder) {
     auto form = std::make_unique<TMainForm>(
         TMainFormOptions{engineFolder.isEmpty() ? test::EngineFolder() : engineFolder});
     form->show();
-    // The first activation turns to the first page; let it happen before a test turns pages.
+    // Active, as a window the user works in: focus changes and window-wide keys need it.
     QApplication::setActiveWindow(form.get());
     (void)QTest::qWaitForWindowActive(form.get(), 1000);
     if (engineFolder.isEmpty())
@@ -211,7 +218,11 @@ void MainFormTest::failedEngineLoadKeepsSettings() {
         auto form = MakeForm(noEngine.path() + "/");
         QVERIFY(!form->Engine->EngineLoaded());
         QCOMPARE(boxes_->Shown.size(), 1);
-        QCOMPARE(boxes_->Shown[0].text, QStringLiteral("Can't load dll file!"));
+        QVERIFY2(boxes_->Shown[0].text.startsWith(
+                     QStringLiteral("Can't load dll file!\n\n程式庫檔案: libquiver2.so\n"
+                                    "搜尋過的資料夾:\n    ") +
+                     noEngine.path() + "/\n"),
+                 qPrintable(boxes_->Shown[0].text));
         QCOMPARE(boxes_->Shown[0].icon, MsgIcon::Error);
         // The rest of the start-up ran all the same.
         QCOMPARE(KestrelSettings().WAVTargetPath, Path("wav") + "/");
@@ -378,6 +389,42 @@ void MainFormTest::statusLineHints() {
     QTRY_COMPARE(form->pnlMsg->text(), QStringLiteral(" 歌曲清單 - 請選取欲處理的歌曲檔案."));
 }
 
+namespace {
+
+// How far a picture stands out from its background: the mean distance of each pixel's grey
+// level from the most common one, over the whole button.
+double Contrast(const QImage &picture) {
+    const QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
+    int histogram[256] = {};
+    for (int y = 0; y < grey.height(); ++y)
+        for (int x = 0; x < grey.width(); ++x)
+            ++histogram[grey.constScanLine(y)[x]];
+    const int background = int(std::max_element(std::begin(histogram), std::end(histogram)) - histogram);
+    double sum = 0;
+    for (int y = 0; y < grey.height(); ++y)
+        for (int x = 0; x < grey.width(); ++x)
+            sum += std::abs(grey.constScanLine(y)[x] - background);
+    return sum / (grey.width() * grey.height());
+}
+
+} // namespace
+
+// A disabled picture button is drawn much fainter than an enabled one, so the two states can
+// be told apart at a glance.
+void MainFormTest::disabledButtonsLookDisabled() {
+    auto form = MakeForm();
+    for (QToolButton *button : {form->btnFileToSrc, form->btnSrcDelete, form->btnMoveUp, form->btnMoveDown,
+                                form->btnSaveM3u, form->btnToWav}) {
+        button->setEnabled(true);
+        const double enabled = Contrast(button->grab().toImage());
+        button->setEnabled(false);
+        const double disabled = Contrast(button->grab().toImage());
+        qInfo("%s: contrast %.2f enabled, %.2f disabled", qPrintable(button->objectName()), enabled,
+              disabled);
+        QVERIFY2(disabled < enabled * 0.5, qPrintable(button->objectName()));
+    }
+}
+
 void MainFormTest::aboutReturnsToFirstPage() {
     auto form = MakeForm();
     form->pc1->setCurrentIndex(1);
@@ -486,6 +533,46 @@ void MainFormTest::settingsPageNamingRule() {
     QVERIFY(!form->edDefFileName->isEnabled());
     form->btnOpOkClick();
     QVERIFY(KestrelSettings().DefWavFileName.isEmpty());
+}
+
+void MainFormTest::settingsPageHomeFolder_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored"); // below the home folder; empty: refused
+    QTest::newRow("home itself") << "~"
+                                 << "";
+    QTest::newRow("home with slash") << "~/"
+                                     << "";
+    QTest::newRow("below home") << "~/Music"
+                                << "Music/";
+    QTest::newRow("deeper, with slash") << "~/Music/cd/"
+                                        << "Music/cd/";
+    QTest::newRow("missing below home") << "~/gone" << QString();
+    QTest::newRow("another user's home") << "~Music" << QString();
+}
+
+void MainFormTest::settingsPageHomeFolder() {
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    const QString home = Path("home");
+    QVERIFY(QDir().mkpath(home + "/Music/cd"));
+    const QByteArray previousHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(home));
+    const auto restore = qScopeGuard([&] { qputenv("HOME", previousHome); });
+    auto form = MakeForm();
+    form->pc1->setCurrentIndex(1);
+    form->edWavDir->setText(typed);
+    form->btnOpOkClick();
+    if (stored.isNull()) {
+        QCOMPARE(boxes_->Shown.size(), 1);
+        QCOMPARE(boxes_->Shown[0].text,
+                 QStringLiteral("路徑: ") + typed + QStringLiteral(" 不存在, 請重新設定！"));
+        QCOMPARE(form->edWavDir->text(), typed);
+        QVERIFY(KestrelSettings().WAVTargetPath.isEmpty());
+        return;
+    }
+    QVERIFY(boxes_->Shown.isEmpty());
+    QCOMPARE(KestrelSettings().WAVTargetPath, home + "/" + stored);
+    QCOMPARE(form->edWavDir->text(), home + "/" + stored);
 }
 
 void MainFormTest::folderChooserRefusesUnwritableFolders() {

@@ -34,6 +34,7 @@ private slots:
     void openAppendsAndCountsSkippedLines();
     void openCancelledOrMissing();
     void openLegacyCodePagePlaylist();
+    void openShowsNormalisedPaths();
     void saveEachFormat_data();
     void saveEachFormat();
     void saveAddsExtensionAndAsksBeforeReplacing();
@@ -81,7 +82,7 @@ void PlaylistFormTest::cleanup() {
 std::unique_ptr<TMainForm> PlaylistFormTest::MakeForm() {
     auto form = std::make_unique<TMainForm>(TMainFormOptions{test::EngineFolder()});
     form->show();
-    // The first activation turns to the first page; let it happen before a test turns pages.
+    // Active, as a window the user works in: focus changes and window-wide keys need it.
     QApplication::setActiveWindow(form.get());
     (void)QTest::qWaitForWindowActive(form.get(), 1000);
     boxes_->Shown.clear(); // playlists need no engine: a missing one is not these tests' concern
@@ -163,6 +164,21 @@ void PlaylistFormTest::openLegacyCodePagePlaylist() {
     auto form = MakeForm();
     form->LoadM3uFile(Path("CD/Album/big5.m3u"));
     QCOMPARE(form->SongList(), QStringList({Path("CD/Album/歌曲.mp3")}));
+}
+
+void PlaylistFormTest::openShowsNormalisedPaths() {
+    QVERIFY(QDir(dir_->path()).mkpath("elsewhere/deep"));
+    for (const char *name : {"CD/Album/a.mp3", "CD/Album/b.mp3", "elsewhere/c.mp3", "CD/c.mp3"})
+        QVERIFY(test::WriteFile(Path(name), "x"));
+    // "link/.." is the folder above the link's target, not the playlist's folder.
+    QVERIFY(QFile::link(Path("elsewhere/deep"), Path("CD/link")));
+    QVERIFY(test::WriteFile(Path("CD/list.m3u"), "Album/../Album/a.mp3\n./Album//b.mp3\nlink/../c.mp3\n" +
+                                                     Path("CD/Album/./a.mp3").toUtf8() + "\n"));
+    auto form = MakeForm();
+    form->LoadM3uFile(Path("CD/list.m3u"));
+    QCOMPARE(form->SongList(),
+             QStringList({Path("CD/Album/a.mp3"), Path("CD/Album/b.mp3"),
+                          QFileInfo(Path("elsewhere/c.mp3")).canonicalFilePath(), Path("CD/Album/a.mp3")}));
 }
 
 void PlaylistFormTest::saveEachFormat_data() {

@@ -1,8 +1,11 @@
+#include "mpeg_fixtures.h"
 #include "mpeginfo/frame_header.h"
 
 #include <QFile>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
+#include <QtEndian>
 #include <gtest/gtest.h>
 
 namespace kestrel {
@@ -114,12 +117,28 @@ TEST(FrameHeader, BitRateTableMatchesTheStandardsTables) {
     EXPECT_EQ(rows, 96);
 }
 
-TEST(FrameHeader, SampleRatesByVersion) {
-    const int32_t expected[3][4] = {
-        {44100, 48000, 32000, 0}, {22050, 24000, 16000, 0}, {11025, 12000, 8000, 0}};
-    for (int v = 1; v <= 3; ++v)
-        for (int i = 0; i < 4; ++i)
-            EXPECT_EQ(SampleRateHz(v, i), expected[v - 1][i]);
+// The sampling frequencies of the three versions, from the first frame of a stream that lame
+// made at each of them.
+TEST(FrameHeader, SampleRatesOfStreamsMadeByLame) {
+    QTemporaryDir dir;
+    struct {
+        int32_t rate;
+        uint8_t version;
+    } const cases[] = {{44100, 1}, {48000, 1}, {32000, 1}, {22050, 2}, {24000, 2},
+                       {16000, 2}, {11025, 3}, {12000, 3}, {8000, 3}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.rate);
+        const QString path = test::MakeLameFile(dir, QStringLiteral("%1.mp3").arg(c.rate),
+                                                {"--resample", QString::number(c.rate / 1000.0)});
+        if (path.isEmpty()) GTEST_SKIP() << "sox or lame is not installed";
+        const QByteArray bytes = test::ReadAll(path);
+        ASSERT_GE(bytes.size(), 4);
+        const StreamFacts facts =
+            DecodeFrameHeader(qFromBigEndian<uint32_t>(bytes.constData()), bytes.size());
+        EXPECT_EQ(facts.SampleRate, c.rate);
+        EXPECT_EQ(facts.Version, c.version);
+        EXPECT_EQ(facts.Layer, 3);
+    }
 }
 
 } // namespace

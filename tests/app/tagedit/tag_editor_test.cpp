@@ -1,4 +1,4 @@
-// The tag editor window on the offscreen platform: opening, loading, the questions, writing and
+// The tag editor window, offscreen and on a real X server with a window manager: opening, loading, the questions, writing and
 // removing real files, the code page of the tag texts and the hidden lower strip.
 //
 // With KESTREL_TAGEDIT_SCREENSHOT=<file.png> the window (lower strip shown) is also saved as a
@@ -60,7 +60,10 @@ private:
     TfrmID3Main &Open(const QString &file) {
         editor = std::make_unique<TfrmID3Main>(nullptr, file);
         editor->show();
-        QCoreApplication::processEvents();
+        // Focus changes (leaving a box loads or expands it) reach a window only once it is
+        // active; under a window manager that takes a moment after showing.
+        editor->activateWindow();
+        if (!QTest::qWaitForWindowActive(editor.get(), 5000)) qWarning("the tag editor did not become active");
         return *editor;
     }
     QString Setting(const char *key) {
