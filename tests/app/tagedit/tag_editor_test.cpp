@@ -1,5 +1,6 @@
-// The tag editor window, offscreen and on a real X server with a window manager: opening, loading, the questions, writing and
-// removing real files, the code page of the tag texts and the hidden lower strip.
+// The tag editor window, offscreen and on a real X server with a window manager: opening,
+// loading, the questions, writing and removing real files, the code page of the tag texts and
+// the hidden lower strip.
 //
 // With KESTREL_TAGEDIT_SCREENSHOT=<file.png> the window (lower strip shown) is also saved as a
 // picture, for a look at its captions on a real display server.
@@ -63,7 +64,8 @@ private:
         // Focus changes (leaving a box loads or expands it) reach a window only once it is
         // active; under a window manager that takes a moment after showing.
         editor->activateWindow();
-        if (!QTest::qWaitForWindowActive(editor.get(), 5000)) qWarning("the tag editor did not become active");
+        if (!QTest::qWaitForWindowActive(editor.get(), 5000))
+            qWarning("the tag editor did not become active");
         return *editor;
     }
     QString Setting(const char *key) {
