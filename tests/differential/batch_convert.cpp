@@ -31,10 +31,14 @@ int main(int argc, char **argv) {
     int failures = 0;
     for (int i = 2; i < argc; ++i) {
         const std::string wav = std::string(argv[1]) + "/" + WavName(argv[i]);
-        const q2wav::ConversionResult result = q2wav::ConvertFile(argv[i], wav, nullptr);
-        if (result.ok) {
-            std::printf("%s: %lld samples -> %s\n", argv[i], static_cast<long long>(result.samples),
-                        wav.c_str());
+        q2wav::ConversionRequest request;
+        request.input = argv[i];
+        request.wav = wav;
+        request.force = true;
+        const q2wav::ConversionResult result = q2wav::ConvertFile(request, nullptr);
+        if (result.outcome == q2wav::ConversionResult::Outcome::Converted && !result.outputs.empty()) {
+            std::printf("%s: %lld samples -> %s\n", argv[i],
+                        static_cast<long long>(result.outputs.front().wav.samples), wav.c_str());
         } else {
             ++failures;
             std::printf("%s: %s\n", argv[i], result.error.c_str());
