@@ -100,6 +100,10 @@ ConversionResult Abandon(const PartNames &names, ConversionResult::Outcome outco
     } else {
         names.RemoveMade(false);
         result.outputs = WholeOutputs(names);
+        // The engine ends a conversion whose rate keeps changing at its last numbered file.
+        if (result.outputs.size() == static_cast<size_t>(kMostParts))
+            result.error = "the sampling rate changes more often than " + std::to_string(kMostParts) +
+                           " files can hold: the rest is not converted; " + result.error;
     }
     return result;
 }
