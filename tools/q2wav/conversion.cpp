@@ -36,7 +36,6 @@ public:
     }
     const std::string &Name(size_t index) const { return names_[index]; }
     size_t Count() const { return names_.size(); }
-    bool ExistedBefore(size_t index) const { return before_[index].exists; }
     // Whether the name holds another file than before: the engine put one there.
     bool Changed(size_t index) const { return !(NameIdentityOf(names_[index]) == before_[index]); }
 
