@@ -77,7 +77,7 @@ median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]
 decode() { # <decoder> <file>
     local name=${2%.*}
     case $1 in
-    q2wav) run_once q2wav "$q2wav" -j 1 -o "$work" "$2" ;;
+    q2wav) run_once q2wav "$q2wav" --force -j 1 -o "$work" "$2" ;;
     mpg123) run_once mpg123 mpg123 -q -w "$name-mpg123.wav" "$2" ;;
     ffmpeg) run_once ffmpeg ffmpeg -nostdin -loglevel error -threads 1 -y -i "$2" "$name-ffmpeg.wav" ;;
     esac

@@ -134,4 +134,26 @@ TEST_F(Q2wavRateChange, ANumberedNameThatIsNotFreeStopsTheConversionBeforeItStar
     EXPECT_FALSE(ReadWav(folder.File("joined.wav")).valid);
 }
 
+TEST_F(Q2wavRateChange, AStreamThatKeepsChangingRateStopsAtSixteenFilesAndKeepsThemWhole) {
+    // Two frames at 44.1 kHz, two at 48 kHz, twenty times over: 40 parts.
+    const std::vector<uint8_t> at44 = SilentFrames(kLayer3JointStereo128k, 2),
+                               at48 = SilentFrames(kLayer3Stereo128k48k, 2);
+    std::vector<uint8_t> bytes;
+    for (int i = 0; i < 20; ++i) {
+        bytes.insert(bytes.end(), at44.begin(), at44.end());
+        bytes.insert(bytes.end(), at48.begin(), at48.end());
+    }
+    const std::string input = folder.File("flip.mp3");
+    WriteBytes(input, bytes);
+    const ToolRun run = RunQ2wav(folder, Quoted(input));
+    EXPECT_EQ(run.exitCode, 1);
+    const std::vector<std::string> made = WavFiles(folder.Path());
+    EXPECT_EQ(made.size(), 16u);
+    for (const std::string &name : made) {
+        const WavFile wav = ReadWav(folder.File(name));
+        EXPECT_TRUE(wav.valid && wav.fileSize == wav.riffSize + 8u && wav.Frames() == 2 * 1152) << name;
+    }
+    EXPECT_FALSE(ReadWav(folder.File("flip (17).wav")).valid);
+}
+
 } // namespace

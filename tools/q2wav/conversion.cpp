@@ -36,7 +36,6 @@ public:
     }
     const std::string &Name(size_t index) const { return names_[index]; }
     size_t Count() const { return names_.size(); }
-    bool ExistedBefore(size_t index) const { return before_[index].exists; }
     // Whether the name holds another file than before: the engine put one there.
     bool Changed(size_t index) const { return !(NameIdentityOf(names_[index]) == before_[index]); }
 
@@ -100,6 +99,10 @@ ConversionResult Abandon(const PartNames &names, ConversionResult::Outcome outco
     } else {
         names.RemoveMade(false);
         result.outputs = WholeOutputs(names);
+        // The engine ends a conversion whose rate keeps changing at its last numbered file.
+        if (result.outputs.size() == static_cast<size_t>(kMostParts))
+            result.error = "the sampling rate changes more often than " + std::to_string(kMostParts) +
+                           " files can hold: the rest is not converted; " + result.error;
     }
     return result;
 }

@@ -331,9 +331,14 @@ private:
         }
         ++failures_;
         std::string keptText;
-        for (const std::string &file : kept)
-            keptText += (keptText.empty() ? " (kept whole: " : "; ") + file;
-        if (!keptText.empty()) keptText += ")";
+        if (kept.size() > 2) {
+            keptText = " (kept whole: " + std::to_string(kept.size()) + " files, from " + kept.front() +
+                       " to " + kept.back() + ")";
+        } else {
+            for (const std::string &file : kept)
+                keptText += (keptText.empty() ? " (kept whole: " : "; ") + file;
+            if (!keptText.empty()) keptText += ")";
+        }
         std::fprintf(stderr, "q2wav: %s: %s%s\n", job.input.c_str(), text.c_str(), keptText.c_str());
     }
 
