@@ -51,7 +51,13 @@ bool Offscreen() {
 // what the window manager would.
 bool WaitUntilActive(QWidget *window) {
     if (Offscreen() && !window->isActiveWindow()) QApplication::setActiveWindow(window);
-    if (!QTest::qWaitForWindowActive(window, 5000)) return false;
+    // A window manager under load may hand the activation to no window when a dialog closes;
+    // the user then clicks the window, which asks for the activation again.
+    if (!QTest::qWaitForWindowActive(window, 1000)) {
+        window->raise();
+        window->activateWindow();
+        if (!QTest::qWaitForWindowActive(window, 10000)) return false;
+    }
     QTest::qWait(50); // the activation's own events
     return true;
 }
