@@ -237,6 +237,12 @@ LoadResult Load(const QString &playlistPath, const QString &fallbackFolder,
         }
         QString candidate = ResolveLine(line, base);
         if (candidate.isEmpty()) continue;
+        // No file name holds a zero character; the system would see the name cut short there.
+        if (candidate.contains(QChar(0))) {
+            ++result.skipped;
+            pending = ExtInf();
+            continue;
+        }
         if (!realBase.isEmpty() && !QFileInfo(candidate).isFile()) {
             const QString real = ResolveLine(line, realBase);
             if (QFileInfo(real).isFile()) candidate = real;
