@@ -64,7 +64,7 @@ static QString OneLine(QString text) {
 ExtInf InspectSong(const QString &songPath, const QByteArray &tagCodePage) {
     ExtInf facts;
     QString title, artist;
-    // Only a regular file: the inspector would wait for ever on a FIFO that took a song's place.
+    // Only a regular file is looked into: a FIFO or a device that took a song's place is left alone.
     if (QFileInfo(songPath).isFile()) {
         TMPEGAudio audio;
         audio.SetYieldHandler([] {}); // a save runs to its end; nothing else is handled meanwhile
