@@ -1,8 +1,12 @@
 #include "m3u_playlist.h"
 
+#include "mpeginfo/id3v1_tag.h"
+#include "mpeginfo/mpeg_audio.h"
 #include "mpeginfo/tag_text_codec.h"
 #include "song_paths.h"
+#include "util/bounded_file.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -42,12 +46,119 @@ QString LineFor(const QString &songPath, int format) {
     return LineFor(songPath, format, QString());
 }
 
-QString DecodePlaylist(const QByteArray &bytes, const QByteArray &legacyCodePage) {
+QString RelativeLine(const QString &songPath, const QString &playlistFolder) {
+    auto real = [](const QString &folder) {
+        const QString canonical = QFileInfo(folder).canonicalFilePath();
+        return canonical.isEmpty() ? QDir::cleanPath(QFileInfo(folder).absoluteFilePath()) : canonical;
+    };
+    const QString songFolder = real(FolderOf(songPath).isEmpty() ? QStringLiteral(".") : FolderOf(songPath));
+    return QDir(real(playlistFolder)).relativeFilePath(JoinSongPath(songFolder, SongFileName(songPath)));
+}
+
+static QString OneLine(QString text) {
+    text.replace(u'\r', u' ');
+    text.replace(u'\n', u' ');
+    return text;
+}
+
+ExtInf InspectSong(const QString &songPath, const QByteArray &tagCodePage) {
+    ExtInf facts;
+    QString title, artist;
+    // Only a regular file is looked into: a FIFO or a device that took a song's place is left alone.
+    if (QFileInfo(songPath).isFile()) {
+        TMPEGAudio audio;
+        audio.SetYieldHandler([] {}); // a save runs to its end; nothing else is handled meanwhile
+        if (!tagCodePage.isEmpty()) audio.SetTagCharset(tagCodePage);
+        audio.SetFileName(songPath);
+        if (audio.IsValid()) facts.seconds = int(audio.Duration());
+        // The tag itself, not the inspector's stand-ins for a missing one.
+        QFile file(songPath);
+        if (file.open(QIODevice::ReadOnly) && file.size() > kTagSize && file.seek(file.size() - kTagSize)) {
+            const QByteArray block = file.read(kTagSize);
+            if (IsId3v1Tag(block)) {
+                const Id3v1Fields tag = ParseId3v1Tag(block);
+                title = audio.Codec().Decode(tag.Title).trimmed();
+                artist = audio.Codec().Decode(tag.Artist).trimmed();
+            }
+        }
+    }
+    if (title.isEmpty()) {
+        const QString name = SongFileName(songPath);
+        const qsizetype dot = name.lastIndexOf(u'.');
+        facts.title = dot > 0 ? name.left(dot) : name;
+    } else {
+        facts.title = artist.isEmpty() ? title : artist + QStringLiteral(" - ") + title;
+    }
+    facts.title = OneLine(facts.title);
+    return facts;
+}
+
+static const QLatin1String kExtInfMark("#EXTINF:");
+
+bool ParseExtInf(const QString &line, ExtInf &facts) {
+    if (!line.startsWith(kExtInfMark, Qt::CaseInsensitive)) return false;
+    facts = ExtInf();
+    const qsizetype comma = line.indexOf(u',', kExtInfMark.size());
+    const QString length =
+        line.mid(kExtInfMark.size(), comma < 0 ? -1 : comma - kExtInfMark.size()).trimmed();
+    // Some writers put attributes after the length ("123 tvg-id=..."): only the leading number counts.
+    qsizetype end = length.startsWith(u'-') ? 1 : 0;
+    while (end < length.size() && end < 10 && length[end].isDigit() && length[end].unicode() < 128)
+        ++end;
+    bool ok = false;
+    const int seconds = length.left(end).toInt(&ok);
+    facts.seconds = ok && seconds >= 0 ? seconds : -1;
+    if (comma >= 0) facts.title = line.mid(comma + 1).trimmed();
+    return true;
+}
+
+QString ExtInfLine(const ExtInf &facts) {
+    return kExtInfMark + QString::number(facts.seconds < 0 ? -1 : facts.seconds) + u',' +
+           OneLine(facts.title);
+}
+
+static bool HasDriveLetter(const QString &line);
+
+PlaylistLines ComposeLines(const QStringList &songs, const SaveOptions &options, const QString &playlistPath,
+                           const std::function<ExtInf(const QString &)> &inspect) {
+    PlaylistLines result;
+    const QString playlistFolder = QFileInfo(playlistPath).absolutePath();
+    if (options.extended) result.lines << QStringLiteral("#EXTM3U");
+    for (const QString &song : songs) {
+        // A reader splits lines at CR and LF, and takes a backslash for a folder separator.
+        if (song.contains(u'\r') || song.contains(u'\n') || song.contains(u'\\')) {
+            result.leftOut << song;
+            continue;
+        }
+        QString line = options.lineFormat == RelativeToPlaylist ? RelativeLine(song, playlistFolder)
+                                                                : LineFor(song, options.lineFormat);
+        // A relative line that would read as a comment or as a drive letter is anchored in its folder.
+        if (!line.startsWith(u'/') && (line.startsWith(u'#') || HasDriveLetter(line)))
+            line.prepend(QStringLiteral("./"));
+        if (options.extended) result.lines << ExtInfLine(inspect ? inspect(song) : ExtInf());
+        result.lines << line;
+    }
+    return result;
+}
+
+QString LeftOutMessage(const QStringList &leftOut) {
+    QStringList names;
+    for (const QString &song : leftOut) {
+        // The break itself shown as a visible mark, so that the message names the file on one line.
+        QString shown = song;
+        shown.replace(QStringLiteral("\r\n"), QStringLiteral("⏎")).replace(u'\r', u'⏎').replace(u'\n', u'⏎');
+        names << shown;
+    }
+    return QStringLiteral("下列 %1 首歌曲的檔名含有換行或反斜線, 無法寫成清單檔的一行, 沒有存入清單:\n%2")
+        .arg(QString::number(leftOut.size()), names.join(u'\n'));
+}
+
+QString DecodePlaylist(const QByteArray &bytes, const QByteArray &legacyCodePage, bool utf8ByName) {
     QByteArray data = bytes;
     if (data.startsWith("\xEF\xBB\xBF")) return QString::fromUtf8(data.mid(3));
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8.decode(data);
-    if (!utf8.hasError()) return text;
+    if (!utf8.hasError() || utf8ByName) return text;
     // The ID3 tags' code page: playlists made by older programs are in the same legacy encoding.
     const TagTextCodec legacy(legacyCodePage.isEmpty() ? QByteArray(kDefaultTagCharset) : legacyCodePage);
     return legacy.IsUsable() ? legacy.Decode(data) : QString::fromLatin1(data);
@@ -81,11 +192,11 @@ QString ResolveLine(const QString &line, const QString &baseFolder) {
         name.remove(0, 2);
         while (name.startsWith(u'/'))
             name.remove(0, 1);
-        return baseFolder + name;
+        return QDir::cleanPath(baseFolder + name);
     }
-    if (name.startsWith(u'/') && !windowsRootRelative) return name;
+    if (name.startsWith(u'/') && !windowsRootRelative) return QDir::cleanPath(name);
     if (name.startsWith(u'/')) name.remove(0, 1);
-    return baseFolder + name;
+    return QDir::cleanPath(baseFolder + name);
 }
 
 bool HasMp3Extension(const QString &path) {
@@ -100,30 +211,50 @@ LoadResult Load(const QString &playlistPath, const QString &fallbackFolder,
     QString base;
     const qsizetype slash = playlistPath.lastIndexOf(u'/');
     if (slash >= 0)
-        base = playlistPath.left(slash + 1);
+        base = JoinSongPath(QFileInfo(playlistPath).absolutePath(), QString());
     else
         base = fallbackFolder.endsWith(u'/') ? fallbackFolder : fallbackFolder + u'/';
 
-    QFile file(playlistPath);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const BoundedRead read = ReadRegularFile(playlistPath);
+    if (!read.ok()) {
         result.readable = false;
-        result.error = file.errorString();
+        result.error = read.error;
         return result;
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        result.readable = false;
-        result.error = file.errorString();
-        return result;
-    }
+    // Lines with ".." were written from the folder's real place; where the folder is reached through
+    // a link, the lines are tried from there when they lead nowhere from the folder as named.
+    QString realBase = QFileInfo(base).canonicalFilePath();
+    if (!realBase.isEmpty() && !realBase.endsWith(u'/')) realBase += u'/';
+    if (realBase == base) realBase.clear();
 
-    for (const QString &line : SplitLines(DecodePlaylist(bytes, legacyCodePage))) {
-        const QString candidate = ResolveLine(line, base);
+    const bool utf8ByName = playlistPath.endsWith(QLatin1String(".m3u8"), Qt::CaseInsensitive);
+    ExtInf pending;
+    for (const QString &line : SplitLines(DecodePlaylist(read.bytes, legacyCodePage, utf8ByName))) {
+        ExtInf facts;
+        if (ParseExtInf(line, facts)) {
+            pending = facts;
+            continue;
+        }
+        QString candidate = ResolveLine(line, base);
         if (candidate.isEmpty()) continue;
-        if (HasMp3Extension(candidate) && QFileInfo(candidate).isFile())
-            result.songs << candidate;
-        else
+        // No file name holds a zero character; the system would see the name cut short there.
+        if (candidate.contains(QChar(0))) {
             ++result.skipped;
+            pending = ExtInf();
+            continue;
+        }
+        if (!realBase.isEmpty() && !QFileInfo(candidate).isFile()) {
+            const QString real = ResolveLine(line, realBase);
+            if (QFileInfo(real).isFile()) candidate = real;
+        }
+        if (HasMp3Extension(candidate) && QFileInfo(candidate).isFile()) {
+            result.songs << candidate;
+            result.extInf << pending;
+        } else {
+            ++result.skipped;
+        }
+        // The facts belong to the line right after them, whether that names a song or not.
+        pending = ExtInf();
     }
     return result;
 }

@@ -1,5 +1,6 @@
 #include "m3u_type_option.h"
 
+#include <QCheckBox>
 #include <QEvent>
 #include <QFrame>
 #include <QKeyEvent>
@@ -9,11 +10,12 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-Tm3uTypeOption::Tm3uTypeOption(int &lineFormat, QWidget *owner) : QDialog(owner), lineFormat_(lineFormat) {
+Tm3uTypeOption::Tm3uTypeOption(int &lineFormat, bool &extended, QWidget *owner)
+    : QDialog(owner), lineFormat_(lineFormat), extended_(extended) {
     setObjectName(QStringLiteral("m3uTypeOption"));
     setWindowTitle(QStringLiteral("清單存檔選項"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setMinimumSize(280, 177);
+    setMinimumSize(280, 230);
 
     TipHeader = new QLabel(QStringLiteral("請選擇清單檔每一行的存入格式:"), this);
     MsgPanel = new QFrame(this);
@@ -24,13 +26,17 @@ Tm3uTypeOption::Tm3uTypeOption(int &lineFormat, QWidget *owner) : QDialog(owner)
     RadioBtn2 = new QRadioButton(QStringLiteral("只含一層路徑 + 檔名"), MsgPanel);
     RadioBtn3 = new QRadioButton(QStringLiteral("含路徑 + 檔名, 但不含磁碟代碼"), MsgPanel);
     RadioBtn4 = new QRadioButton(QStringLiteral("含完整路徑及檔名"), MsgPanel);
+    RadioBtn5 = new QRadioButton(QStringLiteral("相對於清單檔的資料匣 (可含 ../)"), MsgPanel);
     auto *radios = new QVBoxLayout(MsgPanel);
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < kFormatCount; ++i) {
         Radio(i)->setObjectName(QStringLiteral("RadioBtn%1").arg(i + 1));
         Radio(i)->setCursor(Qt::PointingHandCursor);
         Radio(i)->installEventFilter(this);
         radios->addWidget(Radio(i));
     }
+    cbExtended = new QCheckBox(QStringLiteral("延伸格式 (加上歌曲長度及歌名)"), this);
+    cbExtended->setObjectName(QStringLiteral("cbExtended"));
+    cbExtended->setCursor(Qt::PointingHandCursor);
 
     btnOk = new QPushButton(style()->standardIcon(QStyle::SP_DialogApplyButton), QStringLiteral("確定(&Y)"),
                             this);
@@ -41,6 +47,7 @@ Tm3uTypeOption::Tm3uTypeOption(int &lineFormat, QWidget *owner) : QDialog(owner)
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(TipHeader);
     layout->addWidget(MsgPanel);
+    layout->addWidget(cbExtended);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(btnOk);
@@ -54,12 +61,13 @@ Tm3uTypeOption::Tm3uTypeOption(int &lineFormat, QWidget *owner) : QDialog(owner)
 }
 
 QRadioButton *Tm3uTypeOption::Radio(int index) const {
-    QRadioButton *const radios[] = {RadioBtn1, RadioBtn2, RadioBtn3, RadioBtn4};
+    QRadioButton *const radios[] = {RadioBtn1, RadioBtn2, RadioBtn3, RadioBtn4, RadioBtn5};
     return radios[index];
 }
 
 void Tm3uTypeOption::FormCreate() {
-    Radio(std::clamp(lineFormat_, 0, 3))->setChecked(true);
+    Radio(std::clamp(lineFormat_, 0, kFormatCount - 1))->setChecked(true);
+    cbExtended->setChecked(extended_);
     // The dialog shows in the button-face colour with black text.
     QPalette colours = palette();
     colours.setColor(QPalette::Window, colours.color(QPalette::Button));
@@ -69,8 +77,9 @@ void Tm3uTypeOption::FormCreate() {
 }
 
 void Tm3uTypeOption::btnOkClick() {
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < kFormatCount; ++i)
         if (Radio(i)->isChecked()) lineFormat_ = i;
+    extended_ = cbExtended->isChecked();
     done(QDialog::Rejected); // the caller does not look at the result
 }
 

@@ -1,8 +1,10 @@
-// Tm3uTypeOption: the small dialog in which the user picks the line format of a saved playlist.
+// Tm3uTypeOption: the small dialog in which the user picks the line format of a saved playlist
+// and whether it is written in the extended form.
 #pragma once
 
 #include <QDialog>
 
+class QCheckBox;
 class QFrame;
 class QLabel;
 class QPushButton;
@@ -11,13 +13,16 @@ class QRadioButton;
 class Tm3uTypeOption : public QDialog {
     Q_OBJECT
 public:
-    // `lineFormat` (0..3) is the main window's choice: shown at creation, set by OK and by Esc,
-    // left alone when the dialog is closed by its close box.
-    Tm3uTypeOption(int &lineFormat, QWidget *owner);
+    // `lineFormat` (0..4) and `extended` are the main window's choices: shown at creation, set by
+    // OK and by Esc, left alone when the dialog is closed by its close box.
+    Tm3uTypeOption(int &lineFormat, bool &extended, QWidget *owner);
+
+    static constexpr int kFormatCount = 5;
 
     QLabel *TipHeader;
     QFrame *MsgPanel;
-    QRadioButton *RadioBtn1, *RadioBtn2, *RadioBtn3, *RadioBtn4;
+    QRadioButton *RadioBtn1, *RadioBtn2, *RadioBtn3, *RadioBtn4, *RadioBtn5;
+    QCheckBox *cbExtended;
     QPushButton *btnOk;
 
     void FormCreate();
@@ -31,4 +36,5 @@ protected:
 private:
     QRadioButton *Radio(int index) const;
     int &lineFormat_;
+    bool &extended_;
 };

@@ -155,7 +155,6 @@ TMainForm::TMainForm(const TMainFormOptions &options) {
     // The runner starts idle; the status panels show only while songs run.
     pnlStatus->hide();
     pnlPbar->hide();
-    M3uLineFormat = 3;
     ApplyControls();
     DisplayHint(QString());
 
@@ -832,7 +831,10 @@ void TMainForm::Button6Click() {
     if (lsbSource->count() == 0) return;
     const TKestrelSettings &settings = KestrelSettings();
     const QString playlist = settings.StartFolder + QStringLiteral("song$$$.M3U");
-    const QString error = m3u::Save(playlist, SongList());
+    const m3u::PlaylistLines composed = m3u::ComposeLines(SongList(), m3u::SaveOptions(), playlist, nullptr);
+    if (!composed.leftOut.isEmpty())
+        ShowMessageBox(this, m3u::LeftOutMessage(composed.leftOut), QString(), MsgIcon::Warning);
+    const QString error = m3u::Save(playlist, composed.lines);
     if (!error.isEmpty()) {
         TApplication::ShowException(QStringLiteral("%1: %2").arg(playlist, error));
         return;
@@ -951,12 +953,10 @@ void TMainForm::btnOpenM3uClick() {
 
 void TMainForm::LoadM3uFile(const QString &fileName) {
     const TKestrelSettings &settings = KestrelSettings();
-    QByteArray codePage = kDefaultID3Charset;
-    if (!settings.SettingsFile.isEmpty())
-        codePage = ReadID3Charset(TIniFile(settings.SettingsFile)).toLatin1();
-    const m3u::LoadResult result = m3u::Load(fileName, settings.ProgramFolder, codePage);
+    const m3u::LoadResult result =
+        m3u::Load(fileName, settings.ProgramFolder, settings.ID3Charset().toLatin1());
     if (!result.readable) {
-        TApplication::ShowException(QStringLiteral("%1: %2").arg(fileName, result.error));
+        TApplication::ShowException(result.error);
         return;
     }
     // The list shows each song once by the name a user reads: "/music/a/../b.mp3" as "/music/b.mp3".
@@ -990,16 +990,21 @@ void TMainForm::btnSaveM3uClick() {
                                           QStringLiteral("詢問"), MsgIcon::Question, mbYes | mbNo);
         if (answer != mbYes) return;
     }
-    auto *option = new Tm3uTypeOption(M3uLineFormat, this);
+    TKestrelSettings &settings = KestrelSettings();
+    auto *option = new Tm3uTypeOption(settings.M3uLineFormat, settings.M3uExtended, this);
     option->exec();
     delete option;
     FormActivate();
 
-    QStringList lines;
-    for (const QString &song : SongList())
-        lines << m3u::LineFor(song, M3uLineFormat);
-    const QString error = m3u::Save(fileName, lines);
-    if (!error.isEmpty()) TApplication::ShowException(QStringLiteral("%1: %2").arg(fileName, error));
+    const QByteArray codePage = settings.ID3Charset().toLatin1();
+    const m3u::PlaylistLines composed =
+        m3u::ComposeLines(SongList(), {settings.M3uLineFormat, settings.M3uExtended}, fileName,
+                          [&](const QString &song) { return m3u::InspectSong(song, codePage); });
+    const QString error = m3u::Save(fileName, composed.lines);
+    if (!error.isEmpty())
+        TApplication::ShowException(QStringLiteral("%1: %2").arg(fileName, error));
+    else if (!composed.leftOut.isEmpty())
+        ShowMessageBox(this, m3u::LeftOutMessage(composed.leftOut), QString(), MsgIcon::Warning);
 }
 
 // ---------------------------------------------------------------------------------------------

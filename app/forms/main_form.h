@@ -92,8 +92,6 @@ public:
     TQuiver2 *Engine = nullptr;
     TPathDialog *FolderDialog = nullptr;
     kestrel::SongRunner *Runner = nullptr;
-    // The line format of saved playlists (0..3), kept until the program ends.
-    int M3uLineFormat = 3;
 
     // Handlers, named after the controls they serve. FormActivate runs at start and when one of
     // the window's own secondary windows closes.

@@ -1,5 +1,6 @@
 #include "util/inifile.h"
 
+#include "util/bounded_file.h"
 #include "util/replace_file.h"
 
 #include <QFile>
@@ -191,22 +192,32 @@ QStringList IniDocument::Keys(const QString &section) const {
 TIniFile::TIniFile(QString fileName) : fileName_(std::move(fileName)) {}
 
 IniDocument TIniFile::Load() const {
-    QFile file(fileName_);
-    if (!file.open(QIODevice::ReadOnly)) return IniDocument();
-    return IniDocument::FromBytes(file.readAll());
+    return TryLoad().value_or(IniDocument());
+}
+
+std::optional<IniDocument> TIniFile::TryLoad(QString *error) const {
+    const BoundedRead read = ReadRegularFile(fileName_);
+    if (read.ok()) return IniDocument::FromBytes(read.bytes);
+    if (read.status == BoundedRead::Missing) return IniDocument();
+    if (error) *error = read.error;
+    return std::nullopt;
 }
 
 void TIniFile::Save(const IniDocument &document) {
-    // A file that may be read but not written stays as it is, as the profile services did.
+    // A file that may be read but not written stays as it is, as the profile services did; so
+    // does whatever else lies at the name (a FIFO, a device, a folder).
     const QFileInfo info(fileName_);
-    if (info.exists() && !info.isWritable())
+    if (info.exists() && (!info.isWritable() || !info.isFile()))
         throw EIniFileException(QStringLiteral("Unable to write to %1").arg(fileName_));
     if (!ReplaceFileContents(fileName_, document.ToBytes()))
         throw EIniFileException(QStringLiteral("Unable to write to %1").arg(fileName_));
 }
 
 void TIniFile::Update(const std::function<void(IniDocument &)> &edit) {
-    IniDocument document = Load();
+    // A file that could not be read whole is never written over with a document made without it.
+    std::optional<IniDocument> loaded = TryLoad();
+    if (!loaded) throw EIniFileException(QStringLiteral("Unable to write to %1").arg(fileName_));
+    IniDocument document = std::move(*loaded);
     try {
         edit(document);
     } catch (const EIniFileException &) {

@@ -13,6 +13,10 @@
 //
 // A write never leaves a half-written file: the new contents go to a temporary file in the
 // same folder, which then replaces the old file.
+//
+// Only a regular file of at most 16 MiB is read (a FIFO, a device or a folder at the file's name
+// reads as a missing file, and is never written over): the settings file is read at start, where
+// a blocking read would keep the program from opening.
 #ifndef KESTREL_UTIL_INIFILE_H
 #define KESTREL_UTIL_INIFILE_H
 
@@ -100,9 +104,13 @@ public:
     // Several changes written as one replacement of the file: all of them or none.
     void Update(const std::function<void(IniDocument &)> &edit);
 
-    // The file's current contents (empty when it is missing or unreadable).
+    // The file's current contents (empty when it is missing, unreadable or refused).
     IniDocument Load() const;
-    // Replaces the file with the document; raises EIniFileException on failure.
+    // As Load, but a file that exists and cannot be read or is refused (not a regular file, too
+    // large) gives no document and the reason, for the user, in `error`.
+    std::optional<IniDocument> TryLoad(QString *error = nullptr) const;
+    // Replaces the file with the document; raises EIniFileException on failure, also when the
+    // name holds something other than a regular file.
     void Save(const IniDocument &document);
 
 private:

@@ -31,7 +31,10 @@ bool TKestrelSettings::ReadSettings(QPoint &position) {
     FixLocation();
     if (!QFileInfo::exists(SettingsFile)) return false;
     // One look at the file for all values.
-    const IniDocument document = TIniFile(SettingsFile).Load();
+    QString error;
+    const std::optional<IniDocument> loaded = TIniFile(SettingsFile).TryLoad(&error);
+    if (!loaded) throw EIniFileException(QStringLiteral("設定檔沒有讀入, 使用預設設定: %1").arg(error));
+    const IniDocument &document = *loaded;
     auto integer = [&](const char *key, int current) {
         const std::optional<QString> value =
             document.Value(QLatin1String(kSectionFormPosition), QLatin1String(key));
@@ -45,6 +48,15 @@ bool TKestrelSettings::ReadSettings(QPoint &position) {
     MPsourcePath = text(kKeyMPsourcePath);
     PlayerPath = text(kKeyPlayerPath);
     DefWavFileName = text(kKeyDefWavFileName);
+    const std::optional<QString> format =
+        document.Value(QLatin1String(kSectionOptions), QLatin1String(kKeyM3uLineFormat));
+    const int formatValue =
+        format ? ParseProfileInteger(*format, kDefaultM3uLineFormat) : kDefaultM3uLineFormat;
+    M3uLineFormat =
+        formatValue >= 0 && formatValue <= kLastM3uLineFormat ? formatValue : kDefaultM3uLineFormat;
+    const std::optional<QString> extended =
+        document.Value(QLatin1String(kSectionOptions), QLatin1String(kKeyM3uExtended));
+    M3uExtended = extended && ParseProfileInteger(*extended, 0) != 0;
     return true;
 }
 
@@ -63,7 +75,22 @@ void TKestrelSettings::WriteSettings(QPoint position) const {
         document.SetValue(QLatin1String(kSectionOptions), QLatin1String(kKeyMPsourcePath), MPsourcePath);
         document.SetValue(QLatin1String(kSectionOptions), QLatin1String(kKeyPlayerPath), PlayerPath);
         document.SetValue(QLatin1String(kSectionOptions), QLatin1String(kKeyDefWavFileName), DefWavFileName);
+        if (M3uLineFormat != kDefaultM3uLineFormat)
+            document.SetValue(QLatin1String(kSectionOptions), QLatin1String(kKeyM3uLineFormat),
+                              QString::number(M3uLineFormat));
+        else
+            document.DeleteKey(QLatin1String(kSectionOptions), QLatin1String(kKeyM3uLineFormat));
+        if (M3uExtended)
+            document.SetValue(QLatin1String(kSectionOptions), QLatin1String(kKeyM3uExtended),
+                              QStringLiteral("1"));
+        else
+            document.DeleteKey(QLatin1String(kSectionOptions), QLatin1String(kKeyM3uExtended));
     });
+}
+
+QString TKestrelSettings::ID3Charset() const {
+    if (SettingsFile.isEmpty()) return QString::fromLatin1(kDefaultID3Charset);
+    return ReadID3Charset(TIniFile(SettingsFile));
 }
 
 TKestrelSettings &KestrelSettings() {

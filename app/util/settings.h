@@ -24,6 +24,11 @@ inline constexpr char kKeyWAVTargetPathWritten[] = "WAVtargetPath";
 inline constexpr char kKeyMPsourcePath[] = "MPsourcePath";
 inline constexpr char kKeyPlayerPath[] = "PlayerPath";
 inline constexpr char kKeyDefWavFileName[] = "DefWavFileName";
+// The playlist save options; absent keys mean full-path lines without the extended header.
+inline constexpr char kKeyM3uLineFormat[] = "M3uLineFormat";
+inline constexpr char kKeyM3uExtended[] = "M3uExtended";
+inline constexpr int kDefaultM3uLineFormat = 3;
+inline constexpr int kLastM3uLineFormat = 4;
 inline constexpr char kSectionID3TagEditor[] = "ID3TagEditor";
 inline constexpr char kKeyInitialDir[] = "InitialDir";
 inline constexpr char kKeyCharset[] = "Charset";
@@ -46,18 +51,30 @@ public:
     QString MPsourcePath;   // the folder last shown on the song-selection page
     QString PlayerPath;     // the external player program
     QString DefWavFileName; // empty: WAV files take the MPEG file's name; else the numbered prefix
+    // The line format of saved playlists (0..4, the option dialog's choices) and whether they are
+    // written with the extended header and song lines. Written only when they differ from the
+    // defaults, so that a settings file of users who never changed them stays as it was.
+    int M3uLineFormat = kDefaultM3uLineFormat;
+    bool M3uExtended = false;
 
     // Fixes StartFolder, ProgramFolder and, unless already set, SettingsFile.
     void FixLocation();
 
     // FixLocation, then reads the file. `position` holds the window's current left and top edges
     // and receives the stored ones. Returns false (changing nothing) when there is no file.
+    // A file that cannot be read, or is no regular file of sane size, raises EIniFileException
+    // with the reason for the user; the settings then stay as they were.
     bool ReadSettings(QPoint &position);
 
-    // Writes the window position and the four settings in one replacement of the file.
+    // Writes the window position, the four settings and the playlist options in one replacement
+    // of the file.
     // Raises EIniFileException "Unable to write to <file>" when the file cannot be written;
     // the file then keeps its previous contents.
     void WriteSettings(QPoint position) const;
+
+    // The code page of ID3 version 1 tags (ReadID3Charset of the settings file; the default
+    // before the file's place is fixed).
+    QString ID3Charset() const;
 };
 
 // The program's one set of settings (module-level state of the main window).

@@ -44,6 +44,7 @@ p=$corpus/fuzz_playlist
 printf '#EXTM3U\r\n#EXTINF:12,Song\r\na.mp3\r\nB.MP3\r\nmissing.mp3\r\n' >"$p/crlf.m3u"
 printf '\xEF\xBB\xBFa.mp3\n./B.MP3\n/tmp/none.mp3\n\n# note\n' >"$p/bom.m3u"
 printf 'E:\\Music\\a.mp3\rsub\\B.MP3\r\xA4\xA4\xA4\xE5.mp3\r' >"$p/foreign.m3u"
+printf '#EXTINF:-1 tvg=1,Artist - Title, more\n../x/../a.mp3\n./sub/../B.MP3\n#extinf:5\n\\a.mp3\n' >"$p/extended.m3u"
 i=$corpus/fuzz_inifile
 printf '[FormPosition]\r\nLeft=100\r\nTop=0x20\r\n[Options]\r\nWAVtargetPath=/music/\r\nDefWavFileName=\r\n' >"$i/settings.ini"
 printf '; comment\n[ ID3TagEditor ]\n Charset = BIG5 \nInitialDir=/home\n[options]\nx\n=y\n' >"$i/odd.ini"

@@ -77,8 +77,9 @@ int main(int argc, char **argv) {
     about.grab().save(out + "/about.png");
     about.hide();
 
-    int format = 1;
-    Tm3uTypeOption option(format, &form);
+    int format = 4;
+    bool extended = true;
+    Tm3uTypeOption option(format, extended, &form);
     option.show();
     QTest::qWait(300);
     option.grab().save(out + "/m3u-option.png");

@@ -170,7 +170,7 @@ void MainFormTest::startupWithoutSettingsFile() {
             QVERIFY2(!button->isEnabled(), qPrintable(button->objectName()));
         QVERIFY(!form->popAllGo->isEnabled() && !form->popSelGo->isEnabled() &&
                 !form->popStopGo->isEnabled());
-        QCOMPARE(form->M3uLineFormat, 3);
+        QCOMPARE(KestrelSettings().M3uLineFormat, 3);
         QVERIFY(!QFileInfo::exists(ini));
         if (test::EngineAvailable()) QVERIFY(form->Engine->EngineLoaded());
     }

@@ -1,4 +1,5 @@
-// The settings file: its location rule, reading, writing, and writing safely.
+// The settings file: its location rule, reading, writing, writing safely, the playlist options,
+// and names that hold no regular file of sane size (a FIFO must not keep the program from starting).
 #include "util/settings.h"
 #include "util/xfunc1.h"
 
@@ -11,6 +12,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 class SettingsTest : public QObject {
     Q_OBJECT
@@ -237,6 +239,93 @@ private slots:
         ini.WriteString("id3tageditor", "charset", "GB18030");
         QCOMPARE(EnsureID3Charset(ini), QString("GB18030"));
         QCOMPARE(ReadID3Charset(ini), QString("GB18030"));
+    }
+
+    void playlistOptions() {
+        TKestrelSettings settings = Fresh(programFolder_);
+        QPoint position;
+        settings.ReadSettings(position);
+        QCOMPARE(settings.M3uLineFormat, 3);
+        QVERIFY(!settings.M3uExtended);
+        settings.M3uLineFormat = 4;
+        settings.M3uExtended = true;
+        settings.WriteSettings(position);
+        TKestrelSettings reread = Fresh(programFolder_);
+        QVERIFY(reread.ReadSettings(position));
+        QCOMPARE(reread.M3uLineFormat, 4);
+        QVERIFY(reread.M3uExtended);
+
+        // Back at the defaults, the keys go: a file without them means the old behaviour.
+        reread.M3uLineFormat = 3;
+        reread.M3uExtended = false;
+        reread.WriteSettings(position);
+        const QByteArray bytes = ReadAll(reread.SettingsFile);
+        QVERIFY2(!bytes.contains("M3u"), bytes.constData());
+
+        TIniFile(reread.SettingsFile).WriteString("Options", "m3ulineformat", "9");
+        TKestrelSettings odd = Fresh(programFolder_);
+        QVERIFY(odd.ReadSettings(position));
+        QCOMPARE(odd.M3uLineFormat, 3);
+    }
+
+    void notARegularFileIsRefused_data() {
+        QTest::addColumn<QString>("name"); // <dir> for the test's folder
+        QTest::addColumn<QString>("message");
+        QTest::newRow("fifo") << "<dir>/kestrel.INI"
+                              << "不是一般檔案";
+        QTest::newRow("device") << "/dev/zero"
+                                << "不是一般檔案";
+        QTest::newRow("folder") << "<dir>/folder.INI"
+                                << "不是一般檔案";
+        QTest::newRow("17 MiB") << "<dir>/huge.INI"
+                                << "超過 16 MB";
+    }
+
+    // Without the bounded read the FIFO row waits for ever in ReadSettings, and the device row
+    // grows until memory runs out.
+    void notARegularFileIsRefused() {
+        QFETCH(QString, name);
+        QFETCH(QString, message);
+        const QString folder = programFolder_ + "/" + QTest::currentDataTag();
+        QVERIFY(QDir().mkpath(folder + "/folder.INI"));
+        QCOMPARE(mkfifo((folder + "/kestrel.INI").toLocal8Bit().constData(), 0600), 0);
+        {
+            QFile huge(folder + "/huge.INI");
+            QVERIFY(huge.open(QIODevice::WriteOnly));
+            QVERIFY(huge.write("[Options]\nPlayerPath=/bin/player\n") > 0);
+            QVERIFY(huge.resize(17 * 1024 * 1024));
+        }
+        name.replace("<dir>", folder);
+        const QFileInfo before(name);
+
+        TKestrelSettings settings = Fresh(folder);
+        settings.SettingsFile = name;
+        QPoint position(7, 8);
+        try {
+            settings.ReadSettings(position);
+            QFAIL("no error");
+        } catch (const EIniFileException &error) {
+            QVERIFY2(error.Message().contains(message) && error.Message().contains(name),
+                     qPrintable(error.Message()));
+        }
+        QCOMPARE(position, QPoint(7, 8));
+        QVERIFY(settings.PlayerPath.isEmpty());
+
+        // Other readers see defaults; nothing is written over what lies there.
+        TIniFile ini(name);
+        QCOMPARE(ReadID3Charset(ini), QString("BIG5"));
+        try {
+            settings.WriteSettings(position);
+            QFAIL("no error");
+        } catch (const EIniFileException &error) {
+            QCOMPARE(error.Message(), "Unable to write to " + name);
+        }
+        QVERIFY_THROWS_EXCEPTION(EIniFileException, ini.WriteString("ID3TagEditor", "Charset", "GBK"));
+        const QFileInfo after(name);
+        QCOMPARE(after.isFile(), before.isFile());
+        QCOMPARE(after.isDir(), before.isDir());
+        QCOMPARE(after.size(), before.size());
+        QCOMPARE(after.lastModified(), before.lastModified());
     }
 
     void theProgramsOneInstance() { QCOMPARE(&KestrelSettings(), &KestrelSettings()); }
