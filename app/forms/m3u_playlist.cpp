@@ -192,11 +192,11 @@ QString ResolveLine(const QString &line, const QString &baseFolder) {
         name.remove(0, 2);
         while (name.startsWith(u'/'))
             name.remove(0, 1);
-        return QDir::cleanPath(baseFolder + name);
+        return NormalisedPath(baseFolder + name);
     }
-    if (name.startsWith(u'/') && !windowsRootRelative) return QDir::cleanPath(name);
+    if (name.startsWith(u'/') && !windowsRootRelative) return NormalisedPath(name);
     if (name.startsWith(u'/')) name.remove(0, 1);
-    return QDir::cleanPath(baseFolder + name);
+    return NormalisedPath(baseFolder + name);
 }
 
 bool HasMp3Extension(const QString &path) {

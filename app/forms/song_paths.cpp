@@ -2,6 +2,8 @@
 
 #include "util/xfunc1.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSet>
 
 namespace kestrel {
@@ -18,6 +20,14 @@ QString VolumeRootOf(const QString &path) {
         if ((path == root || path.startsWith(prefix)) && root.size() > best.size()) best = root;
     }
     return best;
+}
+
+QString NormalisedPath(const QString &path) {
+    const QString clean = QDir::cleanPath(path);
+    if (clean == path) return path;
+    const QString target = QFileInfo(path).canonicalFilePath();
+    if (target.isEmpty() || QFileInfo(clean).canonicalFilePath() == target) return clean;
+    return target;
 }
 
 QString SongFileName(const QString &songPath) {

@@ -13,6 +13,11 @@ QString JoinSongPath(const QString &folder, const QString &fileName);
 // system), without a trailing "/" except for "/" itself.
 QString VolumeRootOf(const QString &path);
 
+// An existing file's path without "." and ".." parts and doubled separators, naming the same file:
+// when a ".." follows a link, the plain clean-up would name another file, and the path with the
+// links resolved is returned instead. A path that names nothing is only cleaned.
+QString NormalisedPath(const QString &path);
+
 // The file name of an entry without its folder.
 QString SongFileName(const QString &songPath);
 

@@ -35,14 +35,6 @@ QString ExpandHomeFolder(const QString &typed) {
     return typed;
 }
 
-QString NormalisedPath(const QString &path) {
-    const QString clean = QDir::cleanPath(path);
-    if (clean == path) return path;
-    const QString target = QFileInfo(path).canonicalFilePath();
-    if (target.isEmpty() || QFileInfo(clean).canonicalFilePath() == target) return clean;
-    return target;
-}
-
 TPathDialog::TPathDialog(QObject *owner) : QObject(owner) {}
 
 TPathDialog::~TPathDialog() = default;

@@ -21,11 +21,6 @@ class QTreeWidgetItem;
 // other texts (also "~name") are returned unchanged.
 QString ExpandHomeFolder(const QString &typed);
 
-// An existing file's path without "." and ".." parts and doubled separators, naming the same file:
-// when a ".." follows a link, the plain clean-up would name another file, and the path with the
-// links resolved is returned instead. A path that names nothing is only cleaned.
-QString NormalisedPath(const QString &path);
-
 class TPathDialog : public QObject {
     Q_OBJECT
 public:
