@@ -42,6 +42,11 @@ std::array<unsigned char, kWavHeaderBytes> Header(uint64_t dataBytes) {
 
 } // namespace
 
+std::array<unsigned char, kWavHeaderBytes> CdWavHeader(uint64_t frames) {
+    if (frames * 4 > kMaxDataBytes) throw std::runtime_error("a WAV file cannot hold more than 4 GiB");
+    return Header(frames * 4);
+}
+
 CdWavWriter::CdWavWriter(std::filesystem::path target) : file_(std::move(target)) {
     const auto header = Header(0);
     file_.Write(header.data(), header.size());

@@ -2,6 +2,7 @@
 // written through a ReplacingFile (nothing replaces the target until Commit succeeds).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -11,6 +12,9 @@
 namespace cdstage {
 
 inline constexpr size_t kWavHeaderBytes = 44;
+
+// The header of a CD WAV file of `frames` frames.
+std::array<unsigned char, kWavHeaderBytes> CdWavHeader(uint64_t frames);
 
 class CdWavWriter {
 public:

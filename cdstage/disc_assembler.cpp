@@ -3,73 +3,40 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "cdstage/toc_writer.h"
-
 namespace cdstage {
 
 DiscAssembler::DiscAssembler(DiscPlan plan, std::filesystem::path folder, DiscOutputOptions options)
-    : plan_(std::move(plan)), folder_(std::move(folder)), options_(options) {
-    if (!plan_.Ok() || plan_.tracks.empty())
-        throw std::invalid_argument("a disc is written only from a checked plan");
-    if (options_.image) image_ = std::make_unique<CdWavWriter>(folder_ / kImageName);
-    OpenTrack(0);
-}
-
-DiscAssembler::~DiscAssembler() = default;
-
-void DiscAssembler::OpenTrack(size_t index) {
-    current_ = index;
-    const PlannedTrack &t = plan_.tracks[index];
-    tracks_.push_back(std::make_unique<CdWavWriter>(folder_ / t.fileName));
-    if (image_) image_->WriteSilence(t.pregapFrames);
-}
-
-void DiscAssembler::CloseTrack() {
-    const PlannedTrack &t = plan_.tracks[current_];
-    tracks_.back()->WriteSilence(t.silenceFrames);
-    if (image_) image_->WriteSilence(t.silenceFrames);
+    : files_(std::move(plan), std::move(folder), options) {
+    current_.emplace(files_.SourceWriter(0));
 }
 
 void DiscAssembler::Write(const int16_t *stereo, size_t frames) {
+    const auto &tracks = files_.Plan().tracks;
     while (frames > 0) {
-        const PlannedTrack &t = plan_.tracks[current_];
-        const uint64_t end = t.sourceStart + t.takenFrames;
-        if (position_ == end) {
-            if (current_ + 1 == plan_.tracks.size())
+        if (written_ == tracks[source_].sourceFrames) {
+            if (source_ + 1 == tracks.size())
                 throw std::runtime_error("the audio runs past the planned disc");
-            CloseTrack();
-            OpenTrack(current_ + 1);
+            current_->Finish();
+            current_.emplace(files_.SourceWriter(++source_));
+            written_ = 0;
             continue;
         }
-        const size_t n = size_t(std::min<uint64_t>(frames, end - position_));
-        tracks_.back()->Write(stereo, n);
-        if (image_) image_->Write(stereo, n);
+        const size_t n = size_t(std::min<uint64_t>(frames, tracks[source_].sourceFrames - written_));
+        current_->Write(stereo, n);
         stereo += 2 * n;
         frames -= n;
-        position_ += n;
+        written_ += n;
     }
 }
 
 std::vector<std::string> DiscAssembler::Finish() {
-    if (position_ != plan_.SourceFrames())
-        throw std::runtime_error("the audio has " + std::to_string(position_) + " frames, the plan " +
-                                 std::to_string(plan_.SourceFrames()));
-    // Tracks whose source was all taken by the track before (or was empty) are opened here.
+    // The sources after the current one must have been empty.
     for (;;) {
-        CloseTrack();
-        if (current_ + 1 == plan_.tracks.size()) break;
-        OpenTrack(current_ + 1);
+        current_->Finish();
+        if (source_ + 1 == files_.Plan().tracks.size()) break;
+        current_.emplace(files_.SourceWriter(++source_));
     }
-    for (auto &track : tracks_)
-        track->Commit();
-    if (image_) {
-        image_->Commit();
-        WriteCue(plan_, folder_, options_.cue);
-    }
-    std::vector<std::string> notes = plan_.notes;
-    for (std::string &note : WriteToc(plan_, folder_))
-        notes.push_back(std::move(note));
-    return notes;
+    return files_.Finish();
 }
 
 } // namespace cdstage

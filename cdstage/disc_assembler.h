@@ -1,51 +1,34 @@
-// Writes a planned disc into a folder: the track files cut from the joined CD audio of the
-// sources, with the plan's silence, optionally the single disc.wav image with its disc.cue,
-// and disc.toc. No file takes its name before all of them are complete.
+// A planned disc written from the sources' CD audio joined in one stream, in the plan's order:
+// DiscFiles for a caller that converts one source after the other.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "cdstage/cd_wav_writer.h"
-#include "cdstage/cue_writer.h"
-#include "cdstage/disc_plan.h"
+#include "cdstage/disc_files.h"
 
 namespace cdstage {
 
-struct DiscOutputOptions {
-    bool image = false; // disc.wav and disc.cue beside the track files
-    CueOptions cue;
-};
-
 class DiscAssembler {
 public:
-    // The plan must be Ok (std::invalid_argument otherwise); the folder must exist.
     DiscAssembler(DiscPlan plan, std::filesystem::path folder, DiscOutputOptions options = {});
-    ~DiscAssembler();
 
-    // The sources' CD audio, joined in the plan's order (each source's frames as many as its
-    // DiscTrackSource said).
+    // The sources' CD audio, joined (each source with as many frames as the plan says).
     void Write(const int16_t *stereo, size_t frames);
 
-    // Checks that the audio had the planned length, adds the last silence, puts every file in
-    // place and returns the notes for the user (the plan's and the TOC's). Throws on failure.
+    // Checks that the audio had the planned length, puts every file in place and returns the
+    // notes for the user. Throws on failure, and then no file has taken its name.
     std::vector<std::string> Finish();
 
 private:
-    void CloseTrack();
-    void OpenTrack(size_t index);
-
-    DiscPlan plan_;
-    std::filesystem::path folder_;
-    DiscOutputOptions options_;
-    std::vector<std::unique_ptr<CdWavWriter>> tracks_;
-    std::unique_ptr<CdWavWriter> image_;
-    size_t current_ = 0;
-    uint64_t position_ = 0; // frames of the joined sources received
+    DiscFiles files_;
+    size_t source_ = 0;
+    uint64_t written_ = 0; // frames of the current source
+    std::optional<DiscFiles::Source> current_;
 };
 
 } // namespace cdstage

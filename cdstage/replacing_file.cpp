@@ -85,6 +85,34 @@ void ReplacingFile::WriteAt(uint64_t offset, const void *data, size_t size) {
     if (pwrite(fd_, data, size, off_t(offset)) != ssize_t(size)) Fail("cannot write");
 }
 
+void ReplacingFile::Reserve(uint64_t size) {
+    if (fd_ < 0) throw std::logic_error("reserve in a closed file");
+    Flush();
+    const int error = posix_fallocate(fd_, 0, off_t(size));
+    if (error == EOPNOTSUPP || error == EINVAL) {
+        if (ftruncate(fd_, off_t(size)) != 0) Fail("cannot write");
+    } else if (error != 0) {
+        errno = error;
+        Fail("cannot write");
+    }
+    size_ = std::max(size_, size);
+}
+
+void ReplacingFile::WriteShared(uint64_t offset, const void *data, size_t size) const {
+    const auto *p = static_cast<const unsigned char *>(data);
+    while (size > 0) {
+        const ssize_t n = pwrite(fd_, p, size, off_t(offset));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = ENOSPC;
+            throw std::runtime_error("cannot write " + target_.string() + ": " + std::strerror(errno));
+        }
+        p += n;
+        size -= size_t(n);
+        offset += uint64_t(n);
+    }
+}
+
 void ReplacingFile::Commit() {
     if (fd_ < 0) throw std::logic_error("commit of a closed file");
     Flush();

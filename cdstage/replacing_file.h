@@ -23,6 +23,12 @@ public:
     void WriteAt(uint64_t offset, const void *data, size_t size);
     uint64_t Size() const { return size_; }
 
+    // For files whose size is known in advance: makes the file that long (zeros; the space is
+    // reserved where the file system can, so a full disk shows here), after which parts are
+    // written with WriteShared, from any number of threads at once.
+    void Reserve(uint64_t size);
+    void WriteShared(uint64_t offset, const void *data, size_t size) const;
+
     // Flushes, syncs and renames the file into place. Throws on failure, leaving the target as
     // it was.
     void Commit();

@@ -4,11 +4,13 @@
 #include <map>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "../reliability/file_size_limit.h"
 #include "cd_test_support.h"
 #include "cdstage/cd_layout.h"
 #include "cdstage/disc_assembler.h"
+#include "cdstage/disc_files.h"
 #include "cdstage/toc_writer.h"
 
 using namespace cdstage;
@@ -345,11 +347,19 @@ TEST(DiscTools, FailedDiscLeavesFolderAsItWas) {
         EXPECT_THROW(assembler.Write(audio.data(), 10 * kSecond + 1), std::runtime_error);
     }
     {
+        DiscFiles files(plan, folder.Path());
+        auto source = files.SourceWriter(0);
+        source.Write(audio.data(), 5 * kSecond);
+        source.Finish();
+        EXPECT_THROW(files.Finish(), std::logic_error); // the second source never came
+    }
+    {
+        // The files take their full size at once, so a full disk stops the disc before any audio.
         FileSizeLimit limit(500000);
         ASSERT_TRUE(limit.Ok());
-        DiscAssembler assembler(plan, folder.Path(), {true, {}});
         EXPECT_THROW(
             {
+                DiscAssembler assembler(plan, folder.Path(), {true, {}});
                 assembler.Write(audio.data(), 10 * kSecond);
                 assembler.Finish();
             },
@@ -357,4 +367,43 @@ TEST(DiscTools, FailedDiscLeavesFolderAsItWas) {
     }
     EXPECT_EQ(listing(), std::vector<std::string>{"01 Song 1.wav"});
     EXPECT_EQ(cdtest::ReadText(folder / "01 Song 1.wav"), "earlier");
+}
+
+// Sources written side by side from threads, in any order, give the same files as one stream.
+TEST(DiscTools, SourcesWrittenSideBySideGiveTheSameDisc) {
+    std::vector<std::vector<int16_t>> audio;
+    for (uint64_t length :
+         {5 * kSecond + 100, 5 * kSecond + 400, 2 * kSecond, 6 * kSecond + 295, 5 * kSecond + 7})
+        audio.push_back(cdtest::NonZeroNoise(length, uint32_t(length)));
+    for (double gap : {0.0, 2.0}) {
+        SCOPED_TRACE("gap " + std::to_string(gap));
+        DiscSettings settings;
+        settings.gapSeconds = gap;
+        DiscOutputOptions options;
+        options.image = true;
+        cdtest::ScratchFolder inOrder, sideBySide;
+        const Disc disc = MakeDisc(inOrder, audio, Titled(audio.size()), settings, options);
+        ASSERT_TRUE(disc.plan.Ok());
+
+        DiscFiles files(disc.plan, sideBySide.Path(), options);
+        std::vector<std::thread> threads;
+        for (size_t i : {3, 0, 4, 2, 1}) {
+            threads.emplace_back([&, i] {
+                auto source = files.SourceWriter(i);
+                for (size_t done = 0; done < audio[i].size() / 2;) {
+                    const size_t n = std::min<size_t>(3000, audio[i].size() / 2 - done);
+                    source.Write(audio[i].data() + 2 * done, n);
+                    done += n;
+                }
+                source.Finish();
+            });
+        }
+        for (auto &t : threads)
+            t.join();
+        EXPECT_EQ(files.Finish(), disc.notes);
+        for (const auto &entry : std::filesystem::directory_iterator(inOrder.Path()))
+            EXPECT_EQ(cdtest::ReadBytes(entry.path()),
+                      cdtest::ReadBytes(sideBySide / entry.path().filename()))
+                << entry.path().filename();
+    }
 }
