@@ -9,7 +9,7 @@ vectors=$1
 corpus=$2
 here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$corpus"
-for t in fuzz_engine_wav fuzz_frame_decoders fuzz_mpeg_scan fuzz_playlist fuzz_inifile fuzz_tag_macro; do
+for t in fuzz_engine_wav fuzz_frame_decoders fuzz_mpeg_scan fuzz_playlist fuzz_inifile fuzz_tag_macro fuzz_disc_sheets; do
     mkdir -p "$corpus/$t"
     if [ -d "$here/regressions/$t" ]; then
         find "$here/regressions/$t" -type f ! -name README.md -exec cp {} "$corpus/$t/" \;
@@ -54,3 +54,7 @@ printf '%%T%% - %%A%%%%NL%%%%ALB,R,40,*%%' >"$m/items.txt"
 printf '%%TITLE:10%%|%%L,C,9,0%%|%%D%%|%%GENRE%%|%%TR,L%%' >"$m/widths.txt"
 printf '%%T' >"$m/open.txt"
 printf 'plain text %%%% and %%UNKNOWN%%' >"$m/unknown.txt"
+d=$corpus/fuzz_disc_sheets
+printf '\x20Album "One"\nSay "hi" \\ back\nCaf\xc3\xa9 \xc3\x96l\n\xe4\xb8\xad\xe6\x96\x87\ntab\there\x01\x7f\n' >"$d/titles.txt"
+printf '\x01Gapless\nA\nBB\nCCC\nDDDD\nEEEEE\n' >"$d/gapless.txt"
+{ printf '\x02'; head -c 3000 /dev/zero | tr '\0' x; printf '\n/..\n\xff\xfe\xc0\xaf\n'; } >"$d/long.txt"

@@ -1,0 +1,52 @@
+// A file written beside its final name and renamed into place only when it is complete, so a
+// failure at any point (a full disk, a crash, an exception) leaves the earlier file as it was.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace cdstage {
+
+class ReplacingFile {
+public:
+    // Creates the temporary file in the target's folder; throws std::runtime_error.
+    explicit ReplacingFile(std::filesystem::path target);
+    ~ReplacingFile();
+    ReplacingFile(const ReplacingFile &) = delete;
+    ReplacingFile &operator=(const ReplacingFile &) = delete;
+
+    void Write(const void *data, size_t size);
+    // Overwrites bytes already written (a header's size fields).
+    void WriteAt(uint64_t offset, const void *data, size_t size);
+    uint64_t Size() const { return size_; }
+
+    // For files whose size is known in advance: makes the file that long (zeros; the space is
+    // reserved where the file system can, so a full disk shows here), after which parts are
+    // written with WriteShared, from any number of threads at once.
+    void Reserve(uint64_t size);
+    void WriteShared(uint64_t offset, const void *data, size_t size) const;
+
+    // Flushes, syncs and renames the file into place. Throws on failure, leaving the target as
+    // it was.
+    void Commit();
+
+    const std::filesystem::path &Target() const { return target_; }
+
+private:
+    void Flush();
+    [[noreturn]] void Fail(const std::string &what);
+
+    std::filesystem::path target_;
+    std::filesystem::path temporary_;
+    int fd_ = -1;
+    uint64_t size_ = 0;
+    std::vector<unsigned char> buffer_;
+};
+
+// Writes a whole text file through a ReplacingFile.
+void WriteFileReplacing(const std::filesystem::path &target, const std::string &contents);
+
+} // namespace cdstage
