@@ -25,7 +25,9 @@ bool ReadAt(int fd, void *to, size_t count, int64_t offset) {
 
 // Samples at either end of the 16-bit range among `count` little-endian samples. Written so that
 // the compiler makes it a vector loop of 16-bit lanes: the whole WAV file passes through here.
-__attribute__((target_clones("avx2", "default"))) int64_t FullScale(const int16_t *samples, size_t count) {
+// The baseline's 128-bit lanes suffice (it runs beside the decoding thread); a function chosen by
+// the loader at relocation would run before a sanitizer's runtime is ready.
+int64_t FullScale(const int16_t *samples, size_t count) {
     int64_t found = 0;
     while (count > 0) {
         const size_t n = std::min<size_t>(count, 32768); // the 16-bit lanes cannot overflow
