@@ -153,6 +153,22 @@ QList<AlbumGroup> DetectTagCharsets(const QList<TagSample> &songs) {
     return groups;
 }
 
+QList<PreviewRow> PreviewRows(const QList<TagSample> &songs, const AlbumGroup &group,
+                              const QByteArray &charset) {
+    const TagTextCodec codec(charset);
+    QList<PreviewRow> rows;
+    for (int i : group.Songs) {
+        const TagSample &s = songs[i];
+        const std::pair<QString, const QByteArray *> fields[] = {{QStringLiteral("標題"), &s.Title},
+                                                                 {QStringLiteral("演唱"), &s.Artist},
+                                                                 {QStringLiteral("專輯"), &s.Album},
+                                                                 {QStringLiteral("註解"), &s.Comment}};
+        for (const auto &[caption, bytes] : fields)
+            if (!bytes->isEmpty()) rows.append(PreviewRow{i, caption, codec.Decode(*bytes)});
+    }
+    return rows;
+}
+
 TagSample SampleOfFile(const QString &path) {
     TagSample sample;
     sample.FileName = path;
@@ -162,6 +178,7 @@ TagSample SampleOfFile(const QString &path) {
         if (file.Size() > kTagSize) {
             const QByteArray block = file.ReadAt(file.Size() - kTagSize, kTagSize);
             if (IsId3v1Tag(block)) {
+                sample.HasId3v1 = true;
                 const Id3v1Fields tag = ParseId3v1Tag(block);
                 sample.Title = tag.Title;
                 sample.Artist = tag.Artist;

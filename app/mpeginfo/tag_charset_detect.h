@@ -19,7 +19,8 @@ QList<QByteArray> DetectionCandidates();
 struct TagSample {
     QString FileName;                         // full path
     QByteArray Title, Artist, Album, Comment; // the ID3 version 1 bytes, trimmed
-    Id3v2Texts V2;                            // empty without a version 2 tag
+    bool HasId3v1 = false;
+    Id3v2Texts V2; // empty without a version 2 tag
 };
 
 struct CandidateScore {
@@ -44,6 +45,16 @@ QList<CandidateScore> RankCharsets(const QByteArray &bytes);
 
 // Groups the songs by album and ranks the candidates for each group.
 QList<AlbumGroup> DetectTagCharsets(const QList<TagSample> &songs);
+
+// One line of the preview: a version 1 text of a song decoded in a code page.
+struct PreviewRow {
+    int Song = 0;
+    QString Field; // the caption of its box in the tag editor
+    QString Text;
+};
+// The rows of one group's songs, one for each text that is not empty.
+QList<PreviewRow> PreviewRows(const QList<TagSample> &songs, const AlbumGroup &group,
+                              const QByteArray &charset);
 
 // The sample of a file as the inspector reads it: its version 1 bytes and version 2 texts.
 TagSample SampleOfFile(const QString &path);
