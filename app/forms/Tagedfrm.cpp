@@ -25,7 +25,7 @@ namespace kestrel {
 namespace {
 
 // The version 1 fields and the file facts on the left; the version 2 tag beside them.
-constexpr int kClientWidth = 820;
+constexpr int kClientWidth = 786; // with its frame, within an 800-pixel screen
 constexpr int kClientHeight = 218;
 constexpr int kLowerStripHeight = 100;
 // The memo shows a scroll bar only from this many lines on; the ten fact lines need none.

@@ -59,7 +59,7 @@ void TfrmCharsetPreview::FillAlbums() {
             if (c.Matches > 0)
                 text += QStringLiteral(" (相符 %1)").arg(c.Matches);
             else if (c.Confidence > 0)
-                text += QStringLiteral(" (%1)").arg(c.Confidence);
+                text += QStringLiteral(" (信心 %1)").arg(c.Confidence);
             box->addItem(text, c.Charset);
         }
         connect(box, &QComboBox::currentIndexChanged, this, [this, row] {

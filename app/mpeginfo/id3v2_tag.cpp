@@ -197,7 +197,8 @@ Id3v2Fields ReadId3v2Tag(const QString &path) {
     try {
         PosixFile file;
         if (file.Open(path, false) != 0 || !file.IsRegular()) return {};
-        const int64_t size = LeadingId3v2Size(file.ReadAt(0, kHeaderSize));
+        // A size past the end of the file is read as far as the file goes, as TagLib does.
+        const int64_t size = std::min(LeadingId3v2Size(file.ReadAt(0, kHeaderSize)), file.Size());
         if (size == 0 || size > kId3v2ReadLimit) return {};
         return ParseId3v2Tag(file.ReadAt(0, size));
     } catch (const InspectorIoError &) {

@@ -97,9 +97,8 @@ TEST(Id3v2Read, EveryVersionGivesTheSevenFields) {
 TEST(Id3v2Read, FilesWithoutAUsableTagHaveNone) {
     const QByteArray audio = Frames(kMpeg1Layer3, 4);
     const QByteArray cases[] = {
-        audio,                                                 // no tag
-        QByteArray("ID3\x04\0\0\x7F\x7F\x7F\x7F", 10) + audio, // declares 256 MiB
-        QByteArray("ID3", 3),                                  // cut in its header
+        audio,                // no tag
+        QByteArray("ID3", 3), // cut in its header
     };
     for (const QByteArray &bytes : cases) {
         QTemporaryDir dir;
@@ -111,8 +110,25 @@ TEST(Id3v2Read, FilesWithoutAUsableTagHaveNone) {
     WriteAll(dir.filePath("g.mp3"),
              QByteArray("ID3\x04\0\0\0\0\x02\0", 10) + QByteArray(256, '\xFF') + audio);
     EXPECT_EQ(ReadId3v2Tag(dir.filePath("g.mp3")).Texts, Id3v2Texts{});
+    // So is one declaring 256 MiB over two frames.
+    WriteAll(dir.filePath("l.mp3"), QByteArray("ID3\x04\0\0\x7F\x7F\x7F\x7F", 10) + audio);
+    EXPECT_EQ(ReadId3v2Tag(dir.filePath("l.mp3")).Texts, Id3v2Texts{});
     EXPECT_FALSE(ReadId3v2Tag(QDir::tempPath()).Present()); // a folder
     EXPECT_FALSE(ReadId3v2Tag("/nonexistent/x.mp3").Present());
+}
+
+// A tag whose declared size runs past the end of the file is read as far as the file goes, as
+// TagLib reads it when it writes the file, and not taken as too large to read.
+TEST(Id3v2Read, ASizePastTheEndOfTheFileReadsWhatIsThere) {
+    QByteArray tag = TagOf(4, Sample(false));
+    tag.replace(6, 4, QByteArray("\x54\x43\x52\x63", 4)); // 176 MB declared
+    const QByteArray bytes = tag + Frames(kMpeg1Layer3, 2);
+    QTemporaryDir dir;
+    WriteAll(dir.filePath("long.mp3"), bytes);
+    const Id3v2Fields fromFile = ReadId3v2Tag(dir.filePath("long.mp3"));
+    EXPECT_EQ(fromFile.MajorVersion, ParseId3v2Tag(bytes).MajorVersion);
+    EXPECT_EQ(fromFile.Texts, ParseId3v2Tag(bytes).Texts);
+    EXPECT_EQ(fromFile.Texts.Title, Sample(false).Title);
 }
 
 class Id3v2Write : public ::testing::Test {

@@ -115,7 +115,7 @@ private slots:
     void layoutAndCaptions() {
         Open(QString());
         QCOMPARE(editor->windowTitle(), QString("MPEG ID3 標籤編輯器 及 MPEG 檔案資訊"));
-        QCOMPARE(editor->size(), QSize(820, 218)); // the version 2 tag beside the left part of 462 pixels
+        QCOMPARE(editor->size(), QSize(786, 218)); // the version 2 tag beside the left part of 462 pixels
         QCOMPARE(editor->NormalHeight(), 218);
         struct {
             const char *name;
@@ -570,9 +570,9 @@ private slots:
     void version2FieldsBesideVersion1() {
         Open(QString());
         const QRect group = Control<QWidget>("grpId3v2")->geometry();
-        QVERIFY(group.left() >= 462 && group.right() < 820 && group.bottom() < 185);
+        QVERIFY(group.left() >= 462 && group.right() < 786 && group.bottom() < 185);
         for (const char *name : {"btnCopyFromV2", "btnWriteV24", "btnDetectCharset"}) {
-            QVERIFY(Button(name)->geometry().left() >= 462 && Button(name)->geometry().right() < 820);
+            QVERIFY(Button(name)->geometry().left() >= 462 && Button(name)->geometry().right() < 786);
             QCOMPARE(Button(name)->geometry().top(), 185);
             QVERIFY2(Button(name)->sizeHint().width() <= Button(name)->width(), name); // nothing cut off
         }
@@ -764,6 +764,40 @@ private slots:
         // The undecodable bytes of a text show as replacement characters.
         preview.Pick(1, "UTF-8");
         QVERIFY(PreviewTexts(preview).join(QString()).contains(QChar::ReplacementCharacter));
+    }
+
+    // With KESTREL_TAGEDIT_SCENE_MS=<milliseconds> the window with both tags, and then the
+    // detection preview of a mixed folder, stay on the display that long each, for a picture of
+    // the whole screen taken from outside.
+    void sceneOnDisplay() {
+        const int ms = qEnvironmentVariableIntValue("KESTREL_TAGEDIT_SCENE_MS");
+        if (ms <= 0) QSKIP("set KESTREL_TAGEDIT_SCENE_MS to show the windows on a display");
+        Id3v1Fields f = SampleTag();
+        f.Title = kBig5Song;
+        const QString song = MakeSong("月亮代表我的心.mp3", Tag(f));
+        QVERIFY(WriteId3v24Tag(song, ChineseV2()) == 0);
+        Open(song);
+        QTest::qWait(ms);
+        const TagTextCodec big5("BIG5"), sjis("SHIFT_JIS");
+        const QString tw[] = {QStringLiteral("月亮代表我的心"), QStringLiteral("小城故事"),
+                              QStringLiteral("甜蜜蜜")};
+        const QString jp[] = {QStringLiteral("桜の花が咲く頃"), QStringLiteral("夏の終わりに"),
+                              QStringLiteral("東京の夜")};
+        QList<TagSample> songs;
+        for (int i = 0; i < 3; ++i) {
+            TagSample a, b;
+            a.FileName = Path(QString("tw/%1.mp3").arg(i + 1, 2, 10, QChar('0')));
+            a.Title = big5.Encode(tw[i], 30).bytes;
+            a.Artist = big5.Encode(QStringLiteral("群星"), 30).bytes;
+            a.Album = big5.Encode(QStringLiteral("經典老歌精選"), 30).bytes;
+            b.FileName = Path(QString("jp/%1.mp3").arg(i + 1, 2, 10, QChar('0')));
+            b.Title = sjis.Encode(jp[i], 30).bytes;
+            b.Album = sjis.Encode(QStringLiteral("懐かしい名曲集"), 30).bytes;
+            songs << a << b;
+        }
+        TfrmCharsetPreview preview(songs, editor.get());
+        preview.show();
+        QTest::qWait(ms);
     }
 
     void screenshot() {
