@@ -37,7 +37,7 @@ TfrmCharsetPreview::TfrmCharsetPreview(const QList<TagSample> &songs, QWidget *o
     connect(ui_->btnUseCharset, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui_->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui_->tblAlbums, &QTableWidget::itemSelectionChanged, this, [this] {
-        ui_->lblChosen->setText(QStringLiteral("將設為: %1").arg(QString::fromLatin1(ChosenCharset())));
+        ui_->lblChosen->setText(QStringLiteral("將設為: %1").arg(CandidateLabel(ChosenCharset())));
     });
     if (!groups_.isEmpty()) ui_->tblAlbums->selectRow(0);
     ui_->btnUseCharset->setEnabled(!groups_.isEmpty());
@@ -55,7 +55,7 @@ void TfrmCharsetPreview::FillAlbums() {
         ui_->tblAlbums->setItem(row, 1, new QTableWidgetItem(QString::number(g.Songs.size())));
         auto *box = new QComboBox(ui_->tblAlbums);
         for (const CandidateScore &c : g.Ranking) {
-            QString text = QString::fromLatin1(c.Charset);
+            QString text = CandidateLabel(c.Charset);
             if (c.Matches > 0)
                 text += QStringLiteral(" (相符 %1)").arg(c.Matches);
             else if (c.Confidence > 0)

@@ -14,12 +14,14 @@ namespace kestrel {
 
 namespace {
 
-// The names ICU's detector reports, mapped to the iconv names the tag codec takes. Its Latin
-// guesses all stand for the Western code page.
+// The names ICU's detector reports, mapped to the iconv names the tag codec takes. Japanese and
+// Korean tags come from Windows taggers, so their Windows forms are taken: plain Shift_JIS reads
+// a backslash as a yen sign and a tilde as an overline, and Korean tags use hangul beyond
+// EUC-KR. The Latin guesses all stand for the Western code page.
 QByteArray CandidateForDetectorName(const char *name) {
     static const QHash<QByteArray, QByteArray> names = {
-        {"Big5", "BIG5"},     {"GB18030", "GB18030"},           {"Shift_JIS", "SHIFT_JIS"},
-        {"EUC-KR", "EUC-KR"}, {"windows-1252", "WINDOWS-1252"}, {"ISO-8859-1", "WINDOWS-1252"},
+        {"Big5", "BIG5"},    {"GB18030", "GB18030"},           {"Shift_JIS", "CP932"},
+        {"EUC-KR", "CP949"}, {"windows-1252", "WINDOWS-1252"}, {"ISO-8859-1", "WINDOWS-1252"},
         {"UTF-8", "UTF-8"},
     };
     return names.value(QByteArray(name));
@@ -91,7 +93,19 @@ QByteArray JoinedTexts(const QList<TagSample> &songs, const QList<int> &indices)
 } // namespace
 
 QList<QByteArray> DetectionCandidates() {
-    return {"BIG5", "GB18030", "SHIFT_JIS", "EUC-KR", "WINDOWS-1252", "UTF-8"};
+    return {"BIG5", "GB18030", "CP932", "CP949", "WINDOWS-1252", "UTF-8"};
+}
+
+QString CandidateLabel(const QByteArray &charset) {
+    static const QHash<QByteArray, QString> labels = {
+        {"BIG5", "Big5"},
+        {"GB18030", "GB18030 (GBK)"},
+        {"CP932", "Shift_JIS (CP932)"},
+        {"CP949", "EUC-KR (CP949)"},
+        {"WINDOWS-1252", "Windows-1252"},
+        {"UTF-8", "UTF-8"},
+    };
+    return labels.value(charset, QString::fromLatin1(charset));
 }
 
 QList<CandidateScore> RankCharsets(const QByteArray &bytes) {

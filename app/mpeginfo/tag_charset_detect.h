@@ -12,8 +12,10 @@
 
 namespace kestrel {
 
-// The code pages offered, in the order shown when nothing tells them apart.
+// The code pages offered (iconv names), in the order shown when nothing tells them apart.
 QList<QByteArray> DetectionCandidates();
+// The name a user knows a candidate by.
+QString CandidateLabel(const QByteArray &charset);
 
 // What is known of one song.
 struct TagSample {

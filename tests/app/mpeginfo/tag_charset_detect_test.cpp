@@ -69,9 +69,10 @@ QList<TagSample> Samples(const QStringList &paths) {
     return samples;
 }
 
-// GBK text is read with its superset GB18030.
+// GBK text is read with its superset GB18030, Shift_JIS with its Windows form.
 QByteArray Expected(const Album &a) {
-    return QByteArray(a.charset) == "GBK" ? QByteArray("GB18030") : QByteArray(a.charset);
+    const QByteArray written(a.charset);
+    return written == "GBK" ? QByteArray("GB18030") : written == "SHIFT_JIS" ? QByteArray("CP932") : written;
 }
 
 TEST(CharsetDetection, EachFolderIsDetectedRight) {
@@ -124,6 +125,14 @@ TEST(CharsetDetection, FileNamesAndVersion2TextsSettleASingleSong) {
         byV2[0].V2.Title = a->titles[0];
         EXPECT_EQ(DetectTagCharsets(byV2)[0].Best(), Expected(*a));
     }
+}
+
+// The Windows form of Shift_JIS keeps a title's backslash and tilde as they were typed.
+TEST(CharsetDetection, JapaneseTagsKeepBackslashAndTilde) {
+    const TagTextCodec chosen(Expected(kShiftJis));
+    const QString title = QStringLiteral("東京~Night\\Mix");
+    EXPECT_TRUE(chosen.Encode(title, 30).ok());
+    EXPECT_EQ(chosen.Decode(chosen.Encode(title, 30).bytes), title);
 }
 
 TEST(CharsetDetection, PlainAsciiAndEmptyInputs) {

@@ -744,7 +744,7 @@ private slots:
         TfrmCharsetPreview preview(songs);
         preview.show();
         QCOMPARE(preview.Groups().size(), 2);
-        QCOMPARE(preview.Picks(), (QList<QByteArray>{"BIG5", "SHIFT_JIS"}));
+        QCOMPARE(preview.Picks(), (QList<QByteArray>{"BIG5", "CP932"}));
         QStringList texts = PreviewTexts(preview);
         QVERIFY(texts.contains(big5Titles[0]) && texts.contains(sjisTitles[0]));
         auto *albums = preview.findChild<QTableWidget *>(QStringLiteral("tblAlbums"));
@@ -758,9 +758,9 @@ private slots:
         QCOMPARE(preview.ChosenCharset(), QByteArray("BIG5"));
         albums->selectRow(0);
         QCOMPARE(preview.ChosenCharset(), QByteArray("BIG5"));
-        preview.Pick(1, "SHIFT_JIS");
+        preview.Pick(1, "CP932");
         albums->selectRow(1);
-        QCOMPARE(preview.ChosenCharset(), QByteArray("SHIFT_JIS"));
+        QCOMPARE(preview.ChosenCharset(), QByteArray("CP932"));
         // The undecodable bytes of a text show as replacement characters.
         preview.Pick(1, "UTF-8");
         QVERIFY(PreviewTexts(preview).join(QString()).contains(QChar::ReplacementCharacter));
