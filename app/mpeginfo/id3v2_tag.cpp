@@ -34,7 +34,9 @@ TagLib::String ToTagLib(const QString &text) {
 Id3v2Fields FieldsOf(TagLib::ID3v2::Tag *tag) {
     Id3v2Fields fields;
     if (tag == nullptr || tag->header()->tagSize() == 0) return fields;
-    fields.MajorVersion = static_cast<int>(tag->header()->majorVersion());
+    const int version = static_cast<int>(tag->header()->majorVersion());
+    if (version < 2 || version > 4) return fields; // no version TagLib knows the frames of
+    fields.MajorVersion = version;
     Id3v2Texts &t = fields.Texts;
     t.Title = FromTagLib(tag->title());
     t.Artist = FromTagLib(tag->artist());
@@ -185,8 +187,11 @@ int64_t LeadingId3v2Size(const QByteArray &head) {
 }
 
 Id3v2Fields ParseId3v2Tag(const QByteArray &bytes) {
-    if (LeadingId3v2Size(bytes) == 0) return {};
-    TagLib::ByteVector data(bytes.constData(), static_cast<unsigned>(bytes.size()));
+    // TagLib sees the leading tag alone, as it is read from a file: given more, it may take a
+    // second tag behind an empty one for the file's tag.
+    const int64_t size = std::min<int64_t>(LeadingId3v2Size(bytes), bytes.size());
+    if (size == 0 || size > kId3v2ReadLimit) return {};
+    TagLib::ByteVector data(bytes.constData(), static_cast<unsigned>(size));
     TagLib::ByteVectorStream stream(data);
     TagLib::MPEG::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), false);
     if (!file.isValid() || !file.hasID3v2Tag()) return {};

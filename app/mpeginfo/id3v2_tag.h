@@ -30,7 +30,8 @@ struct Id3v2Fields {
 // does not start with a tag header. head needs at least the first 10 bytes of the file.
 int64_t LeadingId3v2Size(const QByteArray &head);
 
-// Reads the tag that the bytes start with (the first bytes of a file).
+// Reads the tag that the bytes start with (the first bytes of a file); bytes after the size its
+// header declares are not looked at.
 Id3v2Fields ParseId3v2Tag(const QByteArray &bytes);
 // Reads the leading tag of a file; none when the file has none or it cannot be read.
 Id3v2Fields ReadId3v2Tag(const QString &path);

@@ -131,6 +131,21 @@ TEST(Id3v2Read, ASizePastTheEndOfTheFileReadsWhatIsThere) {
     EXPECT_EQ(fromFile.Texts.Title, Sample(false).Title);
 }
 
+// An empty tag of an unknown version followed by a cut 2.2 tag (found by fuzzing): the file's
+// tag is the empty one, read from the bytes as from the file (the frame search also starts
+// after it).
+TEST(Id3v2Read, OnlyTheLeadingTagIsRead) {
+    const QByteArray bytes("\x49\x44\x33\x2B\x00\x00\x00\x00\x00\x00\x49\x44\x33\x02\x00\x00\x00\x65\x54\x50"
+                           "\x31\x00\x00\x07\x00\x05\x55\x00\x00\x28\x31\x37\x29\x43\x4F\x4D\x00\x00\x09\x00"
+                           "\x49\x44\x33\x04\x00\x00\x65\x6E\x67\x00\xFF\xE3\x6E\x6F\x74\x65\x00\x00\x00\x00",
+                           60);
+    QTemporaryDir dir;
+    WriteAll(dir.filePath("two.mp3"), bytes);
+    EXPECT_EQ(ParseId3v2Tag(bytes).MajorVersion, ReadId3v2Tag(dir.filePath("two.mp3")).MajorVersion);
+    EXPECT_EQ(ParseId3v2Tag(bytes).Texts, Id3v2Texts{});
+    EXPECT_EQ(ReadId3v2Tag(dir.filePath("two.mp3")).Texts, Id3v2Texts{});
+}
+
 class Id3v2Write : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
