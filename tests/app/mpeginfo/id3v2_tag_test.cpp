@@ -176,6 +176,8 @@ TEST_F(Id3v2Write, OnlyTheLeadingTagChanges) {
         const QString path = dir.filePath("song.mp3");
         WriteAll(path, original);
         ASSERT_EQ(::chmod(QFile::encodeName(path), 0640), 0);
+        // Another user's file keeps its owner where we may give it (as root).
+        const bool mayChown = ::geteuid() == 0 && ::chown(QFile::encodeName(path), 1234, 1234) == 0;
         const struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
         ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path), times, 0), 0);
 
@@ -194,6 +196,7 @@ TEST_F(Id3v2Write, OnlyTheLeadingTagChanges) {
         struct stat st {};
         ASSERT_EQ(::stat(QFile::encodeName(path), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, 0640u);
+        if (mayChown) EXPECT_EQ(st.st_uid, 1234u);
         EXPECT_EQ(st.st_mtim.tv_sec, 1000000000);
         EXPECT_EQ(Entries(dir.path()), QStringList{"song.mp3"}); // no copy left behind
         QFile::remove(path);
