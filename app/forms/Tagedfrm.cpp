@@ -1,11 +1,14 @@
 #include "Tagedfrm.h"
 
+#include "charset_preview.h"
+
 #include "mpeginfo/posix_file.h"
 #include "ui_Tagedfrm.h"
 #include "util/message_boxes.h"
 #include "util/settings.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileDialog>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -21,12 +24,15 @@ namespace kestrel {
 
 namespace {
 
-constexpr int kClientWidth = 462;
+// The version 1 fields and the file facts on the left; the version 2 tag beside them.
+constexpr int kClientWidth = 786; // with its frame, within an 800-pixel screen
 constexpr int kClientHeight = 218;
 constexpr int kLowerStripHeight = 100;
 // The memo shows a scroll bar only from this many lines on; the ten fact lines need none.
 constexpr int kMemoScrollLines = 12;
 constexpr int kMemoLineHeight = 14;
+// Most songs of a folder that the code page detection reads.
+constexpr int kDetectionFolderLimit = 500;
 
 const QString kCaptionQuestion = QStringLiteral("詢問");
 const QString kCaptionWarning = QStringLiteral("警告");
@@ -111,6 +117,12 @@ void TfrmID3Main::FormCreate() {
     connect(ui_->btnWrite, &QPushButton::clicked, this, &TfrmID3Main::btnWriteClick);
     connect(ui_->btnRemove, &QPushButton::clicked, this, &TfrmID3Main::btnRemoveClick);
     connect(ui_->btnClose, &QPushButton::clicked, this, &TfrmID3Main::btnCloseClick);
+    connect(ui_->btnCopyFromV2, &QPushButton::clicked, this, &TfrmID3Main::btnCopyFromV2Click);
+    connect(ui_->btnWriteV24, &QPushButton::clicked, this, &TfrmID3Main::btnWriteV24Click);
+    connect(ui_->btnDetectCharset, &QPushButton::clicked, this, &TfrmID3Main::btnDetectCharsetClick);
+    ChooseTagCharset = [this](const QStringList &files) {
+        return TfrmCharsetPreview::ChooseCharset(this, files);
+    };
 
     ChooseFile = [this](const QString &folder, const QString &name) { return RunOpenDialog(folder, name); };
 }
@@ -179,17 +191,7 @@ void TfrmID3Main::btnReloadClick() {
 }
 
 void TfrmID3Main::ShowFileInfo() {
-    const QStringList lines = FileInfoLines(inspector_, QLocale());
-    ui_->Memo1->setPlainText(lines.join(u'\n'));
-    // A fixed line height, so that the ten lines fit the memo with the CJK fonts' tall lines.
-    QTextCursor cursor(ui_->Memo1->document());
-    cursor.select(QTextCursor::Document);
-    QTextBlockFormat lineFormat;
-    lineFormat.setLineHeight(kMemoLineHeight, QTextBlockFormat::FixedHeight);
-    cursor.mergeBlockFormat(lineFormat);
-    ui_->Memo1->setVerticalScrollBarPolicy(lines.size() >= kMemoScrollLines ? Qt::ScrollBarAlwaysOn
-                                                                            : Qt::ScrollBarAlwaysOff);
-
+    ShowFacts();
     loaded_ = LoadedTagOf(inspector_);
     ui_->ebArtist->setText(loaded_.Texts.Artist);
     ui_->ebTitle->setText(loaded_.Texts.Title);
@@ -202,26 +204,115 @@ void TfrmID3Main::ShowFileInfo() {
     SetTagControlsEnabled(inspector_.IsValid());
 }
 
+// The memo and the version 2 tag: what a write of the version 2 tag changes.
+void TfrmID3Main::ShowFacts() {
+    const QStringList lines = FileInfoLines(inspector_, QLocale());
+    ui_->Memo1->setPlainText(lines.join(u'\n'));
+    // A fixed line height, so that the ten lines fit the memo with the CJK fonts' tall lines.
+    QTextCursor cursor(ui_->Memo1->document());
+    cursor.select(QTextCursor::Document);
+    QTextBlockFormat lineFormat;
+    lineFormat.setLineHeight(kMemoLineHeight, QTextBlockFormat::FixedHeight);
+    cursor.mergeBlockFormat(lineFormat);
+    ui_->Memo1->setVerticalScrollBarPolicy(lines.size() >= kMemoScrollLines ? Qt::ScrollBarAlwaysOn
+                                                                            : Qt::ScrollBarAlwaysOff);
+    ShowId3v2();
+}
+
+void TfrmID3Main::ShowId3v2() {
+    const Id3v2Fields &v2 = inspector_.Id3v2();
+    const Id3v2Texts &t = v2.Texts;
+    ui_->ebV2Title->setText(t.Title);
+    ui_->ebV2Artist->setText(t.Artist);
+    ui_->ebV2Album->setText(t.Album);
+    ui_->ebV2Year->setText(t.Year);
+    ui_->ebV2Track->setText(t.Track != 0 ? QString::number(t.Track) : QString());
+    ui_->ebV2Genre->setText(t.Genre);
+    ui_->ebV2Comment->setText(t.Comment);
+    ui_->lblV2Version->setText(v2.Present() ? QStringLiteral("版本: ID3v2.%1").arg(v2.MajorVersion)
+                                            : QStringLiteral("這個檔案沒有 ID3v2 標籤"));
+}
+
 void TfrmID3Main::SetTagControlsEnabled(bool enabled) {
     QWidget *const controls[] = {
-        ui_->ebArtist,  ui_->ebTitle, ui_->ebAlbum,       ui_->ebYear,    ui_->cbGenre, ui_->ebTrack,
-        ui_->ebComment, ui_->ebMacro, ui_->ebMacroResult, ui_->Memo1,     ui_->Label1,  ui_->Label2,
-        ui_->Label3,    ui_->Label4,  ui_->Label5,        ui_->Label6,    ui_->Label7,  ui_->Label8,
-        ui_->Label9,    ui_->Label10, ui_->btnWrite,      ui_->btnRemove,
+        ui_->ebArtist, ui_->ebTitle,   ui_->ebAlbum,  ui_->ebYear,        ui_->cbGenre,
+        ui_->ebTrack,  ui_->ebComment, ui_->ebMacro,  ui_->ebMacroResult, ui_->Memo1,
+        ui_->Label1,   ui_->Label2,    ui_->Label3,   ui_->Label4,        ui_->Label5,
+        ui_->Label6,   ui_->Label7,    ui_->Label8,   ui_->Label9,        ui_->Label10,
+        ui_->btnWrite, ui_->btnRemove, ui_->grpId3v2, ui_->btnWriteV24,   ui_->btnDetectCharset,
     };
     for (QWidget *control : controls)
         control->setEnabled(enabled);
+    ui_->btnCopyFromV2->setEnabled(enabled && inspector_.Id3v2().Present());
+}
+
+TagTexts TfrmID3Main::EditedTexts() const {
+    return {ui_->ebTitle->text(), ui_->ebArtist->text(), ui_->ebAlbum->text(), ui_->ebYear->text(),
+            ui_->ebComment->text()};
+}
+
+void TfrmID3Main::WarnRefused(const QString &refused) {
+    ShowMessageBox(this,
+                   QStringLiteral("ID3 標籤的字元集 %1 無法表示這些字元: %2")
+                       .arg(QString::fromLatin1(inspector_.Codec().Charset()), refused),
+                   kCaptionWarning, MsgIcon::Warning, mbOK);
+}
+
+void TfrmID3Main::btnCopyFromV2Click() {
+    if (inspector_.IsBusy() || !inspector_.Id3v2().Present()) return;
+    const CopiedTag copied = CopyFromId3v2(inspector_.Id3v2().Texts, inspector_.Codec());
+    if (!copied.Refused.isEmpty()) {
+        WarnRefused(copied.Refused);
+        return;
+    }
+    // Only the boxes change; the file is written by 寫入 as always.
+    ui_->ebTitle->setText(copied.Texts.Title);
+    ui_->ebArtist->setText(copied.Texts.Artist);
+    ui_->ebAlbum->setText(copied.Texts.Album);
+    ui_->ebYear->setText(copied.Texts.Year);
+    ui_->ebComment->setText(copied.Texts.Comment);
+    ui_->cbGenre->setCurrentIndex(copied.GenreEntry);
+    ui_->ebTrack->setText(QString::number(copied.Track));
+}
+
+void TfrmID3Main::btnWriteV24Click() {
+    if (inspector_.IsBusy()) return;
+    const Id3v2Texts texts =
+        Id3v2TextsOfBoxes(EditedTexts(), ui_->cbGenre->currentIndex(), ui_->ebTrack->text());
+    if (!AskYesNo(this, QStringLiteral("確定要將這些欄位寫入這個檔案的 ID3v2.4 標籤嗎？"))) return;
+    if (const int32_t code = inspector_.WriteId3v24(texts); code != 0)
+        ReportFailure(QStringLiteral("無法寫入這個檔案的 ID3v2.4 標籤: "), code);
+    // The version 1 tag on disk is unchanged, so the boxes keep what the user typed.
+    ShowFacts();
+    SetTagControlsEnabled(inspector_.IsValid());
+}
+
+void TfrmID3Main::btnDetectCharsetClick() {
+    if (inspector_.IsBusy() || inspector_.FileName().isEmpty()) return;
+    // The songs of the file's folder are judged together: one tag says too little.
+    const QFileInfo current(inspector_.FileName());
+    QStringList files;
+    const QStringList names =
+        QDir(current.absolutePath())
+            .entryList({QStringLiteral("*.mp3"), QStringLiteral("*.MP3")}, QDir::Files, QDir::Name);
+    for (const QString &name : names.mid(0, kDetectionFolderLimit))
+        files << current.absolutePath() + u'/' + name;
+    if (!files.contains(current.absoluteFilePath())) files.prepend(current.absoluteFilePath());
+    const QByteArray charset = ChooseTagCharset(files);
+    if (charset.isEmpty() || !inspector_.SetTagCharset(charset)) return;
+    try {
+        settings_->WriteString(QLatin1String(kSectionID3TagEditor), QLatin1String(kKeyCharset),
+                               QString::fromLatin1(charset));
+    } catch (const EIniFileException &error) {
+        ShowMessageBox(this, error.Message(), QString(), MsgIcon::Error, mbOK);
+    }
+    btnReloadClick();
 }
 
 void TfrmID3Main::btnWriteClick() {
     if (inspector_.IsBusy()) return;
-    const TagTexts edited{ui_->ebTitle->text(), ui_->ebArtist->text(), ui_->ebAlbum->text(),
-                          ui_->ebYear->text(), ui_->ebComment->text()};
-    if (const std::optional<QString> refused = ApplyTagTexts(inspector_, edited, loaded_)) {
-        ShowMessageBox(this,
-                       QStringLiteral("ID3 標籤的字元集 %1 無法表示這些字元: %2")
-                           .arg(QString::fromLatin1(inspector_.Codec().Charset()), *refused),
-                       kCaptionWarning, MsgIcon::Warning, mbOK);
+    if (const std::optional<QString> refused = ApplyTagTexts(inspector_, EditedTexts(), loaded_)) {
+        WarnRefused(*refused);
         return;
     }
     inspector_.SetGenre(GenreForEntry(ui_->cbGenre->currentIndex()));

@@ -36,6 +36,10 @@ public:
     // when cancelled). By default the open dialog odOpenFile; tests answer it themselves.
     std::function<QString(const QString &folder, const QString &name)> ChooseFile;
 
+    // Shows the detection preview for some files and returns the chosen code page (empty when
+    // cancelled). By default the preview window; tests answer it themselves.
+    std::function<QByteArray(const QStringList &files)> ChooseTagCharset;
+
     TMPEGAudio &Inspector() { return inspector_; }
     int NormalHeight() const { return normalHeight_; }
 
@@ -46,6 +50,9 @@ public:
     void btnWriteClick();
     void btnRemoveClick();
     void btnCloseClick();
+    void btnCopyFromV2Click();
+    void btnWriteV24Click();
+    void btnDetectCharsetClick();
     void ebMacroExit();
     void FormDblClick();
     void FormClose();
@@ -63,6 +70,10 @@ private:
     void FormCreate();
     void SetTagControlsEnabled(bool enabled);
     void ShowFileInfo();
+    void ShowFacts();
+    void ShowId3v2();
+    TagTexts EditedTexts() const;
+    void WarnRefused(const QString &refused);
     QString RunOpenDialog(const QString &folder, const QString &name);
     void ReportFailure(const QString &what, int32_t code);
 

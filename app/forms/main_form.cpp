@@ -1,6 +1,7 @@
 #include "main_form.h"
 
 #include "Tagedfrm.h"
+#include "charset_preview.h"
 #include "about_form.h"
 #include "app_icon.h"
 #include "binding/quiver2_component.h"
@@ -394,6 +395,11 @@ void TMainForm::BuildSongPage() {
     lsbSource->setObjectName(QStringLiteral("lsbSource"));
     lsbSource->setSelectionMode(QAbstractItemView::ExtendedSelection);
     SetHint(lsbSource, QStringLiteral("| 歌曲清單 - 請選取欲處理的歌曲檔案."));
+    popDetectCharset = new QAction(QStringLiteral("偵測標籤編碼"), lsbSource);
+    popDetectCharset->setObjectName(QStringLiteral("popDetectCharset"));
+    lsbSource->addAction(popDetectCharset);
+    lsbSource->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(popDetectCharset, &QAction::triggered, this, &TMainForm::popDetectCharsetClick);
     sourceLayout->addWidget(pnlSrcSelect);
     sourceLayout->addWidget(lsbSource, 1);
     rightLayout->addWidget(pnlSource, 1);
@@ -949,6 +955,24 @@ void TMainForm::btnOpenM3uClick() {
     const QString fileName = CurrentFileDialogs().Run(request);
     if (fileName.isEmpty() || !QFileInfo(fileName).isFile()) return;
     LoadM3uFile(fileName);
+}
+
+// The code page of the selected songs' version 1 tags (all songs when none is selected), chosen
+// in the detection preview, becomes the "Charset" setting.
+void TMainForm::popDetectCharsetClick() {
+    QStringList songs = SelectedSongs();
+    if (songs.isEmpty()) songs = SongList();
+    if (songs.isEmpty()) return;
+    const QByteArray charset = TfrmCharsetPreview::ChooseCharset(this, songs);
+    const TKestrelSettings &settings = KestrelSettings();
+    if (charset.isEmpty() || settings.SettingsFile.isEmpty()) return;
+    try {
+        TIniFile(settings.SettingsFile)
+            .WriteString(QLatin1String(kSectionID3TagEditor), QLatin1String(kKeyCharset), QString::fromLatin1(charset));
+        pnlMsg->setText(QStringLiteral(" ID3 標籤編碼已設為 %1.").arg(QString::fromLatin1(charset)));
+    } catch (const EIniFileException &error) {
+        TApplication::ShowException(error.Message());
+    }
 }
 
 void TMainForm::LoadM3uFile(const QString &fileName) {

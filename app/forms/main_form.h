@@ -56,6 +56,7 @@ public:
     QFrame *pnlMain;
     QMenu *PopupMenu1;
     QAction *popMpPlay, *popMpStop, *popMpNext, *N2, *popExit;
+    QAction *popDetectCharset; // the song list's own pop-up menu
     QTabWidget *pc1;
     QWidget *tabsMP, *tabsOptions;
     QFrame *pnlPlay;
@@ -123,6 +124,7 @@ public:
     void popAllGoClick();
     void popSelGoClick();
     void popStopGoClick();
+    void popDetectCharsetClick();
 
     void btnOpenM3uClick();
     void LoadM3uFile(const QString &fileName);

@@ -1,6 +1,7 @@
 #include "mpeginfo/mpeg_audio.h"
 
 #include "mpeginfo/genre_names.h"
+#include "mpeginfo/id3v2_tag.h"
 #include "mpeginfo/play_length.h"
 #include "mpeginfo/posix_file.h"
 #include "mpeginfo/tag_file.h"
@@ -65,17 +66,7 @@ QString NameWithoutFolder(const QString &path) {
 
 // A leading ID3 version 2 tag is skipped by its declared size: its bytes could look like frames.
 int64_t AudioStart(const PosixFile &file) {
-    const QByteArray head = file.ReadAt(0, 10);
-    if (head.size() < 10 || !head.startsWith("ID3")) return 0;
-    const auto byte = [&](int i) { return static_cast<uint8_t>(head[i]); };
-    if (byte(3) == 0xFF || byte(4) == 0xFF) return 0;
-    int64_t size = 0;
-    for (int i = 6; i < 10; ++i) {
-        if (byte(i) & 0x80) return 0; // not a syncsafe size, so not a tag header
-        size = (size << 7) | byte(i);
-    }
-    const bool hasFooter = (byte(5) & 0x10) != 0;
-    return 10 + size + (hasFooter ? 10 : 0);
+    return LeadingId3v2Size(file.ReadAt(0, 10));
 }
 
 } // namespace
@@ -102,6 +93,7 @@ void TMPEGAudio::ResetData() {
     tag_.Genre = 255;
     tag_.Track = 0;
     stream_ = StreamFacts{};
+    id3v2_ = Id3v2Fields{};
     firstFrame_ = -1;
     fileName_.clear();
     volumeLabel_.clear();
@@ -138,6 +130,7 @@ int32_t TMPEGAudio::ReadFileInfo() {
     fileDateTime_ = QDateTime::fromSecsSinceEpoch(st.st_mtim.tv_sec);
     volumeLabel_ = QString::fromUtf8(CutUtf8(QStorageInfo(fileName_).name().toUtf8(), kVolumeLabelBytes));
     fileLength_ = file.Size();
+    if (file.IsRegular()) id3v2_ = ReadId3v2Tag(fileName_);
 
     BlockReader reader(file);
     if (!FindFrame(reader, AudioStart(file))) return 0;
@@ -193,6 +186,18 @@ int32_t TMPEGAudio::WriteTag() {
     {
         BusyScope busy(busy_);
         code = WriteTagBlock(fileName_, block);
+    }
+    ReadFileInfo();
+    return code;
+}
+
+int32_t TMPEGAudio::WriteId3v24(const Id3v2Texts &texts) {
+    if (busy_) return kBusy;
+    if (!PathExists(fileName_)) return -1;
+    int32_t code = 0;
+    {
+        BusyScope busy(busy_);
+        code = WriteId3v24Tag(fileName_, texts);
     }
     ReadFileInfo();
     return code;

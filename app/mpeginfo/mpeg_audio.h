@@ -5,6 +5,7 @@
 
 #include "mpeginfo/frame_header.h"
 #include "mpeginfo/id3v1_tag.h"
+#include "mpeginfo/id3v2_tag.h"
 #include "mpeginfo/tag_text_codec.h"
 
 #include <QByteArray>
@@ -46,6 +47,9 @@ public:
     int32_t ReadFileInfo();
     int32_t WriteTag();
     int32_t RemoveTag();
+    // Writes the texts as the file's ID3 version 2.4 tag through a checked copy (WriteId3v24Tag);
+    // the version 1 tag stays. Rescans like WriteTag.
+    int32_t WriteId3v24(const Id3v2Texts &texts);
     void ResetData();
     // True during a scan, write or removal, including while pending events are handled.
     bool IsBusy() const { return busy_; }
@@ -68,6 +72,9 @@ public:
     void SetComment(const QByteArray &text);
     void SetGenre(uint8_t genre);
     void SetTrack(uint8_t track);
+
+    // The leading ID3 version 2 tag as the last scan read it (none for a file without one).
+    const Id3v2Fields &Id3v2() const { return id3v2_; }
 
     // The code page of the tag texts; false (and the old one kept) when the system lacks it.
     bool SetTagCharset(const QByteArray &charset);
@@ -116,6 +123,7 @@ private:
     QString fileName_;
     Id3v1Fields tag_;
     StreamFacts stream_;
+    Id3v2Fields id3v2_;
     int64_t firstFrame_ = -1; // offset of the first frame, the one the header after it confirmed
     int64_t fileLength_ = 0;
     uint32_t fileStamp_ = 0;

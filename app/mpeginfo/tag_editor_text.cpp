@@ -114,4 +114,46 @@ std::optional<QString> ApplyTagTexts(TMPEGAudio &a, const TagTexts &edited, cons
     return std::nullopt;
 }
 
+CopiedTag CopyFromId3v2(const Id3v2Texts &v2, const TagTextCodec &codec) {
+    CopiedTag copied;
+    copied.Track = static_cast<uint8_t>(std::min(v2.Track, 255u));
+    // With a track the comment keeps 28 bytes (a zero and the track follow it).
+    const int commentWidth = copied.Track != 0 ? kTagTextWidth - 2 : kTagTextWidth;
+    const struct {
+        const QString &from;
+        QString &to;
+        int width;
+    } fields[] = {{v2.Title, copied.Texts.Title, kTagTextWidth},
+                  {v2.Artist, copied.Texts.Artist, kTagTextWidth},
+                  {v2.Album, copied.Texts.Album, kTagTextWidth},
+                  {v2.Year, copied.Texts.Year, kTagYearWidth},
+                  {v2.Comment, copied.Texts.Comment, commentWidth}};
+    for (const auto &f : fields) {
+        const TagTextCodec::Encoded e = codec.Encode(f.from, f.width);
+        for (const uint cp : e.refused.toUcs4()) {
+            const char32_t c = cp;
+            const QString one = QString::fromUcs4(&c, 1);
+            if (!copied.Refused.contains(one)) copied.Refused += one;
+        }
+        f.to = codec.Decode(e.bytes);
+    }
+    for (int genre = 0; genre < kGenreCount; ++genre)
+        if (GenreNameOf(genre).compare(v2.Genre.trimmed(), Qt::CaseInsensitive) == 0)
+            copied.GenreEntry = genre;
+    return copied;
+}
+
+Id3v2Texts Id3v2TextsOfBoxes(const TagTexts &boxes, int genreEntry, const QString &trackText) {
+    Id3v2Texts texts;
+    texts.Title = boxes.Title.trimmed();
+    texts.Artist = boxes.Artist.trimmed();
+    texts.Album = boxes.Album.trimmed();
+    texts.Year = boxes.Year.trimmed();
+    texts.Comment = boxes.Comment.trimmed();
+    const uint8_t genre = GenreForEntry(genreEntry);
+    if (genre < kGenreCount) texts.Genre = GenreNameOf(genre);
+    texts.Track = TrackFromText(trackText);
+    return texts;
+}
+
 } // namespace kestrel

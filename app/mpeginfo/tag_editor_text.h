@@ -2,6 +2,7 @@
 // What the tag editor window shows and takes, kept apart from its widgets: the ten lines of
 // stream facts, the genre list entries, the track box, and the tag boxes as tag bytes.
 
+#include "mpeginfo/genre_names.h"
 #include "mpeginfo/mpeg_audio.h"
 
 #include <QLocale>
@@ -52,5 +53,20 @@ LoadedTag LoadedTagOf(const TMPEGAudio &audio);
 // so bytes that do not decode survive a write. When a character cannot be held by the code
 // page, nothing is changed and the refused characters are returned.
 std::optional<QString> ApplyTagTexts(TMPEGAudio &audio, const TagTexts &edited, const LoadedTag &loaded);
+
+// The version 1 boxes filled from the version 2 tag: each text encoded in the code page and cut
+// to its tag width without splitting a character (the comment leaves room for the track), then
+// decoded again, so the boxes show what a write stores.
+struct CopiedTag {
+    TagTexts Texts;
+    int GenreEntry = kGenreCount; // "Unknown" for a genre without a version 1 number
+    uint8_t Track = 0;
+    QString Refused; // characters the code page cannot hold; nothing is copied when not empty
+};
+CopiedTag CopyFromId3v2(const Id3v2Texts &v2, const TagTextCodec &codec);
+
+// The version 2 texts of the boxes as shown (decoded in the code page), the genre entry's name
+// (none for "Unknown") and the track box.
+Id3v2Texts Id3v2TextsOfBoxes(const TagTexts &boxes, int genreEntry, const QString &trackText);
 
 } // namespace kestrel

@@ -9,7 +9,8 @@ vectors=$1
 corpus=$2
 here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$corpus"
-for t in fuzz_engine_wav fuzz_frame_decoders fuzz_mpeg_scan fuzz_playlist fuzz_inifile fuzz_tag_macro fuzz_disc_sheets; do
+for t in fuzz_engine_wav fuzz_frame_decoders fuzz_mpeg_scan fuzz_playlist fuzz_inifile fuzz_tag_macro fuzz_disc_sheets \
+    fuzz_id3v2 fuzz_charset_detect; do
     mkdir -p "$corpus/$t"
     if [ -d "$here/regressions/$t" ]; then
         find "$here/regressions/$t" -type f ! -name README.md -exec cp {} "$corpus/$t/" \;
@@ -58,3 +59,30 @@ d=$corpus/fuzz_disc_sheets
 printf '\x20Album "One"\nSay "hi" \\ back\nCaf\xc3\xa9 \xc3\x96l\n\xe4\xb8\xad\xe6\x96\x87\ntab\there\x01\x7f\n' >"$d/titles.txt"
 printf '\x01Gapless\nA\nBB\nCCC\nDDDD\nEEEEE\n' >"$d/gapless.txt"
 { printf '\x02'; head -c 3000 /dev/zero | tr '\0' x; printf '\n/..\n\xff\xfe\xc0\xaf\n'; } >"$d/long.txt"
+# Leading tags of the three versions before a frame and a version 1 tag; tag texts in the legacy
+# code pages, cut into songs as the detection target reads them.
+python3 - "$corpus" <<'PY'
+import sys
+corpus = sys.argv[1]
+def syncsafe(n):
+    return bytes([(n >> 21) & 127, (n >> 14) & 127, (n >> 7) & 127, n & 127])
+def frame(version, fid, payload):
+    if version == 2:
+        return fid + len(payload).to_bytes(3, 'big') + payload
+    size = syncsafe(len(payload)) if version == 4 else len(payload).to_bytes(4, 'big')
+    return fid + size + b'\0\0' + payload
+audio = b'\xff\xfb\x90\x64' + bytes(413)
+v1 = b'TAG' + b'Song'.ljust(30, b'\0') + bytes(94) + b'\x03\x11'
+for version, ids, enc in ((2, (b'TT2', b'TP1', b'TCO'), b'\0'), (3, (b'TIT2', b'TPE1', b'TCON'), b'\x01\xff\xfe'),
+                          (4, (b'TIT2', b'TPE1', b'TCON'), b'\x03')):
+    text = (lambda t: t.encode('utf-16-le')) if version == 3 else (lambda t: t.encode('utf-8' if version == 4 else 'latin-1'))
+    body = b''.join(frame(version, i, enc + text(t)) for i, t in zip(ids, ('Title', 'Artist', '(17)')))
+    body += frame(version, b'COM' if version == 2 else b'COMM', b'\0eng\0note') + bytes(32)
+    tag = b'ID3' + bytes([version, 0, 0]) + syncsafe(len(body)) + body
+    open(f'{corpus}/fuzz_id3v2/v2{version}.mp3', 'wb').write(tag + audio * 2 + v1)
+for name, code, texts in (('big5', 'big5', ('月亮代表我的心', '群星', '經典老歌精選')),
+                          ('gbk', 'gbk', ('北京欢迎你', '华语群星', '流行金曲合集')),
+                          ('sjis', 'shift_jis', ('桜の花が咲く頃', '日本の歌手', '懐かしい名曲集'))):
+    song = b''.join(t.encode(code)[:30] + b'\0' for t in texts) + b'01\0'
+    open(f'{corpus}/fuzz_charset_detect/{name}.txt', 'wb').write(song * 3)
+PY

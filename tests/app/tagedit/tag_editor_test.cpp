@@ -6,8 +6,11 @@
 // picture, for a look at its captions on a real display server.
 
 #include "Tagedfrm.h"
+#include "charset_preview.h"
 #include "mpeg_fixtures.h"
+#include "mpeginfo/id3v2_tag.h"
 #include "mpeginfo/posix_file.h"
+#include "mpeginfo/tag_text_codec.h"
 #include "util/inifile.h"
 #include "util/message_boxes.h"
 #include "util/settings.h"
@@ -20,6 +23,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
@@ -32,6 +36,27 @@ using namespace kestrel::test;
 namespace {
 
 const QByteArray kBig5Song("\xA4\xA4\xA4\xE5\xBA\x71\xA6\xB1", 8); // 中文歌曲
+
+Id3v2Texts ChineseV2() {
+    Id3v2Texts t;
+    t.Title = QStringLiteral("月亮代表我的心");
+    t.Artist = QStringLiteral("群星");
+    t.Album = QStringLiteral("經典老歌精選");
+    t.Year = QStringLiteral("1977");
+    t.Comment = QStringLiteral("這是一段比版本一的註解欄位還要長得多的說明文字");
+    t.Genre = QStringLiteral("Pop");
+    t.Track = 5;
+    return t;
+}
+
+// The texts of a preview table's third column.
+QStringList PreviewTexts(QDialog &preview) {
+    auto *table = preview.findChild<QTableWidget *>(QStringLiteral("tblPreview"));
+    QStringList texts;
+    for (int row = 0; row < table->rowCount(); ++row)
+        texts << table->item(row, 2)->text();
+    return texts;
+}
 
 } // namespace
 
@@ -95,7 +120,7 @@ private slots:
     void layoutAndCaptions() {
         Open(QString());
         QCOMPARE(editor->windowTitle(), QString("MPEG ID3 標籤編輯器 及 MPEG 檔案資訊"));
-        QCOMPARE(editor->size(), QSize(462, 218));
+        QCOMPARE(editor->size(), QSize(786, 218)); // the version 2 tag beside the left part of 462 pixels
         QCOMPARE(editor->NormalHeight(), 218);
         struct {
             const char *name;
@@ -545,6 +570,239 @@ private slots:
         QVERIFY(editor->isVisible());
         QCOMPARE(Edit("ebTitle")->text(), QString("Song"));
         QVERIFY(boxes->Shown.isEmpty());
+    }
+
+    void version2FieldsBesideVersion1() {
+        Open(QString());
+        const QRect group = Control<QWidget>("grpId3v2")->geometry();
+        QVERIFY(group.left() >= 462 && group.right() < 786 && group.bottom() < 185);
+        for (const char *name : {"btnCopyFromV2", "btnWriteV24", "btnDetectCharset"}) {
+            QVERIFY(Button(name)->geometry().left() >= 462 && Button(name)->geometry().right() < 786);
+            QCOMPARE(Button(name)->geometry().top(), 185);
+            QVERIFY2(Button(name)->sizeHint().width() <= Button(name)->width(), name); // nothing cut off
+        }
+        QCOMPARE(Button("btnCopyFromV2")->text(), QString("從 ID3v2 複製"));
+        QCOMPARE(Button("btnWriteV24")->text(), QString("寫入 ID3v2.4 (UTF-8)"));
+        QCOMPARE(Button("btnDetectCharset")->text(), QString("偵測標籤編碼"));
+        for (const char *name :
+             {"ebV2Title", "ebV2Artist", "ebV2Album", "ebV2Year", "ebV2Track", "ebV2Genre", "ebV2Comment"})
+            QVERIFY2(Edit(name)->isReadOnly(), name);
+
+        // A file with only a version 2 tag shows it; the version 1 title is the file's name.
+        const QString song = MakeSong("only-v2.mp3", QByteArray());
+        QCOMPARE(WriteId3v24Tag(song, ChineseV2()), 0);
+        Edit("ebFileName")->setText(song);
+        editor->btnReloadClick();
+        QCOMPARE(Edit("ebV2Title")->text(), ChineseV2().Title);
+        QCOMPARE(Edit("ebV2Album")->text(), ChineseV2().Album);
+        QCOMPARE(Edit("ebV2Track")->text(), QString("5"));
+        QCOMPARE(Edit("ebV2Genre")->text(), QString("Pop"));
+        QCOMPARE(Control<QLabel>("lblV2Version")->text(), QString("版本: ID3v2.4"));
+        QCOMPARE(Edit("ebTitle")->text(), QString("only-v2.mp3"));
+        QVERIFY(Button("btnCopyFromV2")->isEnabled());
+
+        // Without a version 2 tag there is nothing to copy.
+        Edit("ebFileName")->setText(MakeSong("v1.mp3", Tag(SampleTag())));
+        editor->btnReloadClick();
+        QCOMPARE(Edit("ebV2Title")->text(), QString());
+        QVERIFY(!Button("btnCopyFromV2")->isEnabled());
+        QVERIFY(Button("btnWriteV24")->isEnabled());
+    }
+
+    void copyingFromVersion2IsCutByteSafely() {
+        const QString song = MakeSong("song.mp3", Tag(SampleTag()));
+        Id3v2Texts v2 = ChineseV2();
+        v2.Title = QStringLiteral("一二三四五六七八九十一二三四五六"); // 16 characters, 32 bytes in Big5
+        QCOMPARE(WriteId3v24Tag(song, v2), 0);
+        const QByteArray before = ReadAll(song);
+        Open(song);
+        QTest::mouseClick(Button("btnCopyFromV2"), Qt::LeftButton);
+        QCOMPARE(ReadAll(song), before); // nothing written yet
+        QCOMPARE(Edit("ebTitle")->text(), v2.Title.left(15));
+        QCOMPARE(Edit("ebArtist")->text(), v2.Artist);
+        QCOMPARE(Edit("ebComment")->text(), v2.Comment.left(14)); // 28 bytes: the track follows
+        QCOMPARE(Edit("ebYear")->text(), QString("1977"));
+        QCOMPARE(Edit("ebTrack")->text(), QString("5"));
+        QCOMPARE(Control<QComboBox>("cbGenre")->currentText(), QString("Pop"));
+        boxes->Answers = {mbYes};
+        QTest::mouseClick(Button("btnWrite"), Qt::LeftButton);
+        const QByteArray tag = ReadAll(song).right(128);
+        const TagTextCodec big5("BIG5");
+        QCOMPARE(tag.mid(3, 30), big5.Encode(v2.Title.left(15), 30).bytes + QByteArray(0, '\0'));
+        QCOMPARE(static_cast<uint8_t>(tag[126]), 5);
+        QCOMPARE(static_cast<uint8_t>(tag[127]), 13);
+        QCOMPARE(ReadId3v2Tag(song).Texts, v2); // the version 2 tag stays
+    }
+
+    void copyingWhatTheCodePageLacksIsRefused() {
+        const QString song = MakeSong("song.mp3", Tag(SampleTag()));
+        Id3v2Texts v2 = ChineseV2();
+        v2.Artist = QStringLiteral("Smile 😀");
+        QCOMPARE(WriteId3v24Tag(song, v2), 0);
+        Open(song);
+        QTest::mouseClick(Button("btnCopyFromV2"), Qt::LeftButton);
+        QCOMPARE(boxes->Shown.size(), 1);
+        QCOMPARE(boxes->Shown[0].caption, QString("警告"));
+        QVERIFY(boxes->Shown[0].text.contains(QString::fromUtf8("😀")));
+        QCOMPARE(Edit("ebTitle")->text(), QString("Song")); // the boxes as they were
+    }
+
+    void writingVersion24KeepsVersion1AndTheEdits() {
+        Id3v1Fields f = SampleTag();
+        f.Title = kBig5Song;
+        const QString song = MakeSong("big5.mp3", Tag(f));
+        const QByteArray before = ReadAll(song);
+        Open(song);
+        Type(Edit("ebArtist"), "Typed artist");
+        boxes->Answers = {mbNo};
+        QTest::mouseClick(Button("btnWriteV24"), Qt::LeftButton);
+        QCOMPARE(ReadAll(song), before);
+        boxes->Answers = {mbYes};
+        QTest::mouseClick(Button("btnWriteV24"), Qt::LeftButton);
+        const QByteArray after = ReadAll(song);
+        QCOMPARE(after.mid(LeadingId3v2Size(after.left(10))), before); // audio and version 1 tag
+        const Id3v2Fields v2 = ReadId3v2Tag(song);
+        QCOMPARE(v2.MajorVersion, 4);
+        QCOMPARE(v2.Texts.Title, QString("中文歌曲"));
+        QCOMPARE(v2.Texts.Artist, QString("Typed artist"));
+        QCOMPARE(v2.Texts.Genre, QString("Rock"));
+        QCOMPARE(v2.Texts.Track, 3u);
+        QCOMPARE(Edit("ebV2Title")->text(), QString("中文歌曲"));
+        QCOMPARE(Edit("ebArtist")->text(), QString("Typed artist")); // not yet in version 1
+        QCOMPARE(boxes->Shown.size(), 2);                            // two questions, no warning
+    }
+
+    void failedVersion24WriteIsReported() {
+        const QString song = MakeSong("ro.mp3", Tag(SampleTag()));
+        QFile::setPermissions(song, QFile::ReadOwner);
+        const QByteArray before = ReadAll(song);
+        Open(song);
+        boxes->Answers = {mbYes, mbOK};
+        QTest::mouseClick(Button("btnWriteV24"), Qt::LeftButton);
+        QCOMPARE(ReadAll(song), before);
+        QCOMPARE(boxes->Shown.size(), 2);
+        QVERIFY(boxes->Shown[1].text.startsWith(QString("無法寫入這個檔案的 ID3v2.4 標籤: ") + song));
+    }
+
+    void detectingTheCodePageOfTheFolder() {
+        // Three Big5 songs read with the wrong code page; the preview finds Big5 and the pick
+        // becomes the setting.
+        TIniFile(SettingsPath()).WriteString(kSectionID3TagEditor, kKeyCharset, "GB18030");
+        const TagTextCodec big5("BIG5");
+        const QString titles[] = {QStringLiteral("月亮代表我的心"), QStringLiteral("小城故事"),
+                                  QStringLiteral("甜蜜蜜")};
+        QString first;
+        for (int i = 0; i < 3; ++i) {
+            Id3v1Fields f = SampleTag();
+            f.Title = big5.Encode(titles[i], 30).bytes;
+            f.Album = big5.Encode(QStringLiteral("經典老歌精選"), 30).bytes;
+            const QString song = MakeSong(QString("%1.mp3").arg(i + 1), Tag(f));
+            if (first.isEmpty()) first = song;
+        }
+        Open(first);
+        QVERIFY(Edit("ebTitle")->text() != titles[0]);
+        QStringList asked;
+        QByteArray detected;
+        QStringList previewed;
+        editor->ChooseTagCharset = [&](const QStringList &files) {
+            asked = files;
+            QList<TagSample> songs;
+            for (const QString &file : files)
+                songs << SampleOfFile(file);
+            TfrmCharsetPreview preview(songs, editor.get());
+            detected = preview.ChosenCharset();
+            previewed = PreviewTexts(preview);
+            return preview.ChosenCharset();
+        };
+        boxes->Answers = {};
+        QTest::mouseClick(Button("btnDetectCharset"), Qt::LeftButton);
+        QCOMPARE(asked.size(), 3);
+        QCOMPARE(detected, QByteArray("BIG5"));
+        QVERIFY(previewed.contains(titles[1]));
+        QCOMPARE(Setting("Charset"), QString("BIG5"));
+        QCOMPARE(Edit("ebTitle")->text(), titles[0]);
+
+        // Cancelled: nothing changes.
+        editor->ChooseTagCharset = [](const QStringList &) { return QByteArray(); };
+        QTest::mouseClick(Button("btnDetectCharset"), Qt::LeftButton);
+        QCOMPARE(Setting("Charset"), QString("BIG5"));
+    }
+
+    void previewOffersAChoicePerAlbum() {
+        const TagTextCodec big5("BIG5"), sjis("SHIFT_JIS");
+        QList<TagSample> songs;
+        const QString big5Titles[] = {QStringLiteral("月亮代表我的心"), QStringLiteral("小城故事"),
+                                      QStringLiteral("甜蜜蜜"), QStringLiteral("夜來香")};
+        const QString sjisTitles[] = {QStringLiteral("桜の花が咲く頃"), QStringLiteral("夏の終わりに"),
+                                      QStringLiteral("東京の夜"), QStringLiteral("風になりたい")};
+        for (int i = 0; i < 4; ++i) {
+            TagSample a;
+            a.FileName = Path(QString("tw/%1.mp3").arg(i));
+            a.Title = big5.Encode(big5Titles[i], 30).bytes;
+            a.Album = big5.Encode(QStringLiteral("經典老歌精選"), 30).bytes;
+            TagSample b;
+            b.FileName = Path(QString("jp/%1.mp3").arg(i));
+            b.Title = sjis.Encode(sjisTitles[i], 30).bytes;
+            b.Album = sjis.Encode(QStringLiteral("懐かしい名曲集"), 30).bytes;
+            songs << a << b;
+        }
+        TfrmCharsetPreview preview(songs);
+        preview.show();
+        QCOMPARE(preview.Groups().size(), 2);
+        QCOMPARE(preview.Picks(), (QList<QByteArray>{"BIG5", "CP932"}));
+        QStringList texts = PreviewTexts(preview);
+        QVERIFY(texts.contains(big5Titles[0]) && texts.contains(sjisTitles[0]));
+        auto *albums = preview.findChild<QTableWidget *>(QStringLiteral("tblAlbums"));
+        QCOMPARE(albums->rowCount(), 2);
+        QCOMPARE(albums->item(1, 0)->text(), QStringLiteral("懐かしい名曲集"));
+        // Another candidate for the second album changes only its rows, and is the one chosen.
+        preview.Pick(1, "BIG5");
+        texts = PreviewTexts(preview);
+        QVERIFY(texts.contains(big5Titles[0]));
+        QVERIFY(!texts.contains(sjisTitles[0]));
+        QCOMPARE(preview.ChosenCharset(), QByteArray("BIG5"));
+        albums->selectRow(0);
+        QCOMPARE(preview.ChosenCharset(), QByteArray("BIG5"));
+        preview.Pick(1, "CP932");
+        albums->selectRow(1);
+        QCOMPARE(preview.ChosenCharset(), QByteArray("CP932"));
+        // The undecodable bytes of a text show as replacement characters.
+        preview.Pick(1, "UTF-8");
+        QVERIFY(PreviewTexts(preview).join(QString()).contains(QChar::ReplacementCharacter));
+    }
+
+    // With KESTREL_TAGEDIT_SCENE_MS=<milliseconds> the window with both tags, and then the
+    // detection preview of a mixed folder, stay on the display that long each, for a picture of
+    // the whole screen taken from outside.
+    void sceneOnDisplay() {
+        const int ms = qEnvironmentVariableIntValue("KESTREL_TAGEDIT_SCENE_MS");
+        if (ms <= 0) QSKIP("set KESTREL_TAGEDIT_SCENE_MS to show the windows on a display");
+        Id3v1Fields f = SampleTag();
+        f.Title = kBig5Song;
+        const QString song = MakeSong("月亮代表我的心.mp3", Tag(f));
+        QVERIFY(WriteId3v24Tag(song, ChineseV2()) == 0);
+        Open(song);
+        QTest::qWait(ms);
+        const TagTextCodec big5("BIG5"), sjis("SHIFT_JIS");
+        const QString tw[] = {QStringLiteral("月亮代表我的心"), QStringLiteral("小城故事"),
+                              QStringLiteral("甜蜜蜜")};
+        const QString jp[] = {QStringLiteral("桜の花が咲く頃"), QStringLiteral("夏の終わりに"),
+                              QStringLiteral("東京の夜")};
+        QList<TagSample> songs;
+        for (int i = 0; i < 3; ++i) {
+            TagSample a, b;
+            a.FileName = Path(QString("tw/%1.mp3").arg(i + 1, 2, 10, QChar('0')));
+            a.Title = big5.Encode(tw[i], 30).bytes;
+            a.Artist = big5.Encode(QStringLiteral("群星"), 30).bytes;
+            a.Album = big5.Encode(QStringLiteral("經典老歌精選"), 30).bytes;
+            b.FileName = Path(QString("jp/%1.mp3").arg(i + 1, 2, 10, QChar('0')));
+            b.Title = sjis.Encode(jp[i], 30).bytes;
+            b.Album = sjis.Encode(QStringLiteral("懐かしい名曲集"), 30).bytes;
+            songs << a << b;
+        }
+        TfrmCharsetPreview preview(songs, editor.get());
+        preview.show();
+        QTest::qWait(ms);
     }
 
     void screenshot() {
