@@ -48,8 +48,8 @@ size_t Frames(double seconds, int rate) {
     return static_cast<size_t>(std::lround(seconds * rate));
 }
 
-template <typename Wave> Run Periodic(double seconds, int rate, int channels, Wave wave) {
-    Run run{{}, channels, rate};
+template <typename Wave> PcmRun Periodic(double seconds, int rate, int channels, Wave wave) {
+    PcmRun run{{}, channels, rate};
     const size_t frames = Frames(seconds, rate);
     run.samples.resize(frames * channels);
     for (size_t n = 0; n < frames; ++n)
@@ -65,8 +65,8 @@ void PutLe(std::ofstream &out, uint32_t value, int bytes) {
 
 } // namespace
 
-Run PinkNoise(double seconds, int rate, int channels, double peak, unsigned seed) {
-    Run run{{}, channels, rate};
+PcmRun PinkNoise(double seconds, int rate, int channels, double peak, unsigned seed) {
+    PcmRun run{{}, channels, rate};
     const size_t frames = Frames(seconds, rate);
     run.samples.resize(frames * channels);
     for (int c = 0; c < channels; ++c) {
@@ -82,12 +82,12 @@ Run PinkNoise(double seconds, int rate, int channels, double peak, unsigned seed
     return run;
 }
 
-Run Square(double seconds, int rate, int channels, double hz, double amplitude) {
+PcmRun Square(double seconds, int rate, int channels, double hz, double amplitude) {
     return Periodic(seconds, rate, channels,
                     [&](size_t n) { return std::fmod(n * hz / rate, 1.0) < 0.5 ? amplitude : -amplitude; });
 }
 
-Run Sine(double seconds, int rate, int channels, double hz, double amplitude, double phase) {
+PcmRun Sine(double seconds, int rate, int channels, double hz, double amplitude, double phase) {
     // Faded in and out over 20 ms: a high tone cut off abruptly rings above its amplitude
     // between the samples, which would make the meters' different filters disagree.
     const double fadeFrames = 0.02 * rate, frames = seconds * rate;
@@ -98,11 +98,11 @@ Run Sine(double seconds, int rate, int channels, double hz, double amplitude, do
     });
 }
 
-Run Silence(double seconds, int rate, int channels) {
-    return Run{std::vector<float>(Frames(seconds, rate) * channels, 0.0f), channels, rate};
+PcmRun Silence(double seconds, int rate, int channels) {
+    return PcmRun{std::vector<float>(Frames(seconds, rate) * channels, 0.0f), channels, rate};
 }
 
-Run Scaled(Run run, double gainDb) {
+PcmRun Scaled(PcmRun run, double gainDb) {
     loudness::ApplyGain(run.samples, static_cast<float>(loudness::ToLinear(gainDb)));
     return run;
 }

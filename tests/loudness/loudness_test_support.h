@@ -13,23 +13,23 @@
 namespace loudness_test {
 
 // A run of interleaved float PCM of one format; a track is one or more runs.
-struct Run {
+struct PcmRun {
     std::vector<float> samples;
     int channels = 2;
     int rate = 44100;
 };
-using Track = std::vector<Run>;
+using Track = std::vector<PcmRun>;
 
 // Independent pink noise per channel (one seed per call), scaled so its largest sample is
 // `peak` (linear).
-Run PinkNoise(double seconds, int rate, int channels, double peak, unsigned seed);
+PcmRun PinkNoise(double seconds, int rate, int channels, double peak, unsigned seed);
 // A full-amplitude square wave of `hz` times `amplitude`, the same on every channel.
-Run Square(double seconds, int rate, int channels, double hz, double amplitude);
+PcmRun Square(double seconds, int rate, int channels, double hz, double amplitude);
 // A sine of `amplitude` at `hz` starting at `phase` radians, the same on every channel, faded
 // in and out over 20 ms.
-Run Sine(double seconds, int rate, int channels, double hz, double amplitude, double phase);
-Run Silence(double seconds, int rate, int channels);
-Run Scaled(Run run, double gainDb);
+PcmRun Sine(double seconds, int rate, int channels, double hz, double amplitude, double phase);
+PcmRun Silence(double seconds, int rate, int channels);
+PcmRun Scaled(PcmRun run, double gainDb);
 
 // A folder of its own under the system's temporary folder, removed with everything in it.
 class TempDir {
