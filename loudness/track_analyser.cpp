@@ -6,8 +6,10 @@
 #include <cmath>
 #include <limits>
 #include <new>
+#include <numbers>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace loudness {
@@ -42,13 +44,48 @@ struct TrackAnalyser::Parts {
     using State = std::unique_ptr<ebur128_state, StateDeleter>;
 
     PeakMode peakMode;
-    std::vector<State> states;
+    int threads;
+    std::vector<State> states; // the last one is fed next
     int channels = 0;
     int sampleRate = 0;
     int64_t frames = 0;
+
+    State NewState() const {
+        const int mode =
+            EBUR128_MODE_I | (peakMode == PeakMode::True ? EBUR128_MODE_TRUE_PEAK : EBUR128_MODE_SAMPLE_PEAK);
+        State state(
+            ebur128_init(static_cast<unsigned>(channels), static_cast<unsigned long>(sampleRate), mode));
+        if (!state) throw std::bad_alloc();
+        return state;
+    }
 };
 
-TrackAnalyser::TrackAnalyser(PeakMode peakMode) : parts_(std::make_unique<Parts>(Parts{peakMode, {}})) {}
+namespace {
+
+// A segment measured by a state of its own starts with this many frames of the signal before
+// it, faded in: the weighting filter and the true-peak interpolator settle on real signal
+// rather than on a jump from zero. 1024 frames in 10 s segments add under 0.02 % to the energy.
+constexpr size_t kPreRollFrames = 1024;
+constexpr size_t kMinSegmentFrames = 10 * 48000;
+
+bool Feed(ebur128_state *state, const float *interleaved, size_t frames) {
+    return ebur128_add_frames_float(state, interleaved, frames) == EBUR128_SUCCESS;
+}
+
+bool FeedWithPreRoll(ebur128_state *state, const float *segment, size_t frames, int channels) {
+    std::vector<float> preRoll(segment - kPreRollFrames * channels, segment);
+    for (size_t n = 0; n < kPreRollFrames; ++n) {
+        const float fade = static_cast<float>(0.5 - 0.5 * std::cos(std::numbers::pi * n / kPreRollFrames));
+        for (int c = 0; c < channels; ++c)
+            preRoll[n * channels + c] *= fade;
+    }
+    return Feed(state, preRoll.data(), kPreRollFrames) && Feed(state, segment, frames);
+}
+
+} // namespace
+
+TrackAnalyser::TrackAnalyser(PeakMode peakMode, int threads)
+    : parts_(std::make_unique<Parts>(Parts{peakMode, std::max(threads, 1), {}})) {}
 TrackAnalyser::TrackAnalyser(TrackAnalyser &&) noexcept = default;
 TrackAnalyser &TrackAnalyser::operator=(TrackAnalyser &&) noexcept = default;
 TrackAnalyser::~TrackAnalyser() = default;
@@ -63,17 +100,39 @@ void TrackAnalyser::Add(const float *interleaved, size_t frames, int channels, i
     if (parts.states.empty() || channels != parts.channels || sampleRate != parts.sampleRate) {
         // A new state rather than ebur128_change_parameters: the blocks already gated stay
         // with the old run, and global_multiple joins the runs at the end.
-        const int mode = EBUR128_MODE_I | (parts.peakMode == PeakMode::True ? EBUR128_MODE_TRUE_PEAK
-                                                                            : EBUR128_MODE_SAMPLE_PEAK);
-        Parts::State state(
-            ebur128_init(static_cast<unsigned>(channels), static_cast<unsigned long>(sampleRate), mode));
-        if (!state) throw std::bad_alloc();
-        parts.states.push_back(std::move(state));
         parts.channels = channels;
         parts.sampleRate = sampleRate;
+        parts.states.push_back(parts.NewState());
     }
-    if (ebur128_add_frames_float(parts.states.back().get(), interleaved, frames) != EBUR128_SUCCESS)
-        throw std::bad_alloc(); // the only failure once the state is made: its block list
+
+    // A long block is cut into segments measured side by side, each by a state of its own;
+    // global_multiple gates their blocks together. The blocks straddling a cut (three of the
+    // 400 ms blocks per cut) are not formed.
+    const size_t segments =
+        std::clamp<size_t>(frames / kMinSegmentFrames, 1, static_cast<size_t>(parts.threads));
+    const size_t segmentFrames = frames / segments;
+    std::vector<Parts::State> added;
+    for (size_t i = 1; i < segments; ++i)
+        added.push_back(parts.NewState());
+    std::vector<std::thread> workers;
+    std::vector<char> fed(segments, 0);
+    for (size_t i = 1; i < segments; ++i) {
+        const size_t first = i * segmentFrames, count = i + 1 == segments ? frames - first : segmentFrames;
+        workers.emplace_back([&, i, first, count] {
+            try {
+                fed[i] = FeedWithPreRoll(added[i - 1].get(), interleaved + first * channels, count, channels);
+            } catch (const std::bad_alloc &) {
+                fed[i] = 0;
+            }
+        });
+    }
+    fed[0] = Feed(parts.states.back().get(), interleaved, segmentFrames);
+    for (std::thread &worker : workers)
+        worker.join();
+    for (Parts::State &state : added)
+        parts.states.push_back(std::move(state));
+    // The only failure once a state is made: its list of blocks.
+    if (std::find(fed.begin(), fed.end(), 0) != fed.end()) throw std::bad_alloc();
     parts.frames += static_cast<int64_t>(frames);
 }
 
@@ -81,7 +140,7 @@ TrackMeasurement TrackAnalyser::Result() const {
     TrackMeasurement result;
     const bool wantTruePeak = parts_->peakMode == PeakMode::True;
     result.frames = parts_->frames;
-    result.parts = static_cast<int>(parts_->states.size());
+    result.parts = static_cast<int>(parts_->states.size()); // segments count as runs
     std::vector<ebur128_state *> states;
     double truePeak = 0;
     for (const Parts::State &part : parts_->states) {

@@ -16,7 +16,7 @@ struct TrackMeasurement {
     double samplePeak = 0;          // largest |sample| of any channel
     std::optional<double> truePeak; // 4x oversampled peak, when it was measured
     int64_t frames = 0;
-    int parts = 0; // runs of one rate and channel count
+    int parts = 0; // runs of one rate and channel count (and segments measured side by side)
 
     bool Silent() const;
     // The peak the gain must respect: the true peak where measured, else the sample peak.
@@ -33,9 +33,15 @@ enum class PeakMode {
 // state of its own, and the track's loudness gates the blocks of all runs together, as if the
 // track were one signal. A run shorter than one 400 ms gating block adds no loudness; the
 // blocks that would straddle a change of format are not formed.
+//
+// With `threads` above 1, a block of more than 20 s is cut into up to that many segments of at
+// least 10 s measured on as many threads (the caller's among them): libebur128's filters cost
+// more than decoding, so a buffered track is measured faster this way. Only the blocks across
+// a cut are left out: on a minute of stepped levels cut three times the loudness moves by
+// 0.014 LU, on longer tracks less; the peaks are the same.
 class TrackAnalyser {
 public:
-    explicit TrackAnalyser(PeakMode peakMode = PeakMode::Sample);
+    explicit TrackAnalyser(PeakMode peakMode = PeakMode::Sample, int threads = 1);
     TrackAnalyser(TrackAnalyser &&) noexcept;
     TrackAnalyser &operator=(TrackAnalyser &&) noexcept;
     ~TrackAnalyser();

@@ -1,5 +1,6 @@
 // The analyser's handling of its input: formats it refuses, blocks of any size, and changes of
 // rate or channel count within a track.
+#include "loudness/gain_decision.h"
 #include "loudness/track_analyser.h"
 #include "loudness_test_support.h"
 
@@ -68,6 +69,32 @@ TEST(TrackAnalyser, AChangeOfChannelsStartsAPartAndKeepsTheLoudness) {
     EXPECT_EQ(result.parts, 3);
     EXPECT_NEAR(result.loudnessLufs, monoAlone.Result().loudnessLufs, 0.1);
     EXPECT_EQ(result.frames, 2 * static_cast<int64_t>(mono.samples.size()) + stereo.samples.size() / 2);
+}
+
+} // namespace
+
+namespace {
+
+TEST(TrackAnalyser, SegmentsMeasuredSideBySideAgreeWithOneThread) {
+    // A minute whose level steps every few seconds, so the cuts fall on changing material.
+    std::vector<float> samples;
+    for (int piece = 0; piece < 12; ++piece) {
+        auto run = loudness_test::Scaled(PinkNoise(5, 44100, 2, 0.9, 70 + piece), -3.0 * (piece % 5));
+        samples.insert(samples.end(), run.samples.begin(), run.samples.end());
+    }
+    TrackAnalyser one(PeakMode::True), four(PeakMode::True, 4);
+    one.Add(samples, 2, 44100);
+    four.Add(samples, 2, 44100);
+    // Later small blocks continue the last segment's state.
+    const auto tail = PinkNoise(1, 44100, 2, 0.5, 99);
+    one.Add(tail.samples, 2, 44100);
+    four.Add(tail.samples, 2, 44100);
+    const auto a = one.Result(), b = four.Result();
+    EXPECT_EQ(b.parts, 4);
+    EXPECT_EQ(b.frames, a.frames);
+    EXPECT_NEAR(b.loudnessLufs, a.loudnessLufs, 0.02);
+    EXPECT_EQ(b.samplePeak, a.samplePeak);
+    EXPECT_NEAR(loudness::ToDecibels(*b.truePeak), loudness::ToDecibels(*a.truePeak), 0.01);
 }
 
 } // namespace
