@@ -1,6 +1,8 @@
 // Real decoded material: a loud master encoded by lame overshoots full scale once decoded.
 // The engine's own 16-bit output clips it; the loudness path, fed the decoder's floats, does not.
 #include "loudness/report.h"
+#include "loudness/track_analyser.h"
+#include "loudness/true_peak.h"
 #include "loudness_test_support.h"
 
 #include "decoder/file_decoder.h"
@@ -44,6 +46,15 @@ TEST_P(DecodedMp3, FloatsCarryTheOvershootAndTheGainKeepsItUnclipped) {
     EXPECT_GT(decoded.clipCount, 0) << "the engine's 16-bit output limits the overs";
 
     const Track input{PcmRun{decoded.floats, 2, decoded.sampleRate}};
+    {
+        // The true peak taken around the top agrees with a full pass over decoded music.
+        loudness::TrackAnalyser full(loudness::PeakMode::True);
+        full.Add(decoded.floats, 2, decoded.sampleRate);
+        const auto measured = full.Result();
+        const double near = loudness::TruePeakNearTheTop(decoded.floats.data(), decoded.floats.size() / 2, 2,
+                                                         decoded.sampleRate, measured.samplePeak);
+        EXPECT_NEAR(loudness::ToDecibels(near), loudness::ToDecibels(*measured.truePeak), 0.01);
+    }
     // Off counts what the engine limits, per written sample: the engine counts a one-channel
     // stream's samples before it doubles them.
     const Conversion off = Convert(loudness::Settings{loudness::Mode::Off}, {input});

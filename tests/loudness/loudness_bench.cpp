@@ -16,6 +16,7 @@
 #include "loudness/quantise.h"
 #include "loudness/report.h"
 #include "loudness/track_analyser.h"
+#include "loudness/true_peak.h"
 
 #include "decoder/file_decoder.h"
 
@@ -116,9 +117,8 @@ int main(int argc, char **argv) {
     analyseMs += Since(phase);
     if (plan.NeedsTruePeak()) {
         phase = Clock::now();
-        loudness::TrackAnalyser truePeak(loudness::PeakMode::True, threads);
-        truePeak.Add(decoded.floats, 2, decoded.sampleRate);
-        measured[0].truePeak = truePeak.Result().truePeak;
+        measured[0].truePeak = loudness::TruePeakNearTheTop(decoded.floats.data(), decoded.floats.size() / 2,
+                                                            2, decoded.sampleRate, measured[0].samplePeak);
         plan = loudness::DecideGains(settings, measured);
         truePeakMs += Since(phase);
     }

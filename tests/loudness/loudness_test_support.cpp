@@ -3,6 +3,7 @@
 #include "loudness/pcm_gain.h"
 #include "loudness/quantise.h"
 #include "loudness/track_analyser.h"
+#include "loudness/true_peak.h"
 
 #include <algorithm>
 #include <array>
@@ -220,10 +221,12 @@ Conversion Convert(const loudness::Settings &settings, const std::vector<Track> 
     if (conversion.plan.NeedsTruePeak()) {
         for (size_t i = 0; i < tracks.size(); ++i) {
             if (!conversion.plan.tracks[i].needsTruePeak) continue;
-            TrackAnalyser truePeak(PeakMode::True);
+            double truePeak = 0;
             for (const auto &run : tracks[i])
-                truePeak.Add(run.samples, run.channels, run.rate);
-            conversion.measured[i].truePeak = truePeak.Result().truePeak;
+                truePeak = std::max(
+                    truePeak, TruePeakNearTheTop(run.samples.data(), run.samples.size() / run.channels,
+                                                 run.channels, run.rate, conversion.measured[i].samplePeak));
+            conversion.measured[i].truePeak = truePeak;
             ++conversion.truePeakPasses;
         }
         conversion.plan = DecideGains(settings, conversion.measured, albumLufs);
