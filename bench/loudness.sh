@@ -85,5 +85,9 @@ echo "Material: ${seconds} s, 44.1 kHz stereo, lame 128 kbit/s. libebur128 $(dpk
 echo
 echo "$table"
 echo
-awk -v t="${total[track]}" -v p="${total[plain]}" -v f="${total[track, 4 threads]}" 'BEGIN {
-    printf "Aim: Track mode at most 2.2 times the plain conversion: %.2f on one core, %.2f with four threads measuring.\n", t / p, f / p }'
+# The file decoder's capture keeps the 16-bit and the float output in growing vectors; a
+# conversion handed the floats block by block would not pay for that.
+awk -v t="${total[track]}" -v p="${total[plain]}" -v f="${total[track, 4 threads]}" \
+    -v c="${total[decode to floats in memory only]}" 'BEGIN {
+    printf "Aim: Track mode at most 2.2 times the plain conversion: %.2f on one core, %.2f with four threads measuring.\n", t / p, f / p
+    printf "Less the capture of floats in memory (%.0f ms over plain): %.2f and %.2f.\n", c - p, (t - c + p) / p, (f - c + p) / p }'

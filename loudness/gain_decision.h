@@ -28,12 +28,12 @@ constexpr double kTruePeakMarginDb = 1.0;
 struct TrackGain {
     double gainDb = 0;
     double loudnessLufs = 0; // of the track, as measured (-infinity for silence)
-    double peakDbfs = 0;     // of the decoded signal before the gain
+    double peakDbfs = 0;     // of the decoded signal before the gain (after it: + gainDb)
     bool truePeak = false;   // peakDbfs is the true peak, not the sample peak
     bool capped = false;     // the ceiling lowered the gain below the one the target asks for
     bool silent = false;     // no loudness to match (Track: gain 0)
     // The gain brings this track's sample peak within kTruePeakMarginDb of full scale and its
-    // true peak is not known: measure it (PeakMode::True) and decide again.
+    // true peak is not known: measure it (TruePeakNearTheTop over the track's runs) and decide again.
     bool needsTruePeak = false;
 };
 

@@ -25,7 +25,7 @@ struct TrackMeasurement {
 
 enum class PeakMode {
     Sample, // integrated loudness and sample peak: the cheap first pass
-    True,   // also the true peak, at about twice the cost
+    True,   // also the true peak, at about five times the cost (TruePeakNearTheTop is the cheap second pass)
 };
 
 // Fed a track's samples in order, in blocks of any size. The sample rate and the channel
@@ -42,6 +42,7 @@ enum class PeakMode {
 class TrackAnalyser {
 public:
     explicit TrackAnalyser(PeakMode peakMode = PeakMode::Sample, int threads = 1);
+    // A moved-from analyser may only be assigned to or destroyed.
     TrackAnalyser(TrackAnalyser &&) noexcept;
     TrackAnalyser &operator=(TrackAnalyser &&) noexcept;
     ~TrackAnalyser();
