@@ -53,8 +53,10 @@ public:
     // Interleaved frames of `channels` (1 or 2) at `sampleRate` (kMinRate..kMaxRate). Throws
     // std::invalid_argument for any other format and std::bad_alloc when a state cannot be made.
     void Add(const float *interleaved, size_t frames, int channels, int sampleRate);
+    // Whole frames only: a trailing partial frame is left out.
     void Add(std::span<const float> interleaved, int channels, int sampleRate) {
-        Add(interleaved.data(), interleaved.size() / static_cast<size_t>(channels), channels, sampleRate);
+        const size_t frames = channels > 0 ? interleaved.size() / static_cast<size_t>(channels) : 0;
+        Add(interleaved.data(), frames, channels, sampleRate);
     }
 
     TrackMeasurement Result() const;

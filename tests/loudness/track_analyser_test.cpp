@@ -18,9 +18,11 @@ using loudness_test::PinkNoise;
 TEST(TrackAnalyser, RefusesFormatsItCannotMeasure) {
     TrackAnalyser analyser;
     const float samples[6] = {};
-    for (auto [channels, rate] : {std::pair{0, 44100}, {3, 44100}, {2, 7999}, {2, 48001}, {1, 96000}})
+    for (auto [channels, rate] : {std::pair{0, 44100}, {3, 44100}, {2, 7999}, {2, 48001}, {1, 96000}}) {
         EXPECT_THROW(analyser.Add(samples, 1, channels, rate), std::invalid_argument)
             << channels << " " << rate;
+        EXPECT_THROW(analyser.Add(std::span(samples), channels, rate), std::invalid_argument) << channels;
+    }
     EXPECT_NO_THROW(analyser.Add(samples, 3, 2, 8000));
     EXPECT_NO_THROW(analyser.Add(samples, 6, 1, 48000));
     EXPECT_EQ(analyser.Result().parts, 2);
