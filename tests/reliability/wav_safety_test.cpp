@@ -106,8 +106,12 @@ protected:
         mine_ = folder_.File("elsewhere/mine-" + std::to_string(++earlierCount_) + ".wav");
         WriteBytes(mine_, Text("the user's own file"));
         if (kind == Earlier::File) WriteBytes(wav, Text("an earlier conversion"));
-        if (kind == Earlier::SymbolicLink) ASSERT_EQ(symlink(mine_.c_str(), wav.c_str()), 0);
-        if (kind == Earlier::HardLink) ASSERT_EQ(link(mine_.c_str(), wav.c_str()), 0);
+        if (kind == Earlier::SymbolicLink) {
+            ASSERT_EQ(symlink(mine_.c_str(), wav.c_str()), 0);
+        }
+        if (kind == Earlier::HardLink) {
+            ASSERT_EQ(link(mine_.c_str(), wav.c_str()), 0);
+        }
         mineBefore_ = StateOf(mine_);
     }
 

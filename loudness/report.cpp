@@ -1,0 +1,43 @@
+#include "loudness/report.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace loudness {
+
+namespace {
+
+std::string Level(double value, const char *unit) {
+    if (!std::isfinite(value)) return std::string("-inf ") + unit;
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f %s", value, unit);
+    return text;
+}
+
+std::string Gain(double decibels) {
+    char text[32];
+    std::snprintf(text, sizeof text, "gain %+.1f dB", decibels);
+    return text;
+}
+
+} // namespace
+
+std::string FormatTrackLine(Mode mode, const TrackGain &gain, int64_t clippedSamples) {
+    std::string clipped = std::to_string(clippedSamples) + " clipped";
+    if (mode == Mode::Off)
+        return clippedSamples > 0 ? clipped + " (the loudness option avoids clipping)" : clipped;
+    std::string line = Level(gain.loudnessLufs, "LUFS") + ", " + Gain(gain.gainDb) + ", peak " +
+                       Level(gain.peakDbfs, gain.truePeak ? "dBTP" : "dBFS") + ", " + clipped;
+    if (gain.silent && mode == Mode::Track) line += ", silent: gain 0";
+    if (gain.capped) line += ", capped by the peak";
+    return line;
+}
+
+std::string FormatAlbumLine(const GainPlan &plan) {
+    if (!std::isfinite(plan.albumLoudnessLufs)) return "album silent: gain 0";
+    std::string line = "album " + Level(plan.albumLoudnessLufs, "LUFS") + ", " + Gain(plan.albumGainDb);
+    if (plan.albumCapped) line += ", capped by the peak";
+    return line;
+}
+
+} // namespace loudness

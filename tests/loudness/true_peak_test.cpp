@@ -1,0 +1,54 @@
+// The true peak measured around the top of a signal agrees with a full pass of libebur128's
+// true-peak meter over all of it.
+#include "loudness/gain_decision.h"
+#include "loudness/track_analyser.h"
+#include "loudness/true_peak.h"
+#include "loudness_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <numbers>
+#include <stdexcept>
+
+namespace {
+
+using namespace loudness_test;
+
+TEST(TruePeakNearTheTop, AgreesWithAFullPass) {
+    struct Case {
+        const char *name;
+        PcmRun run;
+    };
+    // A sparse burst: one loud second in the middle of quiet noise.
+    PcmRun burst = Scaled(PinkNoise(12, 44100, 2, 1.0, 80), -30);
+    const PcmRun loud = PinkNoise(1, 44100, 2, 1.05, 81);
+    std::copy(loud.samples.begin(), loud.samples.end(), burst.samples.begin() + 5 * 44100 * 2);
+    const Case cases[] = {
+        {"loud master over full scale", PinkNoise(10, 44100, 2, 1.122, 82)},
+        {"square at full scale", Square(5, 44100, 2, 997, 1.0)},
+        {"quarter-rate sine between its samples", Sine(5, 44100, 2, 11025, 0.5, std::numbers::pi / 4)},
+        {"mono at 8 kHz", PinkNoise(10, 8000, 1, 0.7, 83)},
+        {"a loud second among quiet ones", burst},
+    };
+    for (const Case &item : cases) {
+        SCOPED_TRACE(item.name);
+        loudness::TrackAnalyser full(loudness::PeakMode::True);
+        full.Add(item.run.samples, item.run.channels, item.run.rate);
+        const auto measured = full.Result();
+        const size_t frames = item.run.samples.size() / item.run.channels;
+        const double near = loudness::TruePeakNearTheTop(item.run.samples.data(), frames, item.run.channels,
+                                                         item.run.rate, measured.samplePeak);
+        EXPECT_NEAR(loudness::ToDecibels(near), loudness::ToDecibels(*measured.truePeak), 0.01);
+        EXPECT_GE(near, measured.samplePeak);
+    }
+}
+
+TEST(TruePeakNearTheTop, RefusesFormatsItCannotMeasureAndFindsNothingBelowTheTop) {
+    const float samples[4] = {0.1f, -0.1f, 0.1f, -0.1f};
+    EXPECT_THROW(loudness::TruePeakNearTheTop(samples, 1, 3, 44100, 1.0), std::invalid_argument);
+    EXPECT_THROW(loudness::TruePeakNearTheTop(samples, 2, 2, 4000, 1.0), std::invalid_argument);
+    // The track's peak is elsewhere: this run has nothing near it.
+    EXPECT_EQ(loudness::TruePeakNearTheTop(samples, 2, 2, 44100, 1.0), 0.0);
+}
+
+} // namespace
