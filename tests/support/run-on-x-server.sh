@@ -65,6 +65,9 @@ wm_pid=$!
 wait_for '[ -e "$work/wm-ready" ]' "$wm_pid" openbox "$work/openbox.log"
 
 export QT_QPA_PLATFORM=xcb
+# Qt's X11 platform reaches for the session bus; what its bus library keeps for the process's
+# lifetime is suppressed by library, which needs whole stacks (the fast unwinder stops inside Qt).
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}fast_unwind_on_malloc=0"
 # In the background and in a process group of its own, so that a signal to this script ends the
 # command and everything it started at once as well.
 setsid "$@" &
