@@ -6,6 +6,7 @@
 #include "binding/quiver2_component.h"
 #include "engine_location.h"
 #include "file_dialogs.h"
+#include "intake/song_intake.h"
 #include "m3u_playlist.h"
 #include "m3u_type_option.h"
 #include "song_paths.h"
@@ -22,6 +23,8 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QEvent>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -395,6 +398,9 @@ void TMainForm::BuildSongPage() {
     lsbSource->setObjectName(QStringLiteral("lsbSource"));
     lsbSource->setSelectionMode(QAbstractItemView::ExtendedSelection);
     SetHint(lsbSource, QStringLiteral("| 歌曲清單 - 請選取欲處理的歌曲檔案."));
+    // Songs, folders and playlists from a file manager; the drag events reach the viewport.
+    lsbSource->setAcceptDrops(true);
+    lsbSource->viewport()->setAcceptDrops(true);
     sourceLayout->addWidget(pnlSrcSelect);
     sourceLayout->addWidget(lsbSource, 1);
     rightLayout->addWidget(pnlSource, 1);
@@ -653,6 +659,7 @@ void TMainForm::ShowStatusSummary(const QString &text) {
 }
 
 bool TMainForm::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == lsbSource->viewport() && SongListDragEvent(event)) return true;
     auto *widget = qobject_cast<QWidget *>(watched);
     if (!widget || widget->window() != this) return QMainWindow::eventFilter(watched, event);
     const QEvent::Type type = event->type();
@@ -741,9 +748,68 @@ SongListFacts TMainForm::SongFacts() const {
 }
 
 void TMainForm::AppendSongs(const QStringList &songs) {
-    lsbSource->addItems(songs);
+    InsertSongs(-1, songs);
+}
+
+void TMainForm::InsertSongs(int row, const QStringList &songs) {
+    if (row < 0 || row > lsbSource->count()) row = lsbSource->count();
+    lsbSource->insertItems(row, songs);
     rules::SongsAdded(controls_, SongFacts());
     ApplyControls();
+}
+
+void TMainForm::AddPaths(const QStringList &paths, int row) {
+    if (row < 0 || row > lsbSource->count()) row = lsbSource->count();
+    QStringList songs;
+    const auto flushSongs = [&] {
+        if (songs.isEmpty()) return;
+        InsertSongs(row, songs);
+        row += int(songs.size());
+        songs.clear();
+    };
+    for (const intake::Item &item : intake::Collect(paths)) {
+        if (item.kind == intake::Item::Song) {
+            songs << item.path;
+            continue;
+        }
+        flushSongs();
+        const int before = lsbSource->count();
+        LoadM3uFile(item.path, row);
+        row += lsbSource->count() - before;
+    }
+    flushSongs();
+}
+
+int TMainForm::DropRow(const QPoint &viewportPos) const {
+    const QModelIndex index = lsbSource->indexAt(viewportPos);
+    if (!index.isValid()) return lsbSource->count();
+    // The lower half of an entry drops after it.
+    const QRect rect = lsbSource->visualRect(index);
+    return viewportPos.y() > rect.center().y() ? index.row() + 1 : index.row();
+}
+
+// Files, folders and playlists dragged from a file manager onto the song list.
+bool TMainForm::SongListDragEvent(QEvent *event) {
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto *drag = static_cast<QDragMoveEvent *>(event);
+        if (!intake::CarriesLocalFiles(drag->mimeData())) return false;
+        drag->setDropAction(Qt::CopyAction);
+        drag->accept();
+        return true;
+    }
+    case QEvent::Drop: {
+        auto *drop = static_cast<QDropEvent *>(event);
+        if (!intake::CarriesLocalFiles(drop->mimeData())) return false;
+        drop->setDropAction(Qt::CopyAction);
+        drop->accept();
+        AddPaths(intake::LocalPaths(drop->mimeData()->urls()), DropRow(drop->position().toPoint()));
+        return true;
+    }
+    default:
+        return false;
+    }
 }
 
 void TMainForm::btnFileToSrcClick() {
@@ -949,7 +1015,7 @@ void TMainForm::btnOpenM3uClick() {
     LoadM3uFile(fileName);
 }
 
-void TMainForm::LoadM3uFile(const QString &fileName) {
+void TMainForm::LoadM3uFile(const QString &fileName, int row) {
     const TKestrelSettings &settings = KestrelSettings();
     QByteArray codePage = kDefaultID3Charset;
     if (!settings.SettingsFile.isEmpty())
@@ -963,7 +1029,7 @@ void TMainForm::LoadM3uFile(const QString &fileName) {
     QStringList songs;
     for (const QString &song : result.songs)
         songs << NormalisedPath(song);
-    AppendSongs(songs);
+    InsertSongs(row, songs);
     QString status = QStringLiteral(" 自歌曲清單加入 %1 首歌曲.").arg(result.songs.size());
     if (result.skipped > 0)
         status += QStringLiteral(" 有 %1 行沒有指出存在的 MP3 檔, 已略過.").arg(result.skipped);

@@ -127,7 +127,8 @@ public:
     void popStopGoClick();
 
     void btnOpenM3uClick();
-    void LoadM3uFile(const QString &fileName);
+    // Adds a playlist's songs before song-list row `row` (-1: at the end).
+    void LoadM3uFile(const QString &fileName, int row = -1);
     void btnSaveM3uClick();
 
     void btnID3EditorClick();
@@ -147,6 +148,12 @@ public:
     // Appends songs to the song list and enables what a filled list enables (adding files and
     // opening a playlist end with it).
     void AppendSongs(const QStringList &songs);
+    void InsertSongs(int row, const QStringList &songs);
+    // Adds what dropped or given paths name (MPEG audio files, folders searched through,
+    // playlists) before song-list row `row` (-1: at the end).
+    void AddPaths(const QStringList &paths, int row = -1);
+    // The song-list row before which a drop at `viewportPos` (of the list's viewport) inserts.
+    int DropRow(const QPoint &viewportPos) const;
     // The song list's entries, and those selected, in list order.
     QStringList SongList() const;
     QStringList SelectedSongs() const;
@@ -164,6 +171,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    bool SongListDragEvent(QEvent *event);
     void BuildToolBar();
     void BuildSongPage();
     void BuildSettingsPage();
