@@ -9,6 +9,8 @@
 #include "intake/song_intake.h"
 #include "m3u_playlist.h"
 #include "m3u_type_option.h"
+#include "mpeginfo/tag_text_codec.h"
+#include "player_bar.h"
 #include "song_paths.h"
 #include "song_runner.h"
 #include "song_shuffle.h"
@@ -24,7 +26,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDropEvent>
-#include <QMimeData>
 #include <QEvent>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -34,6 +35,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMimeData>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
@@ -195,6 +197,7 @@ TMainForm::TMainForm(const TMainFormOptions &options) {
     });
     connect(Runner, &SongRunner::progressPosition, Pbar, &QProgressBar::setValue);
     connect(Runner, &SongRunner::queueFinished, this, &TMainForm::RunnerFinished);
+    BuildPlayerBar();
 
     // The settings, and the window at its stored position.
     TKestrelSettings &settings = KestrelSettings();
@@ -434,7 +437,36 @@ void TMainForm::BuildSongPage() {
     connect(lsbSource, &QListWidget::itemSelectionChanged, this, [this] {
         if (!selectingSongs_) lsbSourceClick();
     });
-    connect(lsbSource, &QListWidget::itemDoubleClicked, this, &TMainForm::btnID3EditorClick);
+    connect(lsbSource, &QListWidget::itemDoubleClicked, this,
+            [this](QListWidgetItem *item) { PlayFrom(lsbSource->row(item)); });
+}
+
+void TMainForm::BuildPlayerBar() {
+    PlayerBar = new TPlayerBar(*Engine, pnlSource);
+    pnlSource->layout()->addWidget(PlayerBar);
+    // The bar's buttons name the keys that do the same.
+    const auto withKey = [](const QAction *action) {
+        return action->text() + QStringLiteral(" (") + action->shortcut().toString(QKeySequence::NativeText) +
+               u')';
+    };
+    PlayerBar->btnBarPlay->setToolTip(withKey(popMpPlay));
+    PlayerBar->btnBarStop->setToolTip(withKey(popMpStop));
+    PlayerBar->btnBarNext->setToolTip(withKey(popMpNext));
+    connect(PlayerBar, &TPlayerBar::playRequested, this, &TMainForm::btnMpPlayClick);
+    connect(PlayerBar, &TPlayerBar::stopRequested, this, &TMainForm::btnMpStopClick);
+    connect(PlayerBar, &TPlayerBar::nextRequested, this, &TMainForm::popMpNextClick);
+    connect(PlayerBar, &TPlayerBar::previousRequested, this, &TMainForm::PlayPrevious);
+    connect(Runner, &SongRunner::songStarted, this, [this](int n, const QString &, bool converting) {
+        const TKestrelSettings &settings = KestrelSettings();
+        QByteArray charset = kDefaultID3Charset;
+        if (!settings.SettingsFile.isEmpty())
+            charset = ReadID3Charset(TIniFile(settings.SettingsFile)).toLatin1();
+        const QByteArray tagTitle = Engine->TagPresent() ? Engine->TagTitle() : QByteArray();
+        PlayerBar->SongStarted(SongTitle(Runner->SongQueue().value(n - 1), tagTitle, TagTextCodec(charset)),
+                               converting);
+    });
+    PlayerBar->SetPlayEnabled(controls_.btnMpPlay);
+    PlayerBar->SetStopEnabled(controls_.btnMpStop);
 }
 
 void TMainForm::BuildSettingsPage() {
@@ -628,6 +660,11 @@ void TMainForm::ApplyControls() {
     btnMpPlay->setEnabled(c.btnMpPlay);
     btnMpStop->setEnabled(c.btnMpStop);
     popMpStop->setEnabled(c.btnMpStop);
+    if (PlayerBar) {
+        PlayerBar->SetPlayEnabled(c.btnMpPlay);
+        PlayerBar->SetStopEnabled(c.btnMpStop);
+        PlayerBar->SetRunning(c.btnMpStop || c.popStopGo);
+    }
     popAllGo->setEnabled(c.popAllGo);
     popSelGo->setEnabled(c.popSelGo);
     popStopGo->setEnabled(c.popStopGo);
@@ -938,6 +975,18 @@ void TMainForm::btnMpStopClick() {
 
 void TMainForm::popMpNextClick() {
     Runner->Next();
+}
+
+void TMainForm::PlayPrevious() {
+    if (Runner->Converting() || Runner->CurrentSong() < 2 || !controls_.btnMpStop) return;
+    Runner->StartSong(Runner->CurrentSong() - 1);
+}
+
+void TMainForm::PlayFrom(int row) {
+    if (row < 0 || row >= lsbSource->count()) return;
+    pnlStatus->show();
+    pnlPbar->show();
+    Runner->Run(SongList().mid(row), false);
 }
 
 void TMainForm::StartConversion(const QStringList &songs) {

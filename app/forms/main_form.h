@@ -25,6 +25,7 @@ class QSplitter;
 class QTabWidget;
 class QToolButton;
 class TPathDialog;
+class TPlayerBar;
 class TQuiver2;
 
 namespace kestrel {
@@ -72,6 +73,8 @@ public:
     QPushButton *Button6;
     QToolButton *btnSrcAllSelect, *btnSrcNoSelect, *btnSrcRandom, *btnMoveUp, *btnMoveDown;
     QListWidget *lsbSource;
+    // Below the song list: what plays, with its controls.
+    TPlayerBar *PlayerBar = nullptr;
 
     // Settings page.
     QGroupBox *GroupBox1;
@@ -122,6 +125,10 @@ public:
     void btnMpPlayClick();
     void btnMpStopClick();
     void popMpNextClick();
+    // The player bar's previous: the song before the current one, while one plays.
+    void PlayPrevious();
+    // Double click in the song list: plays the list from that song.
+    void PlayFrom(int row);
     void popAllGoClick();
     void popSelGoClick();
     void popStopGoClick();
@@ -172,6 +179,7 @@ protected:
 
 private:
     bool SongListDragEvent(QEvent *event);
+    void BuildPlayerBar();
     void BuildToolBar();
     void BuildSongPage();
     void BuildSettingsPage();

@@ -3,6 +3,7 @@
 // start of the real program handing its paths to the first.
 #include "forms_fixture.h"
 #include "main_form.h"
+#include "main_form_scene.h"
 #include "util/message_boxes.h"
 #include "util/settings.h"
 
@@ -36,8 +37,8 @@ private slots:
     void commandLineAndSecondStart();
 
 private:
-    std::unique_ptr<TMainForm> MakeForm();
-    QString Path(const QString &name) const { return dir_->filePath(name); }
+    std::unique_ptr<TMainForm> MakeForm() { return scene_->MakeForm(); }
+    QString Path(const QString &name) const { return scene_->Path(name); }
     void Touch(const QString &name) {
         QDir().mkpath(QFileInfo(Path(name)).path());
         QVERIFY(test::WriteFile(Path(name), "not audio, only listed"));
@@ -48,38 +49,19 @@ private:
     QStringList Relative(const QStringList &songs) const {
         QStringList names;
         for (const QString &song : songs)
-            names << QDir(dir_->path()).relativeFilePath(song);
+            names << QDir(scene_->Folder()).relativeFilePath(song);
         return names;
     }
 
-    std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<ScriptedMessageBoxes> boxes_;
-    std::unique_ptr<ScopedMessageBoxes> scopedBoxes_;
+    std::unique_ptr<test::MainFormScene> scene_;
 };
 
 void MainFormDropTest::init() {
-    dir_ = std::make_unique<QTemporaryDir>();
-    QDir(dir_->path()).mkpath("prog");
-    KestrelSettings() = TKestrelSettings();
-    KestrelSettings().ProgramFile = Path("prog/kestrel");
-    KestrelSettings().CurrentFolder = dir_->path();
-    boxes_ = std::make_unique<ScriptedMessageBoxes>();
-    scopedBoxes_ = std::make_unique<ScopedMessageBoxes>(boxes_.get());
+    scene_ = std::make_unique<test::MainFormScene>();
 }
 
 void MainFormDropTest::cleanup() {
-    scopedBoxes_.reset();
-    boxes_.reset();
-    dir_.reset();
-}
-
-std::unique_ptr<TMainForm> MainFormDropTest::MakeForm() {
-    auto form = std::make_unique<TMainForm>(TMainFormOptions{test::EngineFolder()});
-    form->resize(900, 600);
-    form->show();
-    (void)QTest::qWaitForWindowExposed(form.get(), 1000);
-    boxes_->Shown.clear(); // without a built engine the list works all the same
-    return form;
+    scene_.reset();
 }
 
 bool MainFormDropTest::Drop(TMainForm &form, const QStringList &paths, QPoint pos, bool urlsOnly) {
@@ -140,7 +122,7 @@ void MainFormDropTest::dropFolderFilesAndPlaylistAtTheMouse() {
     QVERIFY(Drop(*form, {Path("c.mp3")}, QPoint(10, form->lsbSource->viewport()->height() - 2)));
     QCOMPARE(form->SongList().size(), 10);
     QCOMPARE(form->SongList().last(), Path("c.mp3"));
-    QVERIFY(boxes_->Shown.isEmpty());
+    QVERIFY(scene_->Boxes().Shown.isEmpty());
 }
 
 void MainFormDropTest::dropOfNothingUsableIsRefused() {
@@ -175,10 +157,10 @@ void MainFormDropTest::commandLineAndSecondStart() {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("XDG_RUNTIME_DIR", Path("run"));
     environment.insert("QT_QPA_PLATFORM", "offscreen");
-    environment.insert("HOME", dir_->path());
+    environment.insert("HOME", scene_->Folder());
     const auto start = [&](QProcess &process, const QStringList &arguments) {
         process.setProcessEnvironment(environment);
-        process.setWorkingDirectory(dir_->path());
+        process.setWorkingDirectory(scene_->Folder());
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.start(program, arguments);
         QVERIFY(process.waitForStarted(5000));
