@@ -47,12 +47,14 @@ TPlayerBar::TPlayerBar(TQuiver2 &engine, QWidget *parent) : QFrame(parent), engi
     sldPosition->setToolTip(QStringLiteral("播放位置"));
     lblTime = new QLabel(this);
     lblTime->setObjectName(QStringLiteral("lblTime"));
-    // Room for "0:00:00 / 0:00:00", so the slider does not move as the digits change.
-    lblTime->setMinimumWidth(lblTime->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00 / 00:00:00")));
+    // Room for "00:00 / 00:00", so the slider does not move as the digits change.
+    lblTime->setMinimumWidth(lblTime->fontMetrics().horizontalAdvance(QStringLiteral("00:00 / 00:00")) + 8);
     lblTime->setAlignment(Qt::AlignCenter);
     lblTitle = new QLabel(this);
     lblTitle->setObjectName(QStringLiteral("lblTitle"));
-    lblTitle->setMinimumWidth(60);
+    lblTitle->setMinimumWidth(40);
+    lblTitle->setSizePolicy(QSizePolicy::Ignored,
+                            QSizePolicy::Preferred); // a long title is cut, not widening the window
     lblTitle->setTextFormat(Qt::PlainText);
     row->addSpacing(4);
     row->addWidget(sldPosition, 3);
