@@ -1,9 +1,9 @@
 #include "instance_channel.h"
 
-#include <QDataStream>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalSocket>
+#include <QtEndian>
 #include <memory>
 
 #include <unistd.h>
@@ -15,12 +15,8 @@ namespace {
 constexpr quint32 kMagic = 0x4b535431; // "KST1"
 constexpr quint32 kVersion = 1;
 constexpr char kAccepted = 'A';
-// More than any argument list a desktop can pass: beyond it the sender is not a Kestrel.
+// More than any argument list a desktop can pass: a count or length beyond it is not a Kestrel's.
 constexpr qsizetype kMaximumMessage = 64 * 1024 * 1024;
-
-QDataStream::Version StreamVersion() {
-    return QDataStream::Qt_6_0;
-}
 
 } // namespace
 
@@ -32,35 +28,58 @@ QString InstanceSocketPath() {
 
 QByteArray EncodeHandOver(const QStringList &paths) {
     QByteArray message;
-    QDataStream out(&message, QIODevice::WriteOnly);
-    out.setVersion(StreamVersion());
-    out << kMagic << kVersion << paths;
+    const auto put = [&message](quint32 value) {
+        const quint32 big = qToBigEndian(value);
+        message.append(reinterpret_cast<const char *>(&big), sizeof big);
+    };
+    put(kMagic);
+    put(kVersion);
+    put(quint32(paths.size()));
+    for (const QString &path : paths) {
+        const QByteArray bytes = path.toUtf8();
+        put(quint32(bytes.size()));
+        message.append(bytes);
+    }
     return message;
 }
 
+// Read by hand rather than with QDataStream's containers, which reserve whatever count the
+// bytes claim before checking that the data is there.
 bool DecodeHandOver(QByteArray &buffer, QStringList &paths, bool &malformed) {
     malformed = false;
-    QDataStream in(buffer);
-    in.setVersion(StreamVersion());
-    quint32 magic = 0, version = 0;
-    in >> magic >> version;
-    if (in.status() == QDataStream::ReadPastEnd) return false;
-    if (magic != kMagic || version != kVersion) {
+    qsizetype at = 0;
+    const auto get = [&](quint32 &value) {
+        if (buffer.size() - at < qsizetype(sizeof value)) return false;
+        value = qFromBigEndian<quint32>(buffer.constData() + at);
+        at += sizeof value;
+        return true;
+    };
+    quint32 magic = 0, version = 0, count = 0;
+    if (!get(magic)) return false;
+    if (magic != kMagic) {
+        malformed = true;
+        return false;
+    }
+    if (!get(version) || !get(count)) return false;
+    // Each path takes at least its length field.
+    if (version != kVersion || count > kMaximumMessage / sizeof(quint32)) {
         malformed = true;
         return false;
     }
     QStringList read;
-    in >> read;
-    if (in.status() == QDataStream::ReadPastEnd) {
-        malformed = buffer.size() > kMaximumMessage;
-        return false;
-    }
-    if (in.status() != QDataStream::Ok) {
-        malformed = true;
-        return false;
+    for (quint32 i = 0; i < count; ++i) {
+        quint32 length = 0;
+        if (!get(length)) return false;
+        if (length > kMaximumMessage) {
+            malformed = true;
+            return false;
+        }
+        if (buffer.size() - at < qsizetype(length)) return false;
+        read << QString::fromUtf8(buffer.constData() + at, length);
+        at += length;
     }
     paths = read;
-    buffer.remove(0, qsizetype(in.device()->pos()));
+    buffer.remove(0, at);
     return true;
 }
 

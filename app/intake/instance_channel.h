@@ -1,8 +1,9 @@
 // One Kestrel window per user: a later start hands its arguments to the running window through a
 // local socket instead of opening a window of its own.
 //
-// The exchange: the later start connects and sends a QDataStream of a magic number, a version and
-// the list of absolute paths; the running window answers one byte once it has taken them. A
+// The exchange: the later start connects and sends a magic number, a version, the number of
+// paths and each absolute path as UTF-8 after its length (32-bit big-endian numbers); the running
+// window answers one byte once it has taken them. A
 // socket file left behind by a program that ended without removing it is found dead (nothing
 // accepts the connection) and replaced.
 #pragma once

@@ -143,6 +143,16 @@ void SongIntakeTest::handOverMessage() {
     QByteArray foreign("GET / HTTP/1.1\r\n\r\n");
     QVERIFY(!DecodeHandOver(foreign, read, malformed));
     QVERIFY(malformed);
+    // Counts and lengths that claim gigabytes are refused before anything is allocated for them.
+    const QByteArray header = EncodeHandOver({}).left(8);
+    QByteArray manyPaths = header + QByteArray("\xff\xff\xff\xf0", 4);
+    QVERIFY(!DecodeHandOver(manyPaths, read, malformed));
+    QVERIFY(malformed);
+    QByteArray longPath = header + QByteArray("\0\0\0\1\xff\xff\xff\xf0"
+                                              "abc",
+                                              11);
+    QVERIFY(!DecodeHandOver(longPath, read, malformed));
+    QVERIFY(malformed);
 }
 
 void SongIntakeTest::handOverToTheListeningChannel() {
