@@ -2,6 +2,7 @@
 // list (drag events as a file manager sends them), and the program's command line with a second
 // start of the real program handing its paths to the first.
 #include "forms_fixture.h"
+#include "intake/instance_channel.h"
 #include "main_form.h"
 #include "main_form_scene.h"
 #include "util/message_boxes.h"
@@ -35,6 +36,7 @@ private slots:
     void dropFolderFilesAndPlaylistAtTheMouse();
     void dropOfNothingUsableIsRefused();
     void commandLineAndSecondStart();
+    void laterStartAddsToTheWindow();
 
 private:
     std::unique_ptr<TMainForm> MakeForm() { return scene_->MakeForm(); }
@@ -201,6 +203,37 @@ void MainFormDropTest::commandLineAndSecondStart() {
     QVERIFY2(fourth.waitForFinished(10000), qPrintable(QString::fromLocal8Bit(third.readAll())));
     QCOMPARE(fourth.exitCode(), 0);
     QCOMPARE(third.state(), QProcess::Running);
+}
+
+// The real program started later, from another working folder, with relative names: the window
+// that listens gets them as full paths and adds them, folders in natural order.
+void MainFormDropTest::laterStartAddsToTheWindow() {
+    const QString program = QStringLiteral(KESTREL_PROGRAM);
+    if (!QFileInfo(program).isExecutable()) QSKIP("kestrel is not built");
+    Touch("work/music/10 a.mp3");
+    Touch("work/music/9 b.MP2");
+    Touch("work/x.mp3");
+    QDir().mkpath(Path("run"));
+    auto form = MakeForm();
+    intake::InstanceChannel channel;
+    const QString socketPath = Path(QStringLiteral("run/kestrel-%1.socket").arg(getuid()));
+    QVERIFY(channel.Listen(socketPath));
+    connect(&channel, &intake::InstanceChannel::pathsReceived, form.get(),
+            [&form](const QStringList &paths) { form->AddPaths(paths); });
+
+    QProcess later;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_RUNTIME_DIR", Path("run"));
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    later.setProcessEnvironment(environment);
+    later.setWorkingDirectory(Path("work"));
+    later.start(program, {"x.mp3", "music", "./music/../x.mp3", "nothing.mp3"});
+    QVERIFY(later.waitForStarted(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(later.state() == QProcess::NotRunning, 10000);
+    QCOMPARE(later.exitCode(), 0);
+    QCOMPARE(Relative(form->SongList()),
+             QStringList({"work/x.mp3", "work/music/9 b.MP2", "work/music/10 a.mp3", "work/x.mp3"}));
+    QVERIFY(form->btnToWav->isEnabled());
 }
 
 int main(int argc, char **argv) {
