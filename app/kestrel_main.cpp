@@ -1,16 +1,55 @@
 // Kestrel's start: the application object (title "Tunewright") with Qt's own texts in Chinese,
-// and the main window, the only window created at start; it opens maximised.
+// and the main window, the only window created at start; it opens maximised. Files, folders and
+// playlists named on the command line join the song list; while a Kestrel window runs, a later
+// start hands them to it and ends.
 #include "main_form.h"
 #include "util/application.h"
 
 #include "app_icon.h"
+#include "intake/instance_channel.h"
 #include "qt_translations.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <cstdio>
 
 int main(int argc, char **argv) {
     TApplication application(argc, argv);
+    // Made absolute here: the running window has a working folder of its own.
+    QStringList paths;
+    for (const QString &argument : QCoreApplication::arguments().mid(1))
+        paths << QDir::cleanPath(QFileInfo(argument).absoluteFilePath());
+
+    const QString socketPath = kestrel::intake::InstanceSocketPath();
+    const auto handed = kestrel::intake::HandOver(socketPath, paths);
+    if (handed == kestrel::intake::HandOverResult::Delivered) return 0;
+    if (handed == kestrel::intake::HandOverResult::NoAnswer)
+        std::fprintf(stderr, "kestrel: the running window does not answer; opening another\n");
+
     kestrel::InstallQtTranslations(application);
     QApplication::setWindowIcon(kestrel::ProgramIcon());
+    // The channel listens before the window is made: a start while the window is being made
+    // (or shows an error box at start) hands over to this one, and its paths wait for the window.
+    TMainForm *window = nullptr;
+    QStringList early;
+    kestrel::intake::InstanceChannel channel;
+    if (handed == kestrel::intake::HandOverResult::NoWindow && !channel.Listen(socketPath))
+        std::fprintf(stderr, "kestrel: %s: %s\n", qPrintable(socketPath), qPrintable(channel.Error()));
+    QObject::connect(&channel, &kestrel::intake::InstanceChannel::pathsReceived, &channel,
+                     [&window, &early](const QStringList &received) {
+                         if (!window) {
+                             early += received;
+                             return;
+                         }
+                         window->AddPaths(received);
+                         window->raise();
+                         window->activateWindow();
+                     });
     TMainForm MainForm;
+    window = &MainForm;
+    MainForm.AddPaths(paths + early);
     MainForm.showMaximized();
-    return application.exec();
+    const int result = application.exec();
+    window = nullptr;
+    return result;
 }

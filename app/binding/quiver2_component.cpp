@@ -359,6 +359,13 @@ void TQuiver2::Resume() {
     CheckError();
 }
 
+bool TQuiver2::Seek(int positionMs) {
+    if (GetPlayState() != Q2_STATE_PLAYING) return false;
+    const bool moved = entry_.MPEG_Seek(positionMs);
+    CheckError();
+    return moved;
+}
+
 int TQuiver2::GetPlayState() {
     RequireLoaded();
     const int state = entry_.MPEG_GetPlayState();

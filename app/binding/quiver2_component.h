@@ -174,6 +174,9 @@ public:
     // Pauses while playing (state 3); otherwise does nothing.
     void Pause();
     void Resume();
+    // Moves a playing stream (state 3) to `positionMs`; false when nothing plays or the engine
+    // refuses the position (in the first frame, past the end, a stream played out).
+    bool Seek(int positionMs);
     int GetPlayState();
     int GetLength();
     int GetPosition();

@@ -7,8 +7,11 @@
 #include "binding/quiver2_component.h"
 #include "engine_location.h"
 #include "file_dialogs.h"
+#include "intake/song_intake.h"
 #include "m3u_playlist.h"
 #include "m3u_type_option.h"
+#include "mpeginfo/tag_text_codec.h"
+#include "player_bar.h"
 #include "song_paths.h"
 #include "song_runner.h"
 #include "song_shuffle.h"
@@ -23,6 +26,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDropEvent>
 #include <QEvent>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -32,6 +36,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMimeData>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
@@ -192,6 +197,7 @@ TMainForm::TMainForm(const TMainFormOptions &options) {
     });
     connect(Runner, &SongRunner::progressPosition, Pbar, &QProgressBar::setValue);
     connect(Runner, &SongRunner::queueFinished, this, &TMainForm::RunnerFinished);
+    BuildPlayerBar();
 
     // The settings, and the window at its stored position.
     TKestrelSettings &settings = KestrelSettings();
@@ -400,6 +406,9 @@ void TMainForm::BuildSongPage() {
     lsbSource->addAction(popDetectCharset);
     lsbSource->setContextMenuPolicy(Qt::ActionsContextMenu);
     connect(popDetectCharset, &QAction::triggered, this, &TMainForm::popDetectCharsetClick);
+    // Songs, folders and playlists from a file manager; the drag events reach the viewport.
+    lsbSource->setAcceptDrops(true);
+    lsbSource->viewport()->setAcceptDrops(true);
     sourceLayout->addWidget(pnlSrcSelect);
     sourceLayout->addWidget(lsbSource, 1);
     rightLayout->addWidget(pnlSource, 1);
@@ -433,7 +442,36 @@ void TMainForm::BuildSongPage() {
     connect(lsbSource, &QListWidget::itemSelectionChanged, this, [this] {
         if (!selectingSongs_) lsbSourceClick();
     });
-    connect(lsbSource, &QListWidget::itemDoubleClicked, this, &TMainForm::btnID3EditorClick);
+    connect(lsbSource, &QListWidget::itemDoubleClicked, this,
+            [this](QListWidgetItem *item) { PlayFrom(lsbSource->row(item)); });
+}
+
+void TMainForm::BuildPlayerBar() {
+    PlayerBar = new TPlayerBar(*Engine, pnlSource);
+    pnlSource->layout()->addWidget(PlayerBar);
+    // The bar's buttons name the keys that do the same.
+    const auto withKey = [](const QAction *action) {
+        return action->text() + QStringLiteral(" (") + action->shortcut().toString(QKeySequence::NativeText) +
+               u')';
+    };
+    PlayerBar->btnBarPlay->setToolTip(withKey(popMpPlay));
+    PlayerBar->btnBarStop->setToolTip(withKey(popMpStop));
+    PlayerBar->btnBarNext->setToolTip(withKey(popMpNext));
+    connect(PlayerBar, &TPlayerBar::playRequested, this, &TMainForm::btnMpPlayClick);
+    connect(PlayerBar, &TPlayerBar::stopRequested, this, &TMainForm::btnMpStopClick);
+    connect(PlayerBar, &TPlayerBar::nextRequested, this, &TMainForm::popMpNextClick);
+    connect(PlayerBar, &TPlayerBar::previousRequested, this, &TMainForm::PlayPrevious);
+    connect(Runner, &SongRunner::songStarted, this, [this](int n, const QString &, bool converting) {
+        const TKestrelSettings &settings = KestrelSettings();
+        QByteArray charset = kDefaultID3Charset;
+        if (!settings.SettingsFile.isEmpty())
+            charset = ReadID3Charset(TIniFile(settings.SettingsFile)).toLatin1();
+        const QByteArray tagTitle = Engine->TagPresent() ? Engine->TagTitle() : QByteArray();
+        PlayerBar->SongStarted(SongTitle(Runner->SongQueue().value(n - 1), tagTitle, TagTextCodec(charset)),
+                               converting);
+    });
+    PlayerBar->SetPlayEnabled(controls_.btnMpPlay);
+    PlayerBar->SetStopEnabled(controls_.btnMpStop);
 }
 
 void TMainForm::BuildSettingsPage() {
@@ -627,6 +665,11 @@ void TMainForm::ApplyControls() {
     btnMpPlay->setEnabled(c.btnMpPlay);
     btnMpStop->setEnabled(c.btnMpStop);
     popMpStop->setEnabled(c.btnMpStop);
+    if (PlayerBar) {
+        PlayerBar->SetPlayEnabled(c.btnMpPlay);
+        PlayerBar->SetStopEnabled(c.btnMpStop);
+        PlayerBar->SetRunning(c.btnMpStop || c.popStopGo);
+    }
     popAllGo->setEnabled(c.popAllGo);
     popSelGo->setEnabled(c.popSelGo);
     popStopGo->setEnabled(c.popStopGo);
@@ -658,6 +701,7 @@ void TMainForm::ShowStatusSummary(const QString &text) {
 }
 
 bool TMainForm::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == lsbSource->viewport() && SongListDragEvent(event)) return true;
     auto *widget = qobject_cast<QWidget *>(watched);
     if (!widget || widget->window() != this) return QMainWindow::eventFilter(watched, event);
     const QEvent::Type type = event->type();
@@ -746,9 +790,68 @@ SongListFacts TMainForm::SongFacts() const {
 }
 
 void TMainForm::AppendSongs(const QStringList &songs) {
-    lsbSource->addItems(songs);
+    InsertSongs(-1, songs);
+}
+
+void TMainForm::InsertSongs(int row, const QStringList &songs) {
+    if (row < 0 || row > lsbSource->count()) row = lsbSource->count();
+    lsbSource->insertItems(row, songs);
     rules::SongsAdded(controls_, SongFacts());
     ApplyControls();
+}
+
+void TMainForm::AddPaths(const QStringList &paths, int row) {
+    if (row < 0 || row > lsbSource->count()) row = lsbSource->count();
+    QStringList songs;
+    const auto flushSongs = [&] {
+        if (songs.isEmpty()) return;
+        InsertSongs(row, songs);
+        row += int(songs.size());
+        songs.clear();
+    };
+    for (const intake::Item &item : intake::Collect(paths)) {
+        if (item.kind == intake::Item::Song) {
+            songs << item.path;
+            continue;
+        }
+        flushSongs();
+        const int before = lsbSource->count();
+        LoadM3uFile(item.path, row);
+        row += lsbSource->count() - before;
+    }
+    flushSongs();
+}
+
+int TMainForm::DropRow(const QPoint &viewportPos) const {
+    const QModelIndex index = lsbSource->indexAt(viewportPos);
+    if (!index.isValid()) return lsbSource->count();
+    // The lower half of an entry drops after it.
+    const QRect rect = lsbSource->visualRect(index);
+    return viewportPos.y() > rect.center().y() ? index.row() + 1 : index.row();
+}
+
+// Files, folders and playlists dragged from a file manager onto the song list.
+bool TMainForm::SongListDragEvent(QEvent *event) {
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto *drag = static_cast<QDragMoveEvent *>(event);
+        if (!intake::CarriesLocalFiles(drag->mimeData())) return false;
+        drag->setDropAction(Qt::CopyAction);
+        drag->accept();
+        return true;
+    }
+    case QEvent::Drop: {
+        auto *drop = static_cast<QDropEvent *>(event);
+        if (!intake::CarriesLocalFiles(drop->mimeData())) return false;
+        drop->setDropAction(Qt::CopyAction);
+        drop->accept();
+        AddPaths(intake::LocalPaths(drop->mimeData()->urls()), DropRow(drop->position().toPoint()));
+        return true;
+    }
+    default:
+        return false;
+    }
 }
 
 void TMainForm::btnFileToSrcClick() {
@@ -882,6 +985,18 @@ void TMainForm::popMpNextClick() {
     Runner->Next();
 }
 
+void TMainForm::PlayPrevious() {
+    if (Runner->Converting() || Runner->CurrentSong() < 2 || !controls_.btnMpStop) return;
+    Runner->StartSong(Runner->CurrentSong() - 1);
+}
+
+void TMainForm::PlayFrom(int row) {
+    if (row < 0 || row >= lsbSource->count()) return;
+    pnlStatus->show();
+    pnlPbar->show();
+    Runner->Run(SongList().mid(row), false);
+}
+
 void TMainForm::StartConversion(const QStringList &songs) {
     const TKestrelSettings &settings = KestrelSettings();
     if (settings.WAVTargetPath.isEmpty()) {
@@ -975,7 +1090,7 @@ void TMainForm::popDetectCharsetClick() {
     }
 }
 
-void TMainForm::LoadM3uFile(const QString &fileName) {
+void TMainForm::LoadM3uFile(const QString &fileName, int row) {
     const TKestrelSettings &settings = KestrelSettings();
     const m3u::LoadResult result =
         m3u::Load(fileName, settings.ProgramFolder, settings.ID3Charset().toLatin1());
@@ -987,7 +1102,7 @@ void TMainForm::LoadM3uFile(const QString &fileName) {
     QStringList songs;
     for (const QString &song : result.songs)
         songs << NormalisedPath(song);
-    AppendSongs(songs);
+    InsertSongs(row, songs);
     QString status = QStringLiteral(" 自歌曲清單加入 %1 首歌曲.").arg(result.songs.size());
     if (result.skipped > 0)
         status += QStringLiteral(" 有 %1 行沒有指出存在的 MP3 檔, 已略過.").arg(result.skipped);

@@ -25,6 +25,7 @@ class QSplitter;
 class QTabWidget;
 class QToolButton;
 class TPathDialog;
+class TPlayerBar;
 class TQuiver2;
 
 namespace kestrel {
@@ -73,6 +74,8 @@ public:
     QPushButton *Button6;
     QToolButton *btnSrcAllSelect, *btnSrcNoSelect, *btnSrcRandom, *btnMoveUp, *btnMoveDown;
     QListWidget *lsbSource;
+    // Below the song list: what plays, with its controls.
+    TPlayerBar *PlayerBar = nullptr;
 
     // Settings page.
     QGroupBox *GroupBox1;
@@ -121,13 +124,18 @@ public:
     void btnMpPlayClick();
     void btnMpStopClick();
     void popMpNextClick();
+    // The player bar's previous: the song before the current one, while one plays.
+    void PlayPrevious();
+    // Double click in the song list: plays the list from that song.
+    void PlayFrom(int row);
     void popAllGoClick();
     void popSelGoClick();
     void popStopGoClick();
     void popDetectCharsetClick();
 
     void btnOpenM3uClick();
-    void LoadM3uFile(const QString &fileName);
+    // Adds a playlist's songs before song-list row `row` (-1: at the end).
+    void LoadM3uFile(const QString &fileName, int row = -1);
     void btnSaveM3uClick();
 
     void btnID3EditorClick();
@@ -147,6 +155,12 @@ public:
     // Appends songs to the song list and enables what a filled list enables (adding files and
     // opening a playlist end with it).
     void AppendSongs(const QStringList &songs);
+    void InsertSongs(int row, const QStringList &songs);
+    // Adds what dropped or given paths name (MPEG audio files, folders searched through,
+    // playlists) before song-list row `row` (-1: at the end).
+    void AddPaths(const QStringList &paths, int row = -1);
+    // The song-list row before which a drop at `viewportPos` (of the list's viewport) inserts.
+    int DropRow(const QPoint &viewportPos) const;
     // The song list's entries, and those selected, in list order.
     QStringList SongList() const;
     QStringList SelectedSongs() const;
@@ -164,6 +178,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    bool SongListDragEvent(QEvent *event);
+    void BuildPlayerBar();
     void BuildToolBar();
     void BuildSongPage();
     void BuildSettingsPage();

@@ -35,12 +35,22 @@ desktop=$prefix/$datadir/applications/kestrel.desktop
 [[ ! -e $prefix/$bindir/libquiver2.so ]] || fail "libquiver2.so installed beside the program"
 
 # The menu entry: the keys a desktop needs, and the program and icon it names.
-for key in 'Type=Application' 'Name=Kestrel' 'Exec=kestrel' 'Icon=kestrel' 'Categories=AudioVideo;Audio;Qt;'; do
+# "Open with Kestrel" in a file manager needs the file list in Exec and the MIME types.
+for key in 'Type=Application' 'Name=Kestrel' 'Exec=kestrel %F' 'Icon=kestrel' 'Categories=AudioVideo;Audio;Qt;' \
+    'MimeType=audio/mpeg;audio/x-mpegurl;'; do
     grep -qxF "$key" "$desktop" || fail "kestrel.desktop lacks $key"
 done
 [[ $(head -n1 "$desktop") == '[Desktop Entry]' ]] || fail "kestrel.desktop does not begin with its group"
 if command -v desktop-file-validate >/dev/null; then
     desktop-file-validate "$desktop" || fail "desktop-file-validate"
+fi
+# The software centres' description, beside the menu entry and naming it.
+metainfo=$prefix/$datadir/metainfo/kestrel.metainfo.xml
+[[ -f $metainfo ]] || fail "kestrel.metainfo.xml not installed"
+grep -qF '<launchable type="desktop-id">kestrel.desktop</launchable>' "$metainfo" ||
+    fail "kestrel.metainfo.xml does not name kestrel.desktop"
+if command -v appstreamcli >/dev/null; then
+    appstreamcli validate --no-net --pedantic "$metainfo" || fail "appstreamcli validate"
 fi
 
 # The installed q2wav finds the installed engine by itself: run from another folder with an empty
@@ -90,7 +100,9 @@ cc "${sanitizer_flags[@]}" "$work/probe.c" -o "$work/probe" $flags -Wl,-rpath,"$
 # The installed Kestrel starts on the offscreen platform and maps the installed engine.
 mkdir -p "$work/home" "$work/start"
 cd "$work/start"
-HOME=$work/home XDG_CONFIG_HOME=$work/home/.config QT_QPA_PLATFORM=offscreen "$prefix/$bindir/kestrel" \
+# A runtime folder of its own: the socket through which a later start hands over its files.
+mkdir -p "$work/run"
+HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_RUNTIME_DIR=$work/run QT_QPA_PLATFORM=offscreen "$prefix/$bindir/kestrel" \
     >"$work/kestrel.log" 2>&1 &
 player=$!
 engine=$(realpath "$prefix/$libdir/libquiver2.so")

@@ -1,0 +1,52 @@
+// TPlayerBar: the strip below the song list that shows and steers what plays: previous, play,
+// pause/resume, stop, next, a position slider that seeks, the elapsed and total time and the
+// song's title. Play, stop, previous and next go to the song runner through the signals; pause
+// and seeking act on the engine component directly, which the bar also reads five times a second.
+#pragma once
+
+#include "player_display.h"
+
+#include <QFrame>
+#include <QTimer>
+
+class QLabel;
+class QSlider;
+class QToolButton;
+class TQuiver2;
+
+class TPlayerBar : public QFrame {
+    Q_OBJECT
+public:
+    explicit TPlayerBar(TQuiver2 &engine, QWidget *parent = nullptr);
+
+    QToolButton *btnBarPrevious, *btnBarPlay, *btnBarPause, *btnBarStop, *btnBarNext;
+    QSlider *sldPosition;
+    QLabel *lblTime, *lblTitle;
+
+    // A song was opened and starts: its title; a song being converted is shown, not steered.
+    void SongStarted(const QString &title, bool converting);
+    // Play and Stop follow the window's own Play and Stop.
+    void SetPlayEnabled(bool enabled);
+    void SetStopEnabled(bool enabled);
+    // Whether the window has songs running; when they end or are stopped, the title goes.
+    void SetRunning(bool running);
+    // Pause while playing, resume while paused.
+    void PauseClicked();
+    // Moves the song to the position of slider value `value`.
+    void SeekTo(int value);
+    // Reads the engine's state and position into the bar.
+    void Refresh();
+
+signals:
+    void playRequested();
+    void stopRequested();
+    void previousRequested();
+    void nextRequested();
+
+private:
+    TQuiver2 &engine_;
+    QTimer refreshTimer_;
+    kestrel::SeekScale scale_;
+    bool converting_ = false;
+    bool showing_ = false; // the slider is being set from the engine, not by the user
+};

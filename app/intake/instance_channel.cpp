@@ -1,0 +1,143 @@
+#include "instance_channel.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QtEndian>
+#include <memory>
+
+#include <unistd.h>
+
+namespace kestrel::intake {
+
+namespace {
+
+constexpr quint32 kMagic = 0x4b535431; // "KST1"
+constexpr quint32 kVersion = 1;
+constexpr char kAccepted = 'A';
+// More than any argument list a desktop can pass: a count or length beyond it is not a Kestrel's.
+constexpr qsizetype kMaximumMessage = 64 * 1024 * 1024;
+
+} // namespace
+
+QString InstanceSocketPath() {
+    QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = QDir::tempPath();
+    return QDir(folder).filePath(QStringLiteral("kestrel-%1.socket").arg(getuid()));
+}
+
+QByteArray EncodeHandOver(const QStringList &paths) {
+    QByteArray message;
+    const auto put = [&message](quint32 value) {
+        const quint32 big = qToBigEndian(value);
+        message.append(reinterpret_cast<const char *>(&big), sizeof big);
+    };
+    put(kMagic);
+    put(kVersion);
+    put(quint32(paths.size()));
+    for (const QString &path : paths) {
+        const QByteArray bytes = path.toUtf8();
+        put(quint32(bytes.size()));
+        message.append(bytes);
+    }
+    return message;
+}
+
+// Read by hand rather than with QDataStream's containers, which reserve whatever count the
+// bytes claim before checking that the data is there.
+bool DecodeHandOver(QByteArray &buffer, QStringList &paths, bool &malformed) {
+    malformed = false;
+    qsizetype at = 0;
+    const auto get = [&](quint32 &value) {
+        if (buffer.size() - at < qsizetype(sizeof value)) return false;
+        value = qFromBigEndian<quint32>(buffer.constData() + at);
+        at += sizeof value;
+        return true;
+    };
+    quint32 magic = 0, version = 0, count = 0;
+    if (!get(magic)) return false;
+    if (magic != kMagic) {
+        malformed = true;
+        return false;
+    }
+    if (!get(version) || !get(count)) return false;
+    // Each path takes at least its length field.
+    if (version != kVersion || count > kMaximumMessage / sizeof(quint32)) {
+        malformed = true;
+        return false;
+    }
+    QStringList read;
+    for (quint32 i = 0; i < count; ++i) {
+        quint32 length = 0;
+        if (!get(length)) return false;
+        if (length > kMaximumMessage) {
+            malformed = true;
+            return false;
+        }
+        if (buffer.size() - at < qsizetype(length)) return false;
+        read << QString::fromUtf8(buffer.constData() + at, length);
+        at += length;
+    }
+    paths = read;
+    buffer.remove(0, at);
+    return true;
+}
+
+HandOverResult HandOver(const QString &socketPath, const QStringList &paths, int timeoutMs) {
+    QLocalSocket socket;
+    socket.connectToServer(socketPath);
+    if (!socket.waitForConnected(timeoutMs)) return HandOverResult::NoWindow;
+    socket.write(EncodeHandOver(paths));
+    while (socket.bytesToWrite() > 0)
+        if (!socket.waitForBytesWritten(timeoutMs)) return HandOverResult::NoAnswer;
+    while (socket.bytesAvailable() < 1)
+        if (!socket.waitForReadyRead(timeoutMs)) return HandOverResult::NoAnswer;
+    char answer = 0;
+    socket.getChar(&answer);
+    return answer == kAccepted ? HandOverResult::Delivered : HandOverResult::NoAnswer;
+}
+
+InstanceChannel::InstanceChannel(QObject *parent) : QObject(parent) {
+    // Only this user may hand songs to the window.
+    server_.setSocketOptions(QLocalServer::UserAccessOption);
+    connect(&server_, &QLocalServer::newConnection, this, &InstanceChannel::Accept);
+}
+
+InstanceChannel::~InstanceChannel() {
+    server_.close(); // removes the socket file, so the next start finds no window
+}
+
+bool InstanceChannel::Listen(const QString &socketPath) {
+    // Asked first: with access options the server makes its socket aside and renames it into
+    // place, which would take the name from a window that still listens there.
+    {
+        QLocalSocket probe;
+        probe.connectToServer(socketPath);
+        if (probe.waitForConnected(1000)) return false;
+    }
+    // What remains is a socket file a program that ended abnormally left behind.
+    QLocalServer::removeServer(socketPath);
+    return server_.listen(socketPath);
+}
+
+void InstanceChannel::Accept() {
+    while (QLocalSocket *socket = server_.nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        auto buffer = std::make_shared<QByteArray>();
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket, buffer] {
+            buffer->append(socket->readAll());
+            QStringList paths;
+            bool malformed = false;
+            if (DecodeHandOver(*buffer, paths, malformed)) {
+                socket->putChar(kAccepted);
+                socket->flush();
+                socket->disconnectFromServer();
+                emit pathsReceived(paths);
+            } else if (malformed) {
+                socket->abort();
+            }
+        });
+    }
+}
+
+} // namespace kestrel::intake
