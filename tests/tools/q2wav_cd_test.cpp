@@ -312,10 +312,9 @@ TEST_P(Q2wavDisc, TracksAreTheConversionsOnSectorBoundaries) {
     if (HaveTool("cdrdao")) EXPECT_EQ(CdrdaoComplaints(folder_, disc), "");
     if (HaveTool("cdrskin")) {
         // With no burner, the stdio drive refuses audio, which it says once the sheet is read.
-        const ToolRun burn = RunTool(
-            folder_,
-            "cd " + Quoted(disc) +
-                " && cdrskin --allow_emulated_drives dev=stdio:/dev/null -v -dummy -sao -text cuefile=disc.cue");
+        const ToolRun burn = RunTool(folder_, "cd " + Quoted(disc) +
+                                                  " && cdrskin --allow_emulated_drives dev=stdio:/dev/null "
+                                                  "-v -dummy -sao -text cuefile=disc.cue");
         const std::string said = burn.out + burn.err;
         EXPECT_NE(said.find("audio track prohibited by non-CD"), std::string::npos) << said;
         EXPECT_EQ(said.find("ue sheet"), std::string::npos) << said; // "Cue sheet file ...: Reading aborted"
@@ -404,6 +403,20 @@ TEST_F(Q2wavCd, TheTitleComesFromTheTagElseTheFileName) {
     EXPECT_EQ(Entries(disc), expected);
     const std::string toc = ReadText(disc + "/disc.toc");
     EXPECT_NE(toc.find("PERFORMER \"Someone\""), std::string::npos) << toc;
+}
+
+TEST_F(Q2wavCd, AFailedCdWriteLeavesTheEarlierFileAsItWas) {
+    // 3 s at 8 kHz decode into 96 KiB but make 517 KiB of CD audio: a file-size limit of 256 KiB
+    // fails the CD file, not the decoding.
+    if (!MakeMp3("low.mp3", 3.0, 8000, 1, "sine 300")) GTEST_SKIP() << "sox or lame is missing";
+    const std::vector<uint8_t> earlier = {'u', 's', 'e', 'r'};
+    WriteBytes(folder_.File("low.wav"), earlier);
+    const ToolRun run = RunTool(folder_, "ulimit -f 256; " + std::string(Q2WAV_PATH) + " -f --cd " +
+                                             Quoted(folder_.File("low.mp3")));
+    EXPECT_EQ(run.exitCode, 1) << run.out;
+    EXPECT_NE(run.err.find("low.mp3"), std::string::npos) << run.err;
+    EXPECT_EQ(ReadBytes(folder_.File("low.wav")), earlier) << "the earlier file was changed";
+    EXPECT_EQ(Joined(HiddenEntries(folder_.Path())), "");
 }
 
 // An interrupt while the file is decoded or made CD audio, or while a disc's tracks are decoded:
