@@ -176,7 +176,9 @@ TEST_P(Q2wavCdSource, BecomesCdAudioOfTheExactLength) {
     EXPECT_NE(run.out.find("made CD format from " + std::to_string(source.rate) + " Hz"), std::string::npos)
         << run.out;
     EXPECT_EQ(HiddenEntries(folder_.Path()), std::vector<std::string>{});
-    if (HaveTool("shntool")) EXPECT_EQ(ShntoolCdr(folder_, folder_.File(name))[0], '-');
+    if (HaveTool("shntool")) {
+        EXPECT_EQ(ShntoolCdr(folder_, folder_.File(name))[0], '-');
+    }
 
     if (!HaveTool("cdrdao")) GTEST_SKIP() << "cdrdao is missing";
     const ToolRun disc =
@@ -274,7 +276,9 @@ TEST_P(Q2wavDisc, TracksAreTheConversionsOnSectorBoundaries) {
         ExpectCdWav(track, files[i]);
         EXPECT_EQ(track.Frames() % 588, 0) << files[i];
         EXPECT_GE(track.Frames(), 4 * 44100) << files[i];
-        if (HaveTool("shntool")) EXPECT_EQ(ShntoolCdr(folder_, disc + "/" + files[i]), "---") << files[i];
+        if (HaveTool("shntool")) {
+            EXPECT_EQ(ShntoolCdr(folder_, disc + "/" + files[i]), "---") << files[i];
+        }
         if (!GetParam().gapless && i > 0) tracksJoined.resize(tracksJoined.size() + 2 * 2 * 44100, 0);
         tracksJoined.insert(tracksJoined.end(), track.samples.begin(), track.samples.end());
         if (GetParam().gapless && names[i] != "c") {
@@ -289,7 +293,9 @@ TEST_P(Q2wavDisc, TracksAreTheConversionsOnSectorBoundaries) {
         EXPECT_TRUE(std::all_of(track.samples.begin() + static_cast<ptrdiff_t>(conversion.samples.size()),
                                 track.samples.end(), [](int16_t s) { return s == 0; }))
             << files[i];
-        if (names[i] != "c") EXPECT_LT(track.Frames() - conversion.Frames(), 588) << files[i];
+        if (names[i] != "c") {
+            EXPECT_LT(track.Frames() - conversion.Frames(), 588) << files[i];
+        }
     }
     if (GetParam().gapless) {
         // Tracks 01 and 02 join without a sample inserted; the short track 03 ends the join.
@@ -309,7 +315,9 @@ TEST_P(Q2wavDisc, TracksAreTheConversionsOnSectorBoundaries) {
     ExpectCdWav(image, "disc.wav");
     EXPECT_TRUE(image.samples == tracksJoined) << "the image is not the tracks with their gaps";
 
-    if (HaveTool("cdrdao")) EXPECT_EQ(CdrdaoComplaints(folder_, disc), "");
+    if (HaveTool("cdrdao")) {
+        EXPECT_EQ(CdrdaoComplaints(folder_, disc), "");
+    }
     if (HaveTool("cdrskin")) {
         // With no burner, the stdio drive refuses audio, which it says once the sheet is read.
         const ToolRun burn = RunTool(folder_, "cd " + Quoted(disc) +
@@ -352,6 +360,15 @@ TEST_F(Q2wavCd, ADiscThatCannotBeMadeWritesNothing) {
     run = RunQ2wav(folder_, "--disc " + Quoted(disc) + tooMany);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.err.find("at most 99"), std::string::npos) << run.err;
+    EXPECT_EQ(Entries(disc), std::vector<std::string>{"notes.txt"});
+
+    // A file that cannot be decoded: no disc either.
+    WriteBytes(folder_.File("broken.mp3"), std::vector<uint8_t>(4000, 0x5a));
+    run =
+        RunQ2wav(folder_, "--disc " + Quoted(disc) + " " + input + " " + Quoted(folder_.File("broken.mp3")));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("broken.mp3"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("the disc is not made"), std::string::npos) << run.err;
     EXPECT_EQ(Entries(disc), std::vector<std::string>{"notes.txt"});
 
     const std::string missing = folder_.File("new disc");
