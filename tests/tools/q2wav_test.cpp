@@ -443,7 +443,8 @@ TEST_F(Q2wav, HelpAndVersionGoToStandardOutput) {
     for (const char *option : {"-h", "--help"}) {
         const ToolRun run = RunQ2wav(folder_, option);
         EXPECT_EQ(run.exitCode, 0) << option;
-        for (const char *text : {"usage: q2wav", "--output", "--jobs", "--force", "--version"})
+        for (const char *text : {"usage: q2wav", "--output", "--jobs", "--force", "--version", "--cd",
+                                 "--disc", "--gap", "--image", "--capacity"})
             EXPECT_NE(run.out.find(text), std::string::npos)
                 << option << " lacks " << text << ": " << run.out;
     }

@@ -52,21 +52,7 @@ std::string TrimmingNote(const StreamScan &scan, int64_t written) {
            (difference > 0 ? " more" : " fewer") + " written";
 }
 
-FileReport DescribeConversion(const ConversionResult &result) {
-    FileReport report;
-    if (result.outputs.empty()) return report;
-    int64_t written = 0, clipped = 0;
-    for (const OutputFile &file : result.outputs) {
-        written += file.wav.samples;
-        clipped += file.wav.clipped;
-    }
-    report.text = WavFacts(result.outputs.front());
-    // A WAV file holds one sampling rate: after each change the audio went on in a further file.
-    for (size_t index = 1; index < result.outputs.size(); ++index)
-        report.text += "; the sampling rate changes, then " + WavFacts(result.outputs[index]);
-    const StreamScan &scan = result.scan;
-    report.text += " (" + TrimmingNote(scan, written) + ")";
-
+std::string StreamNotes(const StreamScan &scan, int64_t clipped) {
     std::string notes;
     auto note = [&notes](const std::string &text) { notes += "; " + text; };
     if (scan.lastFrameCut)
@@ -79,6 +65,24 @@ FileReport DescribeConversion(const ConversionResult &result) {
         note(Count(scan.junkBefore, "byte", "bytes") + " of junk skipped before the first frame");
     if (scan.junkAfter > 0) note(Count(scan.junkAfter, "byte", "bytes") + " of junk after the last frame");
     if (clipped > 0) note(Count(clipped, "sample", "samples") + " clipped at full scale");
+    return notes;
+}
+
+FileReport DescribeConversion(const ConversionResult &result) {
+    FileReport report;
+    if (result.outputs.empty()) return report;
+    int64_t written = 0, clipped = 0;
+    for (const OutputFile &file : result.outputs) {
+        written += file.wav.samples;
+        clipped += file.wav.clipped;
+    }
+    report.text = WavFacts(result.outputs.front());
+    // A WAV file holds one sampling rate: after each change the audio went on in a further file.
+    for (size_t index = 1; index < result.outputs.size(); ++index)
+        report.text += "; the sampling rate changes, then " + WavFacts(result.outputs[index]);
+    report.text += " (" + TrimmingNote(result.scan, written) + ")";
+    std::string notes = StreamNotes(result.scan, clipped);
+    auto note = [&notes](const std::string &text) { notes += "; " + text; };
     for (const OutputFile &file : result.outputs) {
         if (!file.wav.atSizeLimit) continue;
         note("cut at the largest size a WAV file can have: the rest of the stream is not in " + file.path);

@@ -19,6 +19,9 @@ FileReport DescribeConversion(const ConversionResult &result);
 // The facts of one written file: "N samples, R Hz, C channels -> PATH".
 std::string WavFacts(const OutputFile &file);
 
+// The notes of a stream ("; ..." each): a cut last frame, lost sync, junk, clipped samples.
+std::string StreamNotes(const StreamScan &scan, int64_t clipped);
+
 // How the written sample count compares with what the frames hold: which trimming was applied.
 std::string TrimmingNote(const StreamScan &scan, int64_t written);
 

@@ -1,7 +1,11 @@
-// q2wav [-f] [-o FOLDER] [-j N] FILE...
+// q2wav [-f] [-o FOLDER] [-j N] [--cd] FILE...
+// q2wav --disc DIR [--gap SECONDS] [--image] [--capacity 74|80] [-f] [-j N] FILE...
 //
 // Converts each MPEG audio file into a WAV file of the same base name (in FOLDER, or beside
-// the input), using the engine only through its exported functions. The engine holds one
+// the input), using the engine only through its exported functions; with --cd the file is CD
+// audio. With --disc the files become the tracks of an audio CD's folder: each is decoded into
+// a hidden file in DIR first, so that the disc is planned and checked on the tracks' exact
+// lengths before any of its files is written. The engine holds one
 // stream per process, so with -j N up to N worker processes convert at once (default: one per
 // core). An existing file is replaced only with --force; an input file is never an output. Prints
 // one line per file with its sample count and what happened on the way; exits 1 when any file
@@ -14,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -22,8 +27,12 @@
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "cd_output.h"
+#include "cdstage/cd_layout.h"
+#include "cdstage/disc_files.h"
 #include "conversion.h"
 #include "file_report.h"
 #include "output_names.h"
@@ -57,6 +66,13 @@ struct Job {
     std::string error; // set when the job is not started
 };
 
+// What the run makes of each file.
+enum class Mode {
+    Plain,      // the engine's WAV file
+    Cd,         // CD audio, from the engine's WAV file decoded beside it
+    DiscDecode, // decoded into a hidden file of the disc folder, for the disc made afterwards
+};
+
 struct Worker {
     pid_t pid = -1;
     size_t job = 0;
@@ -68,11 +84,18 @@ struct Worker {
 
 void Usage(FILE *to) {
     std::fputs(
-        "usage: q2wav [-f] [-o FOLDER] [-j N] FILE...\n"
+        "usage: q2wav [-f] [-o FOLDER] [-j N] [--cd] FILE...\n"
+        "       q2wav --disc DIR [--gap SECONDS] [--image] [--capacity 74|80] [-f] [-j N] FILE...\n"
         "Converts MPEG audio files (Layer I, II and III) to WAV files of the same base name.\n"
         "  -o, --output FOLDER  write the WAV files into FOLDER (default: beside each input file)\n"
         "  -j, --jobs N         convert N files at once (default: one per core)\n"
         "  -f, --force          replace WAV files that exist (default: report and skip them)\n"
+        "  -c, --cd             write CD audio: 44.1 kHz, 16 bits, stereo (resampled where needed)\n"
+        "  -d, --disc DIR       write an audio CD's folder: \"NN title.wav\" per file in order and\n"
+        "                       disc.toc for cdrdao (CD audio implied; DIR is made if missing)\n"
+        "  -g, --gap SECONDS    silence between tracks on the disc (default 2; 0 joins them gapless)\n"
+        "  -i, --image          also write the disc as one disc.wav with disc.cue\n"
+        "  -C, --capacity MIN   the disc's capacity, 74 or 80 minutes (default 80)\n"
         "  -h, --help           show this help\n"
         "  -V, --version        show the version\n"
         "Exit status: 0 all converted, 1 a file failed or was skipped, 2 bad usage, 130 interrupted.\n",
@@ -98,6 +121,7 @@ struct Plan {
     std::set<std::pair<dev_t, ino_t>> inputFiles;
     std::map<NameKey, size_t> outputNames; // to the job that writes it
     std::set<NameKey> inputNames;
+    Mode mode = Mode::Plain;
 
     // Whether `path` is an input file or a name another job than `job` writes.
     bool Taken(const std::string &path, size_t job) const {
@@ -153,6 +177,14 @@ void WriteAll(int fd, const std::string &text) {
     }
 }
 
+// Replaces each spelling of `from` in `text` by `to`: the engine's messages name the hidden file
+// it wrote, the user knows the target.
+std::string Renamed(std::string text, const std::string &from, const std::string &to) {
+    for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+        text.replace(at, from.size(), to);
+    return text;
+}
+
 // The worker process: one file, reported through `fd`. An abandoned conversion ends the process
 // without finishing the engine: finishing would put the WAV file in place.
 [[noreturn]] void RunWorker(const Plan &plan, size_t index, bool force, int fd) {
@@ -168,6 +200,15 @@ void WriteAll(int fd, const std::string &text) {
     request.wav = job.wav;
     request.force = force;
     request.taken = [&plan, index](const std::string &path) { return plan.Taken(path, index); };
+    if (plan.mode == Mode::Cd) {
+        // The decoded file and its parts are this process's own hidden names.
+        request.wav = q2wav::DecodedNameFor(job.wav, getpid());
+        request.force = true;
+        request.taken = nullptr;
+    } else if (plan.mode == Mode::DiscDecode) {
+        request.force = true;
+        request.taken = nullptr;
+    }
     const q2wav::ConversionResult result =
         q2wav::ConvertFile(request, [fd, &last](int32_t position, int32_t length) {
             if (Interrupted) return false;
@@ -181,12 +222,36 @@ void WriteAll(int fd, const std::string &text) {
     if (result.outcome == Outcome::Converted) {
         MPEG_Deinit();
         const q2wav::FileReport report = q2wav::DescribeConversion(result);
-        WriteAll(fd, std::string(report.incomplete ? "I " : "O ") + report.text + "\n");
+        if (plan.mode == Mode::Plain) {
+            WriteAll(fd, std::string(report.incomplete ? "I " : "O ") + report.text + "\n");
+            _exit(report.incomplete ? 1 : 0);
+        }
+        q2wav::CdStreamResult cd;
+        if (plan.mode == Mode::Cd) {
+            cd = q2wav::WriteCdWav(result.outputs, job.wav, [] { return !Interrupted; });
+            q2wav::RemoveDecoded(job.wav, getpid());
+        } else {
+            // The disc is written later from the decoded files, to these lengths.
+            cd.ok = true;
+            cd.frames = q2wav::CdFramesOf(result.outputs);
+            cd.from = q2wav::FormatsOf(result.outputs);
+        }
+        if (!cd.ok) {
+            WriteAll(fd, "E " + Renamed(cd.error, request.wav, job.wav) + "\n");
+            _exit(cd.interrupted ? kInterrupted : 1);
+        }
+        const std::string text = q2wav::DescribeCdConversion(result, job.wav, cd);
+        WriteAll(fd, std::string(report.incomplete ? "I " : "O ") + text + "\n");
         _exit(report.incomplete ? 1 : 0);
     }
-    for (const q2wav::OutputFile &file : result.outputs)
-        WriteAll(fd, "K " + q2wav::WavFacts(file) + "\n");
-    WriteAll(fd, "E " + result.error + "\n");
+    if (plan.mode == Mode::Plain) {
+        for (const q2wav::OutputFile &file : result.outputs)
+            WriteAll(fd, "K " + q2wav::WavFacts(file) + "\n");
+    } else if (plan.mode == Mode::Cd) {
+        // Parts of a decoded file are no CD audio: none is kept.
+        q2wav::RemoveDecoded(job.wav, getpid());
+    }
+    WriteAll(fd, "E " + Renamed(result.error, request.wav, job.wav) + "\n");
     _exit(result.outcome == Outcome::Interrupted ? kInterrupted : 1);
 }
 
@@ -224,6 +289,9 @@ public:
         if (Interrupted) return kInterrupted;
         return failures_ == 0 ? 0 : 1;
     }
+
+    // The line of each file decoded for a disc (empty for a file that failed).
+    const std::map<size_t, std::string> &Decoded() const { return decoded_; }
 
 private:
     // Starts a worker for the job; false when the system has no room for one now and a running
@@ -307,8 +375,10 @@ private:
         }
         // A worker that did not end well may have left the engine's temporary files (it was
         // killed, or abandoned its file while the engine was starting another part).
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
             q2wav::RemoveTemporaries(plan_.jobs[worker.job].wav, worker.pid);
+            if (plan_.mode == Mode::Cd) q2wav::RemoveDecoded(plan_.jobs[worker.job].wav, worker.pid);
+        }
         std::string outcome = worker.outcome;
         if (outcome.empty()) {
             outcome = WIFSIGNALED(status)
@@ -323,6 +393,10 @@ private:
         ClearLine();
         const Job &job = plan_.jobs[index];
         const std::string text = outcome.size() > 2 ? outcome.substr(2) : "failed";
+        if (outcome.rfind("O ", 0) == 0 && plan_.mode == Mode::DiscDecode) {
+            decoded_[index] = text; // said with the track it became, once the disc is written
+            return;
+        }
         if (outcome.rfind("O ", 0) == 0 || outcome.rfind("I ", 0) == 0) {
             std::printf("%s: %s\n", job.input.c_str(), text.c_str());
             std::fflush(stdout);
@@ -368,6 +442,7 @@ private:
     size_t parallel_;
     bool force_;
     std::map<int, Worker> workers_;
+    std::map<size_t, std::string> decoded_;
     size_t done_ = 0;
     int failures_ = 0;
     bool terminal_ = false;
@@ -375,19 +450,226 @@ private:
     bool forwarded_ = false;
 };
 
+struct DiscRequest {
+    std::string folder;
+    cdstage::DiscSettings settings;
+    bool image = false;
+    bool madeFolder = false; // the run made the folder: a disc refused takes it away again
+};
+
+// The hidden file the index-th track is decoded into (its parts beside it, numbered).
+std::string DecodedTrackName(const std::string &folder, size_t index) {
+    return (folder == "/" ? "" : folder) + "/.q2wav-disc." + std::to_string(getpid()) + "." +
+           std::to_string(index + 1) + ".wav";
+}
+
+// The decoded parts of a track that exist: the file, then its numbered parts in order.
+std::vector<q2wav::OutputFile> DecodedParts(const std::string &decoded) {
+    std::vector<q2wav::OutputFile> parts;
+    for (int part = 1; part <= q2wav::kMostParts; ++part) {
+        const std::string name = part == 1 ? decoded : q2wav::NumberedName(decoded, part);
+        struct stat info;
+        if (lstat(name.c_str(), &info) != 0) break;
+        parts.push_back({name, q2wav::CheckWav(name, false)});
+    }
+    return parts;
+}
+
+void RemoveDecodedTracks(const Plan &plan) {
+    for (const Job &job : plan.jobs)
+        for (int part = 1; part <= q2wav::kMostParts; ++part)
+            unlink((part == 1 ? job.wav : q2wav::NumberedName(job.wav, part)).c_str());
+}
+
+// Ends a disc that is not made: the decoded files go, and the folder if the run made it.
+int DiscNotMade(const Plan &plan, const DiscRequest &request, int status) {
+    RemoveDecodedTracks(plan);
+    if (request.madeFolder) rmdir(request.folder.c_str());
+    return status;
+}
+
+// Plans the disc on the decoded tracks, checks it and writes its files: the tracks side by
+// side on `parallel` threads, each streamed from its decoded parts through the CD converter
+// into its places in the track files (and the image).
+int WriteDisc(const Plan &plan, const std::map<size_t, std::string> &lines, const DiscRequest &request,
+              size_t parallel, bool force) {
+    const std::string &folder = request.folder;
+    std::vector<cdstage::DiscTrackSource> sources;
+    std::vector<std::vector<q2wav::OutputFile>> parts;
+    for (const Job &job : plan.jobs) {
+        const q2wav::TrackName name = q2wav::TrackNameOf(job.input);
+        parts.push_back(DecodedParts(job.wav));
+        sources.push_back({name.title, name.performer, q2wav::CdFramesOf(parts.back())});
+    }
+    const cdstage::DiscPlan disc = cdstage::PlanDisc(sources, request.settings);
+    if (!disc.Ok()) {
+        for (const std::string &error : disc.errors)
+            std::fprintf(stderr, "q2wav: %s: %s\n", folder.c_str(), error.c_str());
+        std::fprintf(stderr, "q2wav: %s: the disc is not made; nothing is written\n", folder.c_str());
+        return DiscNotMade(plan, request, 1);
+    }
+    std::vector<std::string> names;
+    for (const cdstage::PlannedTrack &track : disc.tracks)
+        names.push_back(track.fileName);
+    names.push_back("disc.toc");
+    if (request.image) {
+        names.push_back(cdstage::kImageName);
+        names.push_back("disc.cue");
+    }
+    bool clash = false;
+    for (const std::string &name : names) {
+        const std::string path = folder + "/" + name;
+        struct stat info;
+        if (lstat(path.c_str(), &info) != 0) continue;
+        const q2wav::FileIdentity file = q2wav::IdentityOf(path);
+        std::string why;
+        if (S_ISDIR(info.st_mode))
+            why = "a folder has that name";
+        else if (file.exists && plan.inputFiles.count({file.device, file.inode}) != 0)
+            why = "it is one of the input files";
+        else if (!force)
+            why = "it exists (--force replaces it)";
+        if (why.empty()) continue;
+        std::fprintf(stderr, "q2wav: %s: %s\n", path.c_str(), why.c_str());
+        clash = true;
+    }
+    if (clash) {
+        std::fprintf(stderr, "q2wav: %s: the disc is not made; nothing is written\n", folder.c_str());
+        return DiscNotMade(plan, request, 1);
+    }
+
+    std::vector<std::string> notes;
+    std::vector<std::string> errors(disc.tracks.size());
+    try {
+        // cdrskin refuses a sheet that starts with a byte-order mark; the sheet is for burners.
+        cdstage::DiscOutputOptions options;
+        options.image = request.image;
+        options.cue.byteOrderMark = false;
+        cdstage::DiscFiles files(disc, folder, options);
+        std::atomic<size_t> next{0};
+        std::atomic<bool> failed{false};
+        auto work = [&] {
+            for (size_t index; (index = next++) < parts.size() && !failed;) {
+                try {
+                    cdstage::DiscFiles::Source source = files.SourceWriter(index);
+                    const q2wav::CdStreamResult cd = q2wav::StreamToCd(
+                        parts[index],
+                        [&source](const int16_t *stereo, size_t frames) { source.Write(stereo, frames); },
+                        [&failed] { return !Interrupted && !failed; });
+                    if (!cd.ok) {
+                        errors[index] = cd.error;
+                        failed = true;
+                        continue;
+                    }
+                    source.Finish();
+                } catch (const std::exception &error) {
+                    errors[index] = error.what();
+                    failed = true;
+                }
+            }
+        };
+        std::vector<std::thread> threads;
+        for (size_t t = 0; t < std::min(parallel, parts.size()); ++t)
+            threads.emplace_back(work);
+        for (std::thread &thread : threads)
+            thread.join();
+        if (Interrupted) return DiscNotMade(plan, request, kInterrupted);
+        if (failed) {
+            for (size_t index = 0; index < errors.size(); ++index)
+                if (!errors[index].empty() && errors[index] != "interrupted")
+                    std::fprintf(stderr, "q2wav: %s: %s\n", plan.jobs[index].input.c_str(),
+                                 errors[index].c_str());
+            std::fprintf(stderr, "q2wav: %s: the disc is not made\n", folder.c_str());
+            return DiscNotMade(plan, request, 1);
+        }
+        notes = files.Finish();
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "q2wav: %s: %s; the disc is not made\n", folder.c_str(), error.what());
+        return DiscNotMade(plan, request, 1);
+    }
+    RemoveDecodedTracks(plan);
+
+    const std::string prefix = folder == "/" ? "" : folder;
+    for (size_t index = 0; index < plan.jobs.size(); ++index) {
+        const auto line = lines.find(index);
+        const std::string text = line == lines.end() ? std::string() : line->second;
+        std::printf("%s: %s\n", plan.jobs[index].input.c_str(),
+                    Renamed(text, plan.jobs[index].wav, prefix + "/" + disc.tracks[index].fileName).c_str());
+    }
+    std::printf(
+        "%s: %zu tracks, %s on the disc of %d minutes, %s\n", folder.c_str(), disc.tracks.size(),
+        cdstage::Duration(disc.programFrames + cdstage::kLeadPregapSectors * cdstage::kSectorFrames).c_str(),
+        request.settings.capacityMinutes,
+        disc.gapless
+            ? "gapless"
+            : (std::to_string(disc.gapFrames / cdstage::kSectorFrames) + " sectors between tracks").c_str());
+    for (const std::string &note : notes)
+        std::printf("%s: %s\n", folder.c_str(), note.c_str());
+    for (const std::string &shift : cdstage::BoundaryShifts(disc))
+        std::printf("%s: boundary %s\n", folder.c_str(), shift.c_str());
+    std::printf("%s: written %s/disc.toc%s\n", folder.c_str(), prefix.c_str(),
+                request.image ? (" and " + prefix + "/disc.wav with " + prefix + "/disc.cue").c_str() : "");
+    std::fflush(stdout);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
     std::string folder;
     long parallel = sysconf(_SC_NPROCESSORS_ONLN);
-    bool force = false;
-    static const option kOptions[] = {
-        {"output", required_argument, nullptr, 'o'}, {"jobs", required_argument, nullptr, 'j'},
-        {"force", no_argument, nullptr, 'f'},        {"help", no_argument, nullptr, 'h'},
-        {"version", no_argument, nullptr, 'V'},      {nullptr, 0, nullptr, 0}};
+    bool force = false, cd = false, discOption = false;
+    DiscRequest disc;
+    static const option kOptions[] = {{"output", required_argument, nullptr, 'o'},
+                                      {"jobs", required_argument, nullptr, 'j'},
+                                      {"force", no_argument, nullptr, 'f'},
+                                      {"help", no_argument, nullptr, 'h'},
+                                      {"version", no_argument, nullptr, 'V'},
+                                      {"cd", no_argument, nullptr, 'c'},
+                                      {"disc", required_argument, nullptr, 'd'},
+                                      {"gap", required_argument, nullptr, 'g'},
+                                      {"image", no_argument, nullptr, 'i'},
+                                      {"capacity", required_argument, nullptr, 'C'},
+                                      {nullptr, 0, nullptr, 0}};
     int option;
-    while ((option = getopt_long(argc, argv, "ho:j:fV", kOptions, nullptr)) != -1) {
+    while ((option = getopt_long(argc, argv, "ho:j:fVcd:g:iC:", kOptions, nullptr)) != -1) {
         switch (option) {
+        case 'c':
+            cd = true;
+            break;
+        case 'd':
+            disc.folder = optarg;
+            if (disc.folder.empty()) {
+                std::fprintf(stderr, "q2wav: --disc needs a folder\n");
+                return kUsageError;
+            }
+            break;
+        case 'g': {
+            char *end = nullptr;
+            errno = 0;
+            const double gap = std::strtod(optarg, &end);
+            if (end == optarg || *end != '\0' || errno != 0 || !(gap >= 0 && gap <= 60)) {
+                std::fprintf(stderr, "q2wav: --gap needs a number of seconds from 0 to 60\n");
+                return kUsageError;
+            }
+            disc.settings.gapSeconds = gap;
+            discOption = true;
+            break;
+        }
+        case 'i':
+            disc.image = true;
+            discOption = true;
+            break;
+        case 'C': {
+            const std::string minutes = optarg;
+            if (minutes != "74" && minutes != "80") {
+                std::fprintf(stderr, "q2wav: --capacity is 74 or 80 (minutes)\n");
+                return kUsageError;
+            }
+            disc.settings.capacityMinutes = std::stoi(minutes);
+            discOption = true;
+            break;
+        }
         case 'o':
             folder = optarg;
             break;
@@ -419,8 +701,18 @@ int main(int argc, char **argv) {
         Usage(stderr);
         return kUsageError;
     }
+    if (!disc.folder.empty() && !folder.empty()) {
+        std::fprintf(stderr, "q2wav: --disc writes into its own folder: -o does not go with it\n");
+        return kUsageError;
+    }
+    if (disc.folder.empty() && discOption) {
+        std::fprintf(stderr, "q2wav: --gap, --image and --capacity go with --disc\n");
+        return kUsageError;
+    }
     while (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
+    while (disc.folder.size() > 1 && disc.folder.back() == '/')
+        disc.folder.pop_back();
     if (!folder.empty() && !IsFolder(folder)) {
         std::fprintf(stderr, "q2wav: %s is not a folder\n", folder.c_str());
         return kUsageError;
@@ -435,6 +727,47 @@ int main(int argc, char **argv) {
     // worker in the middle of a file.
     signal(SIGXFSZ, SIG_IGN);
     if (parallel < 1) parallel = 1;
-    Runner runner(MakePlan(inputs, folder, force), static_cast<size_t>(parallel), force);
-    return runner.Run();
+    if (disc.folder.empty()) {
+        Plan plan = MakePlan(inputs, folder, force);
+        plan.mode = cd ? Mode::Cd : Mode::Plain;
+        Runner runner(std::move(plan), static_cast<size_t>(parallel), force);
+        return runner.Run();
+    }
+
+    // The checks that need no decoding (the number of tracks) come before any work.
+    std::vector<cdstage::DiscTrackSource> counted(inputs.size(), {"", "", cdstage::kShortestTrackFrames});
+    const cdstage::DiscPlan outline = cdstage::PlanDisc(counted, disc.settings);
+    if (!outline.Ok()) {
+        for (const std::string &error : outline.errors)
+            std::fprintf(stderr, "q2wav: %s: %s\n", disc.folder.c_str(), error.c_str());
+        std::fprintf(stderr, "q2wav: %s: the disc is not made; nothing is written\n", disc.folder.c_str());
+        return 1;
+    }
+    struct stat info;
+    if (lstat(disc.folder.c_str(), &info) != 0) {
+        if (mkdir(disc.folder.c_str(), 0777) != 0) {
+            std::fprintf(stderr, "q2wav: cannot make the folder %s: %s\n", disc.folder.c_str(),
+                         std::strerror(errno));
+            return 1;
+        }
+        disc.madeFolder = true;
+    } else if (!IsFolder(disc.folder)) {
+        std::fprintf(stderr, "q2wav: %s is not a folder\n", disc.folder.c_str());
+        return kUsageError;
+    }
+    Plan plan = MakePlan(inputs, disc.folder, true);
+    plan.mode = Mode::DiscDecode;
+    for (size_t index = 0; index < plan.jobs.size(); ++index) {
+        plan.jobs[index].wav = DecodedTrackName(disc.folder, index);
+        plan.jobs[index].error.clear();
+    }
+    Runner runner(plan, static_cast<size_t>(parallel), true);
+    const int decoded = runner.Run();
+    if (decoded != 0) {
+        if (decoded != kInterrupted)
+            std::fprintf(stderr, "q2wav: %s: the disc is not made: not every file could be decoded\n",
+                         disc.folder.c_str());
+        return DiscNotMade(plan, disc, decoded);
+    }
+    return WriteDisc(plan, runner.Decoded(), disc, static_cast<size_t>(parallel), force);
 }
