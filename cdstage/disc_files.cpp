@@ -1,7 +1,9 @@
 #include "cdstage/disc_files.h"
 
 #include <algorithm>
+#include <exception>
 #include <stdexcept>
+#include <thread>
 
 #include "cdstage/cd_wav_writer.h"
 #include "cdstage/toc_writer.h"
@@ -79,9 +81,33 @@ void DiscFiles::Source::Finish() {
     files_.finished_[index_] = true;
 }
 
+// One sync after another waits for each file's data in turn; side by side the disk takes them
+// together (20 tracks of a 70-minute disc: 1.3 s one by one).
+void DiscFiles::SyncAll() {
+    std::vector<ReplacingFile *> files;
+    for (auto &track : tracks_)
+        files.push_back(track.get());
+    if (image_) files.push_back(image_.get());
+    std::vector<std::exception_ptr> failures(files.size());
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < files.size(); ++i)
+        threads.emplace_back([&, i] {
+            try {
+                files[i]->Sync();
+            } catch (...) {
+                failures[i] = std::current_exception();
+            }
+        });
+    for (std::thread &thread : threads)
+        thread.join();
+    for (const std::exception_ptr &failure : failures)
+        if (failure) std::rethrow_exception(failure);
+}
+
 std::vector<std::string> DiscFiles::Finish() {
     for (size_t i = 0; i < plan_.tracks.size(); ++i)
         if (!finished_[i]) throw std::logic_error("source " + std::to_string(i + 1) + " was not finished");
+    SyncAll();
     for (auto &track : tracks_)
         track->Commit();
     if (image_) {

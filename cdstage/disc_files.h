@@ -59,6 +59,8 @@ public:
     const DiscPlan &Plan() const { return plan_; }
 
 private:
+    void SyncAll();
+
     DiscPlan plan_;
     std::filesystem::path folder_;
     DiscOutputOptions options_;

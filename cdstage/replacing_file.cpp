@@ -113,10 +113,14 @@ void ReplacingFile::WriteShared(uint64_t offset, const void *data, size_t size) 
     }
 }
 
-void ReplacingFile::Commit() {
-    if (fd_ < 0) throw std::logic_error("commit of a closed file");
+void ReplacingFile::Sync() {
+    if (fd_ < 0) throw std::logic_error("sync of a closed file");
     Flush();
     if (fsync(fd_) != 0) Fail("cannot write");
+}
+
+void ReplacingFile::Commit() {
+    Sync();
     if (close(fd_) != 0) {
         fd_ = -1;
         Fail("cannot write");

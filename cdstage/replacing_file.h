@@ -29,6 +29,9 @@ public:
     void Reserve(uint64_t size);
     void WriteShared(uint64_t offset, const void *data, size_t size) const;
 
+    // Flushes and syncs the file to the disk without putting it in place (so that a disc's files
+    // can be synced side by side before they are committed one after another).
+    void Sync();
     // Flushes, syncs and renames the file into place. Throws on failure, leaving the target as
     // it was.
     void Commit();
