@@ -5,6 +5,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QThread>
+
+#include <algorithm>
 
 void TKestrelSettings::FixLocation() {
     StartFolder = CurrentFolder.isEmpty() ? QDir::currentPath() : CurrentFolder;
@@ -45,6 +48,8 @@ bool TKestrelSettings::ReadSettings(QPoint &position) {
     MPsourcePath = text(kKeyMPsourcePath);
     PlayerPath = text(kKeyPlayerPath);
     DefWavFileName = text(kKeyDefWavFileName);
+    ConcurrentConversions =
+        std::clamp(ParseProfileInteger(text(kKeyConcurrentConversions), 0), 0, kMostConcurrentConversions);
     return true;
 }
 
@@ -63,7 +68,16 @@ void TKestrelSettings::WriteSettings(QPoint position) const {
         document.SetValue(QLatin1String(kSectionOptions), QLatin1String(kKeyMPsourcePath), MPsourcePath);
         document.SetValue(QLatin1String(kSectionOptions), QLatin1String(kKeyPlayerPath), PlayerPath);
         document.SetValue(QLatin1String(kSectionOptions), QLatin1String(kKeyDefWavFileName), DefWavFileName);
+        // Left out until chosen, so that the file keeps following the machine it runs on.
+        if (ConcurrentConversions > 0)
+            document.SetValue(QLatin1String(kSectionOptions), QLatin1String(kKeyConcurrentConversions),
+                              QString::number(ConcurrentConversions));
     });
+}
+
+int TKestrelSettings::ConversionsAtOnce() const {
+    if (ConcurrentConversions > 0) return std::min(ConcurrentConversions, kMostConcurrentConversions);
+    return std::clamp(QThread::idealThreadCount(), 1, kMostConcurrentConversions);
 }
 
 TKestrelSettings &KestrelSettings() {

@@ -24,6 +24,9 @@ inline constexpr char kKeyWAVTargetPathWritten[] = "WAVtargetPath";
 inline constexpr char kKeyMPsourcePath[] = "MPsourcePath";
 inline constexpr char kKeyPlayerPath[] = "PlayerPath";
 inline constexpr char kKeyDefWavFileName[] = "DefWavFileName";
+inline constexpr char kKeyConcurrentConversions[] = "ConcurrentConversions";
+// The most songs a batch converts at once.
+inline constexpr int kMostConcurrentConversions = 16;
 inline constexpr char kSectionID3TagEditor[] = "ID3TagEditor";
 inline constexpr char kKeyInitialDir[] = "InitialDir";
 inline constexpr char kKeyCharset[] = "Charset";
@@ -46,6 +49,10 @@ public:
     QString MPsourcePath;   // the folder last shown on the song-selection page
     QString PlayerPath;     // the external player program
     QString DefWavFileName; // empty: WAV files take the MPEG file's name; else the numbered prefix
+    // Songs a batch converts at once (1..16); 0, the key being absent, follows the processor count.
+    int ConcurrentConversions = 0;
+    // ConcurrentConversions, or the processor count (at most 16) when it is 0.
+    int ConversionsAtOnce() const;
 
     // Fixes StartFolder, ProgramFolder and, unless already set, SettingsFile.
     void FixLocation();

@@ -1,0 +1,186 @@
+#include "conversion_workers.h"
+
+#include "wav_failure.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <algorithm>
+
+namespace kestrel {
+
+namespace {
+
+// What the completion message says of a song whose worker ended before the song did.
+const char kWorkerEnded[] = "轉檔程序意外結束";
+
+} // namespace
+
+ConversionWorkers::ConversionWorkers(const QString &program, const QStringList &arguments, QObject *parent)
+    : QObject(parent), program_(program), arguments_(arguments) {}
+
+ConversionWorkers::~ConversionWorkers() {
+    Stop();
+}
+
+void ConversionWorkers::Run(const QStringList &songs, const QStringList &wavNames, int concurrency) {
+    Stop();
+    QList<qint64> bytes;
+    for (const QString &song : songs)
+        bytes << QFileInfo(song).size();
+    batch_ = std::make_unique<ParallelBatch>(songs, wavNames, bytes, concurrency);
+    running_ = true;
+    clock_.start();
+    for (int i = 0; i < batch_->Workers(); ++i) {
+        workers_.push_back(std::make_unique<Worker>());
+        StartWorker(*workers_.back());
+    }
+    for (const auto &worker : workers_)
+        Dispatch(*worker);
+    CheckFinished();
+}
+
+void ConversionWorkers::StartWorker(Worker &worker) {
+    worker.process = new QProcess(this);
+    worker.process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    Worker *handle = &worker;
+    connect(worker.process, &QProcess::readyReadStandardOutput, this,
+            [this, handle] { ReadEvents(*handle); });
+    connect(worker.process, &QProcess::finished, this, [this, handle] { WorkerEnded(*handle); });
+    connect(worker.process, &QProcess::errorOccurred, this, [this, handle](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart) WorkerEnded(*handle);
+    });
+    worker.process->start(program_, arguments_);
+    worker.pid = worker.process->processId();
+}
+
+void ConversionWorkers::Dispatch(Worker &worker) {
+    if (!running_ || !worker.process || worker.song >= 0) return;
+    const std::optional<int> song = batch_->TakeNext();
+    if (!song) {
+        // Nothing left for this worker: its end of input lets it leave.
+        worker.process->closeWriteChannel();
+        return;
+    }
+    worker.song = *song;
+    worker.wavBytesNeeded = 0;
+    worker.process->write(EncodeJob({*song, batch_->Song(*song), batch_->WavName(*song)}));
+}
+
+void ConversionWorkers::ReadEvents(Worker &worker) {
+    if (!worker.process) return;
+    worker.unread += worker.process->readAllStandardOutput();
+    for (qsizetype end; running_ && (end = worker.unread.indexOf('\n')) >= 0;) {
+        const QByteArray line = worker.unread.left(end);
+        worker.unread.remove(0, end + 1);
+        const std::optional<WorkerEvent> event = DecodeEvent(line);
+        if (event && event->song == worker.song) Handle(worker, *event);
+    }
+}
+
+void ConversionWorkers::Handle(Worker &worker, const WorkerEvent &event) {
+    const int song = event.song;
+    switch (event.kind) {
+    case WorkerEvent::Kind::Started:
+        batch_->Started(song, event.lengthMs);
+        worker.wavBytesNeeded = WavBytesNeeded(event.lengthMs, event.rate > 0 ? event.rate : 44100,
+                                               event.channels > 0 ? event.channels : 2);
+        break;
+    case WorkerEvent::Kind::Position:
+        batch_->Position(song, event.positionMs);
+        break;
+    case WorkerEvent::Kind::Converted:
+        batch_->Converted(song);
+        worker.song = -1;
+        Dispatch(worker);
+        break;
+    case WorkerEvent::Kind::Failed:
+        batch_->Failed(song, event.message);
+        worker.song = -1;
+        Dispatch(worker);
+        break;
+    case WorkerEvent::Kind::WavFailed: {
+        worker.song = -1;
+        const WavFailureVerdict verdict =
+            JudgeWavFailure(batch_->WavName(song), worker.wavBytesNeeded, event.engineCode);
+        if (!verdict.songReason.isEmpty()) batch_->Failed(song, verdict.songReason);
+        if (verdict.batchEndReason.isEmpty()) {
+            Dispatch(worker);
+            break;
+        }
+        // The other workers would meet the same failure: they stop where they are.
+        const QList<int> cut = batch_->End(verdict.batchEndReason, song, !verdict.songReason.isEmpty());
+        for (const auto &other : workers_)
+            if (cut.contains(other->song)) Kill(*other);
+        for (const auto &other : workers_)
+            if (other->process) other->process->closeWriteChannel();
+        break;
+    }
+    }
+    emit progressed();
+    CheckFinished();
+}
+
+void ConversionWorkers::WorkerEnded(Worker &worker) {
+    if (!worker.process) return;
+    ReadEvents(worker);
+    QProcess *process = worker.process;
+    worker.process = nullptr;
+    process->deleteLater();
+    if (running_ && worker.song >= 0) {
+        // The song it was on is lost (the worker crashed, or could not start); the ones after it
+        // go to a new worker.
+        for (const QString &part : UnfinishedWavFiles(batch_->WavName(worker.song), worker.pid))
+            QFile::remove(part);
+        batch_->Failed(worker.song, QString::fromUtf8(kWorkerEnded));
+        worker.song = -1;
+        const bool startedOnce = worker.pid > 0;
+        if (startedOnce && !batch_->Finished()) {
+            StartWorker(worker);
+            Dispatch(worker);
+        }
+        const bool anyAlive = std::any_of(workers_.begin(), workers_.end(),
+                                          [](const auto &other) { return other->process != nullptr; });
+        if (!anyAlive && !batch_->Finished())
+            batch_->End(QStringLiteral("無法啟動轉檔程序 %1。").arg(program_), -1, true);
+        emit progressed();
+    }
+    CheckFinished();
+}
+
+void ConversionWorkers::Kill(Worker &worker) {
+    if (!worker.process) return;
+    QProcess *process = worker.process;
+    worker.process = nullptr;
+    process->disconnect(this);
+    process->kill();
+    process->waitForFinished(5000);
+    process->deleteLater();
+    // Killed, the worker could not remove its temporary files: they bear its process id.
+    if (worker.song >= 0)
+        for (const QString &part : UnfinishedWavFiles(batch_->WavName(worker.song), worker.pid))
+            QFile::remove(part);
+    worker.song = -1;
+}
+
+void ConversionWorkers::Stop() {
+    for (const auto &worker : workers_)
+        Kill(*worker);
+    workers_.clear();
+    running_ = false;
+}
+
+void ConversionWorkers::CheckFinished() {
+    if (!running_ || !batch_->Finished()) return;
+    // The workers leave by themselves at the end of their input.
+    for (const auto &worker : workers_)
+        if (worker->process) {
+            worker->process->disconnect(this);
+            worker->process->closeWriteChannel();
+        }
+    running_ = false;
+    emit finished();
+}
+
+} // namespace kestrel

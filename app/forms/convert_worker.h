@@ -1,0 +1,17 @@
+// The conversion worker: one process of a parallel batch. The engine holds one stream per
+// process, so a batch that converts several songs at once runs one worker per song at a time.
+// The worker converts the jobs it reads, one after the other, exactly as the one-process batch
+// converts a song, and reports each one's course as events (convert_worker_protocol.h).
+#pragma once
+
+#include <cstdio>
+
+class TQuiver2;
+
+namespace kestrel {
+
+// Converts the jobs read from `jobs` until it ends, with `engine` loaded; writes the events to
+// `events`. Returns the process's exit code.
+int RunConversionWorker(TQuiver2 &engine, std::FILE *jobs, std::FILE *events);
+
+} // namespace kestrel
