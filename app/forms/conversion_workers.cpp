@@ -101,20 +101,27 @@ void ConversionWorkers::Handle(Worker &worker, const WorkerEvent &event) {
         Dispatch(worker);
         break;
     case WorkerEvent::Kind::WavFailed: {
+        // The songs written at once needed room together: by the time this failure is read, the
+        // others that met the full disk may have given their room back already.
+        // A worker whose song's facts are not read yet counts with the size its file suggests.
+        qint64 bytesNeeded = 0;
+        for (const auto &other : workers_)
+            if (other->song >= 0)
+                bytesNeeded += other->wavBytesNeeded > 0
+                                   ? other->wavBytesNeeded
+                                   : WavBytesNeeded(batch_->EstimatedMs(other->song), 44100, 2);
         worker.song = -1;
         const WavFailureVerdict verdict =
-            JudgeWavFailure(batch_->WavName(song), worker.wavBytesNeeded, event.engineCode);
+            JudgeWavFailure(batch_->WavName(song), bytesNeeded, event.engineCode);
         if (!verdict.songReason.isEmpty()) batch_->Failed(song, verdict.songReason);
         if (verdict.batchEndReason.isEmpty()) {
             Dispatch(worker);
             break;
         }
         // The other workers would meet the same failure: they stop where they are.
-        const QList<int> cut = batch_->End(verdict.batchEndReason, song, !verdict.songReason.isEmpty());
         for (const auto &other : workers_)
-            if (cut.contains(other->song)) Kill(*other);
-        for (const auto &other : workers_)
-            if (other->process) other->process->closeWriteChannel();
+            if (other->song >= 0) Kill(*other);
+        batch_->End(verdict.batchEndReason, song, !verdict.songReason.isEmpty());
         break;
     }
     }
@@ -157,6 +164,14 @@ void ConversionWorkers::Kill(Worker &worker) {
     process->kill();
     process->waitForFinished(5000);
     process->deleteLater();
+    // A song it finished just before is kept as converted.
+    worker.unread += process->readAllStandardOutput();
+    for (const QByteArray &line : worker.unread.split('\n')) {
+        const std::optional<WorkerEvent> event = DecodeEvent(line);
+        if (running_ && event && event->kind == WorkerEvent::Kind::Converted && event->song == worker.song)
+            batch_->Converted(worker.song);
+    }
+    worker.unread.clear();
     // Killed, the worker could not remove its temporary files: they bear its process id.
     if (worker.song >= 0)
         for (const QString &part : UnfinishedWavFiles(batch_->WavName(worker.song), worker.pid))

@@ -74,10 +74,21 @@ private:
             started.rate = facts.MPEG_GetFrequency ? facts.MPEG_GetFrequency() : 0;
             const int mode = facts.MPEG_GetChannels ? facts.MPEG_GetChannels() : 0;
             started.channels = mode == kSingleChannelMode ? 1 : 2;
+        } catch (const TMPEGError &failure) {
+            // An output failure here is the WAV file's, as a failure to make it would be.
+            if (failure.Code() == 1) {
+                WavFailed(failure.Code());
+            } else {
+                Failed(failure.Message());
+            }
+            return false;
         } catch (const std::exception &failure) {
             Failed(QString::fromUtf8(failure.what()));
             return false;
         }
+        // Sent before the WAV file is made: the batch needs the song's size to tell a full disk
+        // from another failure to write.
+        Send(started);
         try {
             engine_.Play();
         } catch (const TMPEGError &failure) {
@@ -87,7 +98,6 @@ private:
             Failed(QString::fromUtf8(failure.what()));
             return false;
         }
-        Send(started);
         return true;
     }
 

@@ -22,7 +22,7 @@ struct ConversionJob {
 
 struct WorkerEvent {
     enum class Kind {
-        Started,   // the song is open and converting: lengthMs, rate, channels
+        Started,   // the song is open, its WAV file about to be made: lengthMs, rate, channels
         Position,  // positionMs
         Converted, // the WAV file is finished and in place
         Failed,    // the song cannot be converted: message

@@ -45,6 +45,8 @@ public:
     const QString &Song(int song) const { return songs_[song].path; }
     const QString &WavName(int song) const { return songs_[song].wav; }
 
+    // The song's duration as known, or as its file size suggests.
+    qint64 EstimatedMs(int song) const { return qint64(Weight(songs_[song])); }
     // The share of the batch's duration converted, 0..1.
     double Fraction() const;
     // The time left, from the time taken so far; nothing while too little is done to tell.

@@ -307,7 +307,9 @@ void ParallelBatchTest::workerConvertsAndReports() {
             QVERIFY2(event, line.constData());
             if (event->kind != WorkerEvent::Kind::Position) events << *event;
         }
-    QCOMPARE(events.size(), 5);
+    // A song is announced before its WAV file is made, so that a failure to make it comes with
+    // the size the song needed.
+    QCOMPARE(events.size(), 6);
     QCOMPARE(int(events[0].kind), int(WorkerEvent::Kind::Started));
     QVERIFY(events[0].lengthMs > 1900 && events[0].lengthMs < 2200);
     QCOMPARE(events[0].rate, 44100);
@@ -318,9 +320,11 @@ void ParallelBatchTest::workerConvertsAndReports() {
     QCOMPARE(events[2].message, QString::fromUtf8(kNoAudioMessage));
     QCOMPARE(int(events[3].kind), int(WorkerEvent::Kind::Failed));
     QCOMPARE(events[3].song, 2);
-    QCOMPARE(int(events[4].kind), int(WorkerEvent::Kind::WavFailed));
+    QCOMPARE(int(events[4].kind), int(WorkerEvent::Kind::Started));
     QCOMPARE(events[4].song, 3);
-    QVERIFY(events[4].engineCode != 0);
+    QCOMPARE(int(events[5].kind), int(WorkerEvent::Kind::WavFailed));
+    QCOMPARE(events[5].song, 3);
+    QVERIFY(events[5].engineCode != 0);
     QVERIFY(test::ReadWave(dir.filePath("a.wav")).valid);
     QCOMPARE(QDir(dir.path()).entryList({"*.wav"}, QDir::Files | QDir::Hidden), QStringList({"a.wav"}));
     QVERIFY(test::HiddenFiles(dir.path()).isEmpty());
