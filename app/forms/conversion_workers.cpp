@@ -38,7 +38,15 @@ void ConversionWorkers::Run(const QStringList &songs, const QStringList &wavName
     }
     for (const auto &worker : workers_)
         Dispatch(*worker);
+    EndWithoutWorkers();
     CheckFinished();
+}
+
+void ConversionWorkers::EndWithoutWorkers() {
+    const bool anyAlive = std::any_of(workers_.begin(), workers_.end(),
+                                      [](const auto &worker) { return worker->process != nullptr; });
+    if (running_ && !anyAlive && !batch_->Finished())
+        batch_->End(QStringLiteral("無法啟動轉檔程序 %1。").arg(program_), -1, true);
 }
 
 void ConversionWorkers::StartWorker(Worker &worker) {
@@ -49,10 +57,13 @@ void ConversionWorkers::StartWorker(Worker &worker) {
             [this, handle] { ReadEvents(*handle); });
     connect(worker.process, &QProcess::finished, this, [this, handle] { WorkerEnded(*handle); });
     connect(worker.process, &QProcess::errorOccurred, this, [this, handle](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart) WorkerEnded(*handle);
+        if (error != QProcess::FailedToStart) return;
+        handle->failedToStart = true;
+        WorkerEnded(*handle);
     });
     worker.process->start(program_, arguments_);
-    worker.pid = worker.process->processId();
+    // A program that cannot start may have been reported (and the process let go) already.
+    if (worker.process) worker.pid = worker.process->processId();
 }
 
 void ConversionWorkers::Dispatch(Worker &worker) {
@@ -135,24 +146,26 @@ void ConversionWorkers::WorkerEnded(Worker &worker) {
     QProcess *process = worker.process;
     worker.process = nullptr;
     process->deleteLater();
-    if (running_ && worker.song >= 0) {
-        // The song it was on is lost (the worker crashed, or could not start); the ones after it
-        // go to a new worker.
+    if (running_ && worker.failedToStart) {
+        // Every worker would fail alike: the batch ends before its songs.
+        for (const auto &other : workers_)
+            Kill(*other);
+        batch_->End(QStringLiteral("無法啟動轉檔程序 %1。").arg(program_), worker.song, false);
+        worker.song = -1;
+        emit progressed();
+    } else if (running_ && worker.song >= 0) {
+        // The song it was on is lost with the worker; the ones after it go to a new worker.
         for (const QString &part : UnfinishedWavFiles(batch_->WavName(worker.song), worker.pid))
             QFile::remove(part);
         batch_->Failed(worker.song, QString::fromUtf8(kWorkerEnded));
         worker.song = -1;
-        const bool startedOnce = worker.pid > 0;
-        if (startedOnce && !batch_->Finished()) {
+        if (!batch_->Finished()) {
             StartWorker(worker);
             Dispatch(worker);
         }
-        const bool anyAlive = std::any_of(workers_.begin(), workers_.end(),
-                                          [](const auto &other) { return other->process != nullptr; });
-        if (!anyAlive && !batch_->Finished())
-            batch_->End(QStringLiteral("無法啟動轉檔程序 %1。").arg(program_), -1, true);
         emit progressed();
     }
+    EndWithoutWorkers();
     CheckFinished();
 }
 

@@ -49,6 +49,7 @@ private:
         int song = -1; // the job it works on, -1 when idle
         qint64 wavBytesNeeded = 0;
         QByteArray unread;
+        bool failedToStart = false;
     };
 
     void StartWorker(Worker &worker);
@@ -58,6 +59,8 @@ private:
     void WorkerEnded(Worker &worker);
     // Ends the process of `worker` and removes what it was writing.
     void Kill(Worker &worker);
+    // Ends the batch when no worker is left to take its songs.
+    void EndWithoutWorkers();
     void CheckFinished();
 
     QString program_;

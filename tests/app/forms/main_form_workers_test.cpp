@@ -40,6 +40,8 @@ private slots:
     void stopLeavesNoPartialFile();
     void fullDiskEndsTheBatch();
     void missingFolderEndsTheBatch();
+    void workersThatFailAreReported_data();
+    void workersThatFailAreReported();
     void settingsPageChoosesHowManyAtOnce();
 
 private:
@@ -296,6 +298,40 @@ void MainFormWorkersTest::missingFolderEndsTheBatch() {
                  !message.contains("failure"),
              qPrintable(message));
     QVERIFY(!QFileInfo::exists(Path("gone")));
+}
+
+void MainFormWorkersTest::workersThatFailAreReported_data() {
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("cannot start")
+        << "/nonexistent/kestrel-worker"
+        << QStringLiteral("無法啟動轉檔程序 /nonexistent/kestrel-worker。\nWAV 轉檔已經停止。");
+    // A worker that ends before its song: each song is lost with its worker, the batch goes on.
+    QTest::newRow("ends at once") << "/bin/false"
+                                  << QStringLiteral(
+                                         "WAV 轉檔已經完成, 但下列 3 首歌曲無法轉換:\n"
+                                         "song01.mp3: 轉檔程序意外結束\nsong02.mp3: 轉檔程序意外結束\n"
+                                         "song03.mp3: 轉檔程序意外結束");
+}
+
+void MainFormWorkersTest::workersThatFailAreReported() {
+    REQUIRE_ENGINE();
+    QFETCH(QString, program);
+    QFETCH(QString, expected);
+    const QStringList songs = MakeSongs(Path("songs"), {1, 1, 1});
+    QVERIFY(!songs.isEmpty());
+    QDir().mkpath(Path("wav"));
+    auto form = MakeForm();
+    form->ConvertWorkerProgram = program;
+    AddSongs(*form, songs);
+    KestrelSettings().WAVTargetPath = Path("wav") + "/";
+    KestrelSettings().ConcurrentConversions = 2;
+    form->popAllGoClick();
+    QVERIFY(WaitForQueue(*form, 20000));
+    QCOMPARE(boxes_->Shown.size(), 1);
+    QVERIFY2(boxes_->Shown[0].text.startsWith(expected), qPrintable(boxes_->Shown[0].text));
+    QVERIFY(QDir(Path("wav")).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    QVERIFY(!form->pnlStatus->isVisible() && form->popAllGo->isEnabled());
 }
 
 // The spin box shows the count in force; the settings file gets the key only once it is chosen,
