@@ -12,6 +12,8 @@ namespace {
 constexpr double kTypicalBytesPerMs = 16.0;
 // Below this share done, a time left would be a guess.
 constexpr double kLeastFractionForEstimate = 0.02;
+// The songs being converted that the status line names.
+constexpr qsizetype kMostNamesShown = 3;
 
 } // namespace
 
@@ -137,7 +139,11 @@ QString ParallelBatch::StatusText(qint64 elapsedMs) const {
     }
     const int total = int(songs_.size());
     QString text = QStringLiteral("第 %1 / %2 首").arg(std::min(finished + 1, total)).arg(total);
-    if (!current.isEmpty()) text += QStringLiteral("  正在處理 ") + current.join(QStringLiteral("、"));
+    // A few names fit the status line; the count says the rest.
+    const qsizetype shown = std::min<qsizetype>(current.size(), kMostNamesShown);
+    if (!current.isEmpty())
+        text += QStringLiteral("  正在處理 ") + current.mid(0, shown).join(QStringLiteral("、"));
+    if (current.size() > shown) text += QStringLiteral(" 等 %1 首").arg(current.size());
     if (const std::optional<qint64> left = RemainingMs(elapsedMs))
         text += QStringLiteral("  剩餘時間 ") + DurationText(*left);
     return text;

@@ -52,7 +52,8 @@ public:
     // The time left, from the time taken so far; nothing while too little is done to tell.
     std::optional<qint64> RemainingMs(qint64 elapsedMs) const;
     // "第 3 / 20 首  正在處理 a.mp3 (40%)、b.mp3 (12%)  剩餘時間 0:42": the song the batch has come
-    // to (those finished, plus one), the songs being converted and the time left.
+    // to (those finished, plus one), the songs being converted (the first three, then "等 N 首"
+    // with the count of them all) and the time left.
     QString StatusText(qint64 elapsedMs) const;
 
     // The outcome in queue order, as the one-process batch reports it.

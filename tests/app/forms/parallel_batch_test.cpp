@@ -224,6 +224,16 @@ void ParallelBatchTest::statusText() {
     batch.TakeNext();
     batch.Converted(2);
     QCOMPARE(batch.StatusText(0), QStringLiteral("第 3 / 3 首"));
+
+    // Sixteen songs at once: three named, the count for all of them.
+    QStringList many;
+    for (int i = 1; i <= 16; ++i)
+        many << QStringLiteral("/m/%1.mp3").arg(i);
+    ParallelBatch wide(many, many, {}, 16);
+    while (wide.TakeNext()) {
+    }
+    QCOMPARE(wide.StatusText(0),
+             QStringLiteral("第 1 / 16 首  正在處理 1.mp3 (0%)、2.mp3 (0%)、3.mp3 (0%) 等 16 首"));
 }
 
 void ParallelBatchTest::durationText_data() {
