@@ -1,5 +1,6 @@
 #include "conversion_workers.h"
 
+#include "convert_worker.h"
 #include "wav_failure.h"
 
 #include <QFile>
@@ -95,8 +96,8 @@ void ConversionWorkers::Handle(Worker &worker, const WorkerEvent &event) {
     switch (event.kind) {
     case WorkerEvent::Kind::Started:
         batch_->Started(song, event.lengthMs);
-        worker.wavBytesNeeded = WavBytesNeeded(event.lengthMs, event.rate > 0 ? event.rate : 44100,
-                                               event.channels > 0 ? event.channels : 2);
+        worker.wavBytesNeeded = WavBytesNeeded(event.lengthMs, event.rate > 0 ? event.rate : WavFormat().rate,
+                                               event.channels > 0 ? event.channels : WavFormat().channels);
         break;
     case WorkerEvent::Kind::Position:
         batch_->Position(song, event.positionMs);
@@ -120,7 +121,8 @@ void ConversionWorkers::Handle(Worker &worker, const WorkerEvent &event) {
             if (other->song >= 0)
                 bytesNeeded += other->wavBytesNeeded > 0
                                    ? other->wavBytesNeeded
-                                   : WavBytesNeeded(batch_->EstimatedMs(other->song), 44100, 2);
+                                   : WavBytesNeeded(batch_->EstimatedMs(other->song), WavFormat().rate,
+                                                    WavFormat().channels);
         worker.song = -1;
         const WavFailureVerdict verdict =
             JudgeWavFailure(batch_->WavName(song), bytesNeeded, event.engineCode);

@@ -18,9 +18,6 @@ namespace {
 constexpr std::chrono::milliseconds kPollInterval{2};
 // Positions are reported no more often than this: the window redraws its bar from them.
 constexpr std::chrono::milliseconds kPositionInterval{100};
-// The header's channel mode 3 is the single channel; the engine writes the others as stereo.
-constexpr int kSingleChannelMode = 3;
-
 class Worker {
 public:
     Worker(TQuiver2 &engine, std::FILE *events) : engine_(engine), events_(events) {}
@@ -67,13 +64,9 @@ private:
                 Failed(QString::fromUtf8(kNoAudioMessage));
                 return false;
             }
-            engine_.SetPlayPriority(3);
-            engine_.SetOutputMode(OP_WaveFile);
-            engine_.SetOutputFilename(job_.wav);
-            const Quiver2EntryPoints &facts = engine_.EntryPoints();
-            started.rate = facts.MPEG_GetFrequency ? facts.MPEG_GetFrequency() : 0;
-            const int mode = facts.MPEG_GetChannels ? facts.MPEG_GetChannels() : 0;
-            started.channels = mode == kSingleChannelMode ? 1 : 2;
+            const WavFormat format = PrepareConversion(engine_, job_.wav);
+            started.rate = format.rate;
+            started.channels = format.channels;
         } catch (const TMPEGError &failure) {
             // An output failure here is the WAV file's, as a failure to make it would be.
             if (failure.Code() == 1) {
@@ -145,6 +138,21 @@ private:
 };
 
 } // namespace
+
+WavFormat PrepareConversion(TQuiver2 &engine, const QString &wav) {
+    // The header's channel mode 3 is the single channel; the engine writes the others as stereo.
+    constexpr int kSingleChannelMode = 3;
+    engine.SetPlayPriority(3);
+    engine.SetOutputMode(OP_WaveFile);
+    engine.SetOutputFilename(wav);
+    const Quiver2EntryPoints &facts = engine.EntryPoints();
+    WavFormat format;
+    const int rate = facts.MPEG_GetFrequency ? facts.MPEG_GetFrequency() : 0;
+    if (rate > 0) format.rate = rate;
+    const int mode = facts.MPEG_GetChannels ? facts.MPEG_GetChannels() : 0;
+    format.channels = mode == kSingleChannelMode ? 1 : 2;
+    return format;
+}
 
 int RunConversionWorker(TQuiver2 &engine, std::FILE *jobs, std::FILE *events) {
     Worker worker(engine, events);

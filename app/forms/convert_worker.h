@@ -4,11 +4,23 @@
 // converts a song, and reports each one's course as events (convert_worker_protocol.h).
 #pragma once
 
+#include <QString>
+
 #include <cstdio>
 
 class TQuiver2;
 
 namespace kestrel {
+
+// The sampling rate and channels of the WAV file a conversion writes.
+struct WavFormat {
+    int rate = 44100;
+    int channels = 2;
+};
+
+// Sets the open stream up for conversion into `wav` as every batch does (normal priority, WAV
+// file output) and tells the format the file will have. Raises TMPEGError as the component does.
+WavFormat PrepareConversion(TQuiver2 &engine, const QString &wav);
 
 // Converts the jobs read from `jobs` until it ends, with `engine` loaded; writes the events to
 // `events`. Returns the process's exit code.

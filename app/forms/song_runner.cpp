@@ -2,6 +2,7 @@
 
 #include "binding/quiver2_component.h"
 #include "conversion_workers.h"
+#include "convert_worker.h"
 #include "song_paths.h"
 #include "wav_failure.h"
 
@@ -12,14 +13,6 @@
 #include <cerrno>
 
 namespace kestrel {
-
-namespace {
-
-// The header's channel mode 3 is the single channel; the engine writes the others as stereo.
-constexpr int kSingleChannelMode = 3;
-constexpr int kDefaultRate = 44100;
-
-} // namespace
 
 SongRunner::SongRunner(TQuiver2 &engine, QObject *parent) : QObject(parent), engine_(engine) {
     engine_.SetOnEndStream([this] { SongEnd(); });
@@ -140,14 +133,8 @@ SongRunner::StartResult SongRunner::TryStart(int n) {
             engine_.SetOutputMode(OP_WaveMapper);
             emit songStarted(n, QStringLiteral("正在播放 ") + SongFileName(song), false);
         } else {
-            engine_.SetPlayPriority(3);
-            engine_.SetOutputMode(OP_WaveFile);
-            engine_.SetOutputFilename(WavFileNameOf(n));
-            const Quiver2EntryPoints &facts = engine_.EntryPoints();
-            const int rate = facts.MPEG_GetFrequency ? facts.MPEG_GetFrequency() : kDefaultRate;
-            const int mode = facts.MPEG_GetChannels ? facts.MPEG_GetChannels() : 0;
-            wavBytesNeeded_ =
-                WavBytesNeeded(length, rate > 0 ? rate : kDefaultRate, mode == kSingleChannelMode ? 1 : 2);
+            const WavFormat format = PrepareConversion(engine_, WavFileNameOf(n));
+            wavBytesNeeded_ = WavBytesNeeded(length, format.rate, format.channels);
             emit songStarted(n, QStringLiteral("正在處理 ") + SongFileName(song), true);
         }
         emit progressRange(length / 1000, engine_.GetPosition() / 1000);
