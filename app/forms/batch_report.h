@@ -19,6 +19,7 @@ public:
     void Ended(const QString &why, const QStringList &notStarted);
     // The songs whose WAV names were made distinct within the batch.
     void SetRenamed(const QStringList &renamed) { renamed_ = renamed; }
+    const QStringList &Renamed() const { return renamed_; }
 
     const QStringList &ConvertedSongs() const { return converted_; }
     const QStringList &Failures() const { return failures_; }

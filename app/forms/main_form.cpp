@@ -29,6 +29,7 @@
 #include <QDropEvent>
 #include <QEvent>
 #include <QFileInfo>
+#include <QSpinBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -196,7 +197,16 @@ TMainForm::TMainForm(const TMainFormOptions &options) {
         Pbar->setValue(position);
     });
     connect(Runner, &SongRunner::progressPosition, Pbar, &QProgressBar::setValue);
+    // A batch in worker processes shows the whole batch: its bar counts thousandths.
+    connect(Runner, &SongRunner::batchProgress, this, [this](const QString &text, int permille) {
+        pnlStatus->setText(text);
+        Pbar->setRange(0, 1000);
+        Pbar->setValue(permille);
+    });
     connect(Runner, &SongRunner::queueFinished, this, &TMainForm::RunnerFinished);
+    // The worker is installed beside the program; without it every batch converts here.
+    const QString worker = QCoreApplication::applicationDirPath() + QStringLiteral("/kestrel-worker");
+    if (QFileInfo(worker).isExecutable()) ConvertWorkerProgram = worker;
     BuildPlayerBar();
 
     // The settings, and the window at its stored position.
@@ -523,6 +533,18 @@ void TMainForm::BuildSettingsPage() {
     nameRow->addWidget(Label2);
     nameRow->addWidget(edDefFileName, 1);
     group->addLayout(nameRow);
+    Label3 = new QLabel(QStringLiteral("同時轉檔數:"), GroupBox1);
+    Label3->setObjectName(QStringLiteral("Label3"));
+    seConcurrent = new QSpinBox(GroupBox1);
+    seConcurrent->setObjectName(QStringLiteral("seConcurrent"));
+    seConcurrent->setRange(1, kMostConcurrentConversions);
+    SetHint(seConcurrent, QStringLiteral("| 同時轉換幾首歌曲 (1: 一次一首)."));
+    Label3->setBuddy(seConcurrent);
+    auto *concurrentRow = new QHBoxLayout;
+    concurrentRow->addWidget(Label3);
+    concurrentRow->addWidget(seConcurrent);
+    concurrentRow->addStretch();
+    group->addLayout(concurrentRow);
 
     auto *top = new QHBoxLayout;
     top->addWidget(GroupBox1);
@@ -1006,6 +1028,9 @@ void TMainForm::StartConversion(const QStringList &songs) {
     }
     pnlStatus->show();
     pnlPbar->show();
+    QStringList workerArguments;
+    if (!Engine->DLLPath().isEmpty()) workerArguments << QStringLiteral("--engine") << Engine->DLLPath();
+    Runner->SetWorkers(settings.ConversionsAtOnce(), ConvertWorkerProgram, workerArguments);
     Runner->Run(songs, true, settings.WAVTargetPath, settings.DefWavFileName);
 }
 
@@ -1175,6 +1200,7 @@ void TMainForm::pc1Change() {
     rbtnDefWavName2->setChecked(!settings.DefWavFileName.isEmpty());
     edDefFileName->setText(settings.DefWavFileName);
     edDefFileName->setEnabled(rbtnDefWavName2->isChecked());
+    seConcurrent->setValue(settings.ConversionsAtOnce());
 }
 
 void TMainForm::rbtnDefWavName1Click() {
@@ -1218,6 +1244,9 @@ void TMainForm::btnOpOkClick() {
     else if (rbtnDefWavName2->isChecked())
         settings.DefWavFileName =
             edDefFileName->text().isEmpty() ? QStringLiteral("Track") : edDefFileName->text();
+    // Stored once chosen; until then the count follows the processors of the machine.
+    if (settings.ConcurrentConversions > 0 || seConcurrent->value() != settings.ConversionsAtOnce())
+        settings.ConcurrentConversions = seConcurrent->value();
     try {
         settings.WriteSettings(pos());
     } catch (const std::exception &error) {

@@ -21,6 +21,7 @@ class QMenu;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
+class QSpinBox;
 class QSplitter;
 class QTabWidget;
 class QToolButton;
@@ -83,6 +84,8 @@ public:
     QLineEdit *edWavDir, *edDefFileName;
     QToolButton *btnWavDirOk;
     QRadioButton *rbtnDefWavName1, *rbtnDefWavName2;
+    QLabel *Label3;           // "同時轉檔數:"
+    QSpinBox *seConcurrent;   // songs a batch converts at once
     QFrame *Panel1;
     QToolButton *btnOpOk, *btnOpCancel;
     QPushButton *Button7;
@@ -96,6 +99,9 @@ public:
     TQuiver2 *Engine = nullptr;
     TPathDialog *FolderDialog = nullptr;
     kestrel::SongRunner *Runner = nullptr;
+    // The batch's worker program (kestrel-worker beside the program when it is there); empty
+    // converts every batch in this process, song after song.
+    QString ConvertWorkerProgram;
 
     // Handlers, named after the controls they serve. FormActivate runs at start and when one of
     // the window's own secondary windows closes.

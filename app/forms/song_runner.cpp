@@ -1,30 +1,35 @@
 #include "song_runner.h"
 
 #include "binding/quiver2_component.h"
+#include "conversion_workers.h"
+#include "convert_worker.h"
 #include "song_paths.h"
 #include "wav_failure.h"
 
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace kestrel {
-
-const char kNoAudioMessage[] = "找不到 MPEG 音訊資料";
-
-namespace {
-
-// The header's channel mode 3 is the single channel; the engine writes the others as stereo.
-constexpr int kSingleChannelMode = 3;
-constexpr int kDefaultRate = 44100;
-
-} // namespace
 
 SongRunner::SongRunner(TQuiver2 &engine, QObject *parent) : QObject(parent), engine_(engine) {
     engine_.SetOnEndStream([this] { SongEnd(); });
     engine_.SetOnPosUpdate([this](int) { PositionUpdate(); });
     engine_.SetOnStreamError([this](const TMPEGError &error) { return StreamFailed(error); });
+}
+
+SongRunner::~SongRunner() = default;
+
+void SongRunner::SetWorkers(int concurrency, const QString &program, const QStringList &arguments) {
+    concurrency_ = std::max(1, concurrency);
+    if (program != workerProgram_ || arguments != workerArguments_) {
+        if (workers_ && workers_->Running()) workers_->Stop();
+        workers_.reset();
+    }
+    workerProgram_ = program;
+    workerArguments_ = arguments;
 }
 
 QString SongRunner::SongNumberText() const {
@@ -34,7 +39,9 @@ QString SongRunner::SongNumberText() const {
 void SongRunner::Run(const QStringList &songs, bool converting, const QString &wavFolder,
                      const QString &prefix) {
     if (converting_ && songRunning_) DiscardUnfinishedWav(false);
+    if (workers_ && workers_->Running()) workers_->Stop();
     songRunning_ = false;
+    inWorkers_ = false;
     songQueue_ = songs;
     converting_ = converting;
     report_.Clear();
@@ -42,7 +49,53 @@ void SongRunner::Run(const QStringList &songs, bool converting, const QString &w
     if (converting) batch = AssignWavNames(songs, wavFolder, prefix);
     wavNames_ = batch.names;
     report_.SetRenamed(batch.renamed);
-    if (!songQueue_.isEmpty()) StartSong(1);
+    // One song gains nothing from a worker; an engine that did not load fails each song here as
+    // it always has.
+    if (converting && concurrency_ > 1 && songs.size() > 1 && !workerProgram_.isEmpty() &&
+        engine_.EngineLoaded())
+        RunInWorkers();
+    else if (!songQueue_.isEmpty())
+        StartSong(1);
+}
+
+void SongRunner::RunInWorkers() {
+    inWorkers_ = true;
+    currentSong_ = 1;
+    // What played before has to stop; the workers have engines of their own.
+    try {
+        if (engine_.GetPlayState() > 1) engine_.Close();
+    } catch (const std::exception &) {
+    }
+    if (!workers_) {
+        workers_ = std::make_unique<ConversionWorkers>(workerProgram_, workerArguments_);
+        connect(workers_.get(), &ConversionWorkers::progressed, this, &SongRunner::WorkersProgressed);
+        connect(workers_.get(), &ConversionWorkers::finished, this, &SongRunner::WorkersFinished);
+    }
+    workers_->Run(songQueue_, wavNames_, concurrency_);
+    if (!workers_->Running()) return; // finished at once
+    emit songStarted(1, workers_->Batch()->StatusText(0), true);
+    WorkersProgressed();
+}
+
+void SongRunner::WorkersProgressed() {
+    const ParallelBatch *batch = workers_->Batch();
+    int finished = 0;
+    for (int i = 0; i < batch->SongCount(); ++i)
+        if (batch->State(i) == ParallelBatch::SongState::Converted ||
+            batch->State(i) == ParallelBatch::SongState::Failed)
+            ++finished;
+    currentSong_ = std::min(finished + 1, batch->SongCount());
+    emit batchProgress(batch->StatusText(workers_->ElapsedMs()), int(batch->Fraction() * 1000 + 0.5));
+}
+
+void SongRunner::WorkersFinished() {
+    const ParallelBatch *batch = workers_->Batch();
+    const QStringList renamed = report_.Renamed();
+    report_.Clear();
+    report_.SetRenamed(renamed);
+    batch->FillReport(report_);
+    emit progressPosition(0);
+    emit queueFinished(true);
 }
 
 QString SongRunner::WavFileNameOf(int n) const {
@@ -80,14 +133,8 @@ SongRunner::StartResult SongRunner::TryStart(int n) {
             engine_.SetOutputMode(OP_WaveMapper);
             emit songStarted(n, QStringLiteral("正在播放 ") + SongFileName(song), false);
         } else {
-            engine_.SetPlayPriority(3);
-            engine_.SetOutputMode(OP_WaveFile);
-            engine_.SetOutputFilename(WavFileNameOf(n));
-            const Quiver2EntryPoints &facts = engine_.EntryPoints();
-            const int rate = facts.MPEG_GetFrequency ? facts.MPEG_GetFrequency() : kDefaultRate;
-            const int mode = facts.MPEG_GetChannels ? facts.MPEG_GetChannels() : 0;
-            wavBytesNeeded_ =
-                WavBytesNeeded(length, rate > 0 ? rate : kDefaultRate, mode == kSingleChannelMode ? 1 : 2);
+            const WavFormat format = PrepareConversion(engine_, WavFileNameOf(n));
+            wavBytesNeeded_ = WavBytesNeeded(length, format.rate, format.channels);
             emit songStarted(n, QStringLiteral("正在處理 ") + SongFileName(song), true);
         }
         emit progressRange(length / 1000, engine_.GetPosition() / 1000);
@@ -114,21 +161,11 @@ SongRunner::StartResult SongRunner::TryStart(int n) {
 
 SongRunner::StartResult SongRunner::WavFailed(int n, int engineCode) {
     const QString song = songQueue_[n - 1];
-    const QString wav = WavFileNameOf(n);
     DiscardUnfinishedWav(false);
-    const int code = DiagnoseWavFailure(wav, wavBytesNeeded_);
-    if (code == ENOENT || code == ENOTDIR) {
-        // Nothing of this song or of the ones after it can be written: said once, for them all.
-        report_.Ended(QStringLiteral("WAV 檔的存放資料夾 %1 不存在, 請到「系統設定」重新設定。")
-                          .arg(QFileInfo(wav).absolutePath()),
-                      songQueue_.mid(n - 1));
-        return StartResult::BatchEnded;
-    }
-    QString reason = WavFailureReason(code);
-    if (code == 0) reason += QStringLiteral(" (錯誤碼 %1)").arg(engineCode);
-    report_.Failed(song, QStringLiteral("無法寫入 %1, %2").arg(SongFileName(wav), reason));
-    if (!FailureEndsBatch(code)) return StartResult::Skipped;
-    report_.Ended(QStringLiteral("無法寫入 WAV 檔 %1: %2。").arg(wav, reason), songQueue_.mid(n));
+    const WavFailureVerdict verdict = JudgeWavFailure(WavFileNameOf(n), wavBytesNeeded_, engineCode);
+    if (!verdict.songReason.isEmpty()) report_.Failed(song, verdict.songReason);
+    if (verdict.batchEndReason.isEmpty()) return StartResult::Skipped;
+    report_.Ended(verdict.batchEndReason, songQueue_.mid(verdict.songReason.isEmpty() ? n - 1 : n));
     return StartResult::BatchEnded;
 }
 
@@ -198,6 +235,10 @@ void SongRunner::Next() {
 }
 
 void SongRunner::Stop() {
+    if (workers_ && workers_->Running()) {
+        workers_->Stop();
+        return;
+    }
     if (converting_ && songRunning_) {
         bool finished = false;
         try {

@@ -3,24 +3,27 @@
 #pragma once
 
 #include "batch_report.h"
+#include "convert_worker_protocol.h"
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 class TMPEGError;
 class TQuiver2;
 
 namespace kestrel {
 
-// The failure text for a file in which the engine found no MPEG audio frame.
-extern const char kNoAudioMessage[];
+class ConversionWorkers;
 
 class SongRunner : public QObject {
     Q_OBJECT
 public:
     // Binds the component's two events to the runner; the component must outlive the runner's use.
     explicit SongRunner(TQuiver2 &engine, QObject *parent = nullptr);
+    ~SongRunner() override;
 
     // The queue of full song paths, 1-based CurrentSong (0 before the first start).
     const QStringList &SongQueue() const { return songQueue_; }
@@ -33,6 +36,12 @@ public:
     // as by Stop.
     void Run(const QStringList &songs, bool converting, const QString &wavFolder = QString(),
              const QString &prefix = QString());
+    // A batch of several songs converts `concurrency` songs at once in worker processes started
+    // as `program` with `arguments`; a concurrency of 1, or no program, converts in this process.
+    void SetWorkers(int concurrency, const QString &program, const QStringList &arguments);
+    // Whether the current or last batch ran in worker processes.
+    bool InWorkers() const { return inWorkers_; }
+
     // Next: only while a song plays (not converting) and a later song is queued.
     void Next();
     // Stops the engine; the queue and the current song keep their values. A song being converted
@@ -68,6 +77,9 @@ signals:
     // The queue is done: after its last song, or when a failure ended the batch. Report() tells
     // what became of every song.
     void queueFinished(bool converting);
+    // A batch in worker processes: the status text (the batch's song count, the songs being
+    // converted, the time left) and the share of the batch's duration done, in thousandths.
+    void batchProgress(const QString &text, int permille);
 
 private:
     enum class StartResult { Started, Skipped, BatchEnded };
@@ -78,6 +90,9 @@ private:
     void DiscardUnfinishedWav(bool songFinished);
     void StopQuietly();
     void Finish();
+    void RunInWorkers();
+    void WorkersProgressed();
+    void WorkersFinished();
 
     TQuiver2 &engine_;
     QStringList songQueue_;
@@ -90,6 +105,11 @@ private:
     // The engine wrote the current WAV file under its own name instead of a temporary file.
     bool wavInPlace_ = false;
     qint64 wavBytesNeeded_ = 0;
+    int concurrency_ = 1;
+    QString workerProgram_;
+    QStringList workerArguments_;
+    std::unique_ptr<ConversionWorkers> workers_;
+    bool inWorkers_ = false;
 };
 
 } // namespace kestrel

@@ -92,14 +92,30 @@ bool FailureEndsBatch(int code) {
     }
 }
 
-QStringList UnfinishedWavFiles(const QString &wavPath) {
+WavFailureVerdict JudgeWavFailure(const QString &wavPath, qint64 bytesNeeded, int engineCode) {
+    WavFailureVerdict verdict;
+    const int code = DiagnoseWavFailure(wavPath, bytesNeeded);
+    if (code == ENOENT || code == ENOTDIR) {
+        // Nothing of this song or of the ones after it can be written: said once, for them all.
+        verdict.batchEndReason = QStringLiteral("WAV 檔的存放資料夾 %1 不存在, 請到「系統設定」重新設定。")
+                                     .arg(QFileInfo(wavPath).absolutePath());
+        return verdict;
+    }
+    QString reason = WavFailureReason(code);
+    if (code == 0) reason += QStringLiteral(" (錯誤碼 %1)").arg(engineCode);
+    verdict.songReason = QStringLiteral("無法寫入 %1, %2").arg(QFileInfo(wavPath).fileName(), reason);
+    if (FailureEndsBatch(code)) verdict.batchEndReason = QStringLiteral("無法寫入 WAV 檔 %1: %2。").arg(wavPath, reason);
+    return verdict;
+}
+
+QStringList UnfinishedWavFiles(const QString &wavPath, qint64 pid) {
     const QFileInfo wav(wavPath);
     const QString name = QRegularExpression::escape(wav.fileName());
     const QString numbered =
         QRegularExpression::escape(wav.completeBaseName()) + QStringLiteral(" \\(\\d+\\)") +
         (wav.suffix().isEmpty() ? QString() : QRegularExpression::escape(u'.' + wav.suffix()));
     const QRegularExpression part(QStringLiteral("^\\.(?:%1|%2)\\.%3(?:-\\d+)?\\.part$")
-                                      .arg(name, numbered, QString::number(::getpid())));
+                                      .arg(name, numbered, QString::number(pid > 0 ? pid : ::getpid())));
     QStringList found;
     const QDir folder = wav.absoluteDir();
     for (const QString &entry : folder.entryList({QStringLiteral(".*.part")}, QDir::Files | QDir::Hidden))

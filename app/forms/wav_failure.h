@@ -24,9 +24,19 @@ QString WavFailureReason(int code);
 // True for a reason that every later WAV file in the same folder meets as well.
 bool FailureEndsBatch(int code);
 
-// The temporary files in which the engine of this process writes `wavPath` and the numbered
-// files that a change of sampling rate starts beside it (".<name>.<pid>.part" and
+// The temporary files in which the engine of process `pid` (0: this one) writes `wavPath` and
+// the numbered files that a change of sampling rate starts beside it (".<name>.<pid>.part" and
 // ".<name>.<pid>-<n>.part"), as they exist now.
-QStringList UnfinishedWavFiles(const QString &wavPath);
+QStringList UnfinishedWavFiles(const QString &wavPath, qint64 pid = 0);
+
+// What a batch makes of a WAV file that could not be written.
+struct WavFailureVerdict {
+    // The song's own line in the completion message; empty when the failure concerns the folder
+    // rather than the song (the song then counts as not started).
+    QString songReason;
+    // Set when every later song would fail too: the first line of the completion message.
+    QString batchEndReason;
+};
+WavFailureVerdict JudgeWavFailure(const QString &wavPath, qint64 bytesNeeded, int engineCode);
 
 } // namespace kestrel

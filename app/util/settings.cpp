@@ -5,6 +5,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QThread>
+
+#include <algorithm>
 
 void TKestrelSettings::FixLocation() {
     StartFolder = CurrentFolder.isEmpty() ? QDir::currentPath() : CurrentFolder;
@@ -57,6 +60,8 @@ bool TKestrelSettings::ReadSettings(QPoint &position) {
     const std::optional<QString> extended =
         document.Value(QLatin1String(kSectionOptions), QLatin1String(kKeyM3uExtended));
     M3uExtended = extended && ParseProfileInteger(*extended, 0) != 0;
+    ConcurrentConversions =
+        std::clamp(ParseProfileInteger(text(kKeyConcurrentConversions), 0), 0, kMostConcurrentConversions);
     return true;
 }
 
@@ -85,12 +90,21 @@ void TKestrelSettings::WriteSettings(QPoint position) const {
                               QStringLiteral("1"));
         else
             document.DeleteKey(QLatin1String(kSectionOptions), QLatin1String(kKeyM3uExtended));
+        // Left out until chosen, so that the file keeps following the machine it runs on.
+        if (ConcurrentConversions > 0)
+            document.SetValue(QLatin1String(kSectionOptions), QLatin1String(kKeyConcurrentConversions),
+                              QString::number(ConcurrentConversions));
     });
 }
 
 QString TKestrelSettings::ID3Charset() const {
     if (SettingsFile.isEmpty()) return QString::fromLatin1(kDefaultID3Charset);
     return ReadID3Charset(TIniFile(SettingsFile));
+}
+
+int TKestrelSettings::ConversionsAtOnce() const {
+    if (ConcurrentConversions > 0) return std::min(ConcurrentConversions, kMostConcurrentConversions);
+    return std::clamp(QThread::idealThreadCount(), 1, kMostConcurrentConversions);
 }
 
 TKestrelSettings &KestrelSettings() {

@@ -29,6 +29,9 @@ inline constexpr char kKeyM3uLineFormat[] = "M3uLineFormat";
 inline constexpr char kKeyM3uExtended[] = "M3uExtended";
 inline constexpr int kDefaultM3uLineFormat = 3;
 inline constexpr int kLastM3uLineFormat = 4;
+inline constexpr char kKeyConcurrentConversions[] = "ConcurrentConversions";
+// The most songs a batch converts at once.
+inline constexpr int kMostConcurrentConversions = 16;
 inline constexpr char kSectionID3TagEditor[] = "ID3TagEditor";
 inline constexpr char kKeyInitialDir[] = "InitialDir";
 inline constexpr char kKeyCharset[] = "Charset";
@@ -56,6 +59,10 @@ public:
     // defaults, so that a settings file of users who never changed them stays as it was.
     int M3uLineFormat = kDefaultM3uLineFormat;
     bool M3uExtended = false;
+    // Songs a batch converts at once (1..16); 0, the key being absent, follows the processor count.
+    int ConcurrentConversions = 0;
+    // ConcurrentConversions, or the processor count (at most 16) when it is 0.
+    int ConversionsAtOnce() const;
 
     // Fixes StartFolder, ProgramFolder and, unless already set, SettingsFile.
     void FixLocation();

@@ -123,6 +123,8 @@ void MainFormTest::cleanup() {
 std::unique_ptr<TMainForm> MainFormTest::MakeForm(const QString &engineFolder) {
     auto form = std::make_unique<TMainForm>(
         TMainFormOptions{engineFolder.isEmpty() ? test::EngineFolder() : engineFolder});
+    // The batch in this process, song after song; the batch in worker processes has its own tests.
+    form->ConvertWorkerProgram.clear();
     form->show();
     // Active, as a window the user works in: focus changes and window-wide keys need it.
     QApplication::setActiveWindow(form.get());

@@ -75,6 +75,21 @@ if [[ " $programs " == *" q2wav "* ]]; then
     echo "installed q2wav: $(head -n1 "$work/q2wav.log")"
 fi
 
+# The batch's worker, installed beside kestrel, converts with the engine of the library folder
+# that kestrel hands it.
+if [[ " $programs " == *" kestrel-worker "* ]]; then
+    mkdir -p "$work/batch"
+    for _ in $(seq 20); do
+        printf '\377\373\220\144'
+        head -c 413 /dev/zero
+    done >"$work/batch/silence.mp3"
+    printf '{"song":0,"input":"%s","wav":"%s"}\n' "$work/batch/silence.mp3" "$work/batch/silence.wav" |
+        env -i "$prefix/$bindir/kestrel-worker" --engine "$prefix/$libdir" >"$work/worker.log" 2>&1 ||
+        { cat "$work/worker.log"; fail "the installed kestrel-worker does not start"; }
+    grep -q '"event":"converted"' "$work/worker.log" || { cat "$work/worker.log"; fail "the installed kestrel-worker did not convert"; }
+    [[ $(stat -c %s "$work/batch/silence.wav") -gt 20000 ]] || fail "the installed kestrel-worker wrote no audio"
+fi
+
 # A program built against the installed engine through pkg-config.
 export PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig
 flags=$(pkg-config --cflags --libs quiver2) || fail "pkg-config quiver2"

@@ -1,0 +1,216 @@
+#include "conversion_workers.h"
+
+#include "convert_worker.h"
+#include "wav_failure.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <algorithm>
+
+namespace kestrel {
+
+namespace {
+
+// What the completion message says of a song whose worker ended before the song did.
+const char kWorkerEnded[] = "轉檔程序意外結束";
+
+} // namespace
+
+ConversionWorkers::ConversionWorkers(const QString &program, const QStringList &arguments, QObject *parent)
+    : QObject(parent), program_(program), arguments_(arguments) {}
+
+ConversionWorkers::~ConversionWorkers() {
+    Stop();
+}
+
+void ConversionWorkers::Run(const QStringList &songs, const QStringList &wavNames, int concurrency) {
+    Stop();
+    QList<qint64> bytes;
+    for (const QString &song : songs)
+        bytes << QFileInfo(song).size();
+    batch_ = std::make_unique<ParallelBatch>(songs, wavNames, bytes, concurrency);
+    running_ = true;
+    clock_.start();
+    for (int i = 0; i < batch_->Workers(); ++i) {
+        workers_.push_back(std::make_unique<Worker>());
+        StartWorker(*workers_.back());
+    }
+    for (const auto &worker : workers_)
+        Dispatch(*worker);
+    EndWithoutWorkers();
+    CheckFinished();
+}
+
+void ConversionWorkers::EndWithoutWorkers() {
+    const bool anyAlive = std::any_of(workers_.begin(), workers_.end(),
+                                      [](const auto &worker) { return worker->process != nullptr; });
+    if (running_ && !anyAlive && !batch_->Finished())
+        batch_->End(QStringLiteral("無法啟動轉檔程序 %1。").arg(program_), -1, true);
+}
+
+void ConversionWorkers::StartWorker(Worker &worker) {
+    worker.process = new QProcess(this);
+    worker.process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    Worker *handle = &worker;
+    connect(worker.process, &QProcess::readyReadStandardOutput, this,
+            [this, handle] { ReadEvents(*handle); });
+    connect(worker.process, &QProcess::finished, this, [this, handle] { WorkerEnded(*handle); });
+    connect(worker.process, &QProcess::errorOccurred, this, [this, handle](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart) return;
+        handle->failedToStart = true;
+        WorkerEnded(*handle);
+    });
+    worker.process->start(program_, arguments_);
+    // A program that cannot start may have been reported (and the process let go) already.
+    if (worker.process) worker.pid = worker.process->processId();
+}
+
+void ConversionWorkers::Dispatch(Worker &worker) {
+    if (!running_ || !worker.process || worker.song >= 0) return;
+    const std::optional<int> song = batch_->TakeNext();
+    if (!song) {
+        // Nothing left for this worker: its end of input lets it leave.
+        worker.process->closeWriteChannel();
+        return;
+    }
+    worker.song = *song;
+    worker.wavBytesNeeded = 0;
+    worker.process->write(EncodeJob({*song, batch_->Song(*song), batch_->WavName(*song)}));
+}
+
+void ConversionWorkers::ReadEvents(Worker &worker) {
+    if (!worker.process) return;
+    worker.unread += worker.process->readAllStandardOutput();
+    for (qsizetype end; running_ && (end = worker.unread.indexOf('\n')) >= 0;) {
+        const QByteArray line = worker.unread.left(end);
+        worker.unread.remove(0, end + 1);
+        const std::optional<WorkerEvent> event = DecodeEvent(line);
+        if (event && event->song == worker.song) Handle(worker, *event);
+    }
+}
+
+void ConversionWorkers::Handle(Worker &worker, const WorkerEvent &event) {
+    const int song = event.song;
+    switch (event.kind) {
+    case WorkerEvent::Kind::Started:
+        batch_->Started(song, event.lengthMs);
+        worker.wavBytesNeeded = WavBytesNeeded(event.lengthMs, event.rate > 0 ? event.rate : WavFormat().rate,
+                                               event.channels > 0 ? event.channels : WavFormat().channels);
+        break;
+    case WorkerEvent::Kind::Position:
+        batch_->Position(song, event.positionMs);
+        break;
+    case WorkerEvent::Kind::Converted:
+        batch_->Converted(song);
+        worker.song = -1;
+        Dispatch(worker);
+        break;
+    case WorkerEvent::Kind::Failed:
+        batch_->Failed(song, event.message);
+        worker.song = -1;
+        Dispatch(worker);
+        break;
+    case WorkerEvent::Kind::WavFailed: {
+        // The songs written at once needed room together: by the time this failure is read, the
+        // others that met the full disk may have given their room back already.
+        // A worker whose song's facts are not read yet counts with the size its file suggests.
+        qint64 bytesNeeded = 0;
+        for (const auto &other : workers_)
+            if (other->song >= 0)
+                bytesNeeded += other->wavBytesNeeded > 0
+                                   ? other->wavBytesNeeded
+                                   : WavBytesNeeded(batch_->EstimatedMs(other->song), WavFormat().rate,
+                                                    WavFormat().channels);
+        worker.song = -1;
+        const WavFailureVerdict verdict =
+            JudgeWavFailure(batch_->WavName(song), bytesNeeded, event.engineCode);
+        if (!verdict.songReason.isEmpty()) batch_->Failed(song, verdict.songReason);
+        if (verdict.batchEndReason.isEmpty()) {
+            Dispatch(worker);
+            break;
+        }
+        // The other workers would meet the same failure: they stop where they are.
+        for (const auto &other : workers_)
+            if (other->song >= 0) Kill(*other);
+        batch_->End(verdict.batchEndReason, song, !verdict.songReason.isEmpty());
+        break;
+    }
+    }
+    emit progressed();
+    CheckFinished();
+}
+
+void ConversionWorkers::WorkerEnded(Worker &worker) {
+    if (!worker.process) return;
+    ReadEvents(worker);
+    QProcess *process = worker.process;
+    worker.process = nullptr;
+    process->deleteLater();
+    if (running_ && worker.failedToStart) {
+        // Every worker would fail alike: the batch ends before its songs.
+        for (const auto &other : workers_)
+            Kill(*other);
+        batch_->End(QStringLiteral("無法啟動轉檔程序 %1。").arg(program_), worker.song, false);
+        worker.song = -1;
+        emit progressed();
+    } else if (running_ && worker.song >= 0) {
+        // The song it was on is lost with the worker; the ones after it go to a new worker.
+        for (const QString &part : UnfinishedWavFiles(batch_->WavName(worker.song), worker.pid))
+            QFile::remove(part);
+        batch_->Failed(worker.song, QString::fromUtf8(kWorkerEnded));
+        worker.song = -1;
+        if (!batch_->Finished()) {
+            StartWorker(worker);
+            Dispatch(worker);
+        }
+        emit progressed();
+    }
+    EndWithoutWorkers();
+    CheckFinished();
+}
+
+void ConversionWorkers::Kill(Worker &worker) {
+    if (!worker.process) return;
+    QProcess *process = worker.process;
+    worker.process = nullptr;
+    process->disconnect(this);
+    process->kill();
+    process->waitForFinished(5000);
+    process->deleteLater();
+    // A song it finished just before is kept as converted.
+    worker.unread += process->readAllStandardOutput();
+    for (const QByteArray &line : worker.unread.split('\n')) {
+        const std::optional<WorkerEvent> event = DecodeEvent(line);
+        if (running_ && event && event->kind == WorkerEvent::Kind::Converted && event->song == worker.song)
+            batch_->Converted(worker.song);
+    }
+    worker.unread.clear();
+    // Killed, the worker could not remove its temporary files: they bear its process id.
+    if (worker.song >= 0)
+        for (const QString &part : UnfinishedWavFiles(batch_->WavName(worker.song), worker.pid))
+            QFile::remove(part);
+    worker.song = -1;
+}
+
+void ConversionWorkers::Stop() {
+    for (const auto &worker : workers_)
+        Kill(*worker);
+    workers_.clear();
+    running_ = false;
+}
+
+void ConversionWorkers::CheckFinished() {
+    if (!running_ || !batch_->Finished()) return;
+    // The workers leave by themselves at the end of their input.
+    for (const auto &worker : workers_)
+        if (worker->process) {
+            worker->process->disconnect(this);
+            worker->process->closeWriteChannel();
+        }
+    running_ = false;
+    emit finished();
+}
+
+} // namespace kestrel

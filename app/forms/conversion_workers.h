@@ -1,0 +1,74 @@
+// A batch conversion in worker processes (kestrel-worker), several songs at once. The WAV names
+// are decided before any worker starts, so parallel workers never reach for the same name. A
+// WAV file that cannot be written for a reason every later song meets too (a full disk, a missing
+// folder) ends the batch: the songs not yet started stay so and the running workers are stopped.
+// Stopping ends every worker; the parent, which knows their process ids, removes what each had
+// begun to write.
+#pragma once
+
+#include "convert_worker_protocol.h"
+#include "parallel_batch.h"
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QObject>
+#include <QStringList>
+
+#include <memory>
+
+class QProcess;
+
+namespace kestrel {
+
+class ConversionWorkers : public QObject {
+    Q_OBJECT
+public:
+    ConversionWorkers(const QString &program, const QStringList &arguments, QObject *parent = nullptr);
+    ~ConversionWorkers() override;
+
+    // Converts `songs` into `wavNames` (same order) with up to `concurrency` workers.
+    void Run(const QStringList &songs, const QStringList &wavNames, int concurrency);
+    // Ends every worker and removes the unfinished WAV files; no finished() follows.
+    void Stop();
+    bool Running() const { return running_; }
+
+    // The batch of the last Run, or null before the first.
+    const ParallelBatch *Batch() const { return batch_.get(); }
+    qint64 ElapsedMs() const { return clock_.isValid() ? clock_.elapsed() : 0; }
+
+signals:
+    // A song started, moved on or ended.
+    void progressed();
+    // Every song is done, or a failure ended the batch.
+    void finished();
+
+private:
+    struct Worker {
+        QProcess *process = nullptr;
+        qint64 pid = 0;
+        int song = -1; // the job it works on, -1 when idle
+        qint64 wavBytesNeeded = 0;
+        QByteArray unread;
+        bool failedToStart = false;
+    };
+
+    void StartWorker(Worker &worker);
+    void Dispatch(Worker &worker);
+    void ReadEvents(Worker &worker);
+    void Handle(Worker &worker, const WorkerEvent &event);
+    void WorkerEnded(Worker &worker);
+    // Ends the process of `worker` and removes what it was writing.
+    void Kill(Worker &worker);
+    // Ends the batch when no worker is left to take its songs.
+    void EndWithoutWorkers();
+    void CheckFinished();
+
+    QString program_;
+    QStringList arguments_;
+    std::unique_ptr<ParallelBatch> batch_;
+    std::vector<std::unique_ptr<Worker>> workers_;
+    QElapsedTimer clock_;
+    bool running_ = false;
+};
+
+} // namespace kestrel

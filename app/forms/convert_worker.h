@@ -1,0 +1,29 @@
+// The conversion worker: one process of a parallel batch. The engine holds one stream per
+// process, so a batch that converts several songs at once runs one worker per song at a time.
+// The worker converts the jobs it reads, one after the other, exactly as the one-process batch
+// converts a song, and reports each one's course as events (convert_worker_protocol.h).
+#pragma once
+
+#include <QString>
+
+#include <cstdio>
+
+class TQuiver2;
+
+namespace kestrel {
+
+// The sampling rate and channels of the WAV file a conversion writes.
+struct WavFormat {
+    int rate = 44100;
+    int channels = 2;
+};
+
+// Sets the open stream up for conversion into `wav` as every batch does (normal priority, WAV
+// file output) and tells the format the file will have. Raises TMPEGError as the component does.
+WavFormat PrepareConversion(TQuiver2 &engine, const QString &wav);
+
+// Converts the jobs read from `jobs` until it ends, with `engine` loaded; writes the events to
+// `events`. Returns the process's exit code.
+int RunConversionWorker(TQuiver2 &engine, std::FILE *jobs, std::FILE *events);
+
+} // namespace kestrel

@@ -1,0 +1,180 @@
+#include "parallel_batch.h"
+
+#include "song_paths.h"
+
+#include <algorithm>
+
+namespace kestrel {
+
+namespace {
+
+// 128 kbit/s: the bytes of a millisecond of a typical song, for durations not yet known.
+constexpr double kTypicalBytesPerMs = 16.0;
+// Below this share done, a time left would be a guess.
+constexpr double kLeastFractionForEstimate = 0.02;
+// The songs being converted that the status line names.
+constexpr qsizetype kMostNamesShown = 3;
+
+} // namespace
+
+ParallelBatch::ParallelBatch(const QStringList &songs, const QStringList &wavNames,
+                             const QList<qint64> &fileBytes, int concurrency)
+    : concurrency_(std::max(1, concurrency)) {
+    for (qsizetype i = 0; i < songs.size(); ++i) {
+        Entry song;
+        song.path = songs[i];
+        song.wav = wavNames.value(i);
+        song.bytes = std::max<qint64>(0, fileBytes.value(i));
+        songs_ << song;
+    }
+}
+
+int ParallelBatch::Workers() const {
+    return std::min(concurrency_, int(songs_.size()));
+}
+
+std::optional<int> ParallelBatch::TakeNext() {
+    if (EndedEarly() || next_ >= songs_.size()) return std::nullopt;
+    songs_[next_].state = SongState::Running;
+    return next_++;
+}
+
+void ParallelBatch::Started(int song, qint64 lengthMs) {
+    songs_[song].lengthMs = std::max<qint64>(0, lengthMs);
+}
+
+void ParallelBatch::Position(int song, qint64 positionMs) {
+    songs_[song].positionMs = std::max<qint64>(0, positionMs);
+}
+
+void ParallelBatch::Converted(int song) {
+    songs_[song].state = SongState::Converted;
+}
+
+void ParallelBatch::Failed(int song, const QString &reason) {
+    songs_[song].state = SongState::Failed;
+    songs_[song].reason = reason;
+}
+
+QList<int> ParallelBatch::End(const QString &why, int song, bool songFailed) {
+    endedBecause_ = why;
+    QList<int> running;
+    for (int i = 0; i < songs_.size(); ++i) {
+        Entry &entry = songs_[i];
+        if (entry.state == SongState::Running && i != song) running << i;
+        if (entry.state == SongState::Waiting || entry.state == SongState::Running)
+            entry.state = SongState::NotStarted;
+    }
+    if (!songFailed && song >= 0) songs_[song].state = SongState::NotStarted;
+    next_ = int(songs_.size());
+    return running;
+}
+
+bool ParallelBatch::Finished() const {
+    return std::none_of(songs_.begin(), songs_.end(), [](const Entry &song) {
+        return song.state == SongState::Waiting || song.state == SongState::Running;
+    });
+}
+
+QList<int> ParallelBatch::RunningSongs() const {
+    QList<int> running;
+    for (int i = 0; i < songs_.size(); ++i)
+        if (songs_[i].state == SongState::Running) running << i;
+    return running;
+}
+
+double ParallelBatch::Weight(const Entry &song) const {
+    if (song.lengthMs >= 0) return double(song.lengthMs);
+    // The songs started so far tell the bytes a millisecond of this batch takes.
+    double knownMs = 0, knownBytes = 0;
+    for (const Entry &other : songs_)
+        if (other.lengthMs > 0 && other.bytes > 0) {
+            knownMs += double(other.lengthMs);
+            knownBytes += double(other.bytes);
+        }
+    const double bytesPerMs = knownMs > 0 ? knownBytes / knownMs : kTypicalBytesPerMs;
+    return double(song.bytes) / bytesPerMs;
+}
+
+double ParallelBatch::Done(const Entry &song) const {
+    switch (song.state) {
+    case SongState::Waiting:
+    case SongState::NotStarted:
+        return 0;
+    case SongState::Running:
+        return std::min(double(song.positionMs), Weight(song));
+    case SongState::Converted:
+    case SongState::Failed:
+        // A failed song takes no more of the batch's time.
+        return Weight(song);
+    }
+    return 0;
+}
+
+double ParallelBatch::Fraction() const {
+    double total = 0, done = 0;
+    for (const Entry &song : songs_) {
+        total += Weight(song);
+        done += Done(song);
+    }
+    if (total <= 0) return Finished() ? 1.0 : 0.0;
+    return std::clamp(done / total, 0.0, 1.0);
+}
+
+std::optional<qint64> ParallelBatch::RemainingMs(qint64 elapsedMs) const {
+    const double fraction = Fraction();
+    if (fraction < kLeastFractionForEstimate || elapsedMs <= 0) return std::nullopt;
+    return qint64(double(elapsedMs) * (1.0 - fraction) / fraction + 0.5);
+}
+
+QString ParallelBatch::StatusText(qint64 elapsedMs) const {
+    int finished = 0;
+    QStringList current;
+    for (const Entry &song : songs_) {
+        if (song.state == SongState::Converted || song.state == SongState::Failed) ++finished;
+        if (song.state != SongState::Running) continue;
+        const double weight = Weight(song);
+        const int percent = weight > 0 ? int(std::min(100.0, 100.0 * double(song.positionMs) / weight)) : 0;
+        current << QStringLiteral("%1 (%2%)").arg(SongFileName(song.path)).arg(percent);
+    }
+    const int total = int(songs_.size());
+    QString text = QStringLiteral("第 %1 / %2 首").arg(std::min(finished + 1, total)).arg(total);
+    // A few names fit the status line; the count says the rest.
+    const qsizetype shown = std::min<qsizetype>(current.size(), kMostNamesShown);
+    if (!current.isEmpty())
+        text += QStringLiteral("  正在處理 ") + current.mid(0, shown).join(QStringLiteral("、"));
+    if (current.size() > shown) text += QStringLiteral(" 等 %1 首").arg(current.size());
+    if (const std::optional<qint64> left = RemainingMs(elapsedMs))
+        text += QStringLiteral("  剩餘時間 ") + DurationText(*left);
+    return text;
+}
+
+void ParallelBatch::FillReport(BatchReport &report) const {
+    QStringList notStarted;
+    for (const Entry &song : songs_) {
+        switch (song.state) {
+        case SongState::Converted:
+            report.Converted(song.path, song.wav);
+            break;
+        case SongState::Failed:
+            report.Failed(song.path, song.reason);
+            break;
+        case SongState::Waiting:
+        case SongState::Running:
+        case SongState::NotStarted:
+            notStarted << song.path;
+            break;
+        }
+    }
+    if (EndedEarly()) report.Ended(endedBecause_, notStarted);
+}
+
+QString DurationText(qint64 ms) {
+    const qint64 seconds = std::max<qint64>(0, (ms + 999) / 1000);
+    const auto two = [](qint64 value) { return QString::number(value).rightJustified(2, u'0'); };
+    if (seconds >= 3600)
+        return QStringLiteral("%1:%2:%3").arg(seconds / 3600).arg(two(seconds / 60 % 60), two(seconds % 60));
+    return QStringLiteral("%1:%2").arg(seconds / 60).arg(two(seconds % 60));
+}
+
+} // namespace kestrel

@@ -1,0 +1,84 @@
+// The bookkeeping of a batch that converts several songs at once: which song starts next, what
+// became of each, how far the batch has come (weighted by the songs' durations) and how long it
+// has left. No processes here; conversion_workers drives it.
+#pragma once
+
+#include "batch_report.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <optional>
+
+namespace kestrel {
+
+class ParallelBatch {
+public:
+    enum class SongState { Waiting, Running, Converted, Failed, NotStarted };
+
+    // `fileBytes` estimates each song's duration until its worker tells the real one.
+    ParallelBatch(const QStringList &songs, const QStringList &wavNames, const QList<qint64> &fileBytes,
+                  int concurrency);
+
+    // The workers worth starting: no more than the songs.
+    int Workers() const;
+    // The next song to start (0-based, in queue order), now running; nothing when every song has
+    // started or the batch has ended.
+    std::optional<int> TakeNext();
+
+    void Started(int song, qint64 lengthMs);
+    void Position(int song, qint64 positionMs);
+    void Converted(int song);
+    void Failed(int song, const QString &reason);
+    // A failure that ends the batch: every song waiting or running is not started (and so is
+    // `song` itself when `songFailed` is false; -1 for none). Returns the other songs that were
+    // running.
+    QList<int> End(const QString &why, int song, bool songFailed);
+
+    bool Finished() const;
+    bool EndedEarly() const { return !endedBecause_.isEmpty(); }
+    SongState State(int song) const { return songs_[song].state; }
+    QList<int> RunningSongs() const;
+    int SongCount() const { return int(songs_.size()); }
+    const QString &Song(int song) const { return songs_[song].path; }
+    const QString &WavName(int song) const { return songs_[song].wav; }
+
+    // The song's duration as known, or as its file size suggests.
+    qint64 EstimatedMs(int song) const { return qint64(Weight(songs_[song])); }
+    // The share of the batch's duration converted, 0..1.
+    double Fraction() const;
+    // The time left, from the time taken so far; nothing while too little is done to tell.
+    std::optional<qint64> RemainingMs(qint64 elapsedMs) const;
+    // "第 3 / 20 首  正在處理 a.mp3 (40%)、b.mp3 (12%)  剩餘時間 0:42": the song the batch has come
+    // to (those finished, plus one), the songs being converted (the first three, then "等 N 首"
+    // with the count of them all) and the time left.
+    QString StatusText(qint64 elapsedMs) const;
+
+    // The outcome in queue order, as the one-process batch reports it.
+    void FillReport(BatchReport &report) const;
+
+private:
+    struct Entry {
+        QString path;
+        QString wav;
+        qint64 bytes = 0;
+        qint64 lengthMs = -1; // unknown until started
+        qint64 positionMs = 0;
+        SongState state = SongState::Waiting;
+        QString reason;
+    };
+    double Weight(const Entry &song) const;
+    double Done(const Entry &song) const;
+
+    QList<Entry> songs_;
+    int concurrency_ = 1;
+    int next_ = 0;
+    QString endedBecause_;
+};
+
+// "m:ss", or "h:mm:ss" from an hour on.
+QString DurationText(qint64 ms);
+
+} // namespace kestrel

@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# Benchmark: Kestrel's batch conversion against q2wav -j with the same number of songs at once.
+#
+#   bench/kestrel_batch.sh [--jobs N] [--songs S] [--seconds L] [--runs R] [BUILD_DIR]
+#
+# Makes S songs of L seconds (default 20 songs of 180 s, 128 kbit/s joint stereo, music-like
+# material made with sox and lame, each song different), then times R runs (default 5) of
+# `q2wav -j N` and of the window's batch with N songs at once (kestrel_batch_driver: the main
+# window offscreen, the song list filled, 轉全部歌曲, until the completion message), and of the
+# window's batch in its own process (N = 1) once. Prints the medians and the ratio; the aim is a
+# ratio of at most 1.3. Checks that both give the same WAV files. A measurement, not a test.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(dirname "$here")
+jobs=8
+songs=20
+seconds=180
+runs=5
+build="$root/build"
+while [ $# -gt 0 ]; do
+    case $1 in
+    --jobs) jobs=$2; shift 2 ;;
+    --songs) songs=$2; shift 2 ;;
+    --seconds) seconds=$2; shift 2 ;;
+    --runs) runs=$2; shift 2 ;;
+    -h | --help) sed -n '2,11p' "$0"; exit 0 ;;
+    *) build=$1; shift ;;
+    esac
+done
+build=$(cd "$build" 2>/dev/null && pwd || echo "$build")
+q2wav="$build/bin/q2wav"
+driver="$build/bin/kestrel_batch_driver"
+for program in "$q2wav" "$driver" "$build/bin/kestrel-worker"; do
+    if [ ! -x "$program" ]; then
+        echo "no $(basename "$program") in $build/bin: build first (cmake --build $build)" >&2
+        exit 2
+    fi
+done
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/music"
+echo "making $songs songs of $seconds s" >&2
+for i in $(seq -w 1 "$songs"); do
+    # Each song its own: the sweep and the tremolo change with the number.
+    n=$((10#$i))
+    sox -n -r 44100 -c 2 -b 16 "$work/source.wav" synth "$seconds" pinknoise synth "$seconds" sine \
+        mix $((150 + 20 * n))-$((2000 + 100 * n)) tremolo 0.$((n % 9 + 1)) 40 vol 0.5
+    lame --quiet -b 128 -m j "$work/source.wav" "$work/music/song$i.mp3"
+done
+rm -f "$work/source.wav"
+
+median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+time_q2wav() {
+    rm -rf "$work/q2wav" && mkdir "$work/q2wav"
+    local start end
+    start=$(date +%s.%N)
+    "$q2wav" -j "$jobs" -o "$work/q2wav" "$work"/music/*.mp3 >/dev/null 2>&1
+    end=$(date +%s.%N)
+    echo "$end - $start" | bc -l
+}
+
+time_kestrel() { # <songs at once>
+    rm -rf "$work/kestrel" && mkdir "$work/kestrel"
+    "$driver" "$work/music" "$work/kestrel" "$1" 2>/dev/null
+}
+
+q2=() ; ks=()
+for run in $(seq 1 "$runs"); do
+    q2+=("$(time_q2wav)")
+    ks+=("$(time_kestrel "$jobs")")
+done
+one=$(time_kestrel 1)
+for wav in "$work"/q2wav/*.wav; do
+    cmp -s "$wav" "$work/kestrel/$(basename "$wav")" || { echo "different WAV: $(basename "$wav")" >&2; exit 1; }
+done
+q2m=$(printf '%s\n' "${q2[@]}" | median)
+ksm=$(printf '%s\n' "${ks[@]}" | median)
+printf '%d songs of %d s, %d at once, median of %d runs (same WAV files, byte for byte)\n' \
+    "$songs" "$seconds" "$jobs" "$runs"
+printf '  q2wav -j %-3d %7.3f s\n' "$jobs" "$q2m"
+printf '  Kestrel, %-3d %7.3f s   (%.2f x q2wav)\n' "$jobs" "$ksm" "$(echo "$ksm / $q2m" | bc -l)"
+printf '  Kestrel, 1   %7.3f s   (%.2f x q2wav, one run)\n' "$one" "$(echo "$one / $q2m" | bc -l)"
