@@ -60,7 +60,10 @@ static void CheckWriter(const QString &folder, const QStringList &songs, const Q
             if (resolved != clean)
                 Fail("a line reads back as another file:", line + QStringLiteral(" -> ") + resolved);
         }
-        if (m3u::HasMp3Extension(clean) && QFileInfo(clean).isFile()) expected << clean;
+        // A line of the file name alone names the file of that name beside the playlist.
+        const QString named =
+            options.lineFormat == m3u::FileNameOnly ? folder + u'/' + QFileInfo(clean).fileName() : clean;
+        if (m3u::HasMp3Extension(named) && QFileInfo(named).isFile()) expected << named;
     }
     if (options.lineFormat == m3u::OneFolderLevel || options.lineFormat == m3u::WithoutRoot) return;
 
