@@ -4,9 +4,9 @@
 #include <new>
 #include <system_error>
 
-#include "api/numbered_wav_file.h"
 #include "api/playback_session.h"
 #include "decoder/synthesis.h"
+#include "output/numbered_wav_file.h"
 #include "output/pcm_buffer.h"
 
 namespace q2 {

@@ -18,9 +18,9 @@
 #include <string>
 #include <thread>
 
-#include "api/engine_context.h"
-#include "api/sample_window.h"
+#include "common/engine_context.h"
 #include "decoder/decoder.h"
+#include "decoder/sample_window.h"
 #include "input/frame_header.h"
 #include "input/input_stream.h"
 #include "output/output_sink.h"

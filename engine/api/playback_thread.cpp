@@ -4,10 +4,10 @@
 #include <cstring>
 #include <thread>
 
-#include "api/numbered_wav_file.h"
 #include "api/playback_session.h"
 #include "api/thread_priority.h"
 #include "decoder/synthesis.h"
+#include "output/numbered_wav_file.h"
 #include "output/pcm_buffer.h"
 
 namespace q2 {

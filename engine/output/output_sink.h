@@ -12,7 +12,7 @@
 #include <memory>
 #include <mutex>
 
-#include "api/engine_context.h"
+#include "common/engine_context.h"
 #include "output/riff_wave_writer.h"
 #include "output/sound_device.h"
 
