@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <iterator>
+#include <string_view>
 #include <type_traits>
 
 #include <dlfcn.h>
@@ -57,6 +58,16 @@ void ReadLoaderConfiguration(const QString &fileName, QStringList &folders, int 
 
 [[noreturn]] void RaiseNotLoaded() {
     throw TMPEGError(QString::fromLatin1(kMPEGErrorMessages[0]), 0);
+}
+
+// Which exports a library must have to be used. Older libraries lack MPEG_GetChannels, which
+// nothing here calls; three others are not bound at all, as nothing calls them either.
+enum class EntryNeed { Required, Optional, Unbound };
+EntryNeed NeedOf(std::string_view name) {
+    if (name == "MPEG_GetChannels") return EntryNeed::Optional;
+    if (name == "MPEG_GetInputMode" || name == "MPEG_SetOutputDevice" || name == "MPEG_GetOutputDevice")
+        return EntryNeed::Unbound;
+    return EntryNeed::Required;
 }
 
 } // namespace
@@ -179,56 +190,14 @@ void TQuiver2::LoadEngine() {
 
     Quiver2EntryPoints bound;
     bool complete = true;
-    auto bind = [&](auto &entry, const char *name, bool required = true) {
+    auto bind = [&](auto &entry, const char *name) {
+        const EntryNeed need = NeedOf(name);
+        if (need == EntryNeed::Unbound) return;
         entry = reinterpret_cast<std::remove_reference_t<decltype(entry)>>(dlsym(library, name));
-        if (!entry && required) complete = false;
+        if (!entry && need == EntryNeed::Required) complete = false;
     };
-#define KESTREL_BIND(name) bind(bound.name, #name)
-    KESTREL_BIND(MPEG_Init);
-    KESTREL_BIND(MPEG_Deinit);
-    KESTREL_BIND(MPEG_Open);
-    KESTREL_BIND(MPEG_Close);
-    KESTREL_BIND(MPEG_Play);
-    KESTREL_BIND(MPEG_Stop);
-    KESTREL_BIND(MPEG_Pause);
-    KESTREL_BIND(MPEG_Resume);
-    KESTREL_BIND(MPEG_Seek);
-    KESTREL_BIND(MPEG_LastError);
-    KESTREL_BIND(MPEG_GetPlayState);
-    KESTREL_BIND(MPEG_GetEndOfStream);
-    KESTREL_BIND(MPEG_SetInputFilename);
-    KESTREL_BIND(MPEG_GetInputFilename);
-    KESTREL_BIND(MPEG_SetWAVFilename);
-    KESTREL_BIND(MPEG_GetWAVFilename);
-    KESTREL_BIND(MPEG_SetOutputMode);
-    KESTREL_BIND(MPEG_GetOutputMode);
-    KESTREL_BIND(MPEG_SetAudioDevice);
-    KESTREL_BIND(MPEG_GetAudioDevice);
-    KESTREL_BIND(MPEG_SetInputMode);
-    KESTREL_BIND(MPEG_SetAudioBuffersize);
-    KESTREL_BIND(MPEG_GetAudioBuffersize);
-    KESTREL_BIND(MPEG_SetAudioBuffers);
-    KESTREL_BIND(MPEG_GetAudioBuffers);
-    KESTREL_BIND(MPEG_SetPlayPriority);
-    KESTREL_BIND(MPEG_GetPlayPriority);
-    KESTREL_BIND(MPEG_SetScaleFactor);
-    KESTREL_BIND(MPEG_GetScaleFactor);
-    KESTREL_BIND(MPEG_SetEqualizer);
-    KESTREL_BIND(MPEG_GetEqualizer);
-    KESTREL_BIND(MPEG_SetEqualizerValue);
-    KESTREL_BIND(MPEG_GetEqualizerValue);
-    KESTREL_BIND(MPEG_SetCallback);
-    KESTREL_BIND(MPEG_GetPosition);
-    KESTREL_BIND(MPEG_GetLength);
-    KESTREL_BIND(MPEG_GetFrequency);
-    KESTREL_BIND(MPEG_GetBitrate);
-    KESTREL_BIND(MPEG_GetLayer);
-    KESTREL_BIND(MPEG_GetID3Tag);
-    KESTREL_BIND(MPEG_GetAudioBufferLoad);
-    KESTREL_BIND(MPEG_GetSubbandFloats);
-#undef KESTREL_BIND
-    // Older libraries lack this one; nothing here calls it.
-    bind(bound.MPEG_GetChannels, "MPEG_GetChannels", false);
+#define QUIVER2_EXPORT(result, name, parameters) bind(bound.name, #name);
+#include "quiver2_exports.def"
 
     if (!complete) {
         dlclose(library);

@@ -58,53 +58,12 @@ QString MPEGErrorMessage(int code);
 // The last position passed to OnPosUpdate, shared by all components (0 at start).
 extern int LastReportedPosition;
 
-// The entry points bound by name: every export but MPEG_GetInputMode, MPEG_SetOutputDevice and
-// MPEG_GetOutputDevice. All are null while the library is not loaded; MPEG_GetChannels may be
-// null while it is.
+// The entry points bound by name, one per export. All are null while the library is not loaded;
+// MPEG_GetChannels may be null while it is, and MPEG_GetInputMode, MPEG_SetOutputDevice and
+// MPEG_GetOutputDevice are never bound (nothing here calls them).
 struct Quiver2EntryPoints {
-    decltype(&::MPEG_Init) MPEG_Init = nullptr;
-    decltype(&::MPEG_Deinit) MPEG_Deinit = nullptr;
-    decltype(&::MPEG_Open) MPEG_Open = nullptr;
-    decltype(&::MPEG_Close) MPEG_Close = nullptr;
-    decltype(&::MPEG_Play) MPEG_Play = nullptr;
-    decltype(&::MPEG_Stop) MPEG_Stop = nullptr;
-    decltype(&::MPEG_Pause) MPEG_Pause = nullptr;
-    decltype(&::MPEG_Resume) MPEG_Resume = nullptr;
-    decltype(&::MPEG_Seek) MPEG_Seek = nullptr;
-    decltype(&::MPEG_LastError) MPEG_LastError = nullptr;
-    decltype(&::MPEG_GetPlayState) MPEG_GetPlayState = nullptr;
-    decltype(&::MPEG_GetEndOfStream) MPEG_GetEndOfStream = nullptr;
-    decltype(&::MPEG_SetInputFilename) MPEG_SetInputFilename = nullptr;
-    decltype(&::MPEG_GetInputFilename) MPEG_GetInputFilename = nullptr;
-    decltype(&::MPEG_SetWAVFilename) MPEG_SetWAVFilename = nullptr;
-    decltype(&::MPEG_GetWAVFilename) MPEG_GetWAVFilename = nullptr;
-    decltype(&::MPEG_SetOutputMode) MPEG_SetOutputMode = nullptr;
-    decltype(&::MPEG_GetOutputMode) MPEG_GetOutputMode = nullptr;
-    decltype(&::MPEG_SetAudioDevice) MPEG_SetAudioDevice = nullptr;
-    decltype(&::MPEG_GetAudioDevice) MPEG_GetAudioDevice = nullptr;
-    decltype(&::MPEG_SetInputMode) MPEG_SetInputMode = nullptr;
-    decltype(&::MPEG_SetAudioBuffersize) MPEG_SetAudioBuffersize = nullptr;
-    decltype(&::MPEG_GetAudioBuffersize) MPEG_GetAudioBuffersize = nullptr;
-    decltype(&::MPEG_SetAudioBuffers) MPEG_SetAudioBuffers = nullptr;
-    decltype(&::MPEG_GetAudioBuffers) MPEG_GetAudioBuffers = nullptr;
-    decltype(&::MPEG_SetPlayPriority) MPEG_SetPlayPriority = nullptr;
-    decltype(&::MPEG_GetPlayPriority) MPEG_GetPlayPriority = nullptr;
-    decltype(&::MPEG_SetScaleFactor) MPEG_SetScaleFactor = nullptr;
-    decltype(&::MPEG_GetScaleFactor) MPEG_GetScaleFactor = nullptr;
-    decltype(&::MPEG_SetEqualizer) MPEG_SetEqualizer = nullptr;
-    decltype(&::MPEG_GetEqualizer) MPEG_GetEqualizer = nullptr;
-    decltype(&::MPEG_SetEqualizerValue) MPEG_SetEqualizerValue = nullptr;
-    decltype(&::MPEG_GetEqualizerValue) MPEG_GetEqualizerValue = nullptr;
-    decltype(&::MPEG_SetCallback) MPEG_SetCallback = nullptr;
-    decltype(&::MPEG_GetPosition) MPEG_GetPosition = nullptr;
-    decltype(&::MPEG_GetLength) MPEG_GetLength = nullptr;
-    decltype(&::MPEG_GetFrequency) MPEG_GetFrequency = nullptr;
-    decltype(&::MPEG_GetBitrate) MPEG_GetBitrate = nullptr;
-    decltype(&::MPEG_GetChannels) MPEG_GetChannels = nullptr;
-    decltype(&::MPEG_GetLayer) MPEG_GetLayer = nullptr;
-    decltype(&::MPEG_GetID3Tag) MPEG_GetID3Tag = nullptr;
-    decltype(&::MPEG_GetAudioBufferLoad) MPEG_GetAudioBufferLoad = nullptr;
-    decltype(&::MPEG_GetSubbandFloats) MPEG_GetSubbandFloats = nullptr;
+#define QUIVER2_EXPORT(result, name, parameters) decltype(&::name) name = nullptr;
+#include "quiver2_exports.def"
 };
 
 class TQuiver2 : public QObject {

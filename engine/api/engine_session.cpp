@@ -4,9 +4,9 @@
 #include <new>
 #include <system_error>
 
-#include "api/numbered_wav_file.h"
 #include "api/playback_session.h"
 #include "decoder/synthesis.h"
+#include "output/numbered_wav_file.h"
 #include "output/pcm_buffer.h"
 
 namespace q2 {
@@ -186,7 +186,7 @@ int32_t StartPlayback(EngineContext &context) {
         return -1;
     }
     session.decoder->StartFromFirstFrame();
-    session.wavFilesMade = 1;
+    session.wavFiles.made = 1;
     std::unique_ptr<OutputSink> sink = OutputSink::Create(context);
     if (!sink) {
         RecordError(Q2_ERR_MEMORY);
@@ -269,7 +269,7 @@ void ResumePlayback(EngineContext &context) {
     WakeThread(session);
 }
 
-bool SeekPlayback(EngineContext &context, int32_t positionMs) {
+bool SeekPlayback(int32_t positionMs) {
     PlaybackSession &session = Session();
     bool moved;
     session.seeksWaiting.fetch_add(1);
@@ -282,8 +282,9 @@ bool SeekPlayback(EngineContext &context, int32_t positionMs) {
         if (moved) ++session.seekCount;
         PublishFacts(session);
     }
-    if (context.OutputMode == Q2_OP_WAVE_MAPPER) {
-        // The queued audio is dropped, so the new position is heard at once.
+    {
+        // A device's queued audio is dropped, so the new position is heard at once (the other
+        // kinds queue nothing).
         std::lock_guard lock(session.sinkLock);
         if (session.sink) session.sink->Reset();
     }

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "api/engine_context.h"
+#include "common/engine_context.h"
 
 namespace q2 {
 
@@ -23,7 +23,7 @@ void StopPlayback(EngineContext &context);
 void PausePlayback(EngineContext &context);
 void ResumePlayback(EngineContext &context);
 // Seek while playing; the caller has checked stream, sink and state.
-bool SeekPlayback(EngineContext &context, int32_t positionMs);
+bool SeekPlayback(int32_t positionMs);
 // The engine-wide defaults that MPEG_Init sets besides the context (header choices, synthesis).
 void SetEngineDefaults();
 // Everything of the stream released, for MPEG_Deinit and a second MPEG_Init.

@@ -5,8 +5,8 @@
 
 #include <mutex>
 
-#include "api/engine_context.h"
 #include "api/engine_session.h"
+#include "common/engine_context.h"
 
 namespace q2 {
 

@@ -129,7 +129,7 @@ q2_bool MPEG_Seek(int32_t position_ms) {
         return 0;
     }
     RecordError(Q2_ERR_NONE);
-    return SeekPlayback(*context, position_ms) ? 1 : 0;
+    return SeekPlayback(position_ms) ? 1 : 0;
 }
 
 int32_t MPEG_LastError(void) {

@@ -18,9 +18,9 @@
 #include <string>
 #include <thread>
 
-#include "api/engine_context.h"
-#include "api/sample_window.h"
+#include "common/engine_context.h"
 #include "decoder/decoder.h"
+#include "decoder/sample_window.h"
 #include "input/frame_header.h"
 #include "input/input_stream.h"
 #include "output/output_sink.h"
@@ -73,11 +73,8 @@ struct PlaybackSession {
     int32_t outputRateAtOpen = 44100; // the rate the first frame is played at
     int32_t bytesPerOutputSample = 4; // all channels of one output sample
 
-    // A further WAV file after a rate change (thread only): its name, and the settings its sink
-    // is made from, which name it in place of the caller's file. They outlive that sink.
-    std::string numberedWavName;
-    EngineContext numberedWavSettings;
-    int32_t wavFilesMade = 1; // of this conversion, the first one included (thread only)
+    // The WAV files of this conversion, for the numbered ones after a rate change (thread only).
+    NumberedWavFiles wavFiles;
 
     StreamFacts facts;
     // An output failure the thread left for the caller (see TakeThreadError).

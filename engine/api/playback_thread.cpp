@@ -4,7 +4,6 @@
 #include <cstring>
 #include <thread>
 
-#include "api/numbered_wav_file.h"
 #include "api/playback_session.h"
 #include "api/thread_priority.h"
 #include "decoder/synthesis.h"
@@ -41,7 +40,7 @@ bool HandOverPartBlock(PlaybackSession &session, OutputSink &sink) {
         const bool taken = sink.Write(PcmBuffer, PcmFill) >= 0;
         // Only a device refuses a block for a pause; anything else is final.
         const bool refusedForPause =
-            !taken && sink.Mode() == Q2_OP_WAVE_MAPPER && !sink.Failed() && StopRequest.load() == 0;
+            !taken && sink.DropsBlocksWhilePaused() && !sink.Failed() && StopRequest.load() == 0;
         if (!refusedForPause) {
             PcmFill = 0;
             return true;
@@ -49,31 +48,6 @@ bool HandOverPartBlock(PlaybackSession &session, OutputSink &sink) {
         if (!WaitWhilePaused(session)) return false;
     }
     return true;
-}
-
-// The sink for the audio at the new rate. A WAV file holds one rate: the file so far is kept as
-// it is and the audio goes on in the next numbered file beside it, made from settings that name
-// it, so that the caller's file name stays as the caller set it. Other outputs are made again
-// from the context. Null when it cannot be made (error 1 recorded), also past the most files a
-// conversion makes and when the numbered name is the input file.
-std::unique_ptr<OutputSink> CreateSinkAtNewRate(EngineContext &context, PlaybackSession &session) {
-    if (context.OutputMode != Q2_OP_WAVE_FILE || context.WavFilename == nullptr)
-        return OutputSink::Create(context);
-    const int32_t number = session.wavFilesMade + 1;
-    if (number > kMostWavFilesPerConversion) {
-        RecordError(Q2_ERR_OUTPUT);
-        return nullptr;
-    }
-    session.numberedWavName = NumberedWavName(context.WavFilename, number);
-    if (SameFile(session.numberedWavName.c_str(), context.InputFilename)) {
-        RecordError(Q2_ERR_OUTPUT);
-        return nullptr;
-    }
-    CopySettings(context, session.numberedWavSettings);
-    session.numberedWavSettings.WavFilename = session.numberedWavName.c_str();
-    std::unique_ptr<OutputSink> sink = OutputSink::Create(session.numberedWavSettings);
-    if (sink) session.wavFilesMade = number;
-    return sink;
 }
 
 // Replaces the sink when the stream's sampling rate has changed.
@@ -102,7 +76,9 @@ RateFollow FollowRateChange(EngineContext &context, PlaybackSession &session, in
     if (StopRequest.load() != 0) return RateFollow::Stopped;
 
     context.OutputRate.store(target);
-    std::unique_ptr<OutputSink> fresh = CreateSinkAtNewRate(context, session);
+    // Each kind of output has its own rule: a device opens again, a WAV file goes on in the
+    // next numbered file.
+    std::unique_ptr<OutputSink> fresh = OutputSink::CreateAtNewRate(context, session.wavFiles);
     if (!fresh) return RateFollow::OutputFailed;
     session.decoder->Rebind(context, fresh.get(), *session.stream);
     {

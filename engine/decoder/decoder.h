@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "api/engine_context.h"
+#include "common/engine_context.h"
 
 namespace q2 {
 

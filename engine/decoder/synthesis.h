@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "api/engine_context.h"
+#include "common/engine_context.h"
 
 namespace q2 {
 

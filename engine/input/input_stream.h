@@ -10,7 +10,7 @@
 #include <chrono>
 #include <cstdint>
 
-#include "api/engine_context.h"
+#include "common/engine_context.h"
 #include "input/file_reader.h"
 #include "input/frame_header.h"
 #include "input/stream_scan.h"

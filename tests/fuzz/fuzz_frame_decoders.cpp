@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "decoder/file_decoder.h"
 #include "fuzz_support.h"
+#include "harness/file_decoder.h"
 #include "input/frame_header.h"
 
 namespace {

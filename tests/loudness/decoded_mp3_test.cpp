@@ -5,7 +5,7 @@
 #include "loudness/true_peak.h"
 #include "loudness_test_support.h"
 
-#include "decoder/file_decoder.h"
+#include "harness/file_decoder.h"
 
 #include <gtest/gtest.h>
 

@@ -18,7 +18,7 @@
 #include "loudness/track_analyser.h"
 #include "loudness/true_peak.h"
 
-#include "decoder/file_decoder.h"
+#include "harness/file_decoder.h"
 
 #include <chrono>
 #include <cstdio>

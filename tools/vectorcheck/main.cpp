@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "decoder/file_decoder.h"
+#include "harness/file_decoder.h"
 #include "pcm_compare.h"
 
 namespace {

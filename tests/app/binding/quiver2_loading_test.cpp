@@ -251,6 +251,38 @@ private slots:
         QVERIFY(!engine.EngineLoaded());
         QVERIFY(!engine.PollTimer()->isActive());
     }
+
+    // Each stand-in has every export of the list but those its variant leaves out on purpose, so
+    // that an export added to the list cannot leave the stand-ins behind unnoticed.
+    void standInsHaveTheListedExports_data() {
+        QTest::addColumn<QByteArray>("variant");
+        QTest::addColumn<QStringList>("omitted");
+        QTest::newRow("no_seek") << QByteArray("no_seek") << QStringList{"MPEG_Seek"};
+        QTest::newRow("no_channels") << QByteArray("no_channels")
+                                     << QStringList{"MPEG_GetChannels", "MPEG_GetInputMode",
+                                                    "MPEG_SetOutputDevice", "MPEG_GetOutputDevice"};
+        QTest::newRow("init_fails") << QByteArray("init_fails") << QStringList{};
+    }
+    void standInsHaveTheListedExports() {
+        QFETCH(QByteArray, variant);
+        QFETCH(QStringList, omitted);
+        static const char *const listed[] = {
+#define QUIVER2_EXPORT(result, name, parameters) #name,
+#include "quiver2_exports.def"
+        };
+        void *handle = dlopen(StubLibrary(variant.constData()).constData(), RTLD_NOW | RTLD_LOCAL);
+        QVERIFY2(handle, dlerror());
+        QStringList missing, unexpected;
+        for (const char *name : listed) {
+            const bool present = dlsym(handle, name) != nullptr;
+            const bool leftOut = omitted.contains(QLatin1String(name));
+            if (!present && !leftOut) missing << name;
+            if (present && leftOut) unexpected << name;
+        }
+        dlclose(handle);
+        QCOMPARE(missing, QStringList{});
+        QCOMPARE(unexpected, QStringList{});
+    }
 };
 
 int main(int argc, char **argv) {

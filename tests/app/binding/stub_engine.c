@@ -7,6 +7,8 @@
  *   STUB_WITHOUT_CHANNELS   MPEG_GetChannels is missing, and so are the three exports the
  *                           component never binds (it must accept such a library)
  *   STUB_INIT_FAILS         MPEG_Init fails with engine code 3
+ *
+ * The loading test holds each variant to the export list, engine/include/quiver2_exports.def.
  */
 #define QUIVER2_BUILDING
 #include "quiver2.h"

@@ -4,6 +4,18 @@
 
 #include "quiver2.h"
 
+/* The export list, held to the prototypes: each line's pointer is initialised with the declared
+   function, which the compiler refuses when a type differs, and the list has 46 lines. */
+static const struct {
+#define QUIVER2_EXPORT(result, name, parameters) result(*name) parameters;
+#include "quiver2_exports.def"
+} listed_exports = {
+#define QUIVER2_EXPORT(result, name, parameters) name,
+#include "quiver2_exports.def"
+};
+_Static_assert(sizeof listed_exports == 46 * sizeof(void (*)(void)),
+               "the export list does not hold 46 lines");
+
 static void PlayedBlock(const void *block, const int32_t *bits, const int32_t *channels, const int32_t *rate,
                         const int32_t *size) {
     (void)block;
@@ -15,6 +27,7 @@ static void PlayedBlock(const void *block, const int32_t *bits, const int32_t *c
 
 int main(void) {
     int failures = 0;
+    (void)listed_exports; /* checked when compiled */
     if (MPEG_GetPlayState() != -1 || MPEG_LastError() != Q2_ERR_NOT_INITIALISED) {
         fprintf(stderr, "without a context the play state is not refused with code 6\n");
         ++failures;

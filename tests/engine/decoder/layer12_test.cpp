@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "decoder/file_decoder.h"
 #include "decoder/layer2_tables.h"
+#include "harness/file_decoder.h"
 #include "input/frame_header.h"
 #include "reference_synthesis.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "api/engine_context.h"
+#include "common/engine_context.h"
 #include "decoder/synthesis.h"
 #include "decoder/synthesis_tables.h"
 #include "input/frame_header.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "api/engine_context.h"
+#include "common/engine_context.h"
 #include "input/frame_header.h"
 #include "input/input_stream.h"
 #include "tag_fixtures.h"

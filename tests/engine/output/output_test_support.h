@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "api/engine_context.h"
+#include "common/engine_context.h"
 
 namespace q2::test {
 

@@ -11,6 +11,7 @@
 
 #include "output/output_sink.h"
 #include "output/pcm_buffer.h"
+#include "output/riff_wave_writer.h"
 #include "output_test_support.h"
 
 namespace q2::test {

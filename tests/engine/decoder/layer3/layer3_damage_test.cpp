@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "api/engine_context.h"
+#include "common/engine_context.h"
 #include "decoder/decoder.h"
 #include "decoder/synthesis.h"
 #include "input/frame_header.h"

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "decoder/file_decoder.h"
+#include "harness/file_decoder.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <iostream>
 #include <sys/stat.h>
 
-#include "decoder/file_decoder.h"
+#include "harness/file_decoder.h"
 #include "layer3_stream.h"
 
 int main(int argc, char **argv) {

@@ -1,4 +1,4 @@
-#include "api/sample_window.h"
+#include "decoder/sample_window.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "api/engine_context.h"
+#include "common/engine_context.h"
 
 namespace q2 {
 

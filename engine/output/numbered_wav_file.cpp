@@ -1,4 +1,4 @@
-#include "api/numbered_wav_file.h"
+#include "output/numbered_wav_file.h"
 
 #include <sys/stat.h>
 

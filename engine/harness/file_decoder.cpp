@@ -1,8 +1,8 @@
-#include "decoder/file_decoder.h"
+#include "harness/file_decoder.h"
 
 #include <memory>
 
-#include "api/engine_context.h"
+#include "common/engine_context.h"
 #include "decoder/decoder.h"
 #include "decoder/synthesis.h"
 #include "input/frame_header.h"

@@ -4,7 +4,10 @@
 // what had it, so that converting the same stream again gives the same files.
 #pragma once
 
+#include <cstdint>
 #include <string>
+
+#include "common/engine_context.h"
 
 namespace q2 {
 
@@ -19,5 +22,14 @@ std::string NumberedWavName(const std::string &name, int number);
 // True when both names exist and are one file, links followed (so writing to the one would
 // destroy the other).
 bool SameFile(const char *first, const char *second);
+
+// The WAV files of one conversion so far (playback thread only): how many, and the name of the
+// latest further one with the settings its sink is made from, which name it in place of the
+// caller's file. They outlive that sink.
+struct NumberedWavFiles {
+    int32_t made = 1; // the first one included
+    std::string name;
+    EngineContext settings;
+};
 
 } // namespace q2
