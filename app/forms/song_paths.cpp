@@ -25,6 +25,9 @@ QString VolumeRootOf(const QString &path) {
 QString NormalisedPath(const QString &path) {
     const QString clean = QDir::cleanPath(path);
     if (clean == path) return path;
+    // Only a file that is there has a path with its links resolved (for a name too long for the
+    // system, Qt hands back the name itself).
+    if (!QFileInfo::exists(path)) return clean;
     const QString target = QFileInfo(path).canonicalFilePath();
     if (target.isEmpty() || QFileInfo(clean).canonicalFilePath() == target) return clean;
     return target;

@@ -196,7 +196,9 @@ TEST_F(Id3v2Write, OnlyTheLeadingTagChanges) {
         struct stat st {};
         ASSERT_EQ(::stat(QFile::encodeName(path), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, 0640u);
-        if (mayChown) EXPECT_EQ(st.st_uid, 1234u);
+        if (mayChown) {
+            EXPECT_EQ(st.st_uid, 1234u);
+        }
         EXPECT_EQ(st.st_mtim.tv_sec, 1000000000);
         EXPECT_EQ(Entries(dir.path()), QStringList{"song.mp3"}); // no copy left behind
         QFile::remove(path);
