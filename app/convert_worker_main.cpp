@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kestrel-worker: converts songs for Kestrel's batch, which starts one worker per song it
 // converts at once. Jobs arrive on standard input, events leave on standard output.
 //

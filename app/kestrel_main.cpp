@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Kestrel's start: the application object (title "Tunewright") with Qt's own texts in Chinese,
 // and the main window, the only window created at start; it opens maximised. Files, folders and
 // playlists named on the command line join the song list; while a Kestrel window runs, a later

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Benchmark of the CD stage's converter: a 48 kHz 16-bit stereo WAV file to CD audio with
 # cdconvert (libsoxr high and very high quality, TPDF dither) against
 # `sox in.wav -r 44100 -b 16 out.wav`, and a 44.1 kHz file (passed through) against copying it.

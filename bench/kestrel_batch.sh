@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Benchmark: Kestrel's batch conversion against q2wav -j with the same number of songs at once.
 #
 #   bench/kestrel_batch.sh [--jobs N] [--songs S] [--seconds L] [--runs R] [BUILD_DIR]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Not a test: the bench's driver of Kestrel's batch. Opens the main window (offscreen), fills
 // the song list with the MP3 files of a folder, converts them all into a WAV folder with the
 // given count of songs at once, and prints the seconds from the command to the completion

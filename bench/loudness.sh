@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Benchmark: what loudness matching costs on top of a conversion.
 #
 #   bench/loudness.sh [--runs N] [--seconds S] [BUILD_DIR]

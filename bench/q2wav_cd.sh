@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Benchmark of q2wav's CD output: `q2wav --cd` of a 48 kHz MP3 on one core against the two-step
 # way (`mpg123 -w tmp.wav in.mp3 && sox tmp.wav -r 44100 -b 16 out.wav`), a 44.1 kHz MP3 with
 # --cd against its plain conversion, and a disc folder of 20 MP3s at 44.1 kHz (70 minutes) with

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Benchmark: q2wav against mpg123 -w and ffmpeg, each decoding to a WAV file on one core.
 #
 #   bench/run.sh [--runs N] [--seconds S] [--record] [BUILD_DIR]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cdstage/cd_converter.h"
 
 #include <soxr.h>

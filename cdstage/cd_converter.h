@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Decoded PCM to CD audio (44.1 kHz, 16 bits, two channels), as a stream. The source may be
 // float (1.0 = full scale) or 16-bit, interleaved, 8000..48000 Hz, one or two channels, and may
 // change rate or channel count between calls: each run of one format is a part, converted on

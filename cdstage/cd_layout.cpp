@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cdstage/cd_layout.h"
 
 #include <cstdio>

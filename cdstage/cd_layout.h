@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The units of an audio CD: its sampling rate, the 588-frame sector (1/75 s), the 4-second
 // shortest track, and the MM:SS:FF addresses that TOC and CUE sheets use.
 #pragma once

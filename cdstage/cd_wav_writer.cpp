@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cdstage/cd_wav_writer.h"
 
 #include <algorithm>

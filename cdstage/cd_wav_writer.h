@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A CD-format RIFF WAVE file: 44.1 kHz, 16-bit, stereo PCM behind the canonical 44-byte header,
 // written through a ReplacingFile (nothing replaces the target until Commit succeeds).
 #pragma once

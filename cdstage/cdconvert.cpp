@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // cdconvert IN.wav OUT.wav [--vhq]: a 16-bit PCM WAV file to CD audio through the CD stage, for
 // the bench (bench/cd.sh) and for trying the converter by hand.
 #include <cstdio>

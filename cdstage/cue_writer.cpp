@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cdstage/cue_writer.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // disc.cue: the sheet of a single disc.wav image, one FILE line (the burners that read CUE
 // sheets take no other), TRACK and INDEX lines at the sectors of the plan, UTF-8.
 #pragma once

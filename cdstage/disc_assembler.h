@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A planned disc written from the sources' CD audio joined in one stream, in the plan's order:
 // DiscFiles for a caller that converts one source after the other.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cdstage/disc_files.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The files of a planned disc, written from the sources in any order and from several threads:
 // every file is made at its final size (headers, silence and gaps are there from the start),
 // and each source's CD audio goes straight to its places in the track files and the image,

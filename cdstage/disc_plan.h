@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The plan of an audio disc, made and checked before anything is written: where each track
 // starts and ends, the silence added to it, the gaps between tracks and whether it all fits.
 //

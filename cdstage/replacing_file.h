@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A file written beside its final name and renamed into place only when it is complete, so a
 // failure at any point (a full disk, a crash, an exception) leaves the earlier file as it was.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cdstage/toc_writer.h"
 
 #include <optional>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // disc.toc: the disc for cdrdao, one FILE per track file, the gaps as PREGAP, and CD-TEXT when
 // every text is ISO-8859-1 (CD-TEXT carries neither Big5 nor UTF-8) and fits its size.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cdstage/tpdf_quantiser.h"
 
 #include <cmath>

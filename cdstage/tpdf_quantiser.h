@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Float samples (1.0 = 32768) to 16 bits. Resampled audio gets triangular dither of +-1 LSB
 // before rounding, so that the rounding error is noise independent of the signal instead of
 // distortion that follows it; audio that was not resampled is only rounded. The dither comes

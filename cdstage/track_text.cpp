@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cdstage/track_text.h"
 
 #include <cstdint>

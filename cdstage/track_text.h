@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Titles (UTF-8, from tags or file names) made fit for the places they go: a file name, the
 // ISO-8859-1 of CD-TEXT, and the quoted strings of TOC and CUE sheets.
 #pragma once

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Test helpers. The harness itself sets what tests need in their environment,
 # so a plain `ctest` works anywhere.
 find_package(GTest REQUIRED)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "loudness/gain_decision.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Chooses the gain of every track from its measurement: the target loudness, per track or
 // for the album as a whole, lowered where needed so that no peak goes above the ceiling.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "loudness/pcm_gain.h"
 
 namespace loudness {

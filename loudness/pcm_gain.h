@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Applies a gain to decoded float PCM in place, before it is quantised or dithered.
 #pragma once
 

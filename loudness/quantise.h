@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Float PCM (full scale 1.0) to 16-bit samples, as the engine's own output does: scaled by
 // 32768, rounded to the nearest step (halves away from zero), limited to -32768..32767.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The loudness figures of one converted track as one line of text, for a tool's output.
 #pragma once
 

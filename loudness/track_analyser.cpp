@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "loudness/track_analyser.h"
 
 #include <ebur128.h>

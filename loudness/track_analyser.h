@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Measures one track's integrated loudness (BS.1770-4 with its gating) and peaks from the
 // decoded float signal, before anything is quantised.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "loudness/true_peak.h"
 
 #include "loudness/track_analyser.h"

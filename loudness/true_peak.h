@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The true peak of a run of samples, measured by libebur128's 4x oversampling only where it can
 // matter: around the samples near the run's sample peak. A full pass costs about five times
 // the decoding of the same audio; the samples near the peak are a small part of most music.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs, in one apt-get call, the Debian packages that are missing for a role:
 #   run   - build and start Kestrel
 #   test  - build and run every test (includes "run")

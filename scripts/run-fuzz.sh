@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # run-fuzz.sh [seconds per target] [build folder]
 # Builds the libFuzzer targets with clang 14 (instrumented, AddressSanitizer and
 # UndefinedBehaviorSanitizer) and runs every target for the given time (default 60 s), all at

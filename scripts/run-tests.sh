@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds everything and runs every test: a Release build, then the whole suite again
 # under AddressSanitizer and UndefinedBehaviorSanitizer, then every fuzz target for a
 # bounded time, then the concurrency tests under ThreadSanitizer. Tests labelled "x11" run on an

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "binding/quiver2_component.h"
 
 #include <QDir>

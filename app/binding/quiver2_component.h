@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TQuiver2: the component through which Kestrel uses the engine library. It loads
 // libquiver2.so at run time from DLLPath, binds the engine's MPEG_ functions by name, keeps the
 // engine settings as properties and hands them to the engine, turns every engine error code

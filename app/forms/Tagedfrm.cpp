@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Tagedfrm.h"
 
 #include "charset_preview.h"

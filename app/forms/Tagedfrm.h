@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TfrmID3Main: the window in which the user looks at the MPEG facts of one file and reads,
 // edits, writes or removes its ID3 version 1 tag. Below the visible area it hides a strip with
 // the track number and the macro definition and its expansion; a double click on the window's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TAboutForm: the help window with the program's read-me text.
 #pragma once
 

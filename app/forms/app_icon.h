@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's icon, drawn rather than loaded so that it needs no image plug-in.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "batch_report.h"
 
 #include "song_paths.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The outcome of one batch conversion, song by song, and the completion message made from it:
 // the songs converted, those that failed with their reasons, and, when a failure ended the batch
 // early, the reason for that and the songs that were not started.

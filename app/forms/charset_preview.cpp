@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "charset_preview.h"
 
 #include "mpeginfo/tag_text_codec.h"

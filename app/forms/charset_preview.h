@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TfrmCharsetPreview: shows the detected code page of the ID3 version 1 tags of some songs,
 // album by album, with their texts decoded in it. The user may pick another candidate for each
 // album; the window itself changes nothing: its caller takes the pick.

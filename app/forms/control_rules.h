@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The rules that enable and disable the main window's controls, kept apart from the widgets so that
 // each event's changes can be read, and tested, as one step on a plain record.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "conversion_workers.h"
 
 #include "convert_worker.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A batch conversion in worker processes (kestrel-worker), several songs at once. The WAV names
 // are decided before any worker starts, so parallel workers never reach for the same name. A
 // WAV file that cannot be written for a reason every later song meets too (a full disk, a missing

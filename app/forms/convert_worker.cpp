@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "convert_worker.h"
 
 #include "binding/quiver2_component.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The conversion worker: one process of a parallel batch. The engine holds one stream per
 // process, so a batch that converts several songs at once runs one worker per song at a time.
 // The worker converts the jobs it reads, one after the other, exactly as the one-process batch

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "convert_worker_protocol.h"
 
 #include <QJsonDocument>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The lines that pass between a batch conversion and its worker processes. The batch writes one
 // job per line on the worker's standard input; the worker answers on its standard output with one
 // event per line (the song opened, its position now and then, and how it ended). Each line is a

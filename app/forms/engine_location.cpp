@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "engine_location.h"
 
 #include "binding/quiver2_component.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where Kestrel finds the engine library.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "file_browser.h"
 
 #include "song_paths.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The song-selection page's file browser: the volume list, the folder list and the file list.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "file_dialogs.h"
 
 #include <QFileDialog>

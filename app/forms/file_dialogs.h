@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The seam through which the main window asks for file names (its open dialog od1 and save dialog
 // sd1). The program uses Qt's file dialog; tests install ScriptedFileDialogs to answer.
 #pragma once

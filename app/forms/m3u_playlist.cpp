@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "m3u_playlist.h"
 
 #include "mpeginfo/id3v1_tag.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // M3U playlists: the line formats and the extended form for saving, and the reading rules for
 // loading.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "m3u_type_option.h"
 
 #include <QCheckBox>

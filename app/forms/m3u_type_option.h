@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tm3uTypeOption: the small dialog in which the user picks the line format of a saved playlist
 // and whether it is written in the extended form.
 #pragma once

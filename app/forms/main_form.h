@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TMainForm: Kestrel's main window with its tool bar, the song-selection page (file browser and
 // song list), the settings page and the status line. The rules for enabling controls live in
 // control_rules, the song runner in song_runner and the playlist formats in m3u_playlist.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "parallel_batch.h"
 
 #include "song_paths.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bookkeeping of a batch that converts several songs at once: which song starts next, what
 // became of each, how far the batch has come (weighted by the songs' durations) and how long it
 // has left. No processes here; conversion_workers drives it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "player_bar.h"
 
 #include "binding/quiver2_component.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TPlayerBar: the strip below the song list that shows and steers what plays: previous, play,
 // pause/resume, stop, next, a position slider that seeks, the elapsed and total time and the
 // song's title. Play, stop, previous and next go to the song runner through the signals; pause

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "player_display.h"
 
 #include "mpeginfo/tag_text_codec.h"

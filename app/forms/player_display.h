@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the player bar shows: times, the position slider's steps and the song's title.
 #pragma once
 

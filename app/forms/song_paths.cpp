@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "song_paths.h"
 
 #include "util/xfunc1.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Names of songs and of the WAV files made from them.
 #pragma once
 

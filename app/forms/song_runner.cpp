@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "song_runner.h"
 
 #include "binding/quiver2_component.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The song runner: plays a queue of songs through the sound device, or converts it into WAV files,
 // one song after the other, driven by the engine component's end-of-stream event.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shuffling the song list.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the file system says about a WAV file that could not be written. The engine reports only
 // an error code (1 for a failed write, 2 for a file it could not create), so the reason is read
 // from the WAV folder afterwards: a folder that is gone, read-only or not writable, a volume with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One Kestrel window per user: a later start hands its arguments to the running window through a
 // local socket instead of opening a window of its own.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "song_intake.h"
 
 #include <QCollator>

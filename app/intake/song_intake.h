@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a drop onto the song list or the program's arguments add: MPEG audio files as they are,
 // folders searched through in natural order, and playlists, which the window loads itself.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "mpeginfo/field_split.h"
 
 namespace kestrel {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Splitting a text into fields at any of a set of delimiter characters, as the macro items use it.
 

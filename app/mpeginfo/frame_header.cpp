@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "mpeginfo/frame_header.h"
 
 namespace kestrel {

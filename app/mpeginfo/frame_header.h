@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The facts of one MPEG audio frame header, as the file inspector shows them.
 

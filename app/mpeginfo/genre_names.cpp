@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "mpeginfo/genre_names.h"
 
 namespace kestrel {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The 80 named genres of the ID3 version 1 tag; the number is the byte stored in the tag.
 

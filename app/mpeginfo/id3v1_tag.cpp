@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "mpeginfo/id3v1_tag.h"
 
 #include <algorithm>

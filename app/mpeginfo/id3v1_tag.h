@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The ID3 version 1 tag: the last 128 bytes of an MPEG audio file.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "mpeginfo/id3v2_tag.h"
 
 #include "mpeginfo/posix_file.h"

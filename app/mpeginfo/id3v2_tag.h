@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The ID3 version 2 tag (2.2, 2.3 and 2.4) at the start of an MPEG audio file, read through
 // TagLib, and its version 2.4 rewrite. TagLib only ever sees bytes read into memory or a copy of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "mpeginfo/locale_text.h"
 
 #include <cmath>

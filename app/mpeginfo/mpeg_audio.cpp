@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "mpeginfo/mpeg_audio.h"
 
 #include "mpeginfo/genre_names.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // TMPEGAudio: the program's own reader of MPEG audio files. It finds the first genuine frame,
 // shows the stream facts and the file facts, reads, writes and removes the ID3 version 1 tag,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "mpeginfo/play_length.h"
 
 #include "mpeginfo/frame_header.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The play time of a stream, as the engine measures it: the frame count of the information frame
 // that encoders put first (Xing/Info, VBRI) when its byte count agrees with the file, else a pass

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "mpeginfo/posix_file.h"
 
 #include <cerrno>

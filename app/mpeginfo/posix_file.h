@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A file descriptor that is closed on every path, with positioned reads and writes that report
 // the system's error code.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "mpeginfo/tag_charset_detect.h"
 
 #include "mpeginfo/id3v1_tag.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Guesses the legacy code page of ID3 version 1 tags. One 30-byte field says too little for a
 // statistical detector, so the bytes of all the songs of an album are judged together, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "mpeginfo/tag_editor_text.h"
 
 #include "mpeginfo/genre_names.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the tag editor window shows and takes, kept apart from its widgets: the ten lines of
 // stream facts, the genre list entries, the track box, and the tag boxes as tag bytes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "mpeginfo/tag_file.h"
 
 #include "mpeginfo/id3v1_tag.h"

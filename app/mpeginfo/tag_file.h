@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Writing and removing the ID3 version 1 tag of a file on disk.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tag macro language: literal text with items between percent signs. An item is
 // %CODE[,ALIGN[,WIDTH[,FILL]]]% (a colon may stand for the comma before the width); the code
 // names a fact of the inspector, and each code has a default width and alignment.

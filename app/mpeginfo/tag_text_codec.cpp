@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "mpeginfo/tag_text_codec.h"
 
 #include <QList>

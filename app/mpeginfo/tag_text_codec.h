@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Converts between the bytes of ID3 version 1 tag texts, which are in a legacy code page
 // (Big5 for most of our users), and the text the interface shows.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "util/application.h"
 
 #include "util/exception.h"

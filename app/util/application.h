@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TApplication: Kestrel's application object. Errors that reach the event loop are shown in
 // the standard error box (caption: the application title) instead of ending the program.
 #ifndef KESTREL_UTIL_APPLICATION_H

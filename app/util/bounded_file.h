@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading a whole text file that the user names (a playlist, the settings file) without trusting
 // what lies at that name: a FIFO or a device would block the window or grow without end, so only
 // a regular file of a sane size is read.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's standard exception class: a failure that carries a message for the user.
 // The application's error box shows its message; handlers that "show errors of the standard
 // class and drop the others" test for this type.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "util/inifile.h"
 
 #include "util/bounded_file.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Our profile (INI) files: sections in square brackets, "key=value" lines below them.
 //
 // Semantics kept from the classic profile services, which stored files and other programs

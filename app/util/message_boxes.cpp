@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "util/message_boxes.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The seam through which Kestrel shows message boxes and beeps. The program installs the
 // widget implementation (WidgetMessageBoxes, kestrel_util_widgets); tests install
 // ScriptedMessageBoxes to read what would be shown and to answer it.

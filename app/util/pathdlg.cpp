@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "util/pathdlg.h"
 
 #include "util/exception.h"

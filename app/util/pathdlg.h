@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TPathDialog: the folder chooser. A component without a window of its own; Execute shows a
 // modal dialog with a tree of the file system that starts at the mounted volumes, a title
 // above it, an optional status line that the owner sets while the dialog is open, and OK and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Replacing a file's contents so that a failure at any point leaves either the old file or the
 // complete new one, never a mixture: the bytes go to a temporary file beside the target, which
 // is flushed to disk and then renamed over it. A link is followed, and the file keeps its mode.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "util/settings.h"
 
 #include "util/xfunc1.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Kestrel's user settings and its settings file.
 //
 // The file is named after the program file with ".INI" (kestrel -> kestrel.INI). It lies in the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "util/widget_message_boxes.h"
 
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The message boxes of the program: QMessageBox and the system beep.
 #ifndef KESTREL_UTIL_WIDGET_MESSAGE_BOXES_H
 #define KESTREL_UTIL_WIDGET_MESSAGE_BOXES_H

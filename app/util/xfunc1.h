@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Path and file helpers shared by the windows of Kestrel.
 // Paths are POSIX paths: "/" separates folders; a volume's root is "/" or the folder where a
 // volume is mounted.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The transport sequences behind the exports: open, play, pause, resume, seek, stop, close.
 #include "api/engine_session.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The objects of the one open stream (input stream, decoder, PCM block, output sink and the
 // playback thread) and the transport sequences that create, drive and release them. The
 // exports check the context and the play state first and call these only when the call fits.

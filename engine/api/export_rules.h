@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The checks every export makes before it does its work: is there a context, and does the
 // play state allow the call. A refusal returns the export's failure value and records the
 // code the export names for it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The stream and output facts. Their refusals are checked in a fixed order: no context, then
 // (where it applies) the input mode, no stream, no sink, and last the play state.
 #include "api/engine_session.h"

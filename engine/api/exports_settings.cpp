@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings exports: file names, modes, device, buffers, priority, gain, equalizer and the
 // played-block callback. Each stores or reads one context field in the play states that allow it.
 #include "api/export_rules.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Life cycle and transport exports: the context, the play-state machine and the error code.
 // The sequences behind open, play, stop, close, pause, resume and seek live in the session.
 #include <new>

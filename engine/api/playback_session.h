@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The objects of the one open stream, shared by the transport sequences (caller's thread) and
 // the playback thread.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The playback thread: reads the stream frame by frame, decodes each frame into the PCM block
 // that goes to the sink, follows gain and sampling-rate changes, and carries out pause and stop.
 #include <chrono>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "api/thread_priority.h"
 
 #include <pthread.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Maps the engine's thread priorities (the values of Q2_PRIORITY_*) onto Linux scheduling.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "common/engine_context.h"
 
 namespace q2 {

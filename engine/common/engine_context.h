@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The engine's one settings-and-state record and the engine-wide values beside it.
 // Fields shared between the caller's thread and the playback thread are atomics;
 // everything else is only touched by the caller's thread, or by the playback

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Lee's decomposition of the 32-point DCT-II of the synthesis, written once for any value type
 // with +, - and a product by a float: the plain kernel runs it on floats, the SIMD kernels on
 // registers that hold the same step of four transforms side by side. Either way every output

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The decoder of one open stream: turns the frame the input stream has just read into PCM in
 // the engine's PCM block, by the frame decoder of the header's layer. It owns none of the
 // objects it works with: the playback thread re-binds it when it re-creates the sink.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Walking the Layer III code trees.
 #pragma once
 

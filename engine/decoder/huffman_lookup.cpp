@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "decoder/huffman_lookup.h"
 
 namespace q2 {

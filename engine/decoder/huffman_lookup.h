@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Table-driven decoding of the Layer III code trees: the next 8 bits index a table built from
 // the tree, which gives the leaf and the code's length at once for every code of up to 8 bits
 // (nearly all of them); longer codes go on bit by bit from the branch the 8 bits reached.

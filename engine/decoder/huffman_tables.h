@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Layer III code trees, generated from the code tables (see huffman_tables.cpp).
 #pragma once
 

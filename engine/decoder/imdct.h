@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The hybrid filter bank of Layer III: 36-point (long) and 12-point (short) inverse MDCT
 // with their windows and the overlap-add of consecutive granules, one sub-band at a time.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The decoder's hot inner loops, each a plain C++ reference with optional SIMD forms, behind one
 // small table of function pointers chosen once per process.
 //

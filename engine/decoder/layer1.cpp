@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Layer I frame decoding (ISO/IEC 11172-3): 4-bit allocations, one scale factor per allocated
 // sub-band and channel, 12 time slots of samples.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "decoder/layer12_tables.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Requantisation tables shared by the Layer I and Layer II decoders.
 #pragma once
 

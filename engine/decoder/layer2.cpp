@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Layer II frame decoding (ISO/IEC 11172-3, and ISO/IEC 13818-3 for the lower sampling
 // frequencies): table-driven allocations, scale factor selection, three scale factors per
 // allocated sub-band and channel, and 12 groups of three time slots of (possibly grouped) codes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Layer II bit allocation tables: ISO/IEC 11172-3 Tables 3-B.2a to 3-B.2d and the ISO/IEC
 // 13818-3 table for the lower sampling frequencies.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Layer III decoding for MPEG-1, MPEG-2 and MPEG-2.5, from a frame's bytes to the
 // sub-band samples of its granules. The steps are plain functions so that each can be
 // tested on its own; Layer3DecodeFrame runs them in order.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bit reader over a bounded byte range: reads past the end yield zero bits (and still
 // advance), so damaged side information or main data can never read outside the buffer.
 #pragma once

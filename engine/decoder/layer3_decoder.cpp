@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The engine's Layer III frame decoder: the frame the input stream has just read, through
 // the Layer III core, into PCM by 18 synthesis steps per granule.
 #include <cstring>

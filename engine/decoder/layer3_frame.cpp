@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One Layer III frame: side information, the bit reservoir, and every granule from its
 // scale factors to the sub-band samples that the polyphase synthesis takes.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Huffman decoding and requantisation of one granule and channel.
 #include <algorithm>
 #include <bit>

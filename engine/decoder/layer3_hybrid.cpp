@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Alias reduction and the hybrid synthesis of Layer III granules.
 #include <algorithm>
 

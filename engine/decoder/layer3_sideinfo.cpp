@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Side information and scale factors of Layer III granules.
 #include <algorithm>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Joint stereo processing of Layer III granules: mid/side and intensity stereo.
 #include <algorithm>
 

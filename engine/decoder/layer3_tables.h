@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Constant tables of the Layer III decoder: scale-factor bands of all nine sampling
 // rates, the coefficient maps built from them, gains, powers, stereo factors and the
 // packed scale-length tables of the lower sampling frequencies.

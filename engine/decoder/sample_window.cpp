@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "decoder/sample_window.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Which decoded samples of a stream belong in the output. An encoder that writes a LAME tag
 // records how many samples it added in front of the audio (the encoder delay) and after it
 // (the padding); with the decoder's own delay of 529 samples that tells exactly which decoded

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Polyphase synthesis filterbank: 32 sub-band samples of one channel and one time slot in,
 // PCM samples out, written straight into the engine's PCM block.
 //

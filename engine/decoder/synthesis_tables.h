@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Constant data of the synthesis filterbank.
 #pragma once
 

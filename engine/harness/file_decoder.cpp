@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "harness/file_decoder.h"
 
 #include <memory>

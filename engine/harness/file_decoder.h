@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Decodes a whole MPEG audio file to PCM in memory: the input stream, a decoder and the
 // synthesis, without the playback thread or an output sink. For tools and tests that compare
 // the decoder's output with references.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * Quiver2 — MPEG-1/2/2.5 audio Layer I, II and III decoding engine.
  *

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A read-only file with a buffer of its own, so that header words, single search bytes and frame
 // data cost a memory copy rather than a system call each. Reads can be limited to an end offset
 // (the start of a trailing tag), and bytes ahead of the position can be looked at without moving it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "input/frame_header.h"
 
 namespace q2 {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The decoded MPEG audio frame header and the pure functions that turn a 32-bit header word into it.
 // Every frame's header is decoded from its own word, so variable bit rate streams and streams whose
 // format changes part-way (joined files) are followed frame by frame.

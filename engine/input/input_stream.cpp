@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "input/input_stream.h"
 
 #include "input/trailing_tags.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The open MPEG audio input: the file (read through a buffer of our own), its trailing 128-byte tag,
 // the two frame buffers with the Layer III reservoir room in front of each, the bit reader over them,
 // the frame search and the stream's length, position and seeking in milliseconds.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "input/stream_scan.h"
 
 #include <cstring>

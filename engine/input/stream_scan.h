@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The frame index of a stream: one pass over its frame headers at open, the frame data skipped,
 // that gives the number of audio frames, where the frames really end and where each one begins.
 // Without it a variable bit rate stream that has no information frame could only be measured by

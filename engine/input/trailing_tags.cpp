@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "input/trailing_tags.h"
 
 #include <cstring>

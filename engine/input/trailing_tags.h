@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the audio of a file ends. Programs append tags after the last frame: an ID3 version 1 tag
 // (the last 128 bytes), an APEv2 tag (with or without its header), a Lyrics3 block, an ID3 version 2
 // tag with a footer. Their bytes are not audio: counted as audio they would make an information

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "input/vbr_tag.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The information frame that encoders put first in a stream (Xing/Info, VBRI) and the LAME tag that
 // may follow the Xing fields. Such a frame holds no audio; it gives the number of audio frames, a
 // table of contents for seeking in a variable bit rate stream, and the encoder delay and padding

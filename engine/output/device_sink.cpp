@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "output/device_sink.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Output mode 1: the blocks are queued on a sound device (WaveDevice at OutputRate,
 // OutputChannels, BitsPerSample). At a change of sampling rate the device is opened again.
 #pragma once

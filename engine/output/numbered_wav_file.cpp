@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "output/numbered_wav_file.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Names of the further WAV files of one conversion. A WAV file holds one sampling rate, so when
 // the stream's rate changes the audio goes on in a new file beside the first: "song.wav", then
 // "song (2).wav", "song (3).wav" and so on. The k-th file always gets the k-th name, replacing

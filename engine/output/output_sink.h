@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where decoded PCM goes. Each output mode is one kind of sink, made by Create from the mode
 // the context holds: the sound device (mode 1, device_sink.h), a RIFF WAVE file (mode 2,
 // wav_file_sink.h), or nowhere (any other mode: every block is refused). Each kind also has its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "output/pcm_buffer.h"
 
 #include <new>

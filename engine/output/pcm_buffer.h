@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The engine's one PCM block: the synthesis appends each step's samples to it, and
 // a full block (or the last, partly filled one) is handed to the output sink.
 //

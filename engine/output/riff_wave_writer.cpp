@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "output/riff_wave_writer.h"
 
 #include <fcntl.h>

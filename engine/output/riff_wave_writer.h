@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A buffered writer of RIFF WAVE files holding PCM: a 46-byte header with the 18-byte
 // "fmt " chunk (extra-size field 0), then one "data" chunk. Both sizes are written as 0
 // at creation and fixed by Finish, which also adds the pad byte after odd data.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "output/sound_device.h"
 
 #include <SDL.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A small wave-output layer over SDL2 audio: numbered devices, a queue of caller-owned
 // PCM buffers, and a completion call for every buffer once it has been played or
 // handed back by a reset.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Output mode 2: the blocks are appended to a RIFF WAVE file, written as a temporary file beside
 // WavFilename that Close puts in place. A WAV file holds one sampling rate: at a change of rate
 // the audio goes on in the next numbered file beside the first.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The converter on real signals: lengths, bit-exact pass-through, levels and distortion after
 // resampling, timing across parts, and the formats it refuses.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Helpers of the CD stage's tests: a private folder, CD audio collected in memory, WAV files
 // read back, test signals, a small sine analysis and running real tools.
 #pragma once

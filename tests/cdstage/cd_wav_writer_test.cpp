@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The CD WAV writer: its header, and that a failed or abandoned write leaves the earlier file.
 #include <stdexcept>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Disc plans: the checks before writing, and the layout in both gap modes.
 #include "cd_test_support.h"
 #include "cdstage/cd_layout.h"

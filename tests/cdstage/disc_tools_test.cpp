@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Disc folders read by the real tools: cdrdao reads every TOC without a warning and places the
 // tracks where the plan says, cdrskin reads the CUE sheet, shntool finds every file CD quality
 // and sector-aligned; and the track files hold exactly the sources' samples.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Titles made into file names, CD-TEXT and sheet strings.
 #include "cd_test_support.h"
 #include "cdstage/track_text.h"

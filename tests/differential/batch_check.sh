@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Files of the differential corpus converted one after the other in one process, each compared
 # byte for byte with the same file converted alone (q2wav gives each file a process of its own).
 #   batch_check.sh <batch_convert> <q2wav> <wavdiff> <corpus folder> <case>...

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // batch_convert OUT_FOLDER FILE...: converts every FILE into OUT_FOLDER/<name>.wav in this one
 // process, through the engine's exports, the way a program that converts a list of songs does
 // (one engine, one stream after the other). Prints one line per file; exits 1 when any failed.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # One file of the differential corpus: converted by q2wav, then compared by wavdiff with its
 # reference decoding (and the source signal where the case says so).
 #   check_case.sh <q2wav> <wavdiff> <corpus folder> <case>

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """The differential corpus: MPEG audio files made by the installed encoders from generated
 signals, each with its reference decoding by mpg123 and the options its comparison needs.
 

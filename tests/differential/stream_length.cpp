@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // stream_length CASE.args...: the length that the engine gives at open (MPEG_GetLength) for each
 // file of the differential corpus, against the length of its reference decoding. The length
 // may leave the encoder's delay and padding in (up to two frames of 1152 samples), and be off

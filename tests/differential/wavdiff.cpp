@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // wavdiff: compares a decoded WAV file, sample by sample, with a reference decoding of the same
 // stream, and optionally with the signal that was encoded.
 //

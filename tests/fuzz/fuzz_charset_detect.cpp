@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The code page detection: the fuzz input is cut into the version 1 texts of a few songs (30
 // bytes each, a zero byte ending a song early), their file names and version 2 titles; the
 // detection must put every song in exactly one album and rank every candidate for it, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The disc's TOC and CUE sheets and its track file names from any titles: the input's first
 // byte picks the gap mode and capacity, its lines are the album title and one title per track
 // (quotes, backslashes, control characters, invalid UTF-8, very long text), and each line's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole engine through its exports: the fuzz input is an MPEG audio file, converted to a WAV
 // file in a scratch folder the way the program converts a song. Every input must end, in time,
 // either with an engine error or with a WAV file whose chunk sizes describe it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The frame decoders of every layer on one or two frames with a header made from the input, for
 // depth: the fuzz input need not find its way through the frame search to reach the allocation,
 // scale factor, side information, Huffman and reservoir code.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ID3 version 2 tag through TagLib as Kestrel uses it: the fuzz input is a file whose leading
 // tag is read from memory and from the file, and then rewritten as version 2.4 through the
 // checked copy. A write may only change the leading tag; a refused one leaves the file alone.

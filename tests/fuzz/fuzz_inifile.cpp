@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The INI reader: the fuzz input is a profile file. Reading it must give sections and keys that
 // read back, and lines nobody changed must be written back as they were: a value set and read
 // again is that value, and the bytes of the file stay the same when nothing was changed.

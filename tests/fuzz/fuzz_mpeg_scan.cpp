@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's own MPEG file inspector: the fuzz input is a file that TMPEGAudio scans (frame
 // search, stream facts, the ID3 version 1 tag), expands every macro item over, and then writes a
 // tag to and removes it from. The writes may only change the file's tag: what stays is always a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The playlist reader and writer. The fuzz input is an M3U file read with the program's rules
 // (UTF-8 or the legacy code page, any line ends, full, relative and foreign paths, #EXTINF lines)
 // in a folder that holds two songs, so that lines naming them are kept in order. Then the songs

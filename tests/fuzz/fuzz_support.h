@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shared pieces of the fuzz targets: a private scratch folder for the files the targets hand to
 // code that only reads files, and writing the fuzz input into one of them.
 #pragma once

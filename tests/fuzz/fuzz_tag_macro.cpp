@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tag macro expander: the fuzz input is a macro definition (UTF-8), expanded over tag fields
 // that come from the input too, so that widths, alignments and fill characters meet texts of
 // every length and code page byte.

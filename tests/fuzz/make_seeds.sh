@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # make_seeds.sh <vectors folder> <corpus folder>: seed corpora of every fuzz target, in
 # <corpus folder>/<target>/. The MPEG seeds are pieces of the vectors (read in place, written
 # only into the corpus folder): their starts, their ends (where the tags are) and one or two

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Without the fuzzer, each target is a program that runs LLVMFuzzerTestOneInput once on every
 // file named on its command line (a folder: every file in it), so that the regression inputs of
 // earlier findings are tried in every build, with or without sanitizers.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Real decoded material: a loud master encoded by lame overshoots full scale once decoded.
 // The engine's own 16-bit output clips it; the loudness path, fed the decoder's floats, does not.
 #include "loudness/report.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The gain decision: which peak caps the gain, when the true peak is asked for, and one gain
 // for an album.
 #include "loudness/gain_decision.h"

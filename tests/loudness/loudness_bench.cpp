@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Times one conversion of an MPEG file to a 16-bit WAV file, with and without loudness matching,
 // for bench/loudness.sh. Not a test: it prints figures and fails only when it cannot convert.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "loudness_test_support.h"
 
 #include "loudness/pcm_gain.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test material and black-box measurement for the loudness library: signals made here, WAV
 // files written and read back, ffmpeg's ebur128 filter as the independent meter, and the
 // conversion a tool performs (measure, decide, true peak where asked, apply, quantise).

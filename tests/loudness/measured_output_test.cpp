@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The loudness path measured from outside: the 16-bit WAV files it writes, read by ffmpeg's
 // ebur128 filter, reach the target (or the report says the peak ceiling held the gain back),
 // and no sample reaches the limits of the 16-bit range.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Quantising float PCM to 16 bits: rounding, limiting and its count, and the margin the peak
 // ceiling leaves right at the cap.
 #include "loudness/gain_decision.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The analyser's handling of its input: formats it refuses, blocks of any size, and changes of
 // rate or channel count within a track.
 #include "loudness/gain_decision.h"

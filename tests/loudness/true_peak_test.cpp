@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The true peak measured around the top of a signal agrees with a full pass of libebur128's
 // true-peak meter over all of it.
 #include "loudness/gain_decision.h"

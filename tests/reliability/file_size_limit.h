@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A file size limit (RLIMIT_FSIZE) stands for a disk that fills up: writes fail with EFBIG
 // once a file would grow past it. It works as root and needs no mount. SIGXFSZ is ignored
 // meanwhile, so that the failing write returns instead of ending the process.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Hostile input files through the engine's exports: every one must end, within a time bound,
 // either with an engine error and no audio, or with a valid WAV file of plausible length.
 #include <gtest/gtest.h>

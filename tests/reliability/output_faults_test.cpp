@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Failures injected into the output path: a WAV file on a full file system (a file size limit,
 // which works as root and needs no mount), a WAV folder that cannot take the file, a sound
 // device that cannot be opened. Each is reported, the playback thread ends, nothing hangs, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A long run of transport cycles on the sound device (SDL's dummy driver): open, play, pause,
 // resume, seek, stop and close with random waits between them, checking each call's result and
 // the play state, that no call hangs, and that memory stays flat. Run under ThreadSanitizer and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The user's files around a conversion: whatever has the WAV name (a file, a symbolic link, a
 // hard link) stays exactly as it was until a whole WAV file takes its place, and for good when
 // the conversion fails (a full file system, a failure after a rate change); a link is replaced,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The file writers under a write that fails half-way (a file size limit stands for a disk that
 // fills up): the tag writer, the settings writer and the playlist writer. Whatever the point of
 // failure, the file afterwards holds either its old bytes or the complete new ones, and no

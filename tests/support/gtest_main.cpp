@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Entry point of every GoogleTest executable. The test environment is set here
 // rather than by CTest, so that a test binary run by hand behaves as under ctest:
 // SDL plays into its dummy driver, Qt draws offscreen, and the shared test

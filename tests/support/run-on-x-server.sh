@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # run-on-x-server.sh <command> [args...]
 # Runs a command on a private X server (Xvfb, 1280x800) under a window manager (openbox), so that
 # window activation, focus and modal dialogs behave as on a desktop; the offscreen platform does

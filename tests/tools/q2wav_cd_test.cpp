@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // q2wav --cd and --disc as a user runs them: CD audio that the burning tools accept, at exact
 // lengths, a 44.1 kHz stream passed through untouched, a stream whose rate changes as one file,
 // disc folders in both gap modes, the checks made before anything is written, and no

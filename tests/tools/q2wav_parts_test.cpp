@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The parts of q2wav on files made to measure: a WAV file that stopped at the largest size a RIFF
 // file can hold (made sparse, so it takes no room) is reported as cut, one a block shorter is not.
 #include <fcntl.h>

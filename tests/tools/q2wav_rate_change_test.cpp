@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // q2wav on a stream whose sampling rate changes: the audio after the change is in a numbered
 // WAV file, which q2wav names on the file's line with its sample count and rate; a second run
 // writes the same files, and a numbered name that is not free for the conversion stops it first.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Damaged, illegal and unusual streams through q2wav: nothing crashes or hangs, a stream whose
 # reference holds audio converts to audio, and a stream that q2wav refuses leaves no WAV file.
 # (The references come from another decoder: an empty one is not proof that a stream holds no

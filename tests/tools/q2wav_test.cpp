@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // q2wav as a user runs it: good files, a missing one, a broken one, clashing names, several
 // workers at once; the exit code, the per-file lines and the WAV files it leaves, and the user's
 // files it must leave as they were.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # One compliance stream end to end: converted by q2wav (the engine through its exports, the
 # playback thread and the WAV sink), then compared with its reference by vectorcheck.
 #   q2wav_vector.sh <q2wav> <vectorcheck> <stream> <reference.pcm> [vectorcheck options...]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cd_output.h"
 
 #include <fcntl.h>

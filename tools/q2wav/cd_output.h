@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // CD audio (44.1 kHz, 16 bits, two channels, the 44-byte header) made from the WAV files the
 // engine wrote. The engine converts into a hidden file of the worker beside the target; its
 // parts (one per sampling rate, the engine's numbered files) are then streamed in order through

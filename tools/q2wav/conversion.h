@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One file converted to WAV through the engine's exports, in a worker process of its own.
 //
 // The engine writes each WAV file to a temporary file beside it and puts it in place by a rename

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The converter's line for one converted file: what was written, and what happened on the way
 // (the trimming really applied, a stream cut inside a frame, lost sync, junk, clipping, a WAV
 // file cut at the RIFF size limit).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The names a conversion writes under: the WAV file, the numbered files that follow a change of
 // sampling rate, and the temporary files the engine writes them through. Files and folders are
 // told apart by what they are (device and inode), never by how their path is spelled.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The progress line that the converter keeps on a terminal: one bar for the whole run, the
 // files done, and the files being converted with their own percentages.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a file's frame headers say about its stream, found by reading the headers alone: where the
 // audio starts and ends, the junk passed over, the places where the sync was lost, a last frame cut
 // short, the sampling rate of each part, and the encoder's delay and padding. The engine's exports

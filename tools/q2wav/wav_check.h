@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A WAV file the engine finished, read back: its format, its length, the samples at full scale
 // (where the decoded signal went over and was clipped), whether it is whole, and whether it
 // stopped at the largest size a RIFF file can hold.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // vectorcheck: decodes an MPEG audio stream (or reads a WAV file made from one) and compares
 // it with a reference decoding, reporting the RMS and largest difference in 16-bit LSB and
 // whether the ISO/IEC 11172-4 accuracy criterion is met.

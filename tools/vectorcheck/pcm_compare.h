@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Comparison of decoded audio with a reference, in 16-bit LSB, by the accuracy criteria of
 // ISO/IEC 11172-4.
 #pragma once

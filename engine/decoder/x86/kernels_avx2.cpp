@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // AVX2 forms of the decoder kernels, used when the processor has AVX2 and FMA (checked at run
 // time). This file alone is compiled for AVX2; each form follows its plain reference in
 // kernels.cpp operation for operation, four doubles or eight floats at a time. Additions and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SSE2 forms of the decoder kernels: the x86-64 baseline, so always available there. Each
 // follows its plain reference in kernels.cpp operation for operation, two or four lanes at a time.
 #if defined(__x86_64__) || defined(__i386__)

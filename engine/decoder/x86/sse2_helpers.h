@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SSE2 pieces shared by the SSE2 and AVX2 kernel forms. Included only by the files of this folder.
 #pragma once
 

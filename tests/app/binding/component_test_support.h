@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the component's tests share: an application object that keeps errors raised in timer
 // ticks (the program shows them in its error box), and a check that an operation raises the
 // expected TMPEGError.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The component against the real engine library (libquiver2.so in KESTREL_BIN_DIR), with MP3
 // files made by lame in a temporary folder. Without the library the test reports "skipped";
 // cases that need playback are skipped while the engine cannot play yet.

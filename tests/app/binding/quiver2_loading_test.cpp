@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The component's loading rules and its polling, against stand-in libraries whose faults and
 // positions the test chooses.
 #include "binding/quiver2_component.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * A stand-in engine library for the component's loading rules: every export of quiver2.h,
  * except those that a build switch leaves out, with a play state that follows the transport

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Not a test: converts every MP3 file of a folder into a WAV folder with the program's own
 // message boxes, to look at the completion message on a real display (for a full disk, mount a
 // small tmpfs as the WAV folder first):

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "forms_fixture.h"
 
 #include <QDir>

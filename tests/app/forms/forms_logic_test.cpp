@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The plain logic behind the main window: song names and WAV names, the enabling rules, shuffling,
 // and the playlist line formats, reading rules and encodings.
 #include "control_rules.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window where window activation matters: the page it shows after message boxes, the
 // folder chooser, file dialogs, its own secondary windows and a return from another program; its
 // keys right after start and after a tool-bar command; the playlist summary in the status line.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Songs into the main window from outside: real files, folders and playlists dropped onto the song
 // list (drag events as a file manager sends them), and the program's command line with a second
 // start of the real program handing its paths to the first.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A main window for one test case: a temporary folder with the program folder "prog" (where the
 // settings file goes), message boxes that are recorded instead of shown, and the window itself
 // with the built engine, shown at 900 x 600.

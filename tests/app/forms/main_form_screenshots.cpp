@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Saves pictures of the main window's two pages and of its dialogs, to look at the layout:
 //   xvfb-run -a -s "-screen 0 1280x800x24" main_form_screenshots <folder>
 #include "about_form.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window against the real engine, real files and a real settings file: start-up, the
 // file browser and song list with their enabling rules, the settings page, converting and
 // playing, the external player, and the mends of the song runner and the start-up.

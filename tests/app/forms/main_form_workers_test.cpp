@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's batch in worker processes against the real engine, real songs made by lame and
 // real file systems: the same WAV files, names and completion message as the batch in the
 // window's own process, a stop that leaves nothing half written, a broken song skipped, a full

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The logic of the batch in worker processes, without a display: the lines between the batch and
 // its workers, the order in which songs start, what a failure that ends the batch leaves, the
 // progress weighted by duration with its time left, the setting that says how many songs convert

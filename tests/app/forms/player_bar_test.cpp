@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The player bar: what it shows (times, slider steps, titles) and, against the real engine on
 // SDL's dummy sound driver, that it plays, pauses, seeks, steps through the queue and shows the time.
 #include "binding/quiver2_component.h"

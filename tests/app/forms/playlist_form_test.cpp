@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Playlists through the main window: opening (appending, twice, skipped lines in the status line,
 // legacy code page, #EXTINF lines, paths with ".."), saving in the five formats and the extended
 // form, songs no line can hold, files that are no playlist (a device, a FIFO, a folder, a huge file),

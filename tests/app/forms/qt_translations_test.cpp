@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Qt's own dialogs in the program's language: the buttons of the program's message boxes and the
 // labels and buttons of its file dialogs, once Qt's Traditional Chinese translations are in.
 #include "file_dialogs.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a drop or the command line adds (real files, folders and links), the natural order, and
 // the hand-over of a later start's paths over a real local socket. Qt Core only, no display.
 #include "intake/instance_channel.h"

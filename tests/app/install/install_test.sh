@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # install_test.sh <build dir> <bindir> <libdir> <includedir> <datadir> <programs> <sanitizers>
 set -euo pipefail
 build=$1 bindir=$2 libdir=$3 includedir=$4 datadir=$5 programs=$6 sanitize=${7:-}

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "mpeg_fixtures.h"
 #include "mpeginfo/frame_header.h"
 

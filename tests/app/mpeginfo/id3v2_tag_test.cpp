@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ID3 version 2 reading of the three versions, and the version 2.4 write through a checked copy:
 // the audio and the version 1 tag stay byte for byte, and a full disk, a file-size limit or a
 // read-only folder or file leave the file as it was.

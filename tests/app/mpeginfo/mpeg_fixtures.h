@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Test material made at run time: hand-built frames and tags in a temporary folder, and, where
 // the tools are installed, real streams from sox and lame.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Code page detection over folders of songs whose version 1 tags were written in Big5, GBK or
 // Shift_JIS from known titles; a mixed selection is told apart album by album, and the file
 // names and version 2 texts settle what the statistics leave open.

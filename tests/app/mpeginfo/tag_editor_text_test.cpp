@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "mpeg_fixtures.h"
 #include "mpeginfo/locale_text.h"
 #include "mpeginfo/tag_editor_text.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tag editor window, offscreen and on a real X server with a window manager: opening,
 // loading, the questions, writing and removing real files, the code page of the tag texts and
 // the hidden lower strip.

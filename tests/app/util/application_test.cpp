@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Errors that reach the event loop end only their handler: the application shows them in its
 // error box and goes on.
 #include "util/application.h"

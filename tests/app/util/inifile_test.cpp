@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The profile file layer: the semantics the settings file and the tag editor rely on.
 #include "util/inifile.h"
 

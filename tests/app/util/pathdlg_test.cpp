@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The folder chooser driven as a user would: preselection, selection changes, the status line,
 // OK disabled and enabled by the owner, OK and Cancel.
 #include "util/exception.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings file: its location rule, reading, writing, writing safely, the playlist options,
 // and names that hold no regular file of sane size (a FIFO must not keep the program from starting).
 #include "util/settings.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Small file helpers shared by the tests of this folder.
 #ifndef KESTREL_TESTS_UTIL_TEST_FILES_H
 #define KESTREL_TESTS_UTIL_TEST_FILES_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The path functions on POSIX paths.
 #include "util/xfunc1.h"
 

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* A plain C11 caller of the engine: the public header must compile as C without extensions
    and link against the library with the C names and types it declares. */
 #include <stdio.h>

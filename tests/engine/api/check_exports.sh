@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # The library must export exactly the 46 engine functions of the export list (the second
 # argument) and nothing else: no C++ symbol, no helper of the engine's areas, no symbol of a
 # static library it was built from.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Transport on the sound device (SDL's dummy driver, which plays in real time): a seek near the
 // end and while the output changes rate, the queries meanwhile, a block size set after the open,
 // the default device's other number, and transport calls made from the played-block callback.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Playback on SDL's disk driver, which writes what the device plays into a file: what is played,
 // and what the played-block callback is given, is exactly what a conversion of the same stream
 // writes, however often the playback is paused and resumed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shared pieces of the engine tests that go through the exports: temporary folders, streams
 // built by hand (frames of silence with chosen headers), streams made by the Debian encoders,
 // WAV files read back, and a conversion driven the way a caller drives it.

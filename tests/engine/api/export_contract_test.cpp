@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The contract of every export, case by case: in each play state, what a call returns, what it
 // leaves in MPEG_LastError and which play state follows. A code that a call keeps is told from
 // one it records by setting a known code first.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Exports called from several threads at once, against the header's one-thread rule, and from
 // the played-block callback: the engine serialises them, so such misuse corrupts nothing (the
 // sanitizer builds run these too), and nothing deadlocks.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Playback through the exports: what reaches the WAV file or the sound device, from which
 // frame to which, at which gain and rate, and how the thread ends.
 #include <sys/resource.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The stream facts through the exports, for every layer and MPEG version: rate (the true one
 // at the MPEG-2.5 rates), bit rate, mode, layer and length by each layer's own frame duration;
 // and a conversion yielding every frame's samples at that rate.

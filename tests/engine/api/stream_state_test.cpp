@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Decoder state from one stream to the next, through the exports: a stream converted after
 // another in the same process, or played again from its first frame, gives the WAV file that
 // the same stream gives when it is converted alone (in a process of its own).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pause, resume, seek and stop from the caller's thread while the playback thread runs,
 // again and again: nothing hangs, every call keeps its contract, and (under the thread
 // sanitizer) no data race is reported.

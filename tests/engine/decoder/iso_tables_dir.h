@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the ISO table data lies: KESTREL_ISO_TABLES_DIR from the environment, else the folder
 // the build was configured with.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Layer I and Layer II frames built bit by bit, decoded through the input stream, the decoder
 // and the synthesis, and compared with the direct synthesis of the sub-band samples the
 // standard's dequantisation gives for them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The polyphase synthesis of ISO/IEC 11172-3 evaluated directly from its defining sums in
 // double precision: the 1024-entry shift register V, the matrixing, U, the windowed W and the
 // 16-term output sums. The engine's fast synthesis is measured against it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The polyphase synthesis against its defining sums, and its PCM conversion and entry points.
 #include <gtest/gtest.h>
 

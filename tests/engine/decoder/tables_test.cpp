@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Layer I and II tables: values they are known by, and the generated allocation tables
 // against the ISO data they were made from.
 #include <gtest/gtest.h>

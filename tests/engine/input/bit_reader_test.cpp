@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bit reader against a reader that takes one bit at a time, its bounds at the end of a frame,
 // and the Layer III reservoir laid out by StartMainData.
 #include <gtest/gtest.h>

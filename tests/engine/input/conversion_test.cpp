@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole conversions through the exports: a file with junk in front of its first frame or tags and
 // junk after its last gives the same WAV as the file alone, its encoder delay and padding trimmed.
 #include <gtest/gtest.h>

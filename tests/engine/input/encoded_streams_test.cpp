@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Streams made by the system's encoder from tones: variable bit rate with its information frame,
 // constant bit rate with an Info frame, MPEG-2.5 at its three rates, files joined together, tags
 // and junk after the audio, and a variable bit rate stream without an information frame.

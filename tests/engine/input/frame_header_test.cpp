@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Header words decoded field by field, frame lengths and durations for every version and layer,
 // the Layer II table choice, and the bit-rate table against the ISO table data.
 #include <gtest/gtest.h>

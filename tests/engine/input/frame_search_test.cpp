@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Finding frames: junk before the first frame, RIFF wrappers, ID3 tags at either end, cut files,
 // lost sync, bounded searches, bit rate and format changes from frame to frame, refused headers,
 // the frame repeat and the file-level failures.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Random bytes with real, free-format and broken headers strewn in: every call ends, the reader never
 // leaves its buffers (the sanitizer build watches), and the data's end is always reached.
 #include <gtest/gtest.h>

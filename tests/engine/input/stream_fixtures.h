@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Small input files built by the tests: hand-made frame headers and frames, temporary folders,
 // streams opened on them, and the encoder tools of the system run as black boxes.
 #pragma once

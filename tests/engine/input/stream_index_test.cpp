@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pass over the frame headers at open on files of gigabytes: seeks that find no frame where
 // they land, and files without any frame.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Length, position and seeking in milliseconds, with the durations of every layer and version.
 #include <gtest/gtest.h>
 

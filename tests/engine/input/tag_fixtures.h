@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bytes that programs put around MPEG audio: noise with false sync words and the tags appended
 // after the audio (APEv2, Lyrics3).
 #pragma once

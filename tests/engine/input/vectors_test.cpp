@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Frame counts and formats of the conformance and robustness vectors, and the free-format stream
 // read frame by frame.
 #include <gtest/gtest.h>

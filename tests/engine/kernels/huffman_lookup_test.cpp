@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The look-up tables of the Layer III code trees decode exactly as the tree walk: the same leaf
 // and the same bits taken, for every tree, on random bits and near the end of the data.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Each SIMD form of the decoder kernels against its plain reference on random input. The seed
 // is printed with any failure; KESTREL_KERNEL_SEED=<n> repeats a run.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sound-device sink (output mode 1) on SDL's dummy driver, which consumes audio at
 // real-time pace: queueing, pause, reset, drain, the load figure, the played-block
 // callback and a device that goes away.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sound-device sink on SDL's disk driver, which writes what it plays into a file: what
 // was written is played once, in order, and a device whose output fails is survived.
 #include <chrono>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A machine on which SDL audio cannot start (here: a driver that does not exist).
 #include "output/output_sink.h"
 #include "output/sound_device.h"

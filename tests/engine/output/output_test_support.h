@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shared pieces of the output tests: a temporary folder, PCM patterns, file reading, a
 // context as the engine would hand it to the sink, and a recorder for the played-block
 // callback.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The size limit of a WAV file, reached by a conversion through the exports: the file is cut at
 // the limit, finished with a correct header and put in place, and the stream ends as at its end,
 // without an error. The limit is lowered for the test: the real one takes 4 GiB of audio.

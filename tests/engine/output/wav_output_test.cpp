@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The WAV file sink (output mode 2), the PCM block and the modes that take nothing.
 #include <signal.h>
 #include <sys/resource.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // vectorcheck's comparison: alignment by offset, the ISO accuracy classes and the readers.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Layer III compliance streams (MPEG-1 and MPEG-2 lower sampling frequencies), the
 # MPEG-2.5 streams, and the damaged and unusual Layer III streams of robustness/.
 # Included by this folder's CMakeLists.txt; uses vector_test() and ${iso} from there.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Regenerates the code trees from the ISO tables and compares them with the checked-in file.
 #   check_generated.sh <python> <generator> <iso-tables folder> <checked-in file> <scratch file>
 # Exit 77 (skipped) when the tables are not there.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The generated code trees against the code tables they were made from: every code word
 // leads to its value, and the trees hold nothing else.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The hybrid filter bank against its defining sums, in double precision: the 36-point
 // transform with the windows of block types 0, 1 and 3, the three 12-point transforms of a
 // short block, the overlap-add, and the frequency inversion of odd sub-bands.

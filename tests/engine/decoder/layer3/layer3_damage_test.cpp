@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Layer III frames through the engine's input, decoder and synthesis: damaged compliance
 // streams (bytes flipped, runs zeroed, the end cut off) are decoded without a crash or a
 // hang and every frame that the input delivers yields its full samples; the sub-band

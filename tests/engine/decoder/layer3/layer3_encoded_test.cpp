@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Streams made by the Debian encoder (run as a black box) from tones whose level is known,
 // decoded by the engine's input, decoder and synthesis: a tone comes out at the level it went
 // in with. A tone on a line near a scale-factor band boundary is quantised with that band's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole frames built by hand: frames that cannot be decoded still yield all their granules
 // (as silence, or as what was decoded cleanly before the fault), and the reservoir only
 // lends bytes it really holds.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Scale factors, Huffman decoding and requantisation of hand-built granules, and the
 // handling of granules and frames that cannot be decoded.
 #include <gtest/gtest.h>

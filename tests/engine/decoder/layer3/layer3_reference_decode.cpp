@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Decodes a Layer III stream with the Layer III core alone (its own frame walk and
 // reservoir) and the double-precision reference synthesis, and compares the 16-bit result
 // with a reference PCM file in the stream's own channel count, frame by frame.

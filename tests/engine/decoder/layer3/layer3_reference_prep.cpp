@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Prepares a reference decoding for comparison with the engine's two-channel output:
 //   layer3_reference_prep stereo <stream> <reference.pcm> <out.pcm>
 //       a reference that follows the stream's channel count frame by frame (one-channel

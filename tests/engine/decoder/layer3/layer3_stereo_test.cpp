@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Stereo processing and alias reduction against their formulas: mid/side with and without
 // intensity, intensity positions of both MPEG versions (including those that mean "not
 // intensity-coded"), the top bands that borrow the position below, short and mixed blocks.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test helpers: a minimal MPEG audio frame walker, so the Layer III core can be checked
 // against the compliance streams on its own, independent of the engine's input code.
 #pragma once

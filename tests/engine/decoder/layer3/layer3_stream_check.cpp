@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Decodes a stream through the engine's input, Layer III decoder and synthesis and checks
 // that it survives: every frame found yields its full samples, so the output has the
 // stream's length (frames x samples per frame), and a stream without audio gives none.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Layer III tables: values they are known by, the coefficient maps of all nine sampling
 // rows, and the packed scale lengths of the lower sampling frequencies.
 #include <gtest/gtest.h>

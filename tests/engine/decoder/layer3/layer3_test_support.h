@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test helpers for building Layer III bit streams by hand: a bit writer, and the code word
 // of a value in a code tree (found by walking the tree itself).
 #pragma once

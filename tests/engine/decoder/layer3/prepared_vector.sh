@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Runs a reference preparation, then the comparison:
 #   prepared_vector.sh <prep command...> -- <vectorcheck command...>
 # A failing preparation (77: an input is missing) ends the test with its code.
