@@ -477,7 +477,9 @@ TEST_P(Q2wavCdInterrupt, LeavesNoIntermediateFile) {
         }
         return false;
     };
-    for (int wait = 0; wait < 2000 && !converting(); ++wait)
+    // Decoding 16 minutes takes seconds under a sanitizer on a busy machine: the stage is
+    // waited for, not timed.
+    for (int wait = 0; wait < 30000 && !converting(); ++wait)
         usleep(2000);
     EXPECT_TRUE(converting()) << "no conversion was seen";
     kill(pid, SIGINT);
