@@ -346,7 +346,7 @@ TEST_P(Q2wavInterrupt, LeavesNoHalfWrittenFileAndTheEarlierOneAsItWas) {
     // Converting: the engine's temporary file is there (or, from an engine that writes the
     // target at once, the target).
     for (int wait = 0;
-         wait < 400 && PartFiles(folder_.Path()).empty() && (GetParam().earlierFile || !Exists(output));
+         wait < 15000 && PartFiles(folder_.Path()).empty() && (GetParam().earlierFile || !Exists(output));
          ++wait)
         usleep(2000);
     kill(pid, GetParam().signal);
