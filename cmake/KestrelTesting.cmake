@@ -28,6 +28,8 @@ set(KESTREL_SKIP_CODE 77)
 # tests are one flat list, in which a list-valued ENVIRONMENT keeps only its first variable.
 add_library(kestrel_gtest_main STATIC ${CMAKE_CURRENT_LIST_DIR}/../tests/support/gtest_main.cpp)
 target_link_libraries(kestrel_gtest_main PUBLIC GTest::gtest)
+# test_material.h and the other helpers shared by the suites.
+target_include_directories(kestrel_gtest_main PUBLIC ${CMAKE_CURRENT_LIST_DIR}/../tests/support)
 target_compile_definitions(kestrel_gtest_main PRIVATE
     KESTREL_DEFAULT_VECTORS_DIR="${KESTREL_VECTORS_DIR}"
     KESTREL_DEFAULT_ISO_TABLES_DIR="${KESTREL_ISO_TABLES_DIR}"
