@@ -4,38 +4,61 @@
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
+# Sanitizer options of every test (the suppressions lie beside the shared main).
+set(KESTREL_ASAN_OPTIONS "detect_leaks=1:abort_on_error=1")
+set(KESTREL_LSAN_OPTIONS
+    "suppressions=${CMAKE_CURRENT_LIST_DIR}/../tests/support/lsan.supp:print_suppressions=0")
+set(KESTREL_UBSAN_OPTIONS "print_stacktrace=1:halt_on_error=1")
+set(KESTREL_TSAN_OPTIONS "suppressions=${CMAKE_CURRENT_LIST_DIR}/../tests/support/tsan.supp")
+
 set(KESTREL_TEST_ENVIRONMENT
     "SDL_AUDIODRIVER=dummy"
     "QT_QPA_PLATFORM=offscreen"
     "KESTREL_VECTORS_DIR=${KESTREL_VECTORS_DIR}"
     "KESTREL_ISO_TABLES_DIR=${KESTREL_ISO_TABLES_DIR}"
     "KESTREL_BIN_DIR=${CMAKE_BINARY_DIR}/bin"
-    "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1"
-    "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/../tests/support/lsan.supp:print_suppressions=0"
-    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
-    "TSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/../tests/support/tsan.supp")
+    "ASAN_OPTIONS=${KESTREL_ASAN_OPTIONS}"
+    "LSAN_OPTIONS=${KESTREL_LSAN_OPTIONS}"
+    "UBSAN_OPTIONS=${KESTREL_UBSAN_OPTIONS}"
+    "TSAN_OPTIONS=${KESTREL_TSAN_OPTIONS}")
 
 # Exit code with which a test says "skipped" (for example, no vectors folder).
 set(KESTREL_SKIP_CODE 77)
 
-# The GoogleTest entry point sets the same environment itself (discovered tests
-# cannot carry a list-valued ENVIRONMENT property through gtest_discover_tests).
+# The GoogleTest entry point sets the same environment itself: the properties of discovered
+# tests are one flat list, in which a list-valued ENVIRONMENT keeps only its first variable.
 add_library(kestrel_gtest_main STATIC ${CMAKE_CURRENT_LIST_DIR}/../tests/support/gtest_main.cpp)
 target_link_libraries(kestrel_gtest_main PUBLIC GTest::gtest)
+# test_material.h and the other helpers shared by the suites.
+target_include_directories(kestrel_gtest_main PUBLIC ${CMAKE_CURRENT_LIST_DIR}/../tests/support)
 target_compile_definitions(kestrel_gtest_main PRIVATE
     KESTREL_DEFAULT_VECTORS_DIR="${KESTREL_VECTORS_DIR}"
     KESTREL_DEFAULT_ISO_TABLES_DIR="${KESTREL_ISO_TABLES_DIR}"
     KESTREL_DEFAULT_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
-    KESTREL_TSAN_SUPPRESSIONS="${CMAKE_CURRENT_LIST_DIR}/../tests/support/tsan.supp")
+    KESTREL_ASAN_OPTIONS="${KESTREL_ASAN_OPTIONS}"
+    KESTREL_LSAN_OPTIONS="${KESTREL_LSAN_OPTIONS}"
+    KESTREL_UBSAN_OPTIONS="${KESTREL_UBSAN_OPTIONS}"
+    KESTREL_TSAN_OPTIONS="${KESTREL_TSAN_OPTIONS}")
 
-# kestrel_gtest(<target> <sources>...): a GoogleTest executable, one CTest test per case.
+# kestrel_gtest(<target> [SDL_AUDIODRIVER <driver>] [LABELS <label list>] <sources>...): a
+# GoogleTest executable on the shared main, one CTest test per case. A driver other than the
+# dummy one is the tests' only ENVIRONMENT entry (one entry survives discovery; the main keeps
+# a variable that is already set).
 function(kestrel_gtest target)
-    add_executable(${target} ${ARGN})
+    cmake_parse_arguments(G "" "SDL_AUDIODRIVER;LABELS" "" ${ARGN})
+    add_executable(${target} ${G_UNPARSED_ARGUMENTS})
     target_link_libraries(${target} PRIVATE kestrel_gtest_main)
+    set(properties TIMEOUT 300)
+    if(G_SDL_AUDIODRIVER)
+        list(APPEND properties ENVIRONMENT SDL_AUDIODRIVER=${G_SDL_AUDIODRIVER})
+    endif()
+    if(G_LABELS)
+        list(APPEND properties LABELS "${G_LABELS}")
+    endif()
     gtest_discover_tests(${target}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
-        PROPERTIES TIMEOUT 300)
+        PROPERTIES ${properties})
 endfunction()
 
 # kestrel_test(NAME <name> COMMAND <cmd>...): a plain command test with the harness environment.

@@ -477,9 +477,9 @@ TEST_P(Q2wavCdInterrupt, LeavesNoIntermediateFile) {
         }
         return false;
     };
-    // Decoding 16 minutes takes seconds under a sanitizer on a busy machine: the stage is
-    // waited for, not timed.
-    for (int wait = 0; wait < 30000 && !converting(); ++wait)
+    // The CD stage begins once the whole file is decoded: a few tenths of a second in a release
+    // build, but some 25 s under ThreadSanitizer, hence the generous bound.
+    for (int wait = 0; wait < 60000 && !converting(); ++wait)
         usleep(2000);
     EXPECT_TRUE(converting()) << "no conversion was seen";
     kill(pid, SIGINT);

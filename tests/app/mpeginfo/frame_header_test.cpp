@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "mpeg_fixtures.h"
 #include "mpeginfo/frame_header.h"
+#include "test_material.h"
 
 #include <QFile>
 #include <QString>
@@ -97,9 +98,7 @@ TEST(FrameHeader, DurationIsTheWholeFileAtTheBitRate) {
 }
 
 TEST(FrameHeader, BitRateTableMatchesTheStandardsTables) {
-    const QByteArray dir = qgetenv("KESTREL_ISO_TABLES_DIR");
-    QFile file(QString::fromLocal8Bit(dir.isEmpty() ? QByteArray(KESTREL_ISO_TABLES_DEFAULT) : dir) +
-               QStringLiteral("/bitrates.tsv"));
+    QFile file(QString::fromStdString(kestrel::test::IsoTablesDir()) + QStringLiteral("/bitrates.tsv"));
     if (!file.open(QIODevice::ReadOnly)) GTEST_SKIP() << "no ISO table data";
     file.readLine(); // column names
     int rows = 0;

@@ -15,7 +15,7 @@
 #include "decoder/synthesis.h"
 #include "decoder/synthesis_tables.h"
 #include "input/frame_header.h"
-#include "iso_tables_dir.h"
+#include "test_material.h"
 #include "output/pcm_buffer.h"
 #include "reference_synthesis.h"
 
@@ -104,7 +104,7 @@ TEST_F(SynthesisTest, WindowIsTheIsoWindowTimesTheGain) {
 
 // The generated window table equals the ISO data it was made from.
 TEST_F(SynthesisTest, WindowTableMatchesIsoData) {
-    std::ifstream file(q2test::IsoTablesDir() + "/synthesis-window.tsv");
+    std::ifstream file(kestrel::test::IsoTablesDir() + "/synthesis-window.tsv");
     if (!file) GTEST_SKIP() << "ISO table data not found";
     std::string line;
     std::getline(file, line);

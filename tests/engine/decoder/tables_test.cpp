@@ -13,7 +13,7 @@
 #include "decoder/layer12_tables.h"
 #include "decoder/layer2_tables.h"
 #include "input/frame_header.h"
-#include "iso_tables_dir.h"
+#include "test_material.h"
 
 namespace {
 
@@ -82,7 +82,7 @@ struct AllocRow {
 };
 
 TEST(Layer2TablesTest, AllocationTablesMatchIsoData) {
-    const std::string folder = q2test::IsoTablesDir();
+    const std::string folder = kestrel::test::IsoTablesDir();
     std::ifstream allocFile(folder + "/layer2-alloc.tsv"), classFile(folder + "/layer2-classes.tsv");
     if (!allocFile || !classFile) GTEST_SKIP() << "ISO table data not found";
 
@@ -153,7 +153,7 @@ TEST(Layer2TablesTest, TablesAreRegisteredForHeaderDecoding) {
 // bit rate per channel: up to 48 kbit/s table c (d at 32 kHz); above, table a at 48 kHz and at
 // up to 80 kbit/s, else table b. The lower sampling frequencies have their own table.
 TEST(Layer2TablesTest, HeaderChoosesTheTableForItsBitRate) {
-    std::ifstream file(q2test::IsoTablesDir() + "/bitrates.tsv");
+    std::ifstream file(kestrel::test::IsoTablesDir() + "/bitrates.tsv");
     if (!file) GTEST_SKIP() << "ISO table data not found";
     std::map<std::pair<int, int>, int> kbps; // (version, index) -> Layer II bit rate
     std::string line;

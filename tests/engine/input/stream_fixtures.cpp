@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "stream_fixtures.h"
 
+#include "test_material.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -146,20 +148,18 @@ bool Run(const std::string &command) {
 }
 
 namespace {
-std::string SharedDir(const char *variable, const char *configured) {
-    const char *dir = std::getenv(variable);
-    if (!dir || !*dir) dir = configured;
-    if (!std::filesystem::is_directory(dir)) return {};
+std::string ExistingFolder(const std::string &dir) {
+    if (dir.empty() || !std::filesystem::is_directory(dir)) return {};
     return dir;
 }
 } // namespace
 
 std::string VectorsDir() {
-    return SharedDir("KESTREL_VECTORS_DIR", Q2_TEST_VECTORS_DIR);
+    return ExistingFolder(kestrel::test::VectorsDir());
 }
 
 std::string IsoTablesDir() {
-    return SharedDir("KESTREL_ISO_TABLES_DIR", Q2_TEST_ISO_TABLES_DIR);
+    return ExistingFolder(kestrel::test::IsoTablesDir());
 }
 
 Bytes ReadFile(const std::string &path) {

@@ -10,13 +10,11 @@
 
 #include "decoder/huffman.h"
 #include "layer3_test_support.h"
+#include "test_material.h"
 
 namespace {
 
-std::string IsoTablesDir() {
-    const char *dir = std::getenv("KESTREL_ISO_TABLES_DIR");
-    return dir && *dir ? dir : LAYER3_ISO_TABLES_DIR;
-}
+using kestrel::test::IsoTablesDir;
 
 std::vector<std::vector<std::string>> ReadTsv(const std::string &path) {
     std::vector<std::vector<std::string>> rows;

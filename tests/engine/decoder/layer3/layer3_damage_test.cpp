@@ -19,13 +19,11 @@
 #include "input/input_stream.h"
 #include "layer3_stream.h"
 #include "output/pcm_buffer.h"
+#include "test_material.h"
 
 namespace {
 
-std::string VectorsDir() {
-    const char *dir = std::getenv("KESTREL_VECTORS_DIR");
-    return dir && *dir ? dir : LAYER3_VECTORS_DIR;
-}
+using kestrel::test::VectorsDir;
 
 struct Counts {
     int layer3Frames = 0;
