@@ -9,7 +9,7 @@ role=${1:-test}
 run_packages=(build-essential cmake pkg-config libsdl2-dev qt6-base-dev qt6-translations-l10n fonts-noto-cjk libgtest-dev
     libsoxr-dev libebur128-dev libtag1-dev libicu-dev)
 test_packages=(lame twolame sox libsox-fmt-mp3 mpg123 ffmpeg xvfb xauth openbox imagemagick desktop-file-utils appstream
-    clang-14 libclang-rt-14-dev cdrdao cdrskin shntool)
+    python3 clang-14 libclang-rt-14-dev cdrdao cdrskin shntool)
 
 wanted=("${run_packages[@]}")
 if [ "$role" = test ]; then
