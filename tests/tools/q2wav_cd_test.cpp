@@ -15,34 +15,11 @@
 #include <vector>
 
 #include "engine_test_support.h"
+#include "tool_run.h"
 
 namespace {
 
 using namespace q2test;
-
-struct ToolRun {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string ReadText(const std::string &path) {
-    const std::vector<uint8_t> bytes = ReadBytes(path);
-    return std::string(bytes.begin(), bytes.end());
-}
-
-// Runs `command` in a shell, its output collected in `folder`.
-ToolRun RunTool(const TempFolder &folder, const std::string &command) {
-    ToolRun run;
-    const std::string out = folder.File(".stdout.txt"), err = folder.File(".stderr.txt");
-    const int status = std::system((command + " >" + Quoted(out) + " 2>" + Quoted(err)).c_str());
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = ReadText(out);
-    run.err = ReadText(err);
-    unlink(out.c_str());
-    unlink(err.c_str());
-    return run;
-}
 
 ToolRun RunQ2wav(const TempFolder &folder, const std::string &arguments) {
     return RunTool(folder, std::string(Q2WAV_PATH) + " " + arguments);

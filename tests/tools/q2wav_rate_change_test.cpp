@@ -10,29 +10,18 @@
 #include <string>
 
 #include "engine_test_support.h"
+#include "tool_run.h"
 
 namespace {
 
 using namespace q2test;
-
-struct ToolRun {
-    int exitCode = -1;
-    std::string out;
-};
 
 size_t Lines(const std::string &text) {
     return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
 ToolRun RunQ2wav(const TempFolder &folder, const std::string &arguments) {
-    ToolRun run;
-    const std::string out = folder.File("stdout.txt");
-    const int status = std::system(
-        (std::string(Q2WAV_PATH) + " " + arguments + " >" + Quoted(out) + " 2>/dev/null").c_str());
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    const std::vector<uint8_t> bytes = ReadBytes(out);
-    run.out.assign(bytes.begin(), bytes.end());
-    return run;
+    return RunTool(folder, std::string(Q2WAV_PATH) + " " + arguments);
 }
 
 // The WAV files in a folder, by name.

@@ -17,33 +17,15 @@
 #include <string>
 
 #include "engine_test_support.h"
+#include "tool_run.h"
 
 namespace {
 
 using namespace q2test;
 
-struct ToolRun {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string ReadText(const std::string &path) {
-    const std::vector<uint8_t> bytes = ReadBytes(path);
-    return std::string(bytes.begin(), bytes.end());
-}
-
 // `shellFirst` runs in the same shell before q2wav (a limit set with ulimit, say).
 ToolRun RunQ2wav(const TempFolder &folder, const std::string &arguments, const std::string &shellFirst = "") {
-    ToolRun run;
-    const std::string out = folder.File("stdout.txt"), err = folder.File("stderr.txt");
-    const int status = std::system(
-        (shellFirst + std::string(Q2WAV_PATH) + " " + arguments + " >" + Quoted(out) + " 2>" + Quoted(err))
-            .c_str());
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = ReadText(out);
-    run.err = ReadText(err);
-    return run;
+    return RunTool(folder, shellFirst + std::string(Q2WAV_PATH) + " " + arguments);
 }
 
 bool Exists(const std::string &path) {
