@@ -9,19 +9,7 @@
 # Every command runs pinned to core 0; the medians of N runs (after one warm-up run) are
 # printed with the ratios. This is a measurement, not a test: nothing here fails on slow figures.
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-root=$(dirname "$here")
-runs=5
-seconds=300
-build="$root/build"
-while [ $# -gt 0 ]; do
-    case $1 in
-    --runs) runs=$2; shift 2 ;;
-    --seconds) seconds=$2; shift 2 ;;
-    -h | --help) sed -n '2,9p' "$0"; exit 0 ;;
-    *) build=$1; shift ;;
-    esac
-done
+. "$(dirname "$0")/options.sh"
 cdconvert="$(cd "$build" && pwd)/bin/cdconvert"
 if [ ! -x "$cdconvert" ]; then
     echo "no cdconvert in $build/bin: build first (cmake --build $build --target cdconvert)" >&2

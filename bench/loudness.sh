@@ -11,19 +11,7 @@
 # with and without a true-peak pass. Prints the medians of N runs and the ratios to the plain
 # conversion. A measurement, not a test: nothing here fails on slow figures.
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-root=$(dirname "$here")
-runs=5
-seconds=300
-build="$root/build"
-while [ $# -gt 0 ]; do
-    case $1 in
-    --runs) runs=$2; shift 2 ;;
-    --seconds) seconds=$2; shift 2 ;;
-    -h | --help) sed -n '2,12p' "$0"; exit 0 ;;
-    *) build=$1; shift ;;
-    esac
-done
+. "$(dirname "$0")/options.sh"
 bench="$build/bin/loudness_bench"
 if [ ! -x "$bench" ]; then
     echo "no loudness_bench in $build/bin: build first (cmake --build $build --target loudness_bench)" >&2

@@ -10,19 +10,7 @@
 # The machine may be loaded by other work: the least of N runs (after one warm-up run) is
 # printed. This is a measurement, not a test: nothing here fails on slow figures.
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-root=$(dirname "$here")
-runs=5
-seconds=300
-build="$root/build"
-while [ $# -gt 0 ]; do
-    case $1 in
-    --runs) runs=$2; shift 2 ;;
-    --seconds) seconds=$2; shift 2 ;;
-    -h | --help) sed -n '2,10p' "$0"; exit 0 ;;
-    *) build=$1; shift ;;
-    esac
-done
+. "$(dirname "$0")/options.sh"
 q2wav="$(cd "$build" && pwd)/bin/q2wav"
 [ -x "$q2wav" ] || { echo "no q2wav in $build/bin: build first" >&2; exit 2; }
 for tool in sox lame mpg123 taskset bc; do
