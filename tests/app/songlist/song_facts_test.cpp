@@ -11,7 +11,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -24,36 +23,12 @@ Q_DECLARE_METATYPE(kestrel::SongFacts::State)
 
 namespace {
 
-bool Run(const QString &program, const QStringList &arguments) {
-    QProcess process;
-    process.start(program, arguments);
-    return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit &&
-           process.exitCode() == 0;
-}
-
-// A tone of `seconds` at `rate` Hz with `channels` channels, encoded by lame at `kbps`.
 bool MakeTone(const QString &path, int rate, int channels, int seconds, int kbps) {
-    const QString wav = path + QStringLiteral(".wav");
-    const bool made =
-        Run(QStringLiteral("sox"), {QStringLiteral("-n"), QStringLiteral("-r"), QString::number(rate),
-                                    QStringLiteral("-c"), QString::number(channels), QStringLiteral("-b"),
-                                    QStringLiteral("16"), wav, QStringLiteral("synth"), QString::number(seconds),
-                                    QStringLiteral("sine"), QStringLiteral("440")}) &&
-        Run(QStringLiteral("lame"), {QStringLiteral("--quiet"), QStringLiteral("-b"), QString::number(kbps),
-                                     QStringLiteral("-m"), channels == 1 ? QStringLiteral("m") : QStringLiteral("j"),
-                                     wav, path});
-    QFile::remove(wav);
-    return made;
+    return test::MakeTone(path, rate, channels, seconds, kbps);
 }
 
-// Appends a version 1 tag whose texts are encoded in Big5.
 bool AppendBig5Tag(const QString &path, const QString &title, const QString &artist) {
-    const TagTextCodec big5("BIG5");
-    Id3v1Fields fields;
-    fields.Title = big5.Encode(title, kTagTextWidth).bytes;
-    fields.Artist = big5.Encode(artist, kTagTextWidth).bytes;
-    QFile file(path);
-    return file.open(QIODevice::Append) && file.write(BuildId3v1Tag(fields)) == kTagSize;
+    return test::AppendId3v1Tag(path, title, artist, "BIG5");
 }
 
 } // namespace
@@ -117,13 +92,20 @@ void SongFactsTest::mixedSongs_data() {
                                       << "鄧麗君" << 44100 << true;
     QTest::newRow("v2 title, v1 artist") << "both.mp3" << S::Read << 3 << "New Title"
                                          << "鄧麗君" << 44100 << true;
-    QTest::newRow("no tag") << "plain.mp3" << S::Read << 3 << "" << "" << 44100 << true;
-    QTest::newRow("48 kHz mono") << "mono48.mp3" << S::Read << 2 << "" << "" << 48000 << false;
-    QTest::newRow("no MPEG audio") << "broken.mp3" << S::NotMpeg << -1 << "" << "" << 0 << false;
-    QTest::newRow("empty") << "empty.mp3" << S::NotMpeg << -1 << "" << "" << 0 << false;
-    QTest::newRow("vanished") << "gone.mp3" << S::Missing << -1 << "" << "" << 0 << false;
-    QTest::newRow("FIFO") << "fifo.mp3" << S::Unreadable << -1 << "" << "" << 0 << false;
-    QTest::newRow("folder") << "folder.mp3" << S::Unreadable << -1 << "" << "" << 0 << false;
+    QTest::newRow("no tag") << "plain.mp3" << S::Read << 3 << ""
+                            << "" << 44100 << true;
+    QTest::newRow("48 kHz mono") << "mono48.mp3" << S::Read << 2 << ""
+                                 << "" << 48000 << false;
+    QTest::newRow("no MPEG audio") << "broken.mp3" << S::NotMpeg << -1 << ""
+                                   << "" << 0 << false;
+    QTest::newRow("empty") << "empty.mp3" << S::NotMpeg << -1 << ""
+                           << "" << 0 << false;
+    QTest::newRow("vanished") << "gone.mp3" << S::Missing << -1 << ""
+                              << "" << 0 << false;
+    QTest::newRow("FIFO") << "fifo.mp3" << S::Unreadable << -1 << ""
+                          << "" << 0 << false;
+    QTest::newRow("folder") << "folder.mp3" << S::Unreadable << -1 << ""
+                            << "" << 0 << false;
 }
 
 void SongFactsTest::mixedSongs() {
