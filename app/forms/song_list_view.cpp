@@ -5,9 +5,12 @@
 #include "util/settings.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QHeaderView>
 #include <QSet>
 #include <QStyle>
+
+#include <algorithm>
 
 using namespace kestrel;
 
@@ -34,16 +37,12 @@ TSongListView::TSongListView(QWidget *parent) : QTreeWidget(parent) {
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setTextElideMode(Qt::ElideRight);
     QHeaderView *columns = header();
-    columns->setStretchLastSection(true);
+    columns->setStretchLastSection(false);
     columns->setSectionsMovable(false);
-    const QFontMetrics metrics(font());
-    const auto width = [&](const char *sample) {
-        return metrics.horizontalAdvance(QString::fromUtf8(sample)) + 16;
-    };
-    setColumnWidth(colFileName, width("03 Yesterday Once.mp3"));
-    setColumnWidth(colLength, width("00:00"));
-    setColumnWidth(colTitle, width("月亮代表我的心心"));
-    setColumnWidth(colArtist, width("演出者演出者"));
+    columns->setMinimumSectionSize(24);
+    connect(columns, &QHeaderView::sectionResized, this, [this] {
+        if (!fitting_) fitColumns_ = false;
+    });
 
     connect(&reader_, &SongFactsReader::factsRead, this, &TSongListView::FactsRead);
     // However the entries change (including through the item functions), the total follows.
@@ -51,6 +50,60 @@ TSongListView::TSongListView(QWidget *parent) : QTreeWidget(parent) {
     connect(model(), &QAbstractItemModel::rowsRemoved, this, &TSongListView::totalChanged);
     connect(model(), &QAbstractItemModel::modelReset, this, &TSongListView::totalChanged);
     ApplySettings();
+}
+
+bool TSongListView::viewportEvent(QEvent *event) {
+    const bool handled = QTreeWidget::viewportEvent(event);
+    if (event->type() == QEvent::Resize) FitColumns();
+    return handled;
+}
+
+// Each column asks for the width of a typical text; a wide list gives the spare width to the file
+// name and the title, a narrow one shrinks the columns alike (their texts elided, whole in the
+// tooltips) so that every column stays in sight.
+void TSongListView::FitColumns() {
+    if (!fitColumns_) return;
+    const QFontMetrics metrics(font());
+    const int padding = 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 12;
+    const auto width = [&](const char *sample) {
+        return metrics.horizontalAdvance(QString::fromUtf8(sample)) + padding;
+    };
+    const int icon = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this) + 4;
+    const int length =
+        std::max(width("00:00"), metrics.horizontalAdvance(headerItem()->text(colLength)) + padding);
+    // What a column asks for, and what it keeps in a narrow list before the others give way.
+    const int wanted[] = {width("03 Yesterday Once More.mp3") + icon, length, width("Yesterday Once More"),
+                          width("Carpenters"), width("Layer III 44.1 kHz 128 kbit/s 聯合立體聲") + icon};
+    const int least[] = {width("01 晴天.mp3") + icon, length, width("月亮代表"), width("周杰倫"),
+                         width("Layer III 44.1 kHz") + icon};
+    const int flexibleColumns[] = {colFileName, colTitle, colArtist, colFormat};
+    int wantedSum = 0, leastSum = 0;
+    for (const int column : flexibleColumns) {
+        wantedSum += wanted[column];
+        leastSum += least[column];
+    }
+    const int flexible = std::max(viewport()->width() - length, 4 * header()->minimumSectionSize());
+    int widths[kColumnCount];
+    widths[colLength] = length;
+    for (const int column : flexibleColumns) {
+        if (flexible >= wantedSum)
+            widths[column] = wanted[column];
+        else if (flexible >= leastSum)
+            widths[column] = least[column] + (wanted[column] - least[column]) * (flexible - leastSum) /
+                                                 (wantedSum - leastSum);
+        else
+            widths[column] = least[column] * flexible / leastSum;
+    }
+    // What is left over (a wide list, or rounding) goes to the file name and the title.
+    int left = flexible;
+    for (const int column : flexibleColumns)
+        left -= widths[column];
+    widths[colFileName] += left / 2;
+    widths[colTitle] += left - left / 2;
+    fitting_ = true;
+    for (int column = 0; column < kColumnCount; ++column)
+        setColumnWidth(column, widths[column]);
+    fitting_ = false;
 }
 
 int TSongListView::row(const QTreeWidgetItem *item) const {
@@ -207,7 +260,10 @@ void TSongListView::Render(QTreeWidgetItem *entry) {
     entry->setText(colFormat, format);
     entry->setData(colFileName, kMarkRole, int(mark));
     entry->setTextAlignment(colLength, Qt::AlignRight | Qt::AlignVCenter);
-    const QString tip = note.isEmpty() ? song : song + u'\n' + note;
+    QStringList tipLines{song};
+    if (facts && facts->Readable()) tipLines << format;
+    if (!note.isEmpty()) tipLines << note;
+    const QString tip = tipLines.join(u'\n');
     QFont font = this->font();
     font.setItalic(mark == Pending); // what a playlist said, or nothing yet: not the song's own word
     for (int column = 0; column < kColumnCount; ++column) {

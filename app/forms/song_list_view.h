@@ -57,6 +57,9 @@ public:
     // conversions make CD audio (then no song is marked for its format) and the disc capacity.
     void ApplySettings();
 
+protected:
+    bool viewportEvent(QEvent *event) override;
+
 signals:
     // The list's play time changed (songs added, removed, read).
     void totalChanged();
@@ -65,6 +68,8 @@ signals:
 
 private:
     void Render(QTreeWidgetItem *item);
+    // Shares the width among the columns, until the user sizes one himself.
+    void FitColumns();
     void FactsRead(const QStringList &songs);
 
     kestrel::SongFactsReader reader_;
@@ -72,6 +77,8 @@ private:
     QByteArray codePage_;
     bool cdFormat_ = false;
     int capacityMinutes_ = 80;
+    bool fitColumns_ = true;
+    bool fitting_ = false;
 };
 
 // "52:17 / 80:00" under the song list; red, with the excess in its tooltip, when the songs no

@@ -95,6 +95,7 @@ void SongListViewTest::mixedListShowsEveryColumn() {
     QCOMPARE(list.count(), 6);
     QCOMPARE(list.item(0)->text(TSongListView::colFileName), QStringLiteral("v2.mp3"));
     QCOMPARE(list.item(0)->toolTip(TSongListView::colTitle), Material("v2.mp3"));
+    QCOMPARE(list.item(5)->toolTip(TSongListView::colFileName), Material("gone.mp3"));
     QVERIFY(AllRead(*form));
 
     const QString cd = QStringLiteral("Layer III 44.1 kHz 128 kbit/s 聯合立體聲");
