@@ -5,6 +5,7 @@
 #include "mpeginfo/mpeg_audio.h"
 #include "mpeginfo/tag_text_codec.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
@@ -32,9 +33,25 @@ const char *const kLayerNames[] = {"?", "I", "II", "III"};
 
 } // namespace
 
+namespace {
+
+void Stamp(const QFileInfo &info, SongFacts &facts) {
+    facts.fileSize = info.exists() ? info.size() : -1;
+    facts.modifiedMs = info.exists() ? info.lastModified().toMSecsSinceEpoch() : 0;
+}
+
+bool Changed(const QString &path, const SongFacts &facts) {
+    SongFacts now;
+    Stamp(QFileInfo(path), now);
+    return now.fileSize != facts.fileSize || now.modifiedMs != facts.modifiedMs;
+}
+
+} // namespace
+
 SongFacts ReadSongFacts(const QString &path, const QByteArray &tagCodePage) {
     SongFacts facts;
     const QFileInfo info(path);
+    Stamp(info, facts);
     if (!info.exists()) {
         facts.state = SongFacts::State::Missing;
         facts.problem = QStringLiteral("檔案不存在");
@@ -168,7 +185,8 @@ void SongFactsReader::Request(const QStringList &paths) {
     QStringList wanted;
     QSet<QString> seen;
     for (const QString &path : paths)
-        if (!known_.contains(path) && !pending_.contains(path) && !seen.contains(path)) {
+        if (!pending_.contains(path) && !seen.contains(path) &&
+            (!known_.contains(path) || Changed(path, known_[path]))) {
             seen.insert(path);
             wanted << path;
         }

@@ -40,6 +40,9 @@ struct SongFacts {
     int sampleRate = 0; // Hz
     int bitRate = 0;    // kbit/s of the confirmed frame
     uint8_t mode = 0;   // 0 stereo, 1 joint stereo, 2 dual channel, 3 single channel
+    // The file as it was read (-1 and 0 when it was not there), to tell when it has changed since.
+    qint64 fileSize = -1;
+    qint64 modifiedMs = 0;
 
     bool Readable() const { return state == State::Read; }
     // What an audio CD holds as it is: 44.1 kHz with two channels.
@@ -87,7 +90,8 @@ public:
 
     // The code page of version 1 tags for the songs read from now on.
     void SetTagCodePage(const QByteArray &codePage);
-    // Queues the songs that are neither known nor queued.
+    // Queues the songs that are neither known nor queued, and the known ones whose file changed
+    // (or came or went) since they were read.
     void Request(const QStringList &paths);
     // Queues the songs again (their tags were written, the code page changed); what is known of
     // them stays until the new facts come.

@@ -215,14 +215,22 @@ void SongFactsTest::readerRereadsAndStopsWithWorkLeft() {
     reader.Request({song});
     QVERIFY(test::WaitFor([&] { return reader.PendingCount() == 0; }, 30000));
     QCOMPARE(reader.Find(song)->title, QString());
-    // The tag is written (and the code page changed); until the new read, the old facts stay.
+    // Asked for again, an unchanged song is not read again; once its tag is written, it is, and
+    // until the new read the old facts stay.
+    reader.Request({song});
+    QVERIFY(!reader.IsPending(song));
     QVERIFY(AppendBig5Tag(song, QStringLiteral("月亮代表我的心"), QString()));
-    reader.SetTagCodePage("BIG5");
-    reader.Reread({song});
+    reader.Request({song});
     QVERIFY(reader.IsPending(song));
-    QVERIFY(reader.Find(song));
+    QCOMPARE(reader.Find(song)->title, QString());
     QVERIFY(test::WaitFor([&] { return reader.PendingCount() == 0; }, 30000));
     QCOMPARE(reader.Find(song)->title, QStringLiteral("月亮代表我的心"));
+    // Read again on demand, in a new code page.
+    reader.SetTagCodePage("GB18030");
+    reader.Reread({song});
+    QVERIFY(reader.IsPending(song));
+    QVERIFY(test::WaitFor([&] { return reader.PendingCount() == 0; }, 30000));
+    QVERIFY(reader.Find(song)->title != QStringLiteral("月亮代表我的心"));
 
     // A reader destroyed with hundreds of songs queued ends at once after the songs being read.
     {
