@@ -52,6 +52,11 @@ TSongListView::TSongListView(QWidget *parent) : QTreeWidget(parent) {
     ApplySettings();
 }
 
+// The item model outlives this part of the object and announces its own clearing.
+TSongListView::~TSongListView() {
+    disconnect(model(), nullptr, this, nullptr);
+}
+
 bool TSongListView::viewportEvent(QEvent *event) {
     const bool handled = QTreeWidget::viewportEvent(event);
     if (event->type() == QEvent::Resize) FitColumns();

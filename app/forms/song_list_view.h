@@ -25,6 +25,7 @@ public:
     enum Mark { NoMark = 0, Pending, NotCdAudio, Broken };
 
     explicit TSongListView(QWidget *parent = nullptr);
+    ~TSongListView() override;
 
     // Entries.
     int count() const { return topLevelItemCount(); }
