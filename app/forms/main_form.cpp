@@ -11,8 +11,8 @@
 #include "intake/song_intake.h"
 #include "songlist/m3u_playlist.h"
 #include "m3u_type_option.h"
-#include "mpeginfo/tag_text_codec.h"
 #include "player_bar.h"
+#include "song_list_view.h"
 #include "songlist/song_paths.h"
 #include "songlist/song_runner.h"
 #include "songlist/song_shuffle.h"
@@ -36,7 +36,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
 #include <QProcess>
@@ -408,9 +407,8 @@ void TMainForm::BuildSongPage() {
         barLayout->addWidget(button);
     }
     barLayout->addStretch();
-    lsbSource = new QListWidget(pnlSource);
+    lsbSource = new TSongListView(pnlSource);
     lsbSource->setObjectName(QStringLiteral("lsbSource"));
-    lsbSource->setSelectionMode(QAbstractItemView::ExtendedSelection);
     SetHint(lsbSource, QStringLiteral("| 歌曲清單 - 請選取欲處理的歌曲檔案."));
     popDetectCharset = new QAction(QStringLiteral("偵測標籤編碼"), lsbSource);
     popDetectCharset->setObjectName(QStringLiteral("popDetectCharset"));
@@ -420,8 +418,10 @@ void TMainForm::BuildSongPage() {
     // Songs, folders and playlists from a file manager; the drag events reach the viewport.
     lsbSource->setAcceptDrops(true);
     lsbSource->viewport()->setAcceptDrops(true);
+    lblTotal = new TSongTotalLabel(lsbSource, pnlSource);
     sourceLayout->addWidget(pnlSrcSelect);
     sourceLayout->addWidget(lsbSource, 1);
+    sourceLayout->addWidget(lblTotal);
     rightLayout->addWidget(pnlSource, 1);
     Splitter2->setSizes({317, 300});
     Splitter2->setStretchFactor(0, 0);
@@ -450,11 +450,11 @@ void TMainForm::BuildSongPage() {
     connect(btnMoveDown, &QToolButton::clicked, this, [this] { btnMoveUpClick(btnMoveDown); });
     // Any selection the user makes in the song list (click, drag, keys) counts as a click; the
     // commands that select or deselect themselves apply their own row of rules instead.
-    connect(lsbSource, &QListWidget::itemSelectionChanged, this, [this] {
+    connect(lsbSource, &QTreeWidget::itemSelectionChanged, this, [this] {
         if (!selectingSongs_) lsbSourceClick();
     });
-    connect(lsbSource, &QListWidget::itemDoubleClicked, this,
-            [this](QListWidgetItem *item) { PlayFrom(lsbSource->row(item)); });
+    connect(lsbSource, &QTreeWidget::itemDoubleClicked, this,
+            [this](QTreeWidgetItem *item) { PlayFrom(lsbSource->row(item)); });
 }
 
 void TMainForm::BuildPlayerBar() {
@@ -472,14 +472,14 @@ void TMainForm::BuildPlayerBar() {
     connect(PlayerBar, &TPlayerBar::stopRequested, this, &TMainForm::btnMpStopClick);
     connect(PlayerBar, &TPlayerBar::nextRequested, this, &TMainForm::popMpNextClick);
     connect(PlayerBar, &TPlayerBar::previousRequested, this, &TMainForm::PlayPrevious);
+    // The title is the song list's: its tags', a playlist's until they are read, or the file name.
     connect(Runner, &SongRunner::songStarted, this, [this](int n, const QString &, bool converting) {
-        const TKestrelSettings &settings = KestrelSettings();
-        QByteArray charset = kDefaultID3Charset;
-        if (!settings.SettingsFile.isEmpty())
-            charset = ReadID3Charset(TIniFile(settings.SettingsFile)).toLatin1();
-        const QByteArray tagTitle = Engine->TagPresent() ? Engine->TagTitle() : QByteArray();
-        PlayerBar->SongStarted(SongTitle(Runner->SongQueue().value(n - 1), tagTitle, TagTextCodec(charset)),
-                               converting);
+        PlayerBar->SongStarted(lsbSource->TitleOf(Runner->SongQueue().value(n - 1)), converting);
+    });
+    connect(lsbSource, &TSongListView::songsRead, this, [this](const QStringList &songs) {
+        const QString current = Runner->SongQueue().value(Runner->CurrentSong() - 1);
+        if ((controls_.btnMpStop || controls_.popStopGo) && songs.contains(current))
+            PlayerBar->SetTitle(lsbSource->TitleOf(current));
     });
     PlayerBar->SetPlayEnabled(controls_.btnMpPlay);
     PlayerBar->SetStopEnabled(controls_.btnMpStop);
@@ -761,6 +761,8 @@ void TMainForm::FormActivate() {
 void TMainForm::ShowPage(int index) {
     const QSignalBlocker quiet(pc1);
     pc1->setCurrentIndex(index);
+    // Back on the songs, the list follows what the settings page may have changed.
+    if (index == 0) lsbSource->ApplySettings();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -795,16 +797,13 @@ void TMainForm::btnFileNoSelectClick() {
 }
 
 QStringList TMainForm::SongList() const {
-    QStringList songs;
-    for (int i = 0; i < lsbSource->count(); ++i)
-        songs << lsbSource->item(i)->text();
-    return songs;
+    return lsbSource->Songs();
 }
 
 QStringList TMainForm::SelectedSongs() const {
     QStringList songs;
     for (int i = 0; i < lsbSource->count(); ++i)
-        if (lsbSource->item(i)->isSelected()) songs << lsbSource->item(i)->text();
+        if (lsbSource->item(i)->isSelected()) songs << lsbSource->Song(i);
     return songs;
 }
 
@@ -816,9 +815,9 @@ void TMainForm::AppendSongs(const QStringList &songs) {
     InsertSongs(-1, songs);
 }
 
-void TMainForm::InsertSongs(int row, const QStringList &songs) {
+void TMainForm::InsertSongs(int row, const QStringList &songs, const QList<m3u::ExtInf> &hints) {
     if (row < 0 || row > lsbSource->count()) row = lsbSource->count();
-    lsbSource->insertItems(row, songs);
+    lsbSource->insertItems(row, songs, hints);
     rules::SongsAdded(controls_, SongFacts());
     ApplyControls();
 }
@@ -913,7 +912,7 @@ void TMainForm::btnSrcRandomClick() {
     QStringList songs = SongList();
     ShuffleSongs(songs);
     for (int i = 0; i < songs.size(); ++i)
-        lsbSource->item(i)->setText(songs[i]);
+        lsbSource->SetSong(int(i), songs[i]);
     rules::SongsShuffled(controls_);
     ApplyControls();
 }
@@ -928,13 +927,11 @@ void TMainForm::btnMoveUpClick(QObject *sender) {
     const int from = lsbSource->currentRow();
     const int to = from + (sender == btnMoveUp ? -1 : 1);
     if (from < 0 || to < 0 || to >= lsbSource->count()) return;
-    QListWidgetItem *focused = lsbSource->item(from);
-    QListWidgetItem *target = lsbSource->item(to);
-    const QString text = focused->text();
-    focused->setText(target->text());
-    target->setText(text);
+    const QString song = lsbSource->Song(from);
+    lsbSource->SetSong(from, lsbSource->Song(to));
+    lsbSource->SetSong(to, song);
     lsbSource->setCurrentRow(to, QItemSelectionModel::Current);
-    target->setSelected(true);
+    lsbSource->item(to)->setSelected(true);
     rules::SongMoved(controls_, SongFacts());
     ApplyControls();
 }
@@ -1110,6 +1107,7 @@ void TMainForm::popDetectCharsetClick() {
         TIniFile(settings.SettingsFile)
             .WriteString(QLatin1String(kSectionID3TagEditor), QLatin1String(kKeyCharset), QString::fromLatin1(charset));
         pnlMsg->setText(QStringLiteral(" ID3 標籤編碼已設為 %1.").arg(QString::fromLatin1(charset)));
+        lsbSource->ApplySettings(); // the titles in the new code page
     } catch (const EIniFileException &error) {
         TApplication::ShowException(error.Message());
     }
@@ -1127,7 +1125,7 @@ void TMainForm::LoadM3uFile(const QString &fileName, int row) {
     QStringList songs;
     for (const QString &song : result.songs)
         songs << NormalisedPath(song);
-    InsertSongs(row, songs);
+    InsertSongs(row, songs, result.extInf);
     QString status = QStringLiteral(" 自歌曲清單加入 %1 首歌曲.").arg(result.songs.size());
     if (result.skipped > 0)
         status += QStringLiteral(" 有 %1 行沒有指出存在的 MP3 檔, 已略過.").arg(result.skipped);
@@ -1178,9 +1176,12 @@ void TMainForm::btnID3EditorClick() {
 }
 
 void TMainForm::OpenTagEditor() {
-    const QListWidgetItem *focused = lsbSource->currentItem();
-    TfrmID3Main editor(this, !lsbSource->selectedItems().isEmpty() && focused ? focused->text() : QString());
+    const int focused = lsbSource->currentRow();
+    TfrmID3Main editor(this, !lsbSource->selectedItems().isEmpty() && focused >= 0 ? lsbSource->Song(focused)
+                                                                                   : QString());
     editor.exec();
+    // The editor may have written any song's tags.
+    lsbSource->RereadAll();
     FormActivate();
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "songlist/control_rules.h"
+#include "songlist/m3u_playlist.h"
 #include "file_browser.h"
 
 #include <QMainWindow>
@@ -17,7 +18,6 @@ class QFrame;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QMenu;
 class QProgressBar;
 class QPushButton;
@@ -28,6 +28,8 @@ class QTabWidget;
 class QToolButton;
 class TPathDialog;
 class TPlayerBar;
+class TSongListView;
+class TSongTotalLabel;
 class TQuiver2;
 
 namespace kestrel {
@@ -75,7 +77,8 @@ public:
     QToolButton *btnFileToSrc, *btnSrcDelete, *btnFileAllSelect, *btnFileNoSelect;
     QPushButton *Button6;
     QToolButton *btnSrcAllSelect, *btnSrcNoSelect, *btnSrcRandom, *btnMoveUp, *btnMoveDown;
-    QListWidget *lsbSource;
+    TSongListView *lsbSource;
+    TSongTotalLabel *lblTotal; // the list's play time against the disc's capacity
     // Below the song list: what plays, with its controls.
     TPlayerBar *PlayerBar = nullptr;
 
@@ -162,7 +165,8 @@ public:
     // Appends songs to the song list and enables what a filled list enables (adding files and
     // opening a playlist end with it).
     void AppendSongs(const QStringList &songs);
-    void InsertSongs(int row, const QStringList &songs);
+    // `hints`: what a playlist said of each song (#EXTINF), shown until the song is read.
+    void InsertSongs(int row, const QStringList &songs, const QList<kestrel::m3u::ExtInf> &hints = {});
     // Adds what dropped or given paths name (MPEG audio files, folders searched through,
     // playlists) before song-list row `row` (-1: at the end).
     void AddPaths(const QStringList &paths, int row = -1);

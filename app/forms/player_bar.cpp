@@ -86,6 +86,11 @@ void TPlayerBar::SongStarted(const QString &title, bool converting) {
     QTimer::singleShot(0, this, &TPlayerBar::Refresh);
 }
 
+void TPlayerBar::SetTitle(const QString &title) {
+    lblTitle->setText(title);
+    lblTitle->setToolTip(title);
+}
+
 void TPlayerBar::SetPlayEnabled(bool enabled) {
     btnBarPlay->setEnabled(enabled);
 }

@@ -26,6 +26,8 @@ public:
 
     // A song was opened and starts: its title; a song being converted is shown, not steered.
     void SongStarted(const QString &title, bool converting);
+    // The song's title became known (its tags were read after it started).
+    void SetTitle(const QString &title);
     // Play and Stop follow the window's own Play and Stop.
     void SetPlayEnabled(bool enabled);
     void SetStopEnabled(bool enabled);

@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "songlist/m3u_playlist.h"
 
-#include "mpeginfo/id3v1_tag.h"
-#include "mpeginfo/mpeg_audio.h"
 #include "mpeginfo/tag_text_codec.h"
+#include "songlist/song_facts.h"
 #include "songlist/song_paths.h"
 #include "util/bounded_file.h"
 
@@ -63,32 +62,15 @@ static QString OneLine(QString text) {
 }
 
 ExtInf InspectSong(const QString &songPath, const QByteArray &tagCodePage) {
+    const SongFacts song = ReadSongFacts(songPath, tagCodePage);
     ExtInf facts;
-    QString title, artist;
-    // Only a regular file is looked into: a FIFO or a device that took a song's place is left alone.
-    if (QFileInfo(songPath).isFile()) {
-        TMPEGAudio audio;
-        audio.SetYieldHandler([] {}); // a save runs to its end; nothing else is handled meanwhile
-        if (!tagCodePage.isEmpty()) audio.SetTagCharset(tagCodePage);
-        audio.SetFileName(songPath);
-        if (audio.IsValid()) facts.seconds = int(audio.Duration());
-        // The tag itself, not the inspector's stand-ins for a missing one.
-        QFile file(songPath);
-        if (file.open(QIODevice::ReadOnly) && file.size() > kTagSize && file.seek(file.size() - kTagSize)) {
-            const QByteArray block = file.read(kTagSize);
-            if (IsId3v1Tag(block)) {
-                const Id3v1Fields tag = ParseId3v1Tag(block);
-                title = audio.Codec().Decode(tag.Title).trimmed();
-                artist = audio.Codec().Decode(tag.Artist).trimmed();
-            }
-        }
-    }
-    if (title.isEmpty()) {
+    if (song.Readable()) facts.seconds = song.seconds;
+    if (song.title.isEmpty()) {
         const QString name = SongFileName(songPath);
         const qsizetype dot = name.lastIndexOf(u'.');
         facts.title = dot > 0 ? name.left(dot) : name;
     } else {
-        facts.title = artist.isEmpty() ? title : artist + QStringLiteral(" - ") + title;
+        facts.title = song.artist.isEmpty() ? song.title : song.artist + QStringLiteral(" - ") + song.title;
     }
     facts.title = OneLine(facts.title);
     return facts;

@@ -39,8 +39,8 @@ struct ExtInf {
 };
 
 // The facts of a song for its #EXTINF line: the exact play time from the file inspector, artist
-// and title from its ID3 version 1 tag in `tagCodePage`; without a title the file name without
-// its extension stands in.
+// and title as the song list shows them (ID3 version 2, else version 1 in `tagCodePage`); without
+// a title the file name without its extension stands in.
 ExtInf InspectSong(const QString &songPath, const QByteArray &tagCodePage);
 
 // "#EXTINF:213,Artist - Title": the facts of an #EXTINF line, or nothing for any other line.

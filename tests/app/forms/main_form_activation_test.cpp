@@ -10,6 +10,7 @@
 #include "kestrel_fixture.h"
 #include "m3u_type_option.h"
 #include "main_form.h"
+#include "song_list_view.h"
 #include "util/message_boxes.h"
 #include "util/pathdlg.h"
 #include "util/settings.h"

@@ -5,6 +5,7 @@
 #include "kestrel_fixture.h"
 #include "intake/instance_channel.h"
 #include "main_form.h"
+#include "song_list_view.h"
 #include "main_form_scene.h"
 #include "util/message_boxes.h"
 #include "util/settings.h"
@@ -121,7 +122,7 @@ void MainFormDropTest::dropFolderFilesAndPlaylistAtTheMouse() {
     // Onto the lower half of the first entry: after it. Below the last entry: at the end.
     const QRect first = form->lsbSource->visualItemRect(form->lsbSource->item(0));
     QVERIFY(Drop(*form, {Path("a.mpa")}, first.center() + QPoint(0, first.height() / 4)));
-    QCOMPARE(form->lsbSource->item(1)->text(), Path("a.mpa"));
+    QCOMPARE(form->lsbSource->Song(1), Path("a.mpa"));
     QVERIFY(Drop(*form, {Path("c.mp3")}, QPoint(10, form->lsbSource->viewport()->height() - 2)));
     QCOMPARE(form->SongList().size(), 10);
     QCOMPARE(form->SongList().last(), Path("c.mp3"));

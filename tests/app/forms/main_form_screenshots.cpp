@@ -5,6 +5,7 @@
 #include "app_icon.h"
 #include "m3u_type_option.h"
 #include "main_form.h"
+#include "song_list_view.h"
 #include "util/application.h"
 #include "util/message_boxes.h"
 #include "util/settings.h"

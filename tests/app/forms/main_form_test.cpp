@@ -7,6 +7,7 @@
 #include "file_dialogs.h"
 #include "kestrel_fixture.h"
 #include "main_form.h"
+#include "song_list_view.h"
 #include "songlist/song_runner.h"
 #include "util/inifile.h"
 #include "util/message_boxes.h"
@@ -268,7 +269,7 @@ void MainFormTest::addingFilesTwice() {
     form->flistClick();
     form->btnFileToSrcClick();
     QCOMPARE(form->lsbSource->count(), 3);
-    QCOMPARE(form->lsbSource->item(2)->text(), music + "/b.mp3");
+    QCOMPARE(form->lsbSource->Song(2), music + "/b.mp3");
     QVERIFY(form->btnSrcRandom->isEnabled());
 
     form->btnFileAllSelectClick();

@@ -5,6 +5,7 @@
 // disk or a missing folder that ends the batch, the progress of the whole batch, and the setting.
 #include "kestrel_fixture.h"
 #include "main_form.h"
+#include "song_list_view.h"
 #include "songlist/song_runner.h"
 #include "util/inifile.h"
 #include "util/message_boxes.h"

@@ -4,6 +4,7 @@
 #include "binding/quiver2_component.h"
 #include "kestrel_fixture.h"
 #include "main_form.h"
+#include "song_list_view.h"
 #include "main_form_scene.h"
 #include "mpeginfo/tag_text_codec.h"
 #include "player_bar.h"

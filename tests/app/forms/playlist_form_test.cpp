@@ -8,6 +8,7 @@
 #include "songlist/m3u_playlist.h"
 #include "m3u_type_option.h"
 #include "main_form.h"
+#include "song_list_view.h"
 #include "util/inifile.h"
 #include "util/message_boxes.h"
 #include "util/settings.h"

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "kestrel_fixture.h"
 
+#include "mpeginfo/id3v1_tag.h"
+#include "mpeginfo/tag_text_codec.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -51,6 +54,31 @@ bool MakeMp3(const QString &path, double seconds) {
     }
     QFile::remove(path);
     return QFile::copy(cached, path);
+}
+
+bool MakeTone(const QString &path, int rate, int channels, int seconds, int kbps) {
+    const QString wav = path + QStringLiteral(".wav");
+    const bool made =
+        Run(QStringLiteral("sox"),
+            {QStringLiteral("-n"), QStringLiteral("-r"), QString::number(rate), QStringLiteral("-c"),
+             QString::number(channels), QStringLiteral("-b"), QStringLiteral("16"), wav,
+             QStringLiteral("synth"), QString::number(seconds), QStringLiteral("sine"),
+             QStringLiteral("440")}) &&
+        Run(QStringLiteral("lame"),
+            {QStringLiteral("--quiet"), QStringLiteral("-b"), QString::number(kbps), QStringLiteral("-m"),
+             channels == 1 ? QStringLiteral("m") : QStringLiteral("j"), wav, path});
+    QFile::remove(wav);
+    return made;
+}
+
+bool AppendId3v1Tag(const QString &path, const QString &title, const QString &artist,
+                    const QByteArray &codePage) {
+    const kestrel::TagTextCodec codec(codePage);
+    kestrel::Id3v1Fields fields;
+    fields.Title = codec.Encode(title, kestrel::kTagTextWidth).bytes;
+    fields.Artist = codec.Encode(artist, kestrel::kTagTextWidth).bytes;
+    QFile file(path);
+    return file.open(QIODevice::Append) && file.write(kestrel::BuildId3v1Tag(fields)) == kestrel::kTagSize;
 }
 
 bool WriteFile(const QString &path, const QByteArray &bytes) {

@@ -16,6 +16,11 @@ bool ToolsAvailable(); // lame and sox
 
 // Writes an MP3 file of `seconds` of a tone (made once per process and copied); false on failure.
 bool MakeMp3(const QString &path, double seconds = 1.0);
+// Writes an MP3 file of a tone: `seconds` at `rate` Hz with `channels` channels, `kbps` kbit/s.
+bool MakeTone(const QString &path, int rate, int channels, int seconds, int kbps);
+// Appends an ID3 version 1 tag with these texts, encoded in `codePage` (an iconv name).
+bool AppendId3v1Tag(const QString &path, const QString &title, const QString &artist,
+                    const QByteArray &codePage = "BIG5");
 // Writes `bytes` to `path`.
 bool WriteFile(const QString &path, const QByteArray &bytes);
 QByteArray ReadFile(const QString &path);

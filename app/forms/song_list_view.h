@@ -1,0 +1,95 @@
+// SPDX-License-Identifier: MIT
+// TSongListView: the song list as a table. Each row is one entry, the full path of a song (in the
+// user's order, the same file as often as it was added); the columns show what the facts reader
+// found out about it, filling in as the songs are read. TSongTotalLabel shows the list's play time
+// against the disc's capacity. The entry functions keep the names of a list box (count, item,
+// addItems, currentRow …), which is what the song list was before it had columns.
+#pragma once
+
+#include "songlist/m3u_playlist.h"
+#include "songlist/song_facts.h"
+
+#include <QHash>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QTreeWidget>
+
+class TSongListView : public QTreeWidget {
+    Q_OBJECT
+public:
+    enum Column { colFileName, colLength, colTitle, colArtist, colFormat, kColumnCount };
+    // Item data of the file-name column: the entry's full path, and whether the row is marked
+    // (a song that cannot be read, or one that is not CD audio while conversions keep the format).
+    static constexpr int kPathRole = Qt::UserRole;
+    static constexpr int kMarkRole = Qt::UserRole + 1;
+    enum Mark { NoMark = 0, Pending, NotCdAudio, Broken };
+
+    explicit TSongListView(QWidget *parent = nullptr);
+    ~TSongListView() override;
+
+    // Entries.
+    int count() const { return topLevelItemCount(); }
+    QTreeWidgetItem *item(int row) const { return topLevelItem(row); }
+    int row(const QTreeWidgetItem *item) const;
+    int currentRow() const;
+    void setCurrentRow(int row,
+                       QItemSelectionModel::SelectionFlags flags = QItemSelectionModel::ClearAndSelect);
+    QTreeWidgetItem *takeItem(int row) { return takeTopLevelItem(row); }
+    void addItem(const QString &song) { insertItems(count(), {song}); }
+    void addItems(const QStringList &songs) { insertItems(count(), songs); }
+    // Inserts songs before `row`. `hints` (one per song, or none) is what a playlist said of
+    // them, shown until the songs' own facts are read.
+    void insertItems(int row, const QStringList &songs, const QList<kestrel::m3u::ExtInf> &hints = {});
+    QString Song(int row) const;
+    QStringList Songs() const;
+    // The entry at `row` names `song` from now on (shuffling and moving exchange entries).
+    void SetSong(int row, const QString &song);
+
+    // What is known of a song; null until it has been read.
+    const kestrel::SongFacts *FactsOf(const QString &song) const { return reader_.Find(song); }
+    // The title a song is shown by: its tags', else a playlist's, else its file name.
+    QString TitleOf(const QString &song) const;
+    int PendingCount() const { return reader_.PendingCount(); }
+    kestrel::ListTotal Total() const;
+    // Reads every song again, keeping what is shown until then (tags were written, or the code
+    // page of version 1 tags changed).
+    void RereadAll();
+    // Takes the settings the columns depend on: the code page of version 1 tags, whether
+    // conversions make CD audio (then no song is marked for its format) and the disc capacity.
+    void ApplySettings();
+
+protected:
+    bool viewportEvent(QEvent *event) override;
+
+signals:
+    // The list's play time changed (songs added, removed, read).
+    void totalChanged();
+    // The facts of these songs were read.
+    void songsRead(const QStringList &songs);
+
+private:
+    void Render(QTreeWidgetItem *item);
+    // Shares the width among the columns, until the user sizes one himself.
+    void FitColumns();
+    void FactsRead(const QStringList &songs);
+
+    kestrel::SongFactsReader reader_;
+    QHash<QString, kestrel::m3u::ExtInf> hints_;
+    QByteArray codePage_;
+    bool cdFormat_ = false;
+    int capacityMinutes_ = 80;
+    bool fitColumns_ = true;
+    bool fitting_ = false;
+};
+
+// "52:17 / 80:00" under the song list; red, with the excess in its tooltip, when the songs no
+// longer fit on the disc.
+class TSongTotalLabel : public QLabel {
+    Q_OBJECT
+public:
+    TSongTotalLabel(TSongListView *songs, QWidget *parent);
+    void Update();
+
+private:
+    TSongListView *songs_;
+};

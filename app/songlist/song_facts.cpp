@@ -1,0 +1,251 @@
+// SPDX-License-Identifier: MIT
+#include "songlist/song_facts.h"
+
+#include "mpeginfo/id3v1_tag.h"
+#include "mpeginfo/mpeg_audio.h"
+#include "mpeginfo/tag_text_codec.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QMetaObject>
+
+#include <algorithm>
+
+namespace kestrel {
+
+namespace {
+
+// More threads than this only wait for the same disk.
+constexpr int kMostReaderThreads = 4;
+
+QString TrimmedTagText(const TagTextCodec &codec, const QByteArray &raw) {
+    return codec.Decode(TrimTagText(raw)).trimmed();
+}
+
+QString RateText(int hz) {
+    if (hz % 1000 == 0) return QString::number(hz / 1000);
+    return QString::number(hz / 1000.0, 'f', hz % 100 == 0 ? 1 : 2);
+}
+
+const char *const kModeNames[] = {"立體聲", "聯合立體聲", "雙聲道", "單聲道"};
+const char *const kLayerNames[] = {"?", "I", "II", "III"};
+
+} // namespace
+
+namespace {
+
+void Stamp(const QFileInfo &info, SongFacts &facts) {
+    facts.fileSize = info.exists() ? info.size() : -1;
+    facts.modifiedMs = info.exists() ? info.lastModified().toMSecsSinceEpoch() : 0;
+}
+
+bool Changed(const QString &path, const SongFacts &facts) {
+    SongFacts now;
+    Stamp(QFileInfo(path), now);
+    return now.fileSize != facts.fileSize || now.modifiedMs != facts.modifiedMs;
+}
+
+} // namespace
+
+SongFacts ReadSongFacts(const QString &path, const QByteArray &tagCodePage) {
+    SongFacts facts;
+    const QFileInfo info(path);
+    Stamp(info, facts);
+    if (!info.exists()) {
+        facts.state = SongFacts::State::Missing;
+        facts.problem = QStringLiteral("檔案不存在");
+        return facts;
+    }
+    if (!info.isFile()) {
+        facts.state = SongFacts::State::Unreadable;
+        facts.problem = QStringLiteral("不是一般檔案");
+        return facts;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        facts.state = SongFacts::State::Unreadable;
+        facts.problem = QStringLiteral("無法讀取: ") + file.errorString();
+        return facts;
+    }
+    // The version 1 tag itself, not the inspector's stand-ins for a missing one.
+    Id3v1Fields v1;
+    bool hasV1 = false;
+    if (file.size() > kTagSize && file.seek(file.size() - kTagSize)) {
+        const QByteArray block = file.read(kTagSize);
+        hasV1 = IsId3v1Tag(block);
+        if (hasV1) v1 = ParseId3v1Tag(block);
+    }
+    file.close();
+
+    TMPEGAudio audio;
+    audio.SetYieldHandler([] {}); // off the window's thread: nothing to keep turning
+    audio.SetFileName(path);
+    const Id3v2Texts &v2 = audio.Id3v2().Texts;
+    const TagTextCodec codec(tagCodePage.isEmpty() ? QByteArray(kDefaultTagCharset) : tagCodePage);
+    facts.title = v2.Title.trimmed();
+    facts.artist = v2.Artist.trimmed();
+    if (hasV1) {
+        if (facts.title.isEmpty()) facts.title = TrimmedTagText(codec, v1.Title);
+        if (facts.artist.isEmpty()) facts.artist = TrimmedTagText(codec, v1.Artist);
+    }
+    if (!audio.IsValid()) {
+        facts.state = SongFacts::State::NotMpeg;
+        facts.problem = QStringLiteral("找不到 MPEG 音訊");
+        return facts;
+    }
+    facts.seconds = int(audio.Duration());
+    facts.version = audio.Version();
+    facts.layer = audio.Layer();
+    facts.sampleRate = audio.SampleRate();
+    facts.bitRate = audio.BitRate();
+    facts.mode = audio.Mode();
+    return facts;
+}
+
+QString FormatMinutes(int seconds) {
+    seconds = std::max(seconds, 0);
+    return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString FormatDescription(const SongFacts &facts) {
+    if (!facts.Readable()) return QString();
+    return QStringLiteral("Layer %1 %2 kHz %3 kbit/s %4")
+        .arg(QLatin1String(kLayerNames[facts.layer & 3]), RateText(facts.sampleRate))
+        .arg(facts.bitRate)
+        .arg(QString::fromUtf8(kModeNames[facts.mode & 3]));
+}
+
+QString NotCdAudioReason(const SongFacts &facts) {
+    if (!facts.Readable() || facts.CdAudio()) return QString();
+    QStringList reasons;
+    if (facts.sampleRate != 44100) reasons << RateText(facts.sampleRate) + QStringLiteral(" kHz");
+    if (facts.mode == 3) reasons << QString::fromUtf8(kModeNames[3]);
+    return reasons.join(QStringLiteral(", "));
+}
+
+QString ShownTitle(const QString &songPath, const SongFacts *facts) {
+    if (facts && !facts->title.isEmpty()) return facts->title;
+    return QFileInfo(songPath).completeBaseName();
+}
+
+QString ListTotal::Text() const {
+    const QString text = FormatMinutes(seconds) + QStringLiteral(" / ") + FormatMinutes(capacitySeconds);
+    return unknown > 0 ? QStringLiteral("至少 ") + text : text;
+}
+
+QString ListTotal::ToolTip() const {
+    QStringList lines;
+    if (Over())
+        lines << QStringLiteral("超過光碟容量 %1").arg(FormatMinutes(seconds - capacitySeconds));
+    else
+        lines << QStringLiteral("光碟尚餘 %1").arg(FormatMinutes(capacitySeconds - seconds));
+    if (unknown > 0) lines << QStringLiteral("%1 首歌曲的長度未知, 未計入").arg(unknown);
+    return lines.join(u'\n');
+}
+
+ListTotal TotalOf(const QList<int> &seconds, int capacityMinutes) {
+    ListTotal total;
+    total.capacitySeconds = capacityMinutes * 60;
+    for (const int s : seconds) {
+        if (s < 0)
+            ++total.unknown;
+        else
+            total.seconds += s;
+    }
+    return total;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+SongFactsReader::SongFactsReader(int threads, QObject *parent) : QObject(parent) {
+    if (threads <= 0)
+        threads = std::clamp(int(std::thread::hardware_concurrency()) / 2, 1, kMostReaderThreads);
+    codePage_ = kDefaultTagCharset;
+    for (int i = 0; i < threads; ++i)
+        threads_.emplace_back([this] { Work(); });
+}
+
+SongFactsReader::~SongFactsReader() {
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+        jobs_.clear();
+    }
+    wake_.notify_all();
+    for (std::thread &thread : threads_)
+        thread.join();
+}
+
+void SongFactsReader::SetTagCodePage(const QByteArray &codePage) {
+    codePage_ = codePage;
+}
+
+void SongFactsReader::Request(const QStringList &paths) {
+    QStringList wanted;
+    QSet<QString> seen;
+    for (const QString &path : paths)
+        if (!pending_.contains(path) && !seen.contains(path) &&
+            (!known_.contains(path) || Changed(path, known_[path]))) {
+            seen.insert(path);
+            wanted << path;
+        }
+    Enqueue(wanted);
+}
+
+void SongFactsReader::Reread(const QStringList &paths) {
+    const QSet<QString> distinct(paths.begin(), paths.end());
+    Enqueue(QStringList(distinct.begin(), distinct.end()));
+}
+
+void SongFactsReader::Enqueue(const QStringList &paths) {
+    if (paths.isEmpty()) return;
+    {
+        const std::lock_guard lock(mutex_);
+        for (const QString &path : paths) {
+            jobs_.push_back({path, codePage_});
+            pending_.insert(path);
+        }
+    }
+    wake_.notify_all();
+}
+
+const SongFacts *SongFactsReader::Find(const QString &path) const {
+    const auto found = known_.constFind(path);
+    return found == known_.constEnd() ? nullptr : &found.value();
+}
+
+void SongFactsReader::Work() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+        if (stopping_) return;
+        Job job = std::move(jobs_.front());
+        jobs_.pop_front();
+        lock.unlock();
+        SongFacts facts = ReadSongFacts(job.path, job.codePage);
+        lock.lock();
+        // The first result of a batch asks the owning thread to collect it; the others join it.
+        const bool first = done_.empty();
+        done_.push_back({std::move(job.path), std::move(facts)});
+        if (first && !stopping_)
+            QMetaObject::invokeMethod(this, &SongFactsReader::Deliver, Qt::QueuedConnection);
+    }
+}
+
+void SongFactsReader::Deliver() {
+    std::vector<Result> results;
+    {
+        const std::lock_guard lock(mutex_);
+        results.swap(done_);
+    }
+    QStringList paths;
+    for (Result &result : results) {
+        known_.insert(result.path, std::move(result.facts));
+        pending_.remove(result.path);
+        paths << result.path;
+    }
+    if (!paths.isEmpty()) emit factsRead(paths);
+}
+
+} // namespace kestrel
