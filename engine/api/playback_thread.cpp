@@ -220,7 +220,7 @@ LoopEnd PlayFrames(EngineContext &context, PlaybackSession &session) {
             // Checked on every frame, not only when the header word changed: a seek reads (and
             // does not play) the frame where a new rate may begin.
             rate = TargetRate(context);
-            if (Header.ErrorProtection != 0) stream.ReadBits(16); // the CRC word is not checked
+            if (Header.ErrorProtection != 0) stream.Reader().Skip(16); // the CRC word is not checked
             staged = DecodeIntoStaging(session, counter - 1);
         }
         if (rate != context.OutputRate.load()) {

@@ -47,7 +47,7 @@ void Decoder::StartFromFirstFrame() {
 }
 
 int32_t Decoder::ReceivedBitsLeft() const {
-    return stream->BitsLeft() - 8 * (stream->DataLength - stream->ReceivedLength);
+    return stream->Reader().BitsLeft() - 8 * (stream->DataLength - stream->ReceivedLength);
 }
 
 int32_t Decoder::OutputTimeSlot(const FrameHeader &header, float *channel0, float *channel1) {

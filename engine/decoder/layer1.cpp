@@ -15,7 +15,7 @@ constexpr int32_t kSlots = 12;
 } // namespace
 
 int32_t Decoder::DecodeLayer1Frame(const FrameHeader &header) {
-    InputStream &in = *stream;
+    BitReader &in = stream->Reader();
     const Layer12Tables &tables = SharedLayer12Tables();
     const int32_t channels = header.ChannelCount == 1 ? 1 : 2;
     const int32_t bound = channels == 2 ? std::clamp(header.JointStereoBound, 0, 32) : 32;
@@ -29,9 +29,9 @@ int32_t Decoder::DecodeLayer1Frame(const FrameHeader &header) {
 
     uint8_t allocation[2][32];
     for (int32_t sb = 0; sb < 32; ++sb) {
-        allocation[0][sb] = static_cast<uint8_t>(in.ReadBitsShort(4));
+        allocation[0][sb] = static_cast<uint8_t>(in.ReadBits(4));
         allocation[1][sb] =
-            channels == 2 && sb < bound ? static_cast<uint8_t>(in.ReadBitsShort(4)) : allocation[0][sb];
+            channels == 2 && sb < bound ? static_cast<uint8_t>(in.ReadBits(4)) : allocation[0][sb];
     }
 
     int32_t scaleBits = 0, sampleBits = 0;
@@ -49,7 +49,7 @@ int32_t Decoder::DecodeLayer1Frame(const FrameHeader &header) {
     uint8_t scale[2][32] = {};
     for (int32_t sb = 0; sb < 32; ++sb)
         for (int32_t ch = 0; ch < channels; ++ch)
-            if (allocation[ch][sb] != 0) scale[ch][sb] = static_cast<uint8_t>(in.ReadBitsShort(6));
+            if (allocation[ch][sb] != 0) scale[ch][sb] = static_cast<uint8_t>(in.ReadBits(6));
 
     const int32_t limit = SubbandLimit();
     const bool both = OutputsBothChannels(header);

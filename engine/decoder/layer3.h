@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "decoder/layer3_bits.h"
 #include "decoder/layer3_tables.h"
+#include "input/bit_reader.h"
 
 namespace q2 {
 
@@ -69,22 +69,22 @@ struct ScaleFactors {
 };
 
 // Reads the side information; the reader stands at its first bit (after the CRC word).
-void ReadSideInfo(Layer3BitReader &reader, const Layer3Format &format, SideInfo &side);
+void ReadSideInfo(BitReader &reader, const Layer3Format &format, SideInfo &side);
 
 // Scale factors of one granule and channel; returns the bits read. `granule0` holds the
 // channel's granule-0 factors, which scfsi makes granule 1 reuse (MPEG-1 only).
-int ReadScaleFactorsMpeg1(Layer3BitReader &reader, const GranuleInfo &g, const ScaleFactors &granule0,
+int ReadScaleFactorsMpeg1(BitReader &reader, const GranuleInfo &g, const ScaleFactors &granule0,
                           ScaleFactors &out);
 // Lower sampling frequencies; `intensityChannel` is set for channel 1 under intensity stereo.
-int ReadScaleFactorsLsf(Layer3BitReader &reader, GranuleInfo &g, bool intensityChannel, ScaleFactors &out);
+int ReadScaleFactorsLsf(BitReader &reader, GranuleInfo &g, bool intensityChannel, ScaleFactors &out);
 
 // Huffman decoding and requantisation of one granule and channel into its 576 lines,
 // reordered as the hybrid synthesis reads them. The reader stands after the scale
 // factors; `granuleStart` is the bit where the granule's part 2 began. Returns false when
 // the coded values need more bits than part2_3_length; the reader then stands wherever
 // decoding stopped. On success it stands at the end of the granule.
-bool DecodeSpectrum(Layer3BitReader &reader, size_t granuleStart, const GranuleInfo &g,
-                    const ScaleFactors &sf, int rateRow, float *lines);
+bool DecodeSpectrum(BitReader &reader, size_t granuleStart, const GranuleInfo &g, const ScaleFactors &sf,
+                    int rateRow, float *lines);
 
 // Highest band holding a non-zero line: per short window and for the long bands, as
 // band number + 1 (0 when none; short windows of a mixed block start at 3).
@@ -140,8 +140,8 @@ bool Layer3ReadSideInfo(const Layer3Format &format, const uint8_t *data, size_t 
 // Decodes the granules of a frame from its main data (`mainData` at the frame's first
 // main-data bit), or outputs them as silence when `mainData` is null (the bytes the frame
 // reaches back to were never received). Always yields every granule.
-void Layer3DecodeGranules(Layer3State &state, const Layer3Format &format, SideInfo &side,
-                          Layer3BitReader *mainData, Layer3Output &out);
+void Layer3DecodeGranules(Layer3State &state, const Layer3Format &format, SideInfo &side, BitReader *mainData,
+                          Layer3Output &out);
 
 // Decodes one frame with the state's own reservoir: `data` holds the bytes after the 4-byte header (CRC word
 // first when the header announces one). Always yields every granule of the frame: those that cannot be

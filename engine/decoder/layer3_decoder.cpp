@@ -53,9 +53,8 @@ int32_t Decoder::DecodeLayer3Frame(const FrameHeader &header) {
         format, input.FrameData, static_cast<size_t>(input.DataLength > 0 ? input.DataLength : 0), side);
     // False when the bytes the frame reaches back to were never received in sequence.
     const bool reservoirHeld = input.StartMainData(side.mainDataBegin);
-    Layer3BitReader mainData(input.BytePointer, input.DataEnd() > input.BytePointer
-                                                    ? size_t(input.DataEnd() - input.BytePointer)
-                                                    : 0);
+    // The frame's reader now stands at the first main-data bit and ends with the main data.
+    BitReader mainData = input.Reader();
 
     Layer3Output &out = state.output;
     Layer3DecodeGranules(state, format, side, sideValid && reservoirHeld ? &mainData : nullptr, out);

@@ -30,8 +30,8 @@ void KeepReservoir(Layer3State &state, int end) {
 }
 
 // Decodes one granule of every coded channel into state.spectrum; false on a fault.
-bool DecodeGranule(Layer3State &state, const Layer3Format &format, SideInfo &side, int gr,
-                   Layer3BitReader &reader, ScaleFactors (&factors)[2]) {
+bool DecodeGranule(Layer3State &state, const Layer3Format &format, SideInfo &side, int gr, BitReader &reader,
+                   ScaleFactors (&factors)[2]) {
     int channels = format.Channels();
     for (int ch = 0; ch < channels; ++ch) {
         GranuleInfo &g = side.granules[gr][ch];
@@ -60,13 +60,13 @@ bool Layer3ReadSideInfo(const Layer3Format &format, const uint8_t *data, size_t 
         side.valid = false;
         return false;
     }
-    Layer3BitReader reader(data + crcBytes, static_cast<size_t>(sideBytes - crcBytes));
+    BitReader reader(data + crcBytes, static_cast<size_t>(sideBytes - crcBytes));
     ReadSideInfo(reader, format, side);
     return side.valid;
 }
 
-void Layer3DecodeGranules(Layer3State &state, const Layer3Format &format, SideInfo &side,
-                          Layer3BitReader *mainData, Layer3Output &out) {
+void Layer3DecodeGranules(Layer3State &state, const Layer3Format &format, SideInfo &side, BitReader *mainData,
+                          Layer3Output &out) {
     const int channels = format.Channels();
     const int select = channels == 1 ? 0 : format.channelSelect;
     out.granules = format.Granules();
@@ -121,8 +121,8 @@ void Layer3DecodeFrame(Layer3State &state, const Layer3Format &format, const uin
     int end = 0;
     int begin = AppendMainData(state, data + sideBytes, static_cast<int>(dataLength) - sideBytes,
                                side.mainDataBegin, end);
-    Layer3BitReader reader;
-    if (begin >= 0) reader = Layer3BitReader(state.mainData + begin, static_cast<size_t>(end - begin));
+    BitReader reader;
+    if (begin >= 0) reader = BitReader(state.mainData + begin, static_cast<size_t>(end - begin));
     Layer3DecodeGranules(state, format, side, begin >= 0 ? &reader : nullptr, out);
     KeepReservoir(state, end);
 }

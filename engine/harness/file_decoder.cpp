@@ -96,7 +96,7 @@ bool DecodeFile(const std::string &path, const FileDecodeOptions &options, Decod
                 decoder->Rebind(context, sink.get(), *stream);
             }
         }
-        if (header.ErrorProtection) stream->ReadBits(16);
+        if (header.ErrorProtection) stream->Reader().Skip(16);
         switch (header.DecodingLayer) {
         case 1:
             out.clipCount += decoder->DecodeLayer1Frame(header);

@@ -28,9 +28,7 @@ InputStream::InputStream(EngineContext &context) : context_(context) {
     bufferIndex_ = 0;
     FrameData = buffers_[0] + ReservoirRoom;
     PrevFrameData = buffers_[1] + ReservoirRoom;
-    bufferStart_ = buffers_[0];
-    readLimit_ = FrameData;
-    BytePointer = FrameData;
+    reader_ = BitReader(buffers_[0], ReservoirRoom, ReservoirRoom * 8);
 
     if (!file_.Open(context.InputFilename)) {
         RecordError(StreamFault);
@@ -129,37 +127,16 @@ bool InputStream::ReadWord(uint32_t &word) {
     return true;
 }
 
-// ---- Bit reader bounds ----
-
-void InputStream::ClampAtEnd() {
-    if (BytePointer > readLimit_ || (BytePointer == readLimit_ && BitIndex != 0)) {
-        overran_ = true;
-        BytePointer = readLimit_;
-        BitIndex = 0;
-    }
-}
-
-void InputStream::SetBitPosition(int64_t position) {
-    const int64_t limit = (readLimit_ - bufferStart_) * 8;
-    if (position < 0) position = 0;
-    if (position > limit) {
-        position = limit;
-        overran_ = true;
-    }
-    BytePointer = bufferStart_ + position / 8;
-    BitIndex = int32_t(position % 8);
-}
+// ---- Reservoir ----
 
 bool InputStream::StartMainData(int32_t mainDataBegin) {
     int32_t n = mainDataBegin < 0 ? 0 : mainDataBegin > ReservoirRoom ? ReservoirRoom : mainDataBegin;
     const int32_t current = bufferIndex_;
     const int32_t previous = 1 - current;
-    overran_ = false;
     if (DataLength < SideInfoLength) {
         // Too short to hold its own side information: nothing here is main data.
         validMainData_[current] = 0;
-        BytePointer = readLimit_;
-        BitIndex = 0;
+        reader_.Seek(reader_.EndBit());
         return false;
     }
     uint8_t *mainData = FrameData + SideInfoLength;
@@ -167,8 +144,7 @@ bool InputStream::StartMainData(int32_t mainDataBegin) {
     const int32_t available = inSequence_ ? validMainData_[previous] : 0;
     const int32_t held = n < available ? n : available;
     validMainData_[current] = held + (DataLength - SideInfoLength);
-    BytePointer = mainData - n;
-    BitIndex = 0;
+    reader_.Seek(size_t(ReservoirRoom + SideInfoLength - n) * 8);
     return n <= available;
 }
 
@@ -314,11 +290,7 @@ int32_t InputStream::ReadFrameData(const FrameHeader &header) {
     DataLength = length;
     ReceivedLength = got > 0 ? got : 0;
     SideInfoLength = header.Layer == 3 ? header.SideInfoLength : 0;
-    bufferStart_ = buffers_[next];
-    readLimit_ = data + length;
-    BytePointer = data;
-    BitIndex = 0;
-    overran_ = false;
+    reader_ = BitReader(buffers_[next], size_t(ReservoirRoom + length), size_t(ReservoirRoom) * 8);
     inSequence_ = !sequenceBroken_;
     sequenceBroken_ = false;
     validMainData_[next] = header.Layer == 3 && length > SideInfoLength ? length - SideInfoLength : 0;
@@ -348,9 +320,7 @@ bool InputStream::Redeliver() {
     if (SideInfoLength > 0)
         std::memcpy(FrameData, savedSideInfo_,
                     size_t(SideInfoLength < DataLength ? SideInfoLength : DataLength));
-    BytePointer = FrameData;
-    BitIndex = 0;
-    overran_ = false;
+    reader_.Seek(size_t(ReservoirRoom) * 8);
     return true;
 }
 

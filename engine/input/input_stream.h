@@ -3,15 +3,13 @@
 // the two frame buffers with the Layer III reservoir room in front of each, the bit reader over them,
 // the frame search and the stream's length, position and seeking in milliseconds.
 //
-// The bit reader is inline because the decoders call it for every field of every frame. It is bounded:
-// it never reads outside the frame buffers. Past the end of the current frame's data it delivers zero
-// bits, stays at the end and raises Overran(), so a damaged frame costs that frame and nothing else.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 
 #include "common/engine_context.h"
+#include "input/bit_reader.h"
 #include "input/file_reader.h"
 #include "input/frame_header.h"
 #include "input/stream_scan.h"
@@ -43,47 +41,10 @@ public:
 
     // ---- Bit reader over the current frame (after ReadFrame: at the first byte after the header) ----
 
-    int32_t BitIndex = 0;                 // 0..7, 0 = most significant bit of *BytePointer
-    const uint8_t *BytePointer = nullptr; // next byte the reader reads
-
-    // n = 0..17 bits, first bit read = most significant bit of the result. ReadBits(0) returns 0.
-    uint32_t ReadBits(int32_t n) {
-        const uint8_t *p = BytePointer;
-        const uint32_t window = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-        const uint32_t value = ((window << BitIndex) & 0xFFFFFFu) >> (24 - n);
-        Advance(p, n);
-        return value;
-    }
-    // n = 1..9 bits through a 16-bit window.
-    uint32_t ReadBitsShort(int32_t n) {
-        const uint8_t *p = BytePointer;
-        const uint32_t window = uint32_t(p[0]) << 8 | p[1];
-        const uint32_t value = ((window << BitIndex) & 0xFFFFu) >> (16 - n);
-        Advance(p, n);
-        return value;
-    }
-    uint32_t ReadBit() {
-        const uint8_t *p = BytePointer;
-        const uint32_t value = (uint32_t(*p) << BitIndex >> 7) & 1u;
-        Advance(p, 1);
-        return value;
-    }
-    // Skips any number of bits (bounded like the reads).
-    void SkipBits(int32_t n) {
-        if (n > 0) Advance(BytePointer, n);
-    }
-
-    // Bit position from a fixed origin in the current frame buffer (the start of its reservoir room);
-    // differences give the bits read. SetBitPosition moves the reader, clamped to the valid data.
-    int64_t BitPosition() const { return (BytePointer - bufferStart_) * 8 + BitIndex; }
-    void SetBitPosition(int64_t position);
-    // Bits between the reader and the end of the current frame's data (negative never: reads stop there).
-    int32_t BitsLeft() const { return int32_t(readLimit_ - BytePointer) * 8 - BitIndex; }
-    // One past the last valid byte of the current frame (the end of its main data for Layer III).
-    const uint8_t *DataEnd() const { return readLimit_; }
-    // The reader was asked for bits beyond DataEnd() since the frame was read (or since ClearOverrun).
-    bool Overran() const { return overran_; }
-    void ClearOverrun() { overran_ = false; }
+    // Its range starts at the current buffer's reservoir room and ends with the current frame's
+    // data (its main data for Layer III); Position() differences give the bits read.
+    BitReader &Reader() { return reader_; }
+    const BitReader &Reader() const { return reader_; }
 
     // Layer III: places the reader mainDataBegin bytes before the end of the side information, with the
     // last mainDataBegin bytes of main data of the frames before copied there, so that the main data
@@ -169,15 +130,6 @@ public:
     int32_t FreeFormatSlots = 0;  // unpadded frame length of a free-format stream, once measured
 
 private:
-    void Advance(const uint8_t *p, int32_t bits) {
-        const int32_t total = BitIndex + bits;
-        BytePointer = p + (total >> 3);
-        BitIndex = total & 7;
-        if (BytePointer >= readLimit_) [[unlikely]]
-            ClampAtEnd();
-    }
-    void ClampAtEnd();
-
     int32_t Search(uint32_t &word, uint64_t &offset, int64_t &budget);
     bool Acceptable(uint32_t word, uint64_t offset);
     HeaderFault DecodeAt(uint32_t word, uint64_t offset, FrameHeader &header);
@@ -205,9 +157,7 @@ private:
 
     alignas(16) uint8_t buffers_[2][FrameBufferBytes] = {};
     int32_t bufferIndex_ = 0;
-    const uint8_t *bufferStart_ = nullptr; // reservoir room of the current buffer
-    const uint8_t *readLimit_ = nullptr;
-    bool overran_ = false;
+    BitReader reader_;
     // Main data bytes that lie contiguous in each buffer, ending at its data end, really received
     // in sequence (what a following frame may reach back to).
     int32_t validMainData_[2] = {0, 0};

@@ -35,7 +35,7 @@ uint32_t ReferenceBits(int64_t &bitPosition, int n) {
     return value;
 }
 
-enum class Op { Bits, Short, Bit };
+enum class Op { Bits, Bit };
 struct Read {
     Op op;
     int n;
@@ -51,21 +51,15 @@ const BitCase BitCases[] = {
     {"three bits across a byte from bit 6", {{Op::Bits, 6}, {Op::Bits, 3}, {Op::Bits, 7}}},
     {"seventeen bits from bit 7", {{Op::Bits, 7}, {Op::Bits, 17}, {Op::Bits, 17}}},
     {"short window of nine from every offset",
-     {{Op::Short, 9},
-      {Op::Short, 1},
-      {Op::Short, 9},
-      {Op::Short, 2},
-      {Op::Short, 9},
-      {Op::Short, 3},
-      {Op::Short, 9}}},
+     {{Op::Bits, 9},
+      {Op::Bits, 1},
+      {Op::Bits, 9},
+      {Op::Bits, 2},
+      {Op::Bits, 9},
+      {Op::Bits, 3},
+      {Op::Bits, 9}}},
     {"single bits then wide reads",
-     {{Op::Bit, 1},
-      {Op::Bit, 1},
-      {Op::Bit, 1},
-      {Op::Bits, 13},
-      {Op::Bit, 1},
-      {Op::Short, 4},
-      {Op::Bits, 11}}},
+     {{Op::Bit, 1}, {Op::Bit, 1}, {Op::Bit, 1}, {Op::Bits, 13}, {Op::Bit, 1}, {Op::Bits, 4}, {Op::Bits, 11}}},
     {"side information widths",
      {{Op::Bits, 9},
       {Op::Bits, 5},
@@ -89,26 +83,23 @@ TEST_P(BitReaderCases, MatchesBitByBitReading) {
     TempDir dir;
     OpenedStream s(PatternFile(dir));
     ASSERT_EQ(s.Read(), 1);
-    const uint8_t *start = s.stream->BytePointer;
+    q2::BitReader &bits = s.stream->Reader();
+    const size_t start = bits.Position();
     int64_t reference = 0;
     for (const Read &read : GetParam().reads) {
         uint32_t value = 0;
         switch (read.op) {
         case Op::Bits:
-            value = s.stream->ReadBits(read.n);
-            break;
-        case Op::Short:
-            value = s.stream->ReadBitsShort(read.n);
+            value = bits.ReadBits(read.n);
             break;
         case Op::Bit:
-            value = s.stream->ReadBit();
+            value = bits.ReadBit();
             break;
         }
         EXPECT_EQ(value, ReferenceBits(reference, read.n)) << "after bit " << reference;
-        EXPECT_EQ(s.stream->BytePointer - start, reference / 8);
-        EXPECT_EQ(s.stream->BitIndex, reference % 8);
+        EXPECT_EQ(bits.Position() - start, size_t(reference));
     }
-    EXPECT_FALSE(s.stream->Overran());
+    EXPECT_FALSE(bits.Overran());
 }
 
 INSTANTIATE_TEST_SUITE_P(Reads, BitReaderCases, ::testing::ValuesIn(BitCases), [](const auto &info) {
@@ -122,15 +113,15 @@ TEST(BitReader, NamedExamples) {
     TempDir dir;
     OpenedStream s(PatternFile(dir));
     ASSERT_EQ(s.Read(), 1);
-    auto &in = *s.stream;
-    const uint8_t *start = in.BytePointer;
+    q2::BitReader &in = s.stream->Reader();
+    const size_t start = in.Position();
+    EXPECT_EQ(in.Data() + start / 8, s.stream->FrameData) << "the reader starts at the frame's data";
     // After 3 bits from bit index 6 the reader stands one byte further at bit 1.
     in.ReadBits(6);
     in.ReadBits(3);
-    EXPECT_EQ(in.BytePointer, start + 1);
-    EXPECT_EQ(in.BitIndex, 1);
+    EXPECT_EQ(in.Position(), start + 9);
     // 17 bits from bit index 7 are bits 7..23 of the three-byte window 3C FF 00 (after one byte).
-    in.SetBitPosition(in.BitPosition() - 9);
+    in.Seek(in.Position() - 9);
     in.ReadBits(8);
     in.ReadBits(7);
     EXPECT_EQ(in.ReadBits(17), ((0x3CFF00u << 7) & 0xFFFFFFu) >> 7);
@@ -148,32 +139,35 @@ TEST(BitReader, StopsAtTheEndOfTheFrameAndReadsZeros) {
     ASSERT_EQ(s.Read(), 1);
     ASSERT_EQ(s.Read(), 1);
     ASSERT_EQ(s.Read(), 1);
-    auto &in = *s.stream;
-    ASSERT_EQ(in.DataLength, 92);
+    ASSERT_EQ(s.stream->DataLength, 92);
+    q2::BitReader &in = s.stream->Reader();
     EXPECT_EQ(in.BitsLeft(), 92 * 8);
     for (int i = 0; i < 91; ++i)
         in.ReadBits(8);
     EXPECT_EQ(in.ReadBits(8), uint32_t((0x77 + 95 * 7) % 0xD0)); // the last data byte
     EXPECT_EQ(in.BitsLeft(), 0);
     EXPECT_FALSE(in.Overran());
-    EXPECT_EQ(in.BytePointer, in.DataEnd());
+    EXPECT_EQ(in.Position(), in.EndBit());
+    EXPECT_EQ(in.Data() + in.EndBit() / 8, s.stream->FrameData + 92);
 
     EXPECT_EQ(in.ReadBits(17), 0u);
-    EXPECT_EQ(in.ReadBitsShort(9), 0u);
+    EXPECT_EQ(in.ReadBits(9), 0u);
     EXPECT_EQ(in.ReadBit(), 0u);
-    in.SkipBits(1 << 20);
+    EXPECT_EQ(in.Peek(24), 0u);
+    EXPECT_EQ(in.Peek57(), 0u);
+    in.Skip(1 << 20);
     EXPECT_TRUE(in.Overran());
-    EXPECT_EQ(in.BytePointer, in.DataEnd());
-    EXPECT_EQ(in.BitIndex, 0);
     EXPECT_EQ(in.BitsLeft(), 0);
+    EXPECT_EQ(in.ReadBits(24), 0u);
 
     // A read that straddles the end delivers the real bits, then zeros.
     in.ClearOverrun();
-    in.SetBitPosition(in.BitPosition() - 4);
+    EXPECT_EQ(in.Position(), in.EndBit());
+    in.Seek(in.Position() - 4);
     EXPECT_EQ(in.ReadBits(12), (((0x77u + 95 * 7) % 0xD0) & 15u) << 8);
     EXPECT_TRUE(in.Overran());
-    in.SetBitPosition(int64_t(1) << 40);
-    EXPECT_EQ(in.BytePointer, in.DataEnd());
+    in.Seek(size_t(1) << 40);
+    EXPECT_EQ(in.ReadBits(8), 0u);
 }
 
 // ---- Reservoir ----
@@ -206,10 +200,15 @@ ReservoirFile MakeReservoirFile(const std::vector<uint32_t> &words) {
     return r;
 }
 
-bool HoldsMainData(const q2::InputStream &in, const ReservoirFile &r, size_t frame, int32_t back) {
+// The byte the reader stands at (at a byte boundary).
+const uint8_t *ReaderByte(q2::InputStream &in) {
+    return in.Reader().Data() + in.Reader().Position() / 8;
+}
+
+bool HoldsMainData(q2::InputStream &in, const ReservoirFile &r, size_t frame, int32_t back) {
     const size_t from = r.mainStart[frame] - size_t(back);
     const size_t length = r.mainData.size() - from < 100 ? r.mainData.size() - from : 100;
-    return std::memcmp(in.BytePointer, r.mainData.data() + from, length) == 0;
+    return std::memcmp(ReaderByte(in), r.mainData.data() + from, length) == 0;
 }
 
 TEST(Reservoir, MainDataReachBackAcrossFrames) {
@@ -221,8 +220,8 @@ TEST(Reservoir, MainDataReachBackAcrossFrames) {
     ASSERT_EQ(s.Read(), 1);
     EXPECT_FALSE(in.StartMainData(10)) << "nothing was received before the first frame";
     EXPECT_TRUE(in.StartMainData(0));
-    EXPECT_EQ(in.BytePointer, in.FrameData + 17);
-    EXPECT_EQ(in.BitIndex, 0);
+    EXPECT_EQ(ReaderByte(in), in.FrameData + 17);
+    EXPECT_EQ(in.Reader().Position() % 8, 0u);
 
     ASSERT_EQ(s.Read(), 1);
     EXPECT_TRUE(in.StartMainData(50));
@@ -243,7 +242,7 @@ TEST(Reservoir, MainDataReachBackAcrossFrames) {
 
     ASSERT_EQ(s.Read(), 1); // a value beyond the room stays inside the buffers
     EXPECT_FALSE(in.StartMainData(4000));
-    EXPECT_GE(in.BytePointer, in.FrameData + 17 - q2::InputStream::ReservoirRoom);
+    EXPECT_GE(ReaderByte(in), in.FrameData + 17 - q2::InputStream::ReservoirRoom);
 }
 
 TEST(Reservoir, FrameWithoutLayoutStillLendsItsOwnMainData) {

@@ -363,8 +363,8 @@ TEST(FrameSearch, FrameRepeatDeliversEachFrameAgainWithItsSideInformation) {
         const Bytes expected = MakeFrame(Cbr128, uint8_t(0x20 * (call / 2)));
         EXPECT_EQ(std::memcmp(in.FrameData, expected.data() + 4, 32), 0)
             << "side information of call " << call;
-        EXPECT_EQ(in.BytePointer, in.FrameData);
-        in.ReadBits(9);
+        EXPECT_EQ(in.Reader().Data() + in.Reader().Position() / 8, in.FrameData);
+        in.Reader().ReadBits(9);
         in.StartMainData(100); // overwrites the side information in the buffer
     }
     EXPECT_EQ(offsets, (std::vector<int64_t>{0, 0, 417, 417, 834, 834}));

@@ -125,8 +125,9 @@ TEST(VectorStreams, RobustnessStreamsEnd) {
             ASSERT_LT(++calls, 5000) << entry.path();
             if (result == 1) {
                 // Read past the frame on purpose: the reader stays inside its buffers.
-                s.stream->SkipBits(s.stream->BitsLeft() + 100);
-                EXPECT_EQ(s.stream->ReadBits(17), 0u);
+                q2::BitReader &bits = s.stream->Reader();
+                bits.Skip(bits.BitsLeft() + 100);
+                EXPECT_EQ(bits.ReadBits(17), 0u);
                 if (s.header.Layer == 3) s.stream->StartMainData(511);
             }
         }

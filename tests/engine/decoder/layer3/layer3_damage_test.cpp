@@ -49,7 +49,7 @@ Counts DecodeFrameByFrame(const std::string &path) {
         const int32_t result = stream.ReadFrame(header);
         if (result == -2) break;
         if (result != 1) continue;
-        if (header.ErrorProtection) stream.ReadBits(16);
+        if (header.ErrorProtection) stream.Reader().Skip(16);
         q2::PcmFill = 0;
         if (header.DecodingLayer == 3) {
             decoder->DecodeLayer3Frame(header);
