@@ -21,7 +21,7 @@ class Decoder;
 // Null when memory runs out.
 Layer3State *CreateLayer3State(Decoder &decoder);
 void DestroyLayer3State(Layer3State *state);
-// The overlap and the reservoir emptied, as at the start of a stream.
+// The overlap emptied, as at the start of a stream (the reservoir is the input stream's).
 void ResetLayer3State(Layer3State &state);
 
 class Decoder {
@@ -37,7 +37,7 @@ public:
     void Rebind(EngineContext &newContext, OutputSink *newSink, InputStream &newStream);
 
     // Back to the state in which a stream's first frame is decoded: the synthesis rings and
-    // phases, the Layer III overlap and reservoir, and the sub-band snapshot, so that a stream
+    // phases, the Layer III overlap, and the sub-band snapshot, so that a stream
     // decodes alike whatever was decoded before it. Done when a decoder is made (at every open)
     // and whenever playback starts again from the first frame; a seek keeps the state, since
     // the frames it reaches follow on from what was playing.

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Layer III decoding for MPEG-1, MPEG-2 and MPEG-2.5, from a frame's bytes to the
 // sub-band samples of its granules. The steps are plain functions so that each can be
-// tested on its own; Layer3DecodeFrame runs them in order.
+// tested on its own; the engine's frame decoder (layer3_decoder.cpp) runs them in order.
 #pragma once
 
 #include <cstddef>
@@ -119,13 +119,9 @@ struct Layer3Output {
     float samples[2][2][18][32]; // [granule][channel][time slot][sub-band]
 };
 
-// Per-stream state: the bit reservoir, the overlap of both channels and the granule-0
-// scale factors that scfsi reuses.
+// Per-stream state: the overlap of both channels and the granule-0 scale factors that
+// scfsi reuses. The reservoir is the input stream's (InputStream::StartMainData).
 struct Layer3State {
-    static constexpr int kReservoirBytes = 512; // main_data_begin reaches back at most 511 bytes
-    static constexpr int kFrameBytes = 4096;    // room for the main data of one frame
-    uint8_t mainData[kReservoirBytes + kFrameBytes + 8] = {};
-    int reservoirFill = 0; // bytes of earlier frames' main data in front of the current frame
     float overlap[2][kGranuleLines] = {};
     ScaleFactors granule0Factors[2];
     float spectrum[2][kGranuleLines] = {};
@@ -142,14 +138,5 @@ bool Layer3ReadSideInfo(const Layer3Format &format, const uint8_t *data, size_t 
 // reaches back to were never received). Always yields every granule.
 void Layer3DecodeGranules(Layer3State &state, const Layer3Format &format, SideInfo &side, BitReader *mainData,
                           Layer3Output &out);
-
-// Decodes one frame with the state's own reservoir: `data` holds the bytes after the 4-byte header (CRC word
-// first when the header announces one). Always yields every granule of the frame: those that cannot be
-// decoded come out as silence.
-void Layer3DecodeFrame(Layer3State &state, const Layer3Format &format, const uint8_t *data, size_t dataLength,
-                       Layer3Output &out);
-
-// Forgets the reservoir, as after a seek: the next frame's reach-back finds no bytes.
-void Layer3ResetReservoir(Layer3State &state);
 
 } // namespace q2

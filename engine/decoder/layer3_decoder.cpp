@@ -22,7 +22,6 @@ void DestroyLayer3State(Layer3State *state) {
 
 void ResetLayer3State(Layer3State &state) {
     std::memset(state.overlap, 0, sizeof state.overlap);
-    Layer3ResetReservoir(state);
 }
 
 namespace {
