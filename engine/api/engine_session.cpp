@@ -109,8 +109,8 @@ int32_t OpenStream(EngineContext &context) {
 
     // The first frame tells the format. Playback then starts from the first audio frame of the
     // file, not from the one after it: every sample of the stream is played.
-    int32_t got = 0;
-    for (int32_t call = 0; call < kOpenSearchCalls && got == 0; ++call)
+    FrameRead got = FrameRead::Searching;
+    for (int32_t call = 0; call < kOpenSearchCalls && got == FrameRead::Searching; ++call)
         got = stream.ReadFrame(Header);
     stream.Rewind();
     PublishFacts(session);

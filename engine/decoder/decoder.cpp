@@ -46,6 +46,20 @@ void Decoder::StartFromFirstFrame() {
         value.store(0.0f, std::memory_order_relaxed);
 }
 
+int32_t Decoder::DecodeFrame(const FrameHeader &header) {
+    if (header.ErrorProtection != 0) stream->Reader().Skip(16);
+    switch (header.DecodingLayer) {
+    case 1:
+        return DecodeLayer1Frame(header);
+    case 2:
+        return DecodeLayer2Frame(header);
+    case 3:
+        return DecodeLayer3Frame(header);
+    default:
+        return 0; // no header of another layer is accepted
+    }
+}
+
 int32_t Decoder::ReceivedBitsLeft() const {
     return stream->Reader().BitsLeft() - 8 * (stream->DataLength - stream->ReceivedLength);
 }

@@ -43,6 +43,10 @@ public:
     // the frames it reaches follow on from what was playing.
     void StartFromFirstFrame();
 
+    // The frame the stream has just read, by the decoder of its layer (the CRC word, when the
+    // header announces one, is passed over unchecked); returns how many samples had to be clipped.
+    int32_t DecodeFrame(const FrameHeader &header);
+
     // Each expects the bit reader just after the header (and its CRC word), writes the frame's
     // PCM through the synthesis and returns how many samples had to be clipped.
     int32_t DecodeLayer1Frame(const FrameHeader &header);

@@ -228,14 +228,14 @@ bool InputStream::Acceptable(uint32_t word, uint64_t offset) {
 }
 
 // Shifts the file byte by byte through a 32-bit word until it holds an acceptable header.
-// 1: found (the position is after the header word); 0: budget used up (the next call goes on from
-// here); -2: end of the data.
-int32_t InputStream::Search(uint32_t &word, uint64_t &offset, int64_t &budget) {
+// Frame: found (the position is after the header word); Searching: budget used up (the next call
+// goes on from here); End: end of the data.
+FrameRead InputStream::Search(uint32_t &word, uint64_t &offset, int64_t &budget) {
     uint8_t bytes[4];
     const uint64_t start = file_.Position();
     if (file_.PeekAt(start, bytes, 4) < 4) {
         file_.Seek(file_.End() > start ? file_.End() : start);
-        return -2;
+        return FrameRead::End;
     }
     file_.Seek(start + 4);
     uint32_t candidate = BigEndian32(bytes);
@@ -244,11 +244,11 @@ int32_t InputStream::Search(uint32_t &word, uint64_t &offset, int64_t &budget) {
         if (LooksLikeHeader(candidate) && Acceptable(candidate, at)) {
             word = candidate;
             offset = at;
-            return 1;
+            return FrameRead::Frame;
         }
         if (--budget <= 0) {
             file_.Seek(at + 1);
-            return 0;
+            return FrameRead::Searching;
         }
         if ((candidate & 0xFFu) != 0xFFu && (candidate & 0xFF00u) != 0xFF00u &&
             (candidate & 0xFF0000u) != 0xFF0000u) {
@@ -258,28 +258,28 @@ int32_t InputStream::Search(uint32_t &word, uint64_t &offset, int64_t &budget) {
             const uint64_t next = file_.Position();
             if (file_.PeekAt(next, bytes, 4) < 4) {
                 file_.Seek(file_.End() > next ? file_.End() : next);
-                return -2;
+                return FrameRead::End;
             }
             if (budget <= 0 && next < file_.End()) {
                 file_.Seek(next);
-                return 0;
+                return FrameRead::Searching;
             }
             file_.Seek(next + 4);
             candidate = BigEndian32(bytes);
             continue;
         }
         const int32_t byte = file_.ReadByte();
-        if (byte < 0) return -2;
+        if (byte < 0) return FrameRead::End;
         candidate = candidate << 8 | uint32_t(byte);
     }
 }
 
-int32_t InputStream::ReadFrameData(const FrameHeader &header) {
+FrameRead InputStream::ReadFrameData(const FrameHeader &header) {
     const int32_t next = 1 - bufferIndex_;
     uint8_t *data = buffers_[next] + ReservoirRoom;
     const int32_t length = header.DataLength;
     const int32_t got = file_.Read(data, length);
-    if (got <= 0 && length > 0) return -2;
+    if (got <= 0 && length > 0) return FrameRead::End;
     // A frame cut short by the end of the data counts as read, its missing bytes as zeros.
     std::memset(data + got, 0, size_t(length - got) + GuardBytes);
 
@@ -302,7 +302,7 @@ int32_t InputStream::ReadFrameData(const FrameHeader &header) {
     currentFrameLength_ = header.FrameLength;
     currentBitrate_ = header.Bitrate;
     currentFreeFormat_ = header.FreeFormat != 0;
-    return 1;
+    return FrameRead::Frame;
 }
 
 // Cheap test of the identifier bytes, so that ordinary frames are not copied for the full parse.
@@ -324,27 +324,28 @@ bool InputStream::Redeliver() {
     return true;
 }
 
-int32_t InputStream::ReadFrame(FrameHeader &header) {
+FrameRead InputStream::ReadFrame(FrameHeader &header) {
     lastHeader_ = &header;
     if (context_.FrameRepeat != 0) {
         const uint32_t taken = repeatCounter_;
         if (taken != 0) {
             repeatCounter_ = taken - 1;
-            if (Redeliver()) return 1;
+            if (Redeliver()) return FrameRead::Frame;
         } else {
             repeatCounter_ = context_.FrameRepeat > 0 ? uint32_t(context_.FrameRepeat - 1) : 0;
         }
     }
-    if (!opened_) return -2;
+    if (!opened_) return FrameRead::End;
 
     int64_t budget = SearchLimit;
     for (;;) {
-        if (budget <= 0) return 0; // information frames passed over count against the bound too
+        if (budget <= 0)
+            return FrameRead::Searching; // information frames passed over count against the bound too
         uint32_t word = 0;
         uint64_t offset = file_.Position();
 
         if (synced_ || (FirstHeaderWord != 0 && context_.ResyncEnabled == 0)) {
-            if (!ReadWord(word)) return -2;
+            if (!ReadWord(word)) return FrameRead::End;
             if (word == LastHeaderWord && header.HeaderWord == word) {
                 header.HeaderChanged = 0;
             } else if (LooksLikeHeader(word)) {
@@ -353,25 +354,26 @@ int32_t InputStream::ReadFrame(FrameHeader &header) {
                     RecordError(StreamFault);
                     BreakSequence();
                     file_.Seek(offset + 1);
-                    return 0;
+                    return FrameRead::Searching;
                 }
                 header.HeaderChanged = 1;
             } else {
                 if ((word & HeaderSyncMask) == HeaderSyncMask) RecordError(StreamFault);
                 BreakSequence();
-                if (context_.ResyncEnabled == 0) return 0; // the next call tries the following word
+                if (context_.ResyncEnabled == 0)
+                    return FrameRead::Searching; // the next call tries the following word
                 file_.Seek(offset + 1);
                 budget -= 4;
                 continue;
             }
         } else {
-            const int32_t found = Search(word, offset, budget);
-            if (found != 1) return found;
+            const FrameRead found = Search(word, offset, budget);
+            if (found != FrameRead::Frame) return found;
             const HeaderFault fault = DecodeAt(word, offset, header);
             if (fault != HeaderFault::None) { // the search only passes decodable words
                 RecordError(StreamFault);
                 file_.Seek(offset + 1);
-                return 0;
+                return FrameRead::Searching;
             }
             header.HeaderChanged = 1;
         }
@@ -383,8 +385,8 @@ int32_t InputStream::ReadFrame(FrameHeader &header) {
         }
         LastHeaderWord = word;
         synced_ = true;
-        const int32_t result = ReadFrameData(header);
-        if (result != 1) return result;
+        const FrameRead result = ReadFrameData(header);
+        if (result != FrameRead::Frame) return result;
         FrameOffset = int64_t(offset);
 
         if (header.Layer == 3 && MayBeInformationFrame(header)) {
@@ -419,7 +421,7 @@ int32_t InputStream::ReadFrame(FrameHeader &header) {
         // information frame still reaches the caller.
         header.HeaderChanged = word != deliveredWord_ ? 1 : 0;
         deliveredWord_ = word;
-        return 1;
+        return FrameRead::Frame;
     }
 }
 
@@ -528,10 +530,10 @@ bool InputStream::SeekMs(int32_t ms) {
     BreakSequence();
     repeatCounter_ = 0;
     context_.FrameCounter.store(uint32_t(frame), std::memory_order_relaxed);
-    int32_t result = 0;
-    for (int32_t call = 0; call < SeekSearchCalls && result == 0; ++call)
+    FrameRead result = FrameRead::Searching;
+    for (int32_t call = 0; call < SeekSearchCalls && result == FrameRead::Searching; ++call)
         result = ReadFrame(*lastHeader_);
-    if (result == 0) {
+    if (result == FrameRead::Searching) {
         file_.Seek(keptPosition);
         synced_ = keptSynced;
         sequenceBroken_ = keptBroken;

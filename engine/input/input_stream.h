@@ -17,6 +17,13 @@
 
 namespace q2 {
 
+// What one ReadFrame call found.
+enum class FrameRead {
+    Frame,     // a frame: its header decoded, its data read, the reader at its first data byte
+    Searching, // no frame this time: the call examined its share of the data; call again
+    End,       // the data has ended
+};
+
 class InputStream {
 public:
     // Bytes of room in front of each frame data area for main data that earlier frames carried.
@@ -24,7 +31,7 @@ public:
     // Zero bytes kept after the current frame's data, so the 3-byte window of the reader stays inside.
     static constexpr int32_t GuardBytes = 4;
     static constexpr int32_t FrameBufferBytes = ReservoirRoom + MaxFrameDataLength + GuardBytes;
-    // Most bytes one ReadFrame call examines while it looks for a frame before it returns 0.
+    // Most bytes one ReadFrame call examines while it looks for a frame before it returns Searching.
     static constexpr int32_t SearchLimit = 64 * 1024;
     // Most time the open spends indexing the frame headers (see FrameIndex); a file that takes
     // longer (a slow disk, gigabytes of junk) is measured from the part indexed.
@@ -55,11 +62,10 @@ public:
 
     // ---- Frames ----
 
-    // 1: a frame's header is decoded into `header` and its data read, the reader at its first data
-    // byte; 0: no frame this time (call again: at most SearchLimit bytes are examined per call);
-    // -2: the data has ended. An information frame (Xing/Info/VBRI) first in the stream is read but
+    // Reads the next frame into `header` and the frame buffer (at most SearchLimit bytes are
+    // examined per call). An information frame (Xing/Info/VBRI) first in the stream is read but
     // never delivered: its counts are kept (VbrTagInfo()) and the next frame is returned instead.
-    int32_t ReadFrame(FrameHeader &header);
+    FrameRead ReadFrame(FrameHeader &header);
 
     // Reads the next 4 bytes of the file as a big-endian word; false at the end of the data.
     bool ReadWord(uint32_t &word);
@@ -130,12 +136,12 @@ public:
     int32_t FreeFormatSlots = 0;  // unpadded frame length of a free-format stream, once measured
 
 private:
-    int32_t Search(uint32_t &word, uint64_t &offset, int64_t &budget);
+    FrameRead Search(uint32_t &word, uint64_t &offset, int64_t &budget);
     bool Acceptable(uint32_t word, uint64_t offset);
     HeaderFault DecodeAt(uint32_t word, uint64_t offset, FrameHeader &header);
     int32_t CandidateLength(uint32_t word, uint64_t offset);
     bool MeasureFreeFormat(uint32_t word, uint64_t offset);
-    int32_t ReadFrameData(const FrameHeader &header);
+    FrameRead ReadFrameData(const FrameHeader &header);
     bool MayBeInformationFrame(const FrameHeader &header) const;
     bool Redeliver();
     void SkipLeadingTags();

@@ -82,7 +82,7 @@ class BitReaderCases : public ::testing::TestWithParam<BitCase> {};
 TEST_P(BitReaderCases, MatchesBitByBitReading) {
     TempDir dir;
     OpenedStream s(PatternFile(dir));
-    ASSERT_EQ(s.Read(), 1);
+    ASSERT_EQ(s.Read(), FrameRead::Frame);
     q2::BitReader &bits = s.stream->Reader();
     const size_t start = bits.Position();
     int64_t reference = 0;
@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(Reads, BitReaderCases, ::testing::ValuesIn(BitCases), [
 TEST(BitReader, NamedExamples) {
     TempDir dir;
     OpenedStream s(PatternFile(dir));
-    ASSERT_EQ(s.Read(), 1);
+    ASSERT_EQ(s.Read(), FrameRead::Frame);
     q2::BitReader &in = s.stream->Reader();
     const size_t start = in.Position();
     EXPECT_EQ(in.Data() + start / 8, s.stream->FrameData) << "the reader starts at the frame's data";
@@ -136,9 +136,9 @@ TEST(BitReader, StopsAtTheEndOfTheFrameAndReadsZeros) {
     Append(file, MakeFrame(SmallLayer2));
     Append(file, MakeFrame(SmallLayer2, 0x77));
     OpenedStream s(dir.Write("ends.mp2", file));
-    ASSERT_EQ(s.Read(), 1);
-    ASSERT_EQ(s.Read(), 1);
-    ASSERT_EQ(s.Read(), 1);
+    ASSERT_EQ(s.Read(), FrameRead::Frame);
+    ASSERT_EQ(s.Read(), FrameRead::Frame);
+    ASSERT_EQ(s.Read(), FrameRead::Frame);
     ASSERT_EQ(s.stream->DataLength, 92);
     q2::BitReader &in = s.stream->Reader();
     EXPECT_EQ(in.BitsLeft(), 92 * 8);
@@ -217,30 +217,31 @@ TEST(Reservoir, MainDataReachBackAcrossFrames) {
     OpenedStream s(dir.Write("reservoir.mp3", r.file));
     auto &in = *s.stream;
 
-    ASSERT_EQ(s.Read(), 1);
+    ASSERT_EQ(s.Read(), FrameRead::Frame);
     EXPECT_FALSE(in.StartMainData(10)) << "nothing was received before the first frame";
     EXPECT_TRUE(in.StartMainData(0));
     EXPECT_EQ(ReaderByte(in), in.FrameData + 17);
     EXPECT_EQ(in.Reader().Position() % 8, 0u);
 
-    ASSERT_EQ(s.Read(), 1);
+    ASSERT_EQ(s.Read(), FrameRead::Frame);
     EXPECT_TRUE(in.StartMainData(50));
     EXPECT_TRUE(HoldsMainData(in, r, 1, 50));
 
-    ASSERT_EQ(s.Read(), 1); // reaches into the frame before the previous one: 50 + 75 bytes are held
+    ASSERT_EQ(s.Read(),
+              FrameRead::Frame); // reaches into the frame before the previous one: 50 + 75 bytes are held
     EXPECT_TRUE(in.StartMainData(120));
     EXPECT_TRUE(HoldsMainData(in, r, 2, 120));
 
-    ASSERT_EQ(s.Read(), 1); // 120 + 171 held, the format's limit is 511
+    ASSERT_EQ(s.Read(), FrameRead::Frame); // 120 + 171 held, the format's limit is 511
     EXPECT_TRUE(in.StartMainData(291));
     EXPECT_TRUE(HoldsMainData(in, r, 3, 291));
 
-    ASSERT_EQ(s.Read(), 1); // the previous frame's reservoir was 291 + 75 bytes
+    ASSERT_EQ(s.Read(), FrameRead::Frame); // the previous frame's reservoir was 291 + 75 bytes
     EXPECT_FALSE(in.StartMainData(367));
     EXPECT_TRUE(in.StartMainData(366));
     EXPECT_TRUE(HoldsMainData(in, r, 4, 366));
 
-    ASSERT_EQ(s.Read(), 1); // a value beyond the room stays inside the buffers
+    ASSERT_EQ(s.Read(), FrameRead::Frame); // a value beyond the room stays inside the buffers
     EXPECT_FALSE(in.StartMainData(4000));
     EXPECT_GE(ReaderByte(in), in.FrameData + 17 - q2::InputStream::ReservoirRoom);
 }
@@ -250,9 +251,9 @@ TEST(Reservoir, FrameWithoutLayoutStillLendsItsOwnMainData) {
     const ReservoirFile r = MakeReservoirFile({L3Small, L3Small, L3Small});
     OpenedStream s(dir.Write("skip.mp3", r.file));
     auto &in = *s.stream;
-    ASSERT_EQ(s.Read(), 1);
-    ASSERT_EQ(s.Read(), 1); // not decoded: StartMainData never called
-    ASSERT_EQ(s.Read(), 1);
+    ASSERT_EQ(s.Read(), FrameRead::Frame);
+    ASSERT_EQ(s.Read(), FrameRead::Frame); // not decoded: StartMainData never called
+    ASSERT_EQ(s.Read(), FrameRead::Frame);
     EXPECT_TRUE(in.StartMainData(75));
     EXPECT_TRUE(HoldsMainData(in, r, 2, 75));
     EXPECT_FALSE(in.StartMainData(76));
@@ -268,30 +269,30 @@ TEST(Reservoir, BrokenAfterRewindSeekAndLostSync) {
     OpenedStream s(dir.Write("broken.mp3", r.file));
     auto &in = *s.stream;
 
-    ASSERT_EQ(s.Read(), 1);
-    ASSERT_EQ(s.Read(), 1);
+    ASSERT_EQ(s.Read(), FrameRead::Frame);
+    ASSERT_EQ(s.Read(), FrameRead::Frame);
     EXPECT_TRUE(in.StartMainData(20));
     in.Rewind();
-    ASSERT_EQ(s.Read(), 1);
+    ASSERT_EQ(s.Read(), FrameRead::Frame);
     EXPECT_EQ(in.FrameOffset, 0);
-    ASSERT_EQ(s.Read(), 1);
+    ASSERT_EQ(s.Read(), FrameRead::Frame);
     EXPECT_TRUE(in.StartMainData(20)) << "the frames after a rewind follow each other again";
 
     in.Rewind();
-    ASSERT_EQ(s.Read(), 1);
+    ASSERT_EQ(s.Read(), FrameRead::Frame);
     EXPECT_FALSE(in.StartMainData(20)) << "after a rewind nothing precedes the first frame";
 
     ASSERT_TRUE(in.SeekMs(10 * 24));
     EXPECT_FALSE(in.StartMainData(20)) << "the frame read by a seek does not follow the one before";
-    ASSERT_EQ(s.Read(), 1);
+    ASSERT_EQ(s.Read(), FrameRead::Frame);
     EXPECT_TRUE(in.StartMainData(20));
 
     while (in.FrameOffset < int64_t(cut) - 96)
-        ASSERT_EQ(s.Read(), 1);
-    ASSERT_EQ(s.Read(), 1);
+        ASSERT_EQ(s.Read(), FrameRead::Frame);
+    ASSERT_EQ(s.Read(), FrameRead::Frame);
     EXPECT_EQ(in.FrameOffset, int64_t(cut + junk.size()));
     EXPECT_FALSE(in.StartMainData(20)) << "bytes were lost before this frame";
-    ASSERT_EQ(s.Read(), 1);
+    ASSERT_EQ(s.Read(), FrameRead::Frame);
     EXPECT_TRUE(in.StartMainData(20));
 }
 

@@ -59,7 +59,7 @@ constexpr uint32_t ToneSamples = 3 * 44100;
 TEST_F(EncodedStreams, VariableBitRateStreamCountsFromItsInformationFrame) {
     OpenedStream s(File("vbr.mp3"));
     auto &in = *s.stream;
-    ASSERT_EQ(s.Read(), 1);
+    ASSERT_EQ(s.Read(), FrameRead::Frame);
     ASSERT_TRUE(in.HasVbrTag());
     EXPECT_EQ(in.VbrTagInfo().Kind, q2::VbrTagKind::Xing);
     EXPECT_TRUE(in.HasExactFrameCount());
@@ -68,12 +68,12 @@ TEST_F(EncodedStreams, VariableBitRateStreamCountsFromItsInformationFrame) {
 
     std::vector<int64_t> offsets = {firstAudio};
     std::set<int32_t> bitrates = {s.header.Bitrate};
-    int32_t result;
-    while ((result = s.Read()) == 1) {
+    FrameRead result;
+    while ((result = s.Read()) == FrameRead::Frame) {
         offsets.push_back(in.FrameOffset);
         bitrates.insert(s.header.Bitrate);
     }
-    EXPECT_EQ(result, -2);
+    EXPECT_EQ(result, FrameRead::End);
     EXPECT_GT(bitrates.size(), 2u) << "the tone should have been coded at several bit rates";
     ASSERT_EQ(offsets.size(), in.VbrFrameCount());
     EXPECT_EQ(in.EstimateFrameCount(), in.VbrFrameCount());
@@ -97,7 +97,7 @@ TEST_F(EncodedStreams, VariableBitRateStreamCountsFromItsInformationFrame) {
         EXPECT_EQ(s.context.FrameCounter.load(), uint32_t(target + 1));
     }
     in.Rewind();
-    ASSERT_EQ(s.Read(), 1);
+    ASSERT_EQ(s.Read(), FrameRead::Frame);
     EXPECT_EQ(in.FrameOffset, firstAudio) << "after a rewind the information frame is passed by again";
 }
 
@@ -164,7 +164,7 @@ TEST_F(EncodedStreams, JoinedFilesAreFollowedToTheEnd) {
     const size_t secondFrames = ReadAll(second).size();
 
     OpenedStream s(File("joined.mp3"));
-    ASSERT_EQ(s.Read(), 1);
+    ASSERT_EQ(s.Read(), FrameRead::Frame);
     EXPECT_FALSE(s.stream->HasExactFrameCount()) << "the first file's count does not describe the whole";
     EXPECT_EQ(s.stream->EndFrameCount(), 0xFFFFFFFFu);
     auto frames = ReadAll(s);
@@ -229,13 +229,13 @@ TEST_F(EncodedStreams, TrailingTagsAndJunkAreNotAudio) {
 TEST_F(EncodedStreams, VariableBitRateWithoutInformationFrame) {
     OpenedStream s(File("sweep_bare.mp3"));
     auto &in = *s.stream;
-    ASSERT_EQ(s.Read(), 1);
+    ASSERT_EQ(s.Read(), FrameRead::Frame);
     ASSERT_FALSE(in.HasVbrTag());
     const int32_t lengthAtOpen = in.LengthMs();
     std::vector<int64_t> offsets = {in.FrameOffset};
     std::set<int32_t> bitrates = {s.header.Bitrate};
     std::set<int32_t> lengths = {in.LengthMs()};
-    while (s.Read() == 1) {
+    while (s.Read() == FrameRead::Frame) {
         offsets.push_back(in.FrameOffset);
         bitrates.insert(s.header.Bitrate);
         lengths.insert(in.LengthMs());
@@ -251,7 +251,7 @@ TEST_F(EncodedStreams, VariableBitRateWithoutInformationFrame) {
         const size_t target = size_t(ms / double(in.FrameDuration()));
         EXPECT_EQ(in.FrameOffset, offsets[target]) << "the seek reads the frame that holds " << ms << " ms";
         EXPECT_EQ(s.context.FrameCounter.load(), uint32_t(target + 1));
-        ASSERT_EQ(s.Read(), 1);
+        ASSERT_EQ(s.Read(), FrameRead::Frame);
         EXPECT_EQ(in.FrameOffset, offsets[target + 1]);
     }
     EXPECT_FALSE(in.SeekMs(int32_t(offsets.size() * double(in.FrameDuration())) + 30));

@@ -82,26 +82,27 @@ TEST(FrameSearch, LongJunkIsSearchedInBoundedSteps) {
     Append(file, Junk(300 * 1024, 99));
     OpenedStream s(dir.Write("long.mp3", file));
     auto &in = *s.stream;
-    ASSERT_EQ(s.Read(), 1) << "the first frame is found at once, however much junk lies before it";
+    ASSERT_EQ(s.Read(), FrameRead::Frame)
+        << "the first frame is found at once, however much junk lies before it";
     EXPECT_EQ(in.FrameOffset, int64_t(junkBytes));
     for (int i = 0; i < 4; ++i)
-        ASSERT_EQ(s.Read(), 1);
+        ASSERT_EQ(s.Read(), FrameRead::Frame);
     int zeros = 0;
     uint64_t before = in.FilePosition();
-    int32_t result;
-    while ((result = s.Read()) == 0) {
+    FrameRead result;
+    while ((result = s.Read()) == FrameRead::Searching) {
         EXPECT_LE(in.FilePosition() - before, uint64_t(q2::InputStream::SearchLimit) + 4);
         before = in.FilePosition();
         ASSERT_LT(++zeros, 10);
     }
-    ASSERT_EQ(result, 1);
+    ASSERT_EQ(result, FrameRead::Frame);
     EXPECT_EQ(in.FrameOffset, int64_t(gapAt + junkBytes));
     EXPECT_GE(zeros, 3); // 200 KiB cannot be passed in fewer than four calls
     for (int i = 0; i < 2; ++i)
-        ASSERT_EQ(s.Read(), 1);
+        ASSERT_EQ(s.Read(), FrameRead::Frame);
     EXPECT_EQ(in.AudioEnd, framesEnd) << "the junk after the last frame is not audio";
-    EXPECT_EQ(s.Read(), -2);
-    EXPECT_EQ(s.Read(), -2);
+    EXPECT_EQ(s.Read(), FrameRead::End);
+    EXPECT_EQ(s.Read(), FrameRead::End);
 }
 
 // A RIFF wave file that wraps an MPEG stream: the stream starts in the data chunk, and a chunk after
@@ -177,7 +178,7 @@ TEST(FrameSearch, LeadingId3v2TagIsSkippedWhole) {
         for (const auto &f : frames)
             EXPECT_EQ(f.samplingRate, 44100);
         s.stream->Rewind();
-        ASSERT_EQ(s.Read(), 1);
+        ASSERT_EQ(s.Read(), FrameRead::Frame);
         EXPECT_EQ(s.stream->FrameOffset, int64_t(tagBytes + 50));
     }
 }
@@ -215,7 +216,7 @@ TEST(FrameSearch, CutFramesAndTinyFiles) {
         ASSERT_EQ(ReadAll(s).size(), 3u + 1u);
         for (int i = 413 - 200; i < 413; ++i)
             ASSERT_EQ(s.stream->FrameData[i], 0) << i;
-        EXPECT_EQ(s.Read(), -2);
+        EXPECT_EQ(s.Read(), FrameRead::End);
     }
     {
         Bytes file = MakeFrames(Cbr128, 3);
@@ -226,13 +227,13 @@ TEST(FrameSearch, CutFramesAndTinyFiles) {
     {
         OpenedStream s(dir.Write("empty.mp3", {}));
         EXPECT_EQ(q2::LastError.load(), 5);
-        EXPECT_EQ(s.Read(), -2);
+        EXPECT_EQ(s.Read(), FrameRead::End);
     }
     {
         OpenedStream s(dir.Write("100.mp3", PartOfFrame(0, 100)));
         EXPECT_EQ(q2::LastError.load(), 5);
         EXPECT_TRUE(s.stream->Opened());
-        EXPECT_EQ(s.Read(), -2);
+        EXPECT_EQ(s.Read(), FrameRead::End);
     }
     {
         Bytes file = {'T', 'A', 'G'};
@@ -247,7 +248,7 @@ TEST(FrameSearch, CutFramesAndTinyFiles) {
         OpenedStream s(dir.File("missing.mp3"));
         EXPECT_EQ(q2::LastError.load(), 5);
         EXPECT_FALSE(s.stream->Opened());
-        EXPECT_EQ(s.Read(), -2);
+        EXPECT_EQ(s.Read(), FrameRead::End);
         EXPECT_EQ(s.stream->TagBlock(), nullptr);
         EXPECT_FALSE(s.stream->SeekMs(1000));
     }
@@ -322,10 +323,10 @@ TEST(FrameSearch, RefusedHeaderRecordsAStreamFault) {
     Append(file, MakeFrames(Cbr128, 3));
     OpenedStream s(dir.Write("refused.mp3", file));
     for (int i = 0; i < 3; ++i)
-        ASSERT_EQ(s.Read(), 1);
+        ASSERT_EQ(s.Read(), FrameRead::Frame);
     EXPECT_EQ(q2::LastError.load(), 0);
     // The refused frame is recorded as a stream fault and passed over.
-    ASSERT_EQ(s.Read(), 1);
+    ASSERT_EQ(s.Read(), FrameRead::Frame);
     EXPECT_EQ(q2::LastError.load(), 5);
     EXPECT_EQ(s.stream->FrameOffset, 4 * 417);
     EXPECT_EQ(ReadAll(s).size(), 2u);
@@ -338,14 +339,14 @@ TEST(FrameSearch, WithoutResyncEachWrongWordCostsOneCall) {
     Append(file, MakeFrames(Cbr128, 2));
     OpenedStream s(dir.Write("noresync.mp3", file));
     s.context.ResyncEnabled = 0;
-    EXPECT_EQ(s.Read(), 1);
-    EXPECT_EQ(s.Read(), 1);
-    EXPECT_EQ(s.Read(), 0);
-    EXPECT_EQ(s.Read(), 0);
-    EXPECT_EQ(s.Read(), 1);
+    EXPECT_EQ(s.Read(), FrameRead::Frame);
+    EXPECT_EQ(s.Read(), FrameRead::Frame);
+    EXPECT_EQ(s.Read(), FrameRead::Searching);
+    EXPECT_EQ(s.Read(), FrameRead::Searching);
+    EXPECT_EQ(s.Read(), FrameRead::Frame);
     EXPECT_EQ(s.stream->FrameOffset, 2 * 417 + 8);
-    EXPECT_EQ(s.Read(), 1);
-    EXPECT_EQ(s.Read(), -2);
+    EXPECT_EQ(s.Read(), FrameRead::Frame);
+    EXPECT_EQ(s.Read(), FrameRead::End);
 }
 
 TEST(FrameSearch, FrameRepeatDeliversEachFrameAgainWithItsSideInformation) {
@@ -358,7 +359,7 @@ TEST(FrameSearch, FrameRepeatDeliversEachFrameAgainWithItsSideInformation) {
     auto &in = *s.stream;
     std::vector<int64_t> offsets;
     for (int call = 0; call < 6; ++call) {
-        ASSERT_EQ(s.Read(), 1) << call;
+        ASSERT_EQ(s.Read(), FrameRead::Frame) << call;
         offsets.push_back(in.FrameOffset);
         const Bytes expected = MakeFrame(Cbr128, uint8_t(0x20 * (call / 2)));
         EXPECT_EQ(std::memcmp(in.FrameData, expected.data() + 4, 32), 0)
@@ -368,7 +369,7 @@ TEST(FrameSearch, FrameRepeatDeliversEachFrameAgainWithItsSideInformation) {
         in.StartMainData(100); // overwrites the side information in the buffer
     }
     EXPECT_EQ(offsets, (std::vector<int64_t>{0, 0, 417, 417, 834, 834}));
-    EXPECT_EQ(s.Read(), -2);
+    EXPECT_EQ(s.Read(), FrameRead::End);
 }
 
 } // namespace

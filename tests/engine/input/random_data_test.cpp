@@ -49,10 +49,10 @@ TEST(RandomData, EveryCallEndsAndReadsStayInside) {
         const int passes = 4;
         int moves = 0;
         int calls = 0;
-        int32_t result;
-        while ((result = s.Read()) != -2) {
+        FrameRead result;
+        while ((result = s.Read()) != FrameRead::End) {
             ASSERT_LT(++calls, passes * (int(file.size() / 20) + 10)) << "round " << round;
-            if (result != 1) continue;
+            if (result != FrameRead::Frame) continue;
             ASSERT_LE(in.DataLength, q2::MaxFrameDataLength);
             q2::BitReader &bits = in.Reader();
             const int reads = int(random() % 400);

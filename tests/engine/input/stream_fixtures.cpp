@@ -126,9 +126,9 @@ std::vector<FrameRecord> ReadAll(OpenedStream &s, int *zeros, int maxCalls) {
     std::vector<FrameRecord> frames;
     int zeroCount = 0;
     for (int call = 0; call < maxCalls; ++call) {
-        const int32_t result = s.Read();
-        if (result == -2) break;
-        if (result == 0) {
+        const FrameRead result = s.Read();
+        if (result == FrameRead::End) break;
+        if (result == FrameRead::Searching) {
             ++zeroCount;
             continue;
         }

@@ -34,7 +34,7 @@ TEST(StreamMetrics, LengthAndSeekOfAConstantRateStream) {
     std::vector<int64_t> offsets;
     OpenedStream s(dir.Write("cbr.mp3", PaddedCbr({Mpeg1, 3, 9, 0}, 10000, &offsets)));
     auto &in = *s.stream;
-    ASSERT_EQ(s.Read(), 1);
+    ASSERT_EQ(s.Read(), FrameRead::Frame);
     EXPECT_EQ(in.EstimateFrameCount(), 10000u);
     EXPECT_FALSE(in.HasExactFrameCount());
     EXPECT_EQ(in.EndFrameCount(), 0xFFFFFFFFu) << "without an exact count the data's end ends the stream";
@@ -50,7 +50,7 @@ TEST(StreamMetrics, LengthAndSeekOfAConstantRateStream) {
     EXPECT_EQ(in.FrameOffset, offsets[1148]) << "the frame that holds 30 s is read";
     EXPECT_EQ(s.context.FrameCounter.load(), 1149u);
     EXPECT_EQ(in.PositionMs(), int32_t(1149 * 26.122449));
-    ASSERT_EQ(s.Read(), 1);
+    ASSERT_EQ(s.Read(), FrameRead::Frame);
     EXPECT_EQ(in.FrameOffset, offsets[1149]);
 
     ASSERT_TRUE(in.SeekMs(261000));
@@ -59,7 +59,7 @@ TEST(StreamMetrics, LengthAndSeekOfAConstantRateStream) {
     in.Rewind();
     EXPECT_EQ(s.context.FrameCounter.load(), 0u);
     EXPECT_EQ(in.PositionMs(), 0);
-    ASSERT_EQ(s.Read(), 1);
+    ASSERT_EQ(s.Read(), FrameRead::Frame);
     EXPECT_EQ(in.FrameOffset, 0);
 }
 
@@ -82,7 +82,7 @@ TEST_P(Durations, LengthPositionAndSeekUseTheLayersFrameSize) {
     std::vector<int64_t> offsets;
     OpenedStream s(dir.Write("stream.bit", PaddedCbr(c.spec, frames, &offsets)));
     auto &in = *s.stream;
-    ASSERT_EQ(s.Read(), 1);
+    ASSERT_EQ(s.Read(), FrameRead::Frame);
     EXPECT_NEAR(in.FrameDuration(), c.durationMs, 1e-3f);
     EXPECT_EQ(in.EstimateFrameCount(), uint32_t(frames));
     EXPECT_EQ(in.LengthMs(), int32_t(frames * double(in.FrameDuration())));
@@ -110,7 +110,7 @@ TEST(StreamMetrics, NothingReadNothingToSeek) {
     OpenedStream s(dir.Write("junk.bin", Junk(3000)));
     EXPECT_EQ(s.stream->LengthMs(), 0);
     EXPECT_FALSE(s.stream->SeekMs(1000));
-    EXPECT_EQ(s.Read(), -2);
+    EXPECT_EQ(s.Read(), FrameRead::End);
     EXPECT_EQ(s.stream->LengthMs(), 0);
     EXPECT_FALSE(s.stream->SeekMs(1000));
 }
@@ -122,7 +122,7 @@ TEST(StreamMetrics, RewindKeepsTheRememberedHeaders) {
     OpenedStream s(dir.Write("two.mp3", file));
     EXPECT_EQ(ReadAll(s).size(), 6u);
     s.stream->Rewind();
-    ASSERT_EQ(s.Read(), 1);
+    ASSERT_EQ(s.Read(), FrameRead::Frame);
     EXPECT_EQ(s.stream->FrameOffset, 0);
     EXPECT_EQ(s.header.HeaderChanged, 1) << "the first frame differs from the last one decoded";
     EXPECT_EQ(s.header.SamplingRate, 44100);
@@ -171,7 +171,7 @@ TEST(StreamMetrics, VbriFrameGivesCountAndTableOfContents) {
     TempDir dir;
     OpenedStream s(dir.Write("vbri.mp3", file));
     auto &in = *s.stream;
-    ASSERT_EQ(s.Read(), 1);
+    ASSERT_EQ(s.Read(), FrameRead::Frame);
     EXPECT_EQ(in.FrameOffset, offsets[0]) << "the information frame is not audio";
     ASSERT_TRUE(in.HasVbrTag());
     EXPECT_EQ(in.VbrTagInfo().Kind, q2::VbrTagKind::Vbri);

@@ -92,7 +92,7 @@ TEST(VectorStreams, FreeFormatFrameByFrame) {
     OpenedStream s(path);
     std::vector<int64_t> offsets;
     std::vector<int32_t> lengths;
-    while (s.Read() == 1) {
+    while (s.Read() == FrameRead::Frame) {
         EXPECT_EQ(s.header.BitrateIndex, 0);
         EXPECT_EQ(s.header.FreeFormat, 1);
         offsets.push_back(s.stream->FrameOffset);
@@ -120,10 +120,10 @@ TEST(VectorStreams, RobustnessStreamsEnd) {
         ++files;
         OpenedStream s(entry.path().string());
         int calls = 0;
-        int32_t result;
-        while ((result = s.Read()) != -2) {
+        FrameRead result;
+        while ((result = s.Read()) != FrameRead::End) {
             ASSERT_LT(++calls, 5000) << entry.path();
-            if (result == 1) {
+            if (result == FrameRead::Frame) {
                 // Read past the frame on purpose: the reader stays inside its buffers.
                 q2::BitReader &bits = s.stream->Reader();
                 bits.Skip(bits.BitsLeft() + 100);
