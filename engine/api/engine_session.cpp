@@ -35,7 +35,7 @@ void WakeThread(PlaybackSession &session) {
 }
 
 void ChooseSampleWindow(PlaybackSession &session) {
-    const InputStream &stream = *session.stream;
+    const StreamMetrics &stream = session.stream->Metrics();
     const int32_t samplesPerFrame = session.samplesPerFrameAtOpen;
     if (!stream.LameTagPresent()) {
         session.window = SampleWindow::Everything(samplesPerFrame >> Header.DownsampleIndex);
@@ -75,8 +75,8 @@ PlaybackSession &Session() {
 
 void PublishFacts(PlaybackSession &session) {
     StreamFacts &facts = session.facts;
-    facts.frameDurationMs.store(session.stream->FrameDuration());
-    facts.lengthMs.store(session.stream->LengthMs());
+    facts.frameDurationMs.store(session.stream->Metrics().FrameDuration());
+    facts.lengthMs.store(session.stream->Metrics().LengthMs());
     facts.samplingRate.store(Header.SamplingRate);
     facts.bitrate.store(Header.Bitrate * 1000);
     facts.mode.store(Header.Mode);

@@ -186,13 +186,13 @@ LoopEnd PlayFrames(EngineContext &context, PlaybackSession &session) {
             context.FrameCounter.store(counter);
             PublishFacts(session);
             // Only an exact frame count ends the stream early; an estimate never cuts it short.
-            if (counter > stream.EndFrameCount()) {
+            if (counter > stream.Metrics().EndFrameCount()) {
                 session.seekCountAtEnd = session.seekCount;
                 return LoopEnd::StreamEnded;
             }
 
             if (context.FrameSkip != 0 && counter % static_cast<uint32_t>(context.FrameSkip) != 0) {
-                if (Header.DecodingLayer == 3) stream.StartMainData(512);
+                if (Header.DecodingLayer == 3) stream.Buffers().StartMainData(512);
                 continue;
             }
             const int32_t gain = context.ScaleFactor.load();

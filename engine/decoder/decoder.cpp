@@ -47,7 +47,7 @@ void Decoder::StartFromFirstFrame() {
 }
 
 int32_t Decoder::DecodeFrame(const FrameHeader &header) {
-    if (header.ErrorProtection != 0) stream->Reader().Skip(16);
+    if (header.ErrorProtection != 0) stream->Buffers().Reader().Skip(16);
     switch (header.DecodingLayer) {
     case 1:
         return DecodeLayer1Frame(header);
@@ -61,7 +61,8 @@ int32_t Decoder::DecodeFrame(const FrameHeader &header) {
 }
 
 int32_t Decoder::ReceivedBitsLeft() const {
-    return stream->Reader().BitsLeft() - 8 * (stream->DataLength - stream->ReceivedLength);
+    return stream->Buffers().Reader().BitsLeft() -
+           8 * (stream->Buffers().DataLength() - stream->Buffers().ReceivedLength());
 }
 
 int32_t Decoder::OutputTimeSlot(const FrameHeader &header, float *channel0, float *channel1) {

@@ -15,7 +15,7 @@ constexpr int32_t kSlots = 12;
 } // namespace
 
 int32_t Decoder::DecodeLayer1Frame(const FrameHeader &header) {
-    BitReader &in = stream->Reader();
+    BitReader &in = stream->Buffers().Reader();
     const Layer12Tables &tables = SharedLayer12Tables();
     const int32_t channels = header.ChannelCount == 1 ? 1 : 2;
     const int32_t bound = channels == 2 ? std::clamp(header.JointStereoBound, 0, 32) : 32;

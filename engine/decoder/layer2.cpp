@@ -45,7 +45,7 @@ void ReadGroup(BitReader &in, const Layer12Tables &tables, const Layer2AllocEntr
 } // namespace
 
 int32_t Decoder::DecodeLayer2Frame(const FrameHeader &header) {
-    BitReader &in = stream->Reader();
+    BitReader &in = stream->Buffers().Reader();
     const Layer12Tables &tables = SharedLayer12Tables();
     const int32_t tableNumber = std::clamp(header.LayerIITableNumber, 0, 4);
     const Layer2AllocEntry *const *rows = Layer2AllocTables[tableNumber].rows;

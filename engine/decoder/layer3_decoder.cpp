@@ -42,14 +42,14 @@ Layer3Format FormatOf(const FrameHeader &header) {
 
 int32_t Decoder::DecodeLayer3Frame(const FrameHeader &header) {
     Layer3State &state = *layer3;
-    InputStream &input = *stream;
+    FrameBuffers &input = stream->Buffers();
     const Layer3Format format = FormatOf(header);
 
     // The side information is read from the frame's own bytes before StartMainData puts
     // the reservoir over them.
     SideInfo side;
     const bool sideValid = Layer3ReadSideInfo(
-        format, input.FrameData, static_cast<size_t>(input.DataLength > 0 ? input.DataLength : 0), side);
+        format, input.Data(), static_cast<size_t>(input.DataLength() > 0 ? input.DataLength() : 0), side);
     // False when the bytes the frame reaches back to were never received in sequence.
     const bool reservoirHeld = input.StartMainData(side.mainDataBegin);
     // The frame's reader now stands at the first main-data bit and ends with the main data.

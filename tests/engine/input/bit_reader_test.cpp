@@ -83,7 +83,7 @@ TEST_P(BitReaderCases, MatchesBitByBitReading) {
     TempDir dir;
     OpenedStream s(PatternFile(dir));
     ASSERT_EQ(s.Read(), FrameRead::Frame);
-    q2::BitReader &bits = s.stream->Reader();
+    q2::BitReader &bits = s.stream->Buffers().Reader();
     const size_t start = bits.Position();
     int64_t reference = 0;
     for (const Read &read : GetParam().reads) {
@@ -113,9 +113,9 @@ TEST(BitReader, NamedExamples) {
     TempDir dir;
     OpenedStream s(PatternFile(dir));
     ASSERT_EQ(s.Read(), FrameRead::Frame);
-    q2::BitReader &in = s.stream->Reader();
+    q2::BitReader &in = s.stream->Buffers().Reader();
     const size_t start = in.Position();
-    EXPECT_EQ(in.Data() + start / 8, s.stream->FrameData) << "the reader starts at the frame's data";
+    EXPECT_EQ(in.Data() + start / 8, s.stream->Buffers().Data()) << "the reader starts at the frame's data";
     // After 3 bits from bit index 6 the reader stands one byte further at bit 1.
     in.ReadBits(6);
     in.ReadBits(3);
@@ -139,8 +139,8 @@ TEST(BitReader, StopsAtTheEndOfTheFrameAndReadsZeros) {
     ASSERT_EQ(s.Read(), FrameRead::Frame);
     ASSERT_EQ(s.Read(), FrameRead::Frame);
     ASSERT_EQ(s.Read(), FrameRead::Frame);
-    ASSERT_EQ(s.stream->DataLength, 92);
-    q2::BitReader &in = s.stream->Reader();
+    ASSERT_EQ(s.stream->Buffers().DataLength(), 92);
+    q2::BitReader &in = s.stream->Buffers().Reader();
     EXPECT_EQ(in.BitsLeft(), 92 * 8);
     for (int i = 0; i < 91; ++i)
         in.ReadBits(8);
@@ -148,7 +148,7 @@ TEST(BitReader, StopsAtTheEndOfTheFrameAndReadsZeros) {
     EXPECT_EQ(in.BitsLeft(), 0);
     EXPECT_FALSE(in.Overran());
     EXPECT_EQ(in.Position(), in.EndBit());
-    EXPECT_EQ(in.Data() + in.EndBit() / 8, s.stream->FrameData + 92);
+    EXPECT_EQ(in.Data() + in.EndBit() / 8, s.stream->Buffers().Data() + 92);
 
     EXPECT_EQ(in.ReadBits(17), 0u);
     EXPECT_EQ(in.ReadBits(9), 0u);
@@ -202,7 +202,7 @@ ReservoirFile MakeReservoirFile(const std::vector<uint32_t> &words) {
 
 // The byte the reader stands at (at a byte boundary).
 const uint8_t *ReaderByte(q2::InputStream &in) {
-    return in.Reader().Data() + in.Reader().Position() / 8;
+    return in.Buffers().Reader().Data() + in.Buffers().Reader().Position() / 8;
 }
 
 bool HoldsMainData(q2::InputStream &in, const ReservoirFile &r, size_t frame, int32_t back) {
@@ -218,32 +218,32 @@ TEST(Reservoir, MainDataReachBackAcrossFrames) {
     auto &in = *s.stream;
 
     ASSERT_EQ(s.Read(), FrameRead::Frame);
-    EXPECT_FALSE(in.StartMainData(10)) << "nothing was received before the first frame";
-    EXPECT_TRUE(in.StartMainData(0));
-    EXPECT_EQ(ReaderByte(in), in.FrameData + 17);
-    EXPECT_EQ(in.Reader().Position() % 8, 0u);
+    EXPECT_FALSE(in.Buffers().StartMainData(10)) << "nothing was received before the first frame";
+    EXPECT_TRUE(in.Buffers().StartMainData(0));
+    EXPECT_EQ(ReaderByte(in), in.Buffers().Data() + 17);
+    EXPECT_EQ(in.Buffers().Reader().Position() % 8, 0u);
 
     ASSERT_EQ(s.Read(), FrameRead::Frame);
-    EXPECT_TRUE(in.StartMainData(50));
+    EXPECT_TRUE(in.Buffers().StartMainData(50));
     EXPECT_TRUE(HoldsMainData(in, r, 1, 50));
 
     ASSERT_EQ(s.Read(),
               FrameRead::Frame); // reaches into the frame before the previous one: 50 + 75 bytes are held
-    EXPECT_TRUE(in.StartMainData(120));
+    EXPECT_TRUE(in.Buffers().StartMainData(120));
     EXPECT_TRUE(HoldsMainData(in, r, 2, 120));
 
     ASSERT_EQ(s.Read(), FrameRead::Frame); // 120 + 171 held, the format's limit is 511
-    EXPECT_TRUE(in.StartMainData(291));
+    EXPECT_TRUE(in.Buffers().StartMainData(291));
     EXPECT_TRUE(HoldsMainData(in, r, 3, 291));
 
     ASSERT_EQ(s.Read(), FrameRead::Frame); // the previous frame's reservoir was 291 + 75 bytes
-    EXPECT_FALSE(in.StartMainData(367));
-    EXPECT_TRUE(in.StartMainData(366));
+    EXPECT_FALSE(in.Buffers().StartMainData(367));
+    EXPECT_TRUE(in.Buffers().StartMainData(366));
     EXPECT_TRUE(HoldsMainData(in, r, 4, 366));
 
     ASSERT_EQ(s.Read(), FrameRead::Frame); // a value beyond the room stays inside the buffers
-    EXPECT_FALSE(in.StartMainData(4000));
-    EXPECT_GE(ReaderByte(in), in.FrameData + 17 - q2::InputStream::ReservoirRoom);
+    EXPECT_FALSE(in.Buffers().StartMainData(4000));
+    EXPECT_GE(ReaderByte(in), in.Buffers().Data() + 17 - q2::FrameBuffers::ReservoirRoom);
 }
 
 TEST(Reservoir, FrameWithoutLayoutStillLendsItsOwnMainData) {
@@ -254,9 +254,9 @@ TEST(Reservoir, FrameWithoutLayoutStillLendsItsOwnMainData) {
     ASSERT_EQ(s.Read(), FrameRead::Frame);
     ASSERT_EQ(s.Read(), FrameRead::Frame); // not decoded: StartMainData never called
     ASSERT_EQ(s.Read(), FrameRead::Frame);
-    EXPECT_TRUE(in.StartMainData(75));
+    EXPECT_TRUE(in.Buffers().StartMainData(75));
     EXPECT_TRUE(HoldsMainData(in, r, 2, 75));
-    EXPECT_FALSE(in.StartMainData(76));
+    EXPECT_FALSE(in.Buffers().StartMainData(76));
 }
 
 TEST(Reservoir, BrokenAfterRewindSeekAndLostSync) {
@@ -271,29 +271,29 @@ TEST(Reservoir, BrokenAfterRewindSeekAndLostSync) {
 
     ASSERT_EQ(s.Read(), FrameRead::Frame);
     ASSERT_EQ(s.Read(), FrameRead::Frame);
-    EXPECT_TRUE(in.StartMainData(20));
+    EXPECT_TRUE(in.Buffers().StartMainData(20));
     in.Rewind();
     ASSERT_EQ(s.Read(), FrameRead::Frame);
-    EXPECT_EQ(in.FrameOffset, 0);
+    EXPECT_EQ(in.Buffers().Offset(), 0);
     ASSERT_EQ(s.Read(), FrameRead::Frame);
-    EXPECT_TRUE(in.StartMainData(20)) << "the frames after a rewind follow each other again";
+    EXPECT_TRUE(in.Buffers().StartMainData(20)) << "the frames after a rewind follow each other again";
 
     in.Rewind();
     ASSERT_EQ(s.Read(), FrameRead::Frame);
-    EXPECT_FALSE(in.StartMainData(20)) << "after a rewind nothing precedes the first frame";
+    EXPECT_FALSE(in.Buffers().StartMainData(20)) << "after a rewind nothing precedes the first frame";
 
     ASSERT_TRUE(in.SeekMs(10 * 24));
-    EXPECT_FALSE(in.StartMainData(20)) << "the frame read by a seek does not follow the one before";
+    EXPECT_FALSE(in.Buffers().StartMainData(20)) << "the frame read by a seek does not follow the one before";
     ASSERT_EQ(s.Read(), FrameRead::Frame);
-    EXPECT_TRUE(in.StartMainData(20));
+    EXPECT_TRUE(in.Buffers().StartMainData(20));
 
-    while (in.FrameOffset < int64_t(cut) - 96)
+    while (in.Buffers().Offset() < int64_t(cut) - 96)
         ASSERT_EQ(s.Read(), FrameRead::Frame);
     ASSERT_EQ(s.Read(), FrameRead::Frame);
-    EXPECT_EQ(in.FrameOffset, int64_t(cut + junk.size()));
-    EXPECT_FALSE(in.StartMainData(20)) << "bytes were lost before this frame";
+    EXPECT_EQ(in.Buffers().Offset(), int64_t(cut + junk.size()));
+    EXPECT_FALSE(in.Buffers().StartMainData(20)) << "bytes were lost before this frame";
     ASSERT_EQ(s.Read(), FrameRead::Frame);
-    EXPECT_TRUE(in.StartMainData(20));
+    EXPECT_TRUE(in.Buffers().StartMainData(20));
 }
 
 } // namespace

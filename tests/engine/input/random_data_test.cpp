@@ -53,13 +53,13 @@ TEST(RandomData, EveryCallEndsAndReadsStayInside) {
         while ((result = s.Read()) != FrameRead::End) {
             ASSERT_LT(++calls, passes * (int(file.size() / 20) + 10)) << "round " << round;
             if (result != FrameRead::Frame) continue;
-            ASSERT_LE(in.DataLength, q2::MaxFrameDataLength);
-            q2::BitReader &bits = in.Reader();
+            ASSERT_LE(in.Buffers().DataLength(), q2::MaxFrameDataLength);
+            q2::BitReader &bits = in.Buffers().Reader();
             const int reads = int(random() % 400);
             for (int i = 0; i < reads; ++i)
                 bits.ReadBits(int(random() % 18));
             if (s.header.Layer == 3) {
-                in.StartMainData(int(random() % 700));
+                in.Buffers().StartMainData(int(random() % 700));
                 for (int i = 0; i < reads; ++i)
                     bits.ReadBits(1 + int(random() % 9));
             }
@@ -76,7 +76,7 @@ TEST(RandomData, EveryCallEndsAndReadsStayInside) {
                     in.SeekMs(int32_t(random() % 5000));
             }
         }
-        in.LengthMs();
+        in.Metrics().LengthMs();
         q2::LastError = 0;
     }
 }

@@ -132,7 +132,7 @@ std::vector<FrameRecord> ReadAll(OpenedStream &s, int *zeros, int maxCalls) {
             ++zeroCount;
             continue;
         }
-        frames.push_back({s.header.HeaderWord, s.stream->FrameOffset, s.stream->DataLength,
+        frames.push_back({s.header.HeaderWord, s.stream->Buffers().Offset(), s.stream->Buffers().DataLength(),
                           s.header.SamplingRate, s.header.HeaderChanged});
     }
     if (zeros) *zeros = zeroCount;

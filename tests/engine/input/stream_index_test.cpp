@@ -22,13 +22,13 @@ TEST(StreamIndex, ASeekIntoZerosWithoutFramesChangesNothing) {
     auto &in = *s.stream;
     ASSERT_EQ(s.Read(), FrameRead::Frame);
     ASSERT_EQ(s.Read(), FrameRead::Frame);
-    const int64_t second = in.FrameOffset;
+    const int64_t second = in.Buffers().Offset();
     for (int32_t ms : {60000, 1000000, 20000000}) {
         EXPECT_FALSE(in.SeekMs(ms)) << ms;
         EXPECT_EQ(s.context.FrameCounter.load(), 0u) << "the counter is left as it was";
     }
     ASSERT_EQ(s.Read(), FrameRead::Frame) << "the stream goes on from where it was";
-    EXPECT_EQ(in.FrameOffset, second + FrameLengthOf(word));
+    EXPECT_EQ(in.Buffers().Offset(), second + FrameLengthOf(word));
     EXPECT_TRUE(in.SeekMs(500));
 }
 
