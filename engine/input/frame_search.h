@@ -29,9 +29,9 @@ public:
 
     // Decodes the next frame header into `header` (HeaderChanged 0 when it is the word `header`
     // held and the last one decoded), the file just after the header word; `word` and `offset`
-    // give it. `budget`:
-    // the bytes the call may still examine, used up by the search. Searching when the budget ran
-    // out or a word in sync was no header (with resync off the next call tries the following word).
+    // give it. `budget`: the bytes the call may still examine, used up by the search. Searching
+    // when the budget ran out or a word in sync was no header (with resync off the next call
+    // tries the following word).
     FrameRead NextHeader(FrameHeader &header, int64_t &budget, uint32_t &word, uint64_t &offset);
 
     // Bytes were skipped or the position moved: the next header is searched for, and the next
@@ -53,16 +53,13 @@ public:
     // sequence is broken either way.
     void MovedTo(bool atFrame) { synced_ = atFrame, sequenceBroken_ = true; }
 
-    uint32_t FirstHeaderWord() const { return firstHeaderWord_; } // first header word accepted; 0 before it
-    uint32_t LastHeaderWord() const {
-        return lastHeaderWord_;
-    } // last header word decoded; 0 before the first
-    int64_t FirstFrameOffset() const {
-        return firstFrameOffset_;
-    } // of the first accepted frame; -1 before it
-    int32_t FreeFormatSlots() const {
-        return freeFormatSlots_;
-    } // unpadded free-format frame length, once measured
+    // The first header word accepted in the file and the last one decoded; 0 before them.
+    uint32_t FirstHeaderWord() const { return firstHeaderWord_; }
+    uint32_t LastHeaderWord() const { return lastHeaderWord_; }
+    // File offset of the first accepted frame (an information frame included); -1 before it.
+    int64_t FirstFrameOffset() const { return firstFrameOffset_; }
+    // The unpadded frame length of a free-format stream, once measured; 0 before.
+    int32_t FreeFormatSlots() const { return freeFormatSlots_; }
 
 private:
     FrameRead Search(uint32_t &word, uint64_t &offset, int64_t &budget);
