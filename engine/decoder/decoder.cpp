@@ -60,9 +60,9 @@ int32_t Decoder::DecodeFrame(const FrameHeader &header) {
     }
 }
 
-int32_t Decoder::ReceivedBitsLeft() const {
-    return stream->Buffers().Reader().BitsLeft() -
-           8 * (stream->Buffers().DataLength() - stream->Buffers().ReceivedLength());
+int32_t Decoder::ReceivedBitsLeft(const BitReader &reader) const {
+    const FrameBuffers &frame = stream->Buffers();
+    return reader.BitsLeft() - 8 * (frame.DataLength() - frame.ReceivedLength());
 }
 
 int32_t Decoder::OutputTimeSlot(const FrameHeader &header, float *channel0, float *channel1) {

@@ -11,6 +11,7 @@
 namespace q2 {
 
 struct FrameHeader;
+class BitReader;
 class InputStream;
 class OutputSink;
 
@@ -64,10 +65,10 @@ public:
     static bool OutputsBothChannels(const FrameHeader &header);
     static int32_t SelectedChannel(const FrameHeader &header);
 
-    // Bits between the reader and the end of the bytes of the current frame that were really
-    // read: fewer than the frame holds when the data ended inside it, negative when the reader
-    // is already past them.
-    int32_t ReceivedBitsLeft() const;
+    // Bits between `reader` (over the current frame) and the end of the bytes of the frame that
+    // were really read: fewer than the frame holds when the data ended inside it, negative when
+    // the reader is already past them.
+    int32_t ReceivedBitsLeft(const BitReader &reader) const;
 
     // Sub-bands at and above this limit are left zero: 32 >> DownsampleIndex.
     int32_t SubbandLimit() const { return 32 >> downsampleIndex; }

@@ -45,7 +45,8 @@ void ReadGroup(BitReader &in, const Layer12Tables &tables, const Layer2AllocEntr
 } // namespace
 
 int32_t Decoder::DecodeLayer2Frame(const FrameHeader &header) {
-    BitReader &in = stream->Buffers().Reader();
+    // A copy the compiler keeps in registers; the stream's reader is not read after the frame.
+    BitReader in = stream->Buffers().Reader();
     const Layer12Tables &tables = SharedLayer12Tables();
     const int32_t tableNumber = std::clamp(header.LayerIITableNumber, 0, 4);
     const Layer2AllocEntry *const *rows = Layer2AllocTables[tableNumber].rows;
@@ -59,7 +60,7 @@ int32_t Decoder::DecodeLayer2Frame(const FrameHeader &header) {
     int32_t allocationBits = 0;
     for (int32_t sb = 0; sb < subbands; ++sb)
         allocationBits += rows[sb][0].bits * (sb < bound ? channels : 1);
-    if (allocationBits > in.BitsLeft() || allocationBits > ReceivedBitsLeft())
+    if (allocationBits > in.BitsLeft() || allocationBits > ReceivedBitsLeft(in))
         return OutputSilence(header, kSlots);
 
     const Layer2AllocEntry *quantiser[2][32] = {};
@@ -78,7 +79,7 @@ int32_t Decoder::DecodeLayer2Frame(const FrameHeader &header) {
     for (int32_t sb = 0; sb < subbands; ++sb)
         for (int32_t ch = 0; ch < channels; ++ch)
             scfsiBits += allocated[ch][sb] ? 2 : 0;
-    if (scfsiBits > in.BitsLeft() || scfsiBits > ReceivedBitsLeft()) return OutputSilence(header, kSlots);
+    if (scfsiBits > in.BitsLeft() || scfsiBits > ReceivedBitsLeft(in)) return OutputSilence(header, kSlots);
 
     uint8_t scfsi[2][32] = {};
     for (int32_t sb = 0; sb < subbands; ++sb)
@@ -94,7 +95,7 @@ int32_t Decoder::DecodeLayer2Frame(const FrameHeader &header) {
             if (sb < bound || ch == 0) groupBits += GroupBits(*quantiser[ch][sb]);
         }
     }
-    if (scaleBits + kGroups * groupBits > in.BitsLeft() || scaleBits > ReceivedBitsLeft())
+    if (scaleBits + kGroups * groupBits > in.BitsLeft() || scaleBits > ReceivedBitsLeft(in))
         return OutputSilence(header, kSlots);
 
     // scale[ch][sb][part]: part 0 serves groups 0-3, part 1 groups 4-7, part 2 groups 8-11.
@@ -132,7 +133,7 @@ int32_t Decoder::DecodeLayer2Frame(const FrameHeader &header) {
     int32_t clipCount = 0;
     for (int32_t group = 0; group < kGroups; ++group) {
         // The groups whose bits the end of the file cut off are silence.
-        if (groupBits > ReceivedBitsLeft()) return clipCount + OutputSilence(header, 3 * (kGroups - group));
+        if (groupBits > ReceivedBitsLeft(in)) return clipCount + OutputSilence(header, 3 * (kGroups - group));
         const int32_t part = group / 4;
         for (int32_t sb = 0; sb < subbands; ++sb) {
             float values[2][3] = {};
