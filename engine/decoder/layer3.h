@@ -120,7 +120,7 @@ struct Layer3Output {
 };
 
 // Per-stream state: the overlap of both channels and the granule-0 scale factors that
-// scfsi reuses. The reservoir is the input stream's (InputStream::StartMainData).
+// scfsi reuses. The reservoir is the input stream's (FrameBuffers::StartMainData).
 struct Layer3State {
     float overlap[2][kGranuleLines] = {};
     ScaleFactors granule0Factors[2];

@@ -87,7 +87,7 @@ struct FrameRecord {
     int32_t headerChanged;
 };
 
-// Reads frames until the data ends; `zeros` counts the calls that returned 0. Stops after
+// Reads frames until the data ends; `zeros` counts the calls that returned Searching. Stops after
 // `maxCalls` calls so that a test of a hang fails instead of hanging.
 std::vector<FrameRecord> ReadAll(OpenedStream &s, int *zeros = nullptr, int maxCalls = 100000);
 
