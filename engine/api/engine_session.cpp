@@ -35,7 +35,7 @@ void WakeThread(PlaybackSession &session) {
 }
 
 void ChooseSampleWindow(PlaybackSession &session) {
-    const InputStream &stream = *session.stream;
+    const StreamMetrics &stream = session.stream->Metrics();
     const int32_t samplesPerFrame = session.samplesPerFrameAtOpen;
     if (!stream.LameTagPresent()) {
         session.window = SampleWindow::Everything(samplesPerFrame >> Header.DownsampleIndex);
@@ -75,8 +75,8 @@ PlaybackSession &Session() {
 
 void PublishFacts(PlaybackSession &session) {
     StreamFacts &facts = session.facts;
-    facts.frameDurationMs.store(session.stream->FrameDuration());
-    facts.lengthMs.store(session.stream->LengthMs());
+    facts.frameDurationMs.store(session.stream->Metrics().FrameDuration());
+    facts.lengthMs.store(session.stream->Metrics().LengthMs());
     facts.samplingRate.store(Header.SamplingRate);
     facts.bitrate.store(Header.Bitrate * 1000);
     facts.mode.store(Header.Mode);
@@ -109,8 +109,8 @@ int32_t OpenStream(EngineContext &context) {
 
     // The first frame tells the format. Playback then starts from the first audio frame of the
     // file, not from the one after it: every sample of the stream is played.
-    int32_t got = 0;
-    for (int32_t call = 0; call < kOpenSearchCalls && got == 0; ++call)
+    FrameRead got = FrameRead::Searching;
+    for (int32_t call = 0; call < kOpenSearchCalls && got == FrameRead::Searching; ++call)
         got = stream.ReadFrame(Header);
     stream.Rewind();
     PublishFacts(session);

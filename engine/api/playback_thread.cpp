@@ -93,23 +93,6 @@ RateFollow FollowRateChange(EngineContext &context, PlaybackSession &session, in
     return RateFollow::Followed;
 }
 
-void DecodeFrame(PlaybackSession &session) {
-    Decoder &decoder = *session.decoder;
-    switch (Header.DecodingLayer) {
-    case 3:
-        decoder.DecodeLayer3Frame(Header);
-        break;
-    case 2:
-        decoder.DecodeLayer2Frame(Header);
-        break;
-    case 1:
-        decoder.DecodeLayer1Frame(Header);
-        break;
-    default:
-        break;
-    }
-}
-
 // The output rate for the frame just read. Read under streamLock: a seek reads a frame into
 // the header.
 int32_t TargetRate(const EngineContext &context) {
@@ -163,7 +146,7 @@ StagedPcm DecodeIntoStaging(PlaybackSession &session, uint32_t frameIndex) {
     PcmBuffer = session.staging;
     PcmFill = 0;
     PcmBufferSize = PlaybackSession::kStagingBytes;
-    DecodeFrame(session);
+    session.decoder->DecodeFrame(Header);
     const int32_t produced = PcmFill;
     PcmBuffer = block;
     PcmFill = fill;
@@ -189,13 +172,13 @@ LoopEnd PlayFrames(EngineContext &context, PlaybackSession &session) {
         {
             std::lock_guard lock(session.streamLock);
             InputStream &stream = *session.stream;
-            const int32_t got = stream.ReadFrame(Header);
-            if (got == 0) {
+            const FrameRead got = stream.ReadFrame(Header);
+            if (got == FrameRead::Searching) {
                 // Still searching for a frame: a stop must not wait for the search to finish.
                 if (StopRequest.load() != 0) return LoopEnd::Stopped;
                 continue;
             }
-            if (got < 0) {
+            if (got == FrameRead::End) {
                 session.seekCountAtEnd = session.seekCount;
                 return LoopEnd::StreamEnded;
             }
@@ -203,13 +186,13 @@ LoopEnd PlayFrames(EngineContext &context, PlaybackSession &session) {
             context.FrameCounter.store(counter);
             PublishFacts(session);
             // Only an exact frame count ends the stream early; an estimate never cuts it short.
-            if (counter > stream.EndFrameCount()) {
+            if (counter > stream.Metrics().EndFrameCount()) {
                 session.seekCountAtEnd = session.seekCount;
                 return LoopEnd::StreamEnded;
             }
 
             if (context.FrameSkip != 0 && counter % static_cast<uint32_t>(context.FrameSkip) != 0) {
-                if (Header.DecodingLayer == 3) stream.StartMainData(512);
+                if (Header.DecodingLayer == 3) stream.Buffers().StartMainData(512);
                 continue;
             }
             const int32_t gain = context.ScaleFactor.load();
@@ -220,7 +203,6 @@ LoopEnd PlayFrames(EngineContext &context, PlaybackSession &session) {
             // Checked on every frame, not only when the header word changed: a seek reads (and
             // does not play) the frame where a new rate may begin.
             rate = TargetRate(context);
-            if (Header.ErrorProtection != 0) stream.ReadBits(16); // the CRC word is not checked
             staged = DecodeIntoStaging(session, counter - 1);
         }
         if (rate != context.OutputRate.load()) {

@@ -46,8 +46,23 @@ void Decoder::StartFromFirstFrame() {
         value.store(0.0f, std::memory_order_relaxed);
 }
 
-int32_t Decoder::ReceivedBitsLeft() const {
-    return stream->BitsLeft() - 8 * (stream->DataLength - stream->ReceivedLength);
+int32_t Decoder::DecodeFrame(const FrameHeader &header) {
+    if (header.ErrorProtection != 0) stream->Buffers().Reader().Skip(16);
+    switch (header.DecodingLayer) {
+    case 1:
+        return DecodeLayer1Frame(header);
+    case 2:
+        return DecodeLayer2Frame(header);
+    case 3:
+        return DecodeLayer3Frame(header);
+    default:
+        return 0; // no header of another layer is accepted
+    }
+}
+
+int32_t Decoder::ReceivedBitsLeft(const BitReader &reader) const {
+    const FrameBuffers &frame = stream->Buffers();
+    return reader.BitsLeft() - 8 * (frame.DataLength() - frame.ReceivedLength());
 }
 
 int32_t Decoder::OutputTimeSlot(const FrameHeader &header, float *channel0, float *channel1) {

@@ -11,6 +11,7 @@
 namespace q2 {
 
 struct FrameHeader;
+class BitReader;
 class InputStream;
 class OutputSink;
 
@@ -21,7 +22,7 @@ class Decoder;
 // Null when memory runs out.
 Layer3State *CreateLayer3State(Decoder &decoder);
 void DestroyLayer3State(Layer3State *state);
-// The overlap and the reservoir emptied, as at the start of a stream.
+// The overlap emptied, as at the start of a stream (the reservoir is the input stream's).
 void ResetLayer3State(Layer3State &state);
 
 class Decoder {
@@ -37,11 +38,15 @@ public:
     void Rebind(EngineContext &newContext, OutputSink *newSink, InputStream &newStream);
 
     // Back to the state in which a stream's first frame is decoded: the synthesis rings and
-    // phases, the Layer III overlap and reservoir, and the sub-band snapshot, so that a stream
+    // phases, the Layer III overlap, and the sub-band snapshot, so that a stream
     // decodes alike whatever was decoded before it. Done when a decoder is made (at every open)
     // and whenever playback starts again from the first frame; a seek keeps the state, since
     // the frames it reaches follow on from what was playing.
     void StartFromFirstFrame();
+
+    // The frame the stream has just read, by the decoder of its layer (the CRC word, when the
+    // header announces one, is passed over unchecked); returns how many samples had to be clipped.
+    int32_t DecodeFrame(const FrameHeader &header);
 
     // Each expects the bit reader just after the header (and its CRC word), writes the frame's
     // PCM through the synthesis and returns how many samples had to be clipped.
@@ -60,10 +65,10 @@ public:
     static bool OutputsBothChannels(const FrameHeader &header);
     static int32_t SelectedChannel(const FrameHeader &header);
 
-    // Bits between the reader and the end of the bytes of the current frame that were really
-    // read: fewer than the frame holds when the data ended inside it, negative when the reader
-    // is already past them.
-    int32_t ReceivedBitsLeft() const;
+    // Bits between `reader` (over the current frame) and the end of the bytes of the frame that
+    // were really read: fewer than the frame holds when the data ended inside it, negative when
+    // the reader is already past them.
+    int32_t ReceivedBitsLeft(const BitReader &reader) const;
 
     // Sub-bands at and above this limit are left zero: 32 >> DownsampleIndex.
     int32_t SubbandLimit() const { return 32 >> downsampleIndex; }

@@ -29,14 +29,14 @@ const HuffmanLookup &PairLookup(int tableSelect);
 const HuffmanLookup &QuadLookup(int count1Table);
 
 // As DecodeHuffman(*lookup.tree, reader).
-inline int DecodeHuffman(const HuffmanLookup &lookup, Layer3BitReader &reader) {
+inline int DecodeHuffman(const HuffmanLookup &lookup, BitReader &reader) {
     const HuffmanLookupEntry &e = lookup.entries[reader.Peek(kHuffmanLookupBits)];
     reader.Skip(e.length);
     if (e.leaf) return e.value;
     const int16_t *entries = lookup.tree->entries;
     int index = e.value;
     while (entries[index] < 0) {
-        int skip = reader.Bit() ? -entries[index] : 0;
+        int skip = reader.ReadBit() ? -entries[index] : 0;
         index += 1 + skip;
     }
     return entries[index];
@@ -44,7 +44,7 @@ inline int DecodeHuffman(const HuffmanLookup &lookup, Layer3BitReader &reader) {
 
 // As DecodeHuffmanBounded(*lookup.tree, reader, endBit): a code that would reach `endBit`
 // is left to the bounded walk, which decides where it stops.
-inline int DecodeHuffmanBounded(const HuffmanLookup &lookup, Layer3BitReader &reader, size_t endBit) {
+inline int DecodeHuffmanBounded(const HuffmanLookup &lookup, BitReader &reader, size_t endBit) {
     const HuffmanLookupEntry &e = lookup.entries[reader.Peek(kHuffmanLookupBits)];
     if (e.leaf && reader.Position() + e.length <= endBit) {
         reader.Skip(e.length);

@@ -15,7 +15,8 @@ constexpr int32_t kSlots = 12;
 } // namespace
 
 int32_t Decoder::DecodeLayer1Frame(const FrameHeader &header) {
-    InputStream &in = *stream;
+    // A copy the compiler keeps in registers; the stream's reader is not read after the frame.
+    BitReader in = stream->Buffers().Reader();
     const Layer12Tables &tables = SharedLayer12Tables();
     const int32_t channels = header.ChannelCount == 1 ? 1 : 2;
     const int32_t bound = channels == 2 ? std::clamp(header.JointStereoBound, 0, 32) : 32;
@@ -24,14 +25,14 @@ int32_t Decoder::DecodeLayer1Frame(const FrameHeader &header) {
     // instead of being decoded from whatever follows it. So is a frame cut by the end of the
     // file before its allocation and scale factors are complete.
     const int32_t allocationBits = channels == 2 ? bound * 8 + (32 - bound) * 4 : 32 * 4;
-    if (allocationBits > in.BitsLeft() || allocationBits > ReceivedBitsLeft())
+    if (allocationBits > in.BitsLeft() || allocationBits > ReceivedBitsLeft(in))
         return OutputSilence(header, kSlots);
 
     uint8_t allocation[2][32];
     for (int32_t sb = 0; sb < 32; ++sb) {
-        allocation[0][sb] = static_cast<uint8_t>(in.ReadBitsShort(4));
+        allocation[0][sb] = static_cast<uint8_t>(in.ReadBits(4));
         allocation[1][sb] =
-            channels == 2 && sb < bound ? static_cast<uint8_t>(in.ReadBitsShort(4)) : allocation[0][sb];
+            channels == 2 && sb < bound ? static_cast<uint8_t>(in.ReadBits(4)) : allocation[0][sb];
     }
 
     int32_t scaleBits = 0, sampleBits = 0;
@@ -43,13 +44,13 @@ int32_t Decoder::DecodeLayer1Frame(const FrameHeader &header) {
             if (sb < bound || ch == 0) sampleBits += allocation[ch][sb] + 1;
         }
     }
-    if (scaleBits + kSlots * sampleBits > in.BitsLeft() || scaleBits > ReceivedBitsLeft())
+    if (scaleBits + kSlots * sampleBits > in.BitsLeft() || scaleBits > ReceivedBitsLeft(in))
         return OutputSilence(header, kSlots);
 
     uint8_t scale[2][32] = {};
     for (int32_t sb = 0; sb < 32; ++sb)
         for (int32_t ch = 0; ch < channels; ++ch)
-            if (allocation[ch][sb] != 0) scale[ch][sb] = static_cast<uint8_t>(in.ReadBitsShort(6));
+            if (allocation[ch][sb] != 0) scale[ch][sb] = static_cast<uint8_t>(in.ReadBits(6));
 
     const int32_t limit = SubbandLimit();
     const bool both = OutputsBothChannels(header);
@@ -58,7 +59,7 @@ int32_t Decoder::DecodeLayer1Frame(const FrameHeader &header) {
     int32_t clipCount = 0;
     for (int32_t slot = 0; slot < kSlots; ++slot) {
         // The time slots whose bits the end of the file cut off are silence.
-        if (sampleBits > ReceivedBitsLeft()) return clipCount + OutputSilence(header, kSlots - slot);
+        if (sampleBits > ReceivedBitsLeft(in)) return clipCount + OutputSilence(header, kSlots - slot);
         for (int32_t sb = 0; sb < 32; ++sb) {
             int32_t code = 0;
             for (int32_t ch = 0; ch < channels; ++ch) {

@@ -23,7 +23,7 @@ int32_t GroupBits(const Layer2AllocEntry &quantiser) {
 
 // Reads the code(s) of one group of three samples and requantises them once for each of the
 // `channelCount` scale factor indices in `scales` (joint sub-bands share their codes).
-void ReadGroup(InputStream &in, const Layer12Tables &tables, const Layer2AllocEntry &quantiser,
+void ReadGroup(BitReader &in, const Layer12Tables &tables, const Layer2AllocEntry &quantiser,
                const uint8_t *scales, int32_t channelCount, float (*out)[3]) {
     if (quantiser.levels > 0) {
         const GroupTriple &rows = tables.GroupTableByLevels[quantiser.levels][in.ReadBits(quantiser.bits)];
@@ -45,7 +45,8 @@ void ReadGroup(InputStream &in, const Layer12Tables &tables, const Layer2AllocEn
 } // namespace
 
 int32_t Decoder::DecodeLayer2Frame(const FrameHeader &header) {
-    InputStream &in = *stream;
+    // A copy the compiler keeps in registers; the stream's reader is not read after the frame.
+    BitReader in = stream->Buffers().Reader();
     const Layer12Tables &tables = SharedLayer12Tables();
     const int32_t tableNumber = std::clamp(header.LayerIITableNumber, 0, 4);
     const Layer2AllocEntry *const *rows = Layer2AllocTables[tableNumber].rows;
@@ -59,15 +60,15 @@ int32_t Decoder::DecodeLayer2Frame(const FrameHeader &header) {
     int32_t allocationBits = 0;
     for (int32_t sb = 0; sb < subbands; ++sb)
         allocationBits += rows[sb][0].bits * (sb < bound ? channels : 1);
-    if (allocationBits > in.BitsLeft() || allocationBits > ReceivedBitsLeft())
+    if (allocationBits > in.BitsLeft() || allocationBits > ReceivedBitsLeft(in))
         return OutputSilence(header, kSlots);
 
     const Layer2AllocEntry *quantiser[2][32] = {};
     uint8_t allocated[2][32] = {};
     for (int32_t sb = 0; sb < subbands; ++sb) {
         const int32_t nbal = rows[sb][0].bits;
-        const uint32_t a0 = in.ReadBitsShort(nbal);
-        const uint32_t a1 = channels == 2 && sb < bound ? in.ReadBitsShort(nbal) : a0;
+        const uint32_t a0 = in.ReadBits(nbal);
+        const uint32_t a1 = channels == 2 && sb < bound ? in.ReadBits(nbal) : a0;
         allocated[0][sb] = a0 != 0;
         allocated[1][sb] = channels == 2 && a1 != 0;
         quantiser[0][sb] = &rows[sb][a0];
@@ -78,12 +79,12 @@ int32_t Decoder::DecodeLayer2Frame(const FrameHeader &header) {
     for (int32_t sb = 0; sb < subbands; ++sb)
         for (int32_t ch = 0; ch < channels; ++ch)
             scfsiBits += allocated[ch][sb] ? 2 : 0;
-    if (scfsiBits > in.BitsLeft() || scfsiBits > ReceivedBitsLeft()) return OutputSilence(header, kSlots);
+    if (scfsiBits > in.BitsLeft() || scfsiBits > ReceivedBitsLeft(in)) return OutputSilence(header, kSlots);
 
     uint8_t scfsi[2][32] = {};
     for (int32_t sb = 0; sb < subbands; ++sb)
         for (int32_t ch = 0; ch < channels; ++ch)
-            if (allocated[ch][sb]) scfsi[ch][sb] = static_cast<uint8_t>(in.ReadBitsShort(2));
+            if (allocated[ch][sb]) scfsi[ch][sb] = static_cast<uint8_t>(in.ReadBits(2));
 
     static constexpr int32_t kScaleBits[4] = {18, 12, 6, 12};
     int32_t scaleBits = 0, groupBits = 0;
@@ -94,7 +95,7 @@ int32_t Decoder::DecodeLayer2Frame(const FrameHeader &header) {
             if (sb < bound || ch == 0) groupBits += GroupBits(*quantiser[ch][sb]);
         }
     }
-    if (scaleBits + kGroups * groupBits > in.BitsLeft() || scaleBits > ReceivedBitsLeft())
+    if (scaleBits + kGroups * groupBits > in.BitsLeft() || scaleBits > ReceivedBitsLeft(in))
         return OutputSilence(header, kSlots);
 
     // scale[ch][sb][part]: part 0 serves groups 0-3, part 1 groups 4-7, part 2 groups 8-11.
@@ -105,20 +106,20 @@ int32_t Decoder::DecodeLayer2Frame(const FrameHeader &header) {
             uint8_t *s = scale[ch][sb];
             switch (scfsi[ch][sb]) {
             case 0:
-                s[0] = static_cast<uint8_t>(in.ReadBitsShort(6));
-                s[1] = static_cast<uint8_t>(in.ReadBitsShort(6));
-                s[2] = static_cast<uint8_t>(in.ReadBitsShort(6));
+                s[0] = static_cast<uint8_t>(in.ReadBits(6));
+                s[1] = static_cast<uint8_t>(in.ReadBits(6));
+                s[2] = static_cast<uint8_t>(in.ReadBits(6));
                 break;
             case 1:
-                s[0] = s[1] = static_cast<uint8_t>(in.ReadBitsShort(6));
-                s[2] = static_cast<uint8_t>(in.ReadBitsShort(6));
+                s[0] = s[1] = static_cast<uint8_t>(in.ReadBits(6));
+                s[2] = static_cast<uint8_t>(in.ReadBits(6));
                 break;
             case 2:
-                s[0] = s[1] = s[2] = static_cast<uint8_t>(in.ReadBitsShort(6));
+                s[0] = s[1] = s[2] = static_cast<uint8_t>(in.ReadBits(6));
                 break;
             default:
-                s[0] = static_cast<uint8_t>(in.ReadBitsShort(6));
-                s[1] = s[2] = static_cast<uint8_t>(in.ReadBitsShort(6));
+                s[0] = static_cast<uint8_t>(in.ReadBits(6));
+                s[1] = s[2] = static_cast<uint8_t>(in.ReadBits(6));
                 break;
             }
         }
@@ -132,7 +133,7 @@ int32_t Decoder::DecodeLayer2Frame(const FrameHeader &header) {
     int32_t clipCount = 0;
     for (int32_t group = 0; group < kGroups; ++group) {
         // The groups whose bits the end of the file cut off are silence.
-        if (groupBits > ReceivedBitsLeft()) return clipCount + OutputSilence(header, 3 * (kGroups - group));
+        if (groupBits > ReceivedBitsLeft(in)) return clipCount + OutputSilence(header, 3 * (kGroups - group));
         const int32_t part = group / 4;
         for (int32_t sb = 0; sb < subbands; ++sb) {
             float values[2][3] = {};

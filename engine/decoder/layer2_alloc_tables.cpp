@@ -8,13 +8,13 @@ namespace {
 
 // 4 allocation bits
 const Layer2AllocEntry kRow0[] = {
-    {4, 0}, {5, 3}, {3, -3}, {4, -7}, {5, -15}, {6, -31}, {7, -63}, {8, -127},
+    {4, 0},    {5, 3},     {3, -3},     {4, -7},     {5, -15},    {6, -31},    {7, -63},     {8, -127},
     {9, -255}, {10, -511}, {11, -1023}, {12, -2047}, {13, -4095}, {14, -8191}, {15, -16383}, {16, -32767},
 };
 
 // 4 allocation bits
 const Layer2AllocEntry kRow1[] = {
-    {4, 0}, {5, 3}, {7, 5}, {3, -3}, {10, 9}, {4, -7}, {5, -15}, {6, -31},
+    {4, 0},   {5, 3},    {7, 5},    {3, -3},    {10, 9},     {4, -7},     {5, -15},    {6, -31},
     {7, -63}, {8, -127}, {9, -255}, {10, -511}, {11, -1023}, {12, -2047}, {13, -4095}, {16, -32767},
 };
 
@@ -25,12 +25,15 @@ const Layer2AllocEntry kRow2[] = {
 
 // 2 allocation bits
 const Layer2AllocEntry kRow3[] = {
-    {2, 0}, {5, 3}, {7, 5}, {16, -32767},
+    {2, 0},
+    {5, 3},
+    {7, 5},
+    {16, -32767},
 };
 
 // 4 allocation bits
 const Layer2AllocEntry kRow4[] = {
-    {4, 0}, {5, 3}, {7, 5}, {10, 9}, {4, -7}, {5, -15}, {6, -31}, {7, -63},
+    {4, 0},    {5, 3},    {7, 5},     {10, 9},     {4, -7},     {5, -15},    {6, -31},    {7, -63},
     {8, -127}, {9, -255}, {10, -511}, {11, -1023}, {12, -2047}, {13, -4095}, {14, -8191}, {15, -16383},
 };
 
@@ -41,40 +44,36 @@ const Layer2AllocEntry kRow5[] = {
 
 // 4 allocation bits
 const Layer2AllocEntry kRow6[] = {
-    {4, 0}, {5, 3}, {7, 5}, {3, -3}, {10, 9}, {4, -7}, {5, -15}, {6, -31},
+    {4, 0},   {5, 3},    {7, 5},    {3, -3},    {10, 9},     {4, -7},     {5, -15},    {6, -31},
     {7, -63}, {8, -127}, {9, -255}, {10, -511}, {11, -1023}, {12, -2047}, {13, -4095}, {14, -8191},
 };
 
 // 2 allocation bits
 const Layer2AllocEntry kRow7[] = {
-    {2, 0}, {5, 3}, {7, 5}, {10, 9},
+    {2, 0},
+    {5, 3},
+    {7, 5},
+    {10, 9},
 };
 
 } // namespace
 
 const Layer2AllocTable Layer2AllocTables[5] = {
     // table a
-    {27,
-     {kRow0, kRow0, kRow0, kRow1, kRow1, kRow1, kRow1, kRow1, kRow1, kRow1,
-      kRow1, kRow2, kRow2, kRow2, kRow2, kRow2, kRow2, kRow2, kRow2, kRow2,
-      kRow2, kRow2, kRow2, kRow3, kRow3, kRow3, kRow3}},
+    {27, {kRow0, kRow0, kRow0, kRow1, kRow1, kRow1, kRow1, kRow1, kRow1, kRow1, kRow1, kRow2, kRow2, kRow2,
+          kRow2, kRow2, kRow2, kRow2, kRow2, kRow2, kRow2, kRow2, kRow2, kRow3, kRow3, kRow3, kRow3}},
     // table b
-    {30,
-     {kRow0, kRow0, kRow0, kRow1, kRow1, kRow1, kRow1, kRow1, kRow1, kRow1,
-      kRow1, kRow2, kRow2, kRow2, kRow2, kRow2, kRow2, kRow2, kRow2, kRow2,
-      kRow2, kRow2, kRow2, kRow3, kRow3, kRow3, kRow3, kRow3, kRow3, kRow3}},
+    {30, {kRow0, kRow0, kRow0, kRow1, kRow1, kRow1, kRow1, kRow1, kRow1, kRow1,
+          kRow1, kRow2, kRow2, kRow2, kRow2, kRow2, kRow2, kRow2, kRow2, kRow2,
+          kRow2, kRow2, kRow2, kRow3, kRow3, kRow3, kRow3, kRow3, kRow3, kRow3}},
     // table c
-    {8,
-     {kRow4, kRow4, kRow5, kRow5, kRow5, kRow5, kRow5, kRow5}},
+    {8, {kRow4, kRow4, kRow5, kRow5, kRow5, kRow5, kRow5, kRow5}},
     // table d
-    {12,
-     {kRow4, kRow4, kRow5, kRow5, kRow5, kRow5, kRow5, kRow5, kRow5, kRow5,
-      kRow5, kRow5}},
+    {12, {kRow4, kRow4, kRow5, kRow5, kRow5, kRow5, kRow5, kRow5, kRow5, kRow5, kRow5, kRow5}},
     // table lsf
-    {30,
-     {kRow6, kRow6, kRow6, kRow6, kRow5, kRow5, kRow5, kRow5, kRow5, kRow5,
-      kRow5, kRow7, kRow7, kRow7, kRow7, kRow7, kRow7, kRow7, kRow7, kRow7,
-      kRow7, kRow7, kRow7, kRow7, kRow7, kRow7, kRow7, kRow7, kRow7, kRow7}},
+    {30, {kRow6, kRow6, kRow6, kRow6, kRow5, kRow5, kRow5, kRow5, kRow5, kRow5,
+          kRow5, kRow7, kRow7, kRow7, kRow7, kRow7, kRow7, kRow7, kRow7, kRow7,
+          kRow7, kRow7, kRow7, kRow7, kRow7, kRow7, kRow7, kRow7, kRow7, kRow7}},
 };
 
 } // namespace q2

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: MIT
 // Layer III decoding for MPEG-1, MPEG-2 and MPEG-2.5, from a frame's bytes to the
 // sub-band samples of its granules. The steps are plain functions so that each can be
-// tested on its own; Layer3DecodeFrame runs them in order.
+// tested on its own; the engine's frame decoder (layer3_decoder.cpp) runs them in order.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "decoder/layer3_bits.h"
 #include "decoder/layer3_tables.h"
+#include "input/bit_reader.h"
 
 namespace q2 {
 
@@ -69,22 +69,22 @@ struct ScaleFactors {
 };
 
 // Reads the side information; the reader stands at its first bit (after the CRC word).
-void ReadSideInfo(Layer3BitReader &reader, const Layer3Format &format, SideInfo &side);
+void ReadSideInfo(BitReader &reader, const Layer3Format &format, SideInfo &side);
 
 // Scale factors of one granule and channel; returns the bits read. `granule0` holds the
 // channel's granule-0 factors, which scfsi makes granule 1 reuse (MPEG-1 only).
-int ReadScaleFactorsMpeg1(Layer3BitReader &reader, const GranuleInfo &g, const ScaleFactors &granule0,
+int ReadScaleFactorsMpeg1(BitReader &reader, const GranuleInfo &g, const ScaleFactors &granule0,
                           ScaleFactors &out);
 // Lower sampling frequencies; `intensityChannel` is set for channel 1 under intensity stereo.
-int ReadScaleFactorsLsf(Layer3BitReader &reader, GranuleInfo &g, bool intensityChannel, ScaleFactors &out);
+int ReadScaleFactorsLsf(BitReader &reader, GranuleInfo &g, bool intensityChannel, ScaleFactors &out);
 
 // Huffman decoding and requantisation of one granule and channel into its 576 lines,
 // reordered as the hybrid synthesis reads them. The reader stands after the scale
 // factors; `granuleStart` is the bit where the granule's part 2 began. Returns false when
 // the coded values need more bits than part2_3_length; the reader then stands wherever
 // decoding stopped. On success it stands at the end of the granule.
-bool DecodeSpectrum(Layer3BitReader &reader, size_t granuleStart, const GranuleInfo &g,
-                    const ScaleFactors &sf, int rateRow, float *lines);
+bool DecodeSpectrum(BitReader &reader, size_t granuleStart, const GranuleInfo &g, const ScaleFactors &sf,
+                    int rateRow, float *lines);
 
 // Highest band holding a non-zero line: per short window and for the long bands, as
 // band number + 1 (0 when none; short windows of a mixed block start at 3).
@@ -119,13 +119,9 @@ struct Layer3Output {
     float samples[2][2][18][32]; // [granule][channel][time slot][sub-band]
 };
 
-// Per-stream state: the bit reservoir, the overlap of both channels and the granule-0
-// scale factors that scfsi reuses.
+// Per-stream state: the overlap of both channels and the granule-0 scale factors that
+// scfsi reuses. The reservoir is the input stream's (FrameBuffers::StartMainData).
 struct Layer3State {
-    static constexpr int kReservoirBytes = 512; // main_data_begin reaches back at most 511 bytes
-    static constexpr int kFrameBytes = 4096;    // room for the main data of one frame
-    uint8_t mainData[kReservoirBytes + kFrameBytes + 8] = {};
-    int reservoirFill = 0; // bytes of earlier frames' main data in front of the current frame
     float overlap[2][kGranuleLines] = {};
     ScaleFactors granule0Factors[2];
     float spectrum[2][kGranuleLines] = {};
@@ -140,16 +136,7 @@ bool Layer3ReadSideInfo(const Layer3Format &format, const uint8_t *data, size_t 
 // Decodes the granules of a frame from its main data (`mainData` at the frame's first
 // main-data bit), or outputs them as silence when `mainData` is null (the bytes the frame
 // reaches back to were never received). Always yields every granule.
-void Layer3DecodeGranules(Layer3State &state, const Layer3Format &format, SideInfo &side,
-                          Layer3BitReader *mainData, Layer3Output &out);
-
-// Decodes one frame with the state's own reservoir: `data` holds the bytes after the 4-byte header (CRC word
-// first when the header announces one). Always yields every granule of the frame: those that cannot be
-// decoded come out as silence.
-void Layer3DecodeFrame(Layer3State &state, const Layer3Format &format, const uint8_t *data, size_t dataLength,
-                       Layer3Output &out);
-
-// Forgets the reservoir, as after a seek: the next frame's reach-back finds no bytes.
-void Layer3ResetReservoir(Layer3State &state);
+void Layer3DecodeGranules(Layer3State &state, const Layer3Format &format, SideInfo &side, BitReader *mainData,
+                          Layer3Output &out);
 
 } // namespace q2

@@ -22,7 +22,6 @@ void DestroyLayer3State(Layer3State *state) {
 
 void ResetLayer3State(Layer3State &state) {
     std::memset(state.overlap, 0, sizeof state.overlap);
-    Layer3ResetReservoir(state);
 }
 
 namespace {
@@ -43,19 +42,18 @@ Layer3Format FormatOf(const FrameHeader &header) {
 
 int32_t Decoder::DecodeLayer3Frame(const FrameHeader &header) {
     Layer3State &state = *layer3;
-    InputStream &input = *stream;
+    FrameBuffers &input = stream->Buffers();
     const Layer3Format format = FormatOf(header);
 
     // The side information is read from the frame's own bytes before StartMainData puts
     // the reservoir over them.
     SideInfo side;
     const bool sideValid = Layer3ReadSideInfo(
-        format, input.FrameData, static_cast<size_t>(input.DataLength > 0 ? input.DataLength : 0), side);
+        format, input.Data(), static_cast<size_t>(input.DataLength() > 0 ? input.DataLength() : 0), side);
     // False when the bytes the frame reaches back to were never received in sequence.
     const bool reservoirHeld = input.StartMainData(side.mainDataBegin);
-    Layer3BitReader mainData(input.BytePointer, input.DataEnd() > input.BytePointer
-                                                    ? size_t(input.DataEnd() - input.BytePointer)
-                                                    : 0);
+    // The frame's reader now stands at the first main-data bit and ends with the main data.
+    BitReader mainData = input.Reader();
 
     Layer3Output &out = state.output;
     Layer3DecodeGranules(state, format, side, sideValid && reservoirHeld ? &mainData : nullptr, out);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// One Layer III frame: side information, the bit reservoir, and every granule from its
-// scale factors to the sub-band samples that the polyphase synthesis takes.
+// One Layer III frame: side information, and every granule from its scale factors to the
+// sub-band samples that the polyphase synthesis takes. The main data come from the input
+// stream's reservoir, which lies in its frame buffers.
 #include <algorithm>
 #include <cstring>
 
@@ -10,28 +11,9 @@ namespace q2 {
 
 namespace {
 
-// Appends this frame's main data behind the reservoir and returns where the frame's
-// own main data start reading (main_data_begin bytes back), or -1 when the reservoir
-// does not hold that many bytes (the first frames after an open or a seek).
-int AppendMainData(Layer3State &state, const uint8_t *mainData, int bytes, int mainDataBegin, int &end) {
-    bytes = std::clamp(bytes, 0, Layer3State::kFrameBytes);
-    int fill = state.reservoirFill;
-    std::memcpy(state.mainData + fill, mainData, static_cast<size_t>(bytes));
-    end = fill + bytes;
-    std::memset(state.mainData + end, 0, 8);
-    return mainDataBegin <= fill ? fill - mainDataBegin : -1;
-}
-
-// Keeps the last bytes of the main data for the next frame's reach-back.
-void KeepReservoir(Layer3State &state, int end) {
-    int keep = std::min(end, Layer3State::kReservoirBytes);
-    std::memmove(state.mainData, state.mainData + end - keep, static_cast<size_t>(keep));
-    state.reservoirFill = keep;
-}
-
 // Decodes one granule of every coded channel into state.spectrum; false on a fault.
-bool DecodeGranule(Layer3State &state, const Layer3Format &format, SideInfo &side, int gr,
-                   Layer3BitReader &reader, ScaleFactors (&factors)[2]) {
+bool DecodeGranule(Layer3State &state, const Layer3Format &format, SideInfo &side, int gr, BitReader &reader,
+                   ScaleFactors (&factors)[2]) {
     int channels = format.Channels();
     for (int ch = 0; ch < channels; ++ch) {
         GranuleInfo &g = side.granules[gr][ch];
@@ -48,10 +30,6 @@ bool DecodeGranule(Layer3State &state, const Layer3Format &format, SideInfo &sid
 
 } // namespace
 
-void Layer3ResetReservoir(Layer3State &state) {
-    state.reservoirFill = 0;
-}
-
 bool Layer3ReadSideInfo(const Layer3Format &format, const uint8_t *data, size_t dataLength, SideInfo &side) {
     const int sideBytes = format.SideInfoBytes();
     const int crcBytes = format.errorProtection ? 2 : 0;
@@ -60,13 +38,13 @@ bool Layer3ReadSideInfo(const Layer3Format &format, const uint8_t *data, size_t 
         side.valid = false;
         return false;
     }
-    Layer3BitReader reader(data + crcBytes, static_cast<size_t>(sideBytes - crcBytes));
+    BitReader reader(data + crcBytes, static_cast<size_t>(sideBytes - crcBytes));
     ReadSideInfo(reader, format, side);
     return side.valid;
 }
 
-void Layer3DecodeGranules(Layer3State &state, const Layer3Format &format, SideInfo &side,
-                          Layer3BitReader *mainData, Layer3Output &out) {
+void Layer3DecodeGranules(Layer3State &state, const Layer3Format &format, SideInfo &side, BitReader *mainData,
+                          Layer3Output &out) {
     const int channels = format.Channels();
     const int select = channels == 1 ? 0 : format.channelSelect;
     out.granules = format.Granules();
@@ -106,25 +84,6 @@ void Layer3DecodeGranules(Layer3State &state, const Layer3Format &format, SideIn
         }
     }
     out.faultyGranules = out.granules - firstFaulty;
-}
-
-void Layer3DecodeFrame(Layer3State &state, const Layer3Format &format, const uint8_t *data, size_t dataLength,
-                       Layer3Output &out) {
-    SideInfo side;
-    if (!Layer3ReadSideInfo(format, data, dataLength, side) && dataLength < size_t(format.SideInfoBytes())) {
-        // Too short even for the side information: silence, and the reservoir is gone.
-        state.reservoirFill = 0;
-        Layer3DecodeGranules(state, format, side, nullptr, out);
-        return;
-    }
-    const int sideBytes = format.SideInfoBytes();
-    int end = 0;
-    int begin = AppendMainData(state, data + sideBytes, static_cast<int>(dataLength) - sideBytes,
-                               side.mainDataBegin, end);
-    Layer3BitReader reader;
-    if (begin >= 0) reader = Layer3BitReader(state.mainData + begin, static_cast<size_t>(end - begin));
-    Layer3DecodeGranules(state, format, side, begin >= 0 ? &reader : nullptr, out);
-    KeepReservoir(state, end);
 }
 
 } // namespace q2

@@ -117,8 +117,8 @@ float Requantise(const Layer3Tables &tables, PairBits &bits, int magnitude, int 
 
 } // namespace
 
-bool DecodeSpectrum(Layer3BitReader &reader, size_t granuleStart, const GranuleInfo &g,
-                    const ScaleFactors &sf, int rateRow, float *lines) {
+bool DecodeSpectrum(BitReader &reader, size_t granuleStart, const GranuleInfo &g, const ScaleFactors &sf,
+                    int rateRow, float *lines) {
     const Layer3Tables &tables = GetLayer3Tables();
     const BandMap &map = tables.maps[rateRow][static_cast<int>(g.Map())];
     const size_t endBit = granuleStart + static_cast<size_t>(g.part23Length);
@@ -187,7 +187,7 @@ bool DecodeSpectrum(Layer3BitReader &reader, size_t granuleStart, const GranuleI
                     linesLeft = false;
                     break;
                 }
-                value = reader.Bit() ? -cursor.Scale() : cursor.Scale();
+                value = reader.ReadBit() ? -cursor.Scale() : cursor.Scale();
             }
             cursor.Put(lines, value);
         }

@@ -17,22 +17,22 @@ int GainBase(int globalGain, const Layer3Format &format) {
     return base;
 }
 
-void ReadGranule(Layer3BitReader &reader, const Layer3Format &format, GranuleInfo &g, bool &valid) {
+void ReadGranule(BitReader &reader, const Layer3Format &format, GranuleInfo &g, bool &valid) {
     const ScaleBandRow &bands = kScaleBands[format.rateRow];
-    g.part23Length = static_cast<int>(reader.Bits(12));
-    g.bigValues = std::min(288, static_cast<int>(reader.Bits(9)));
-    g.globalGain = static_cast<int>(reader.Bits(8));
+    g.part23Length = static_cast<int>(reader.ReadBits(12));
+    g.bigValues = std::min(288, static_cast<int>(reader.ReadBits(9)));
+    g.globalGain = static_cast<int>(reader.ReadBits(8));
     g.gainBase = GainBase(g.globalGain, format);
-    g.scalefacCompress = static_cast<int>(reader.Bits(format.lowSamplingRate ? 9 : 4));
-    g.windowSwitching = static_cast<int>(reader.Bit());
+    g.scalefacCompress = static_cast<int>(reader.ReadBits(format.lowSamplingRate ? 9 : 4));
+    g.windowSwitching = static_cast<int>(reader.ReadBit());
     if (g.windowSwitching) {
-        g.blockType = static_cast<int>(reader.Bits(2));
-        g.mixedBlock = static_cast<int>(reader.Bit());
-        g.tableSelect[0] = static_cast<int>(reader.Bits(5));
-        g.tableSelect[1] = static_cast<int>(reader.Bits(5));
+        g.blockType = static_cast<int>(reader.ReadBits(2));
+        g.mixedBlock = static_cast<int>(reader.ReadBit());
+        g.tableSelect[0] = static_cast<int>(reader.ReadBits(5));
+        g.tableSelect[1] = static_cast<int>(reader.ReadBits(5));
         g.tableSelect[2] = 0;
         for (int w = 0; w < 3; ++w)
-            g.subblockGain[w] = static_cast<int>(reader.Bits(3));
+            g.subblockGain[w] = static_cast<int>(reader.ReadBits(3));
         if (g.blockType == 0) valid = false;
         // Region 0 ends after 36 lines of a short block and after long band 7 otherwise
         // (line 36 at the MPEG-1 rates, 54 at most lower rates).
@@ -42,31 +42,31 @@ void ReadGranule(Layer3BitReader &reader, const Layer3Format &format, GranuleInf
         g.blockType = 0;
         g.mixedBlock = 0;
         for (int r = 0; r < 3; ++r)
-            g.tableSelect[r] = static_cast<int>(reader.Bits(5));
-        int region0Count = static_cast<int>(reader.Bits(4));
-        int region1Count = static_cast<int>(reader.Bits(3));
+            g.tableSelect[r] = static_cast<int>(reader.ReadBits(5));
+        int region0Count = static_cast<int>(reader.ReadBits(4));
+        int region1Count = static_cast<int>(reader.ReadBits(3));
         g.region1Start = bands.longBounds[std::min(22, region0Count + 1)];
         g.region2Start = bands.longBounds[std::min(22, region0Count + region1Count + 2)];
     }
-    if (!format.lowSamplingRate) g.preflag = static_cast<int>(reader.Bit());
-    g.scalefacScale = static_cast<int>(reader.Bit());
-    g.count1Table = static_cast<int>(reader.Bit());
+    if (!format.lowSamplingRate) g.preflag = static_cast<int>(reader.ReadBit());
+    g.scalefacScale = static_cast<int>(reader.ReadBit());
+    g.count1Table = static_cast<int>(reader.ReadBit());
 }
 
 } // namespace
 
-void ReadSideInfo(Layer3BitReader &reader, const Layer3Format &format, SideInfo &side) {
+void ReadSideInfo(BitReader &reader, const Layer3Format &format, SideInfo &side) {
     int channels = format.Channels();
     side = SideInfo{};
     if (format.lowSamplingRate) {
-        side.mainDataBegin = static_cast<int>(reader.Bits(8));
-        side.privateBits = static_cast<int>(reader.Bits(channels == 1 ? 1 : 2));
+        side.mainDataBegin = static_cast<int>(reader.ReadBits(8));
+        side.privateBits = static_cast<int>(reader.ReadBits(channels == 1 ? 1 : 2));
     } else {
-        side.mainDataBegin = static_cast<int>(reader.Bits(9));
-        side.privateBits = static_cast<int>(reader.Bits(channels == 1 ? 5 : 3));
+        side.mainDataBegin = static_cast<int>(reader.ReadBits(9));
+        side.privateBits = static_cast<int>(reader.ReadBits(channels == 1 ? 5 : 3));
         for (int ch = 0; ch < channels; ++ch) {
             side.granules[0][ch].scfsi = -1;
-            side.granules[1][ch].scfsi = static_cast<int>(reader.Bits(4));
+            side.granules[1][ch].scfsi = static_cast<int>(reader.ReadBits(4));
         }
     }
     for (int gr = 0; gr < format.Granules(); ++gr)
@@ -74,7 +74,7 @@ void ReadSideInfo(Layer3BitReader &reader, const Layer3Format &format, SideInfo 
             ReadGranule(reader, format, side.granules[gr][ch], side.valid);
 }
 
-int ReadScaleFactorsMpeg1(Layer3BitReader &reader, const GranuleInfo &g, const ScaleFactors &granule0,
+int ReadScaleFactorsMpeg1(BitReader &reader, const GranuleInfo &g, const ScaleFactors &granule0,
                           ScaleFactors &out) {
     int slen1 = kScaleLengthsMpeg1[g.scalefacCompress][0];
     int slen2 = kScaleLengthsMpeg1[g.scalefacCompress][1];
@@ -84,7 +84,7 @@ int ReadScaleFactorsMpeg1(Layer3BitReader &reader, const GranuleInfo &g, const S
     int bits = 0;
     auto read = [&](int first, int count, int slen) {
         for (int i = first; i < first + count; ++i)
-            out.values[i] = static_cast<int>(reader.Bits(slen));
+            out.values[i] = static_cast<int>(reader.ReadBits(slen));
         bits += count * slen;
     };
     if (g.blockType == 2) {
@@ -112,7 +112,7 @@ int ReadScaleFactorsMpeg1(Layer3BitReader &reader, const GranuleInfo &g, const S
     return bits;
 }
 
-int ReadScaleFactorsLsf(Layer3BitReader &reader, GranuleInfo &g, bool intensityChannel, ScaleFactors &out) {
+int ReadScaleFactorsLsf(BitReader &reader, GranuleInfo &g, bool intensityChannel, ScaleFactors &out) {
     const Layer3Tables &tables = GetLayer3Tables();
     uint16_t entry = intensityChannel ? tables.lsfIntensityScaleLengths[g.scalefacCompress >> 1]
                                       : tables.lsfScaleLengths[g.scalefacCompress];
@@ -127,7 +127,7 @@ int ReadScaleFactorsLsf(Layer3BitReader &reader, GranuleInfo &g, bool intensityC
         // The largest value of a band's length marks it as not intensity-coded.
         int illegal = (1 << slen) - 1;
         for (int i = 0; i < counts[group]; ++i, ++index) {
-            out.values[index] = static_cast<int>(reader.Bits(slen));
+            out.values[index] = static_cast<int>(reader.ReadBits(slen));
             out.illegalPosition[index] = illegal;
         }
         bits += counts[group] * slen;

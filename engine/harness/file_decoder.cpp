@@ -72,9 +72,9 @@ bool DecodeFile(const std::string &path, const FileDecodeOptions &options, Decod
     int32_t fruitless = 0;
     for (;;) {
         if (options.maxFrames >= 0 && out.frames >= static_cast<uint32_t>(options.maxFrames)) break;
-        const int32_t result = stream->ReadFrame(header);
-        if (result == -2) break;
-        if (result != 1) { // nothing found this time: the search goes on where it stopped
+        const FrameRead result = stream->ReadFrame(header);
+        if (result == FrameRead::End) break;
+        if (result == FrameRead::Searching) { // nothing found this time: the search goes on where it stopped
             if (++fruitless > kMaxFruitlessReads) break;
             continue;
         }
@@ -96,18 +96,7 @@ bool DecodeFile(const std::string &path, const FileDecodeOptions &options, Decod
                 decoder->Rebind(context, sink.get(), *stream);
             }
         }
-        if (header.ErrorProtection) stream->ReadBits(16);
-        switch (header.DecodingLayer) {
-        case 1:
-            out.clipCount += decoder->DecodeLayer1Frame(header);
-            break;
-        case 2:
-            out.clipCount += decoder->DecodeLayer2Frame(header);
-            break;
-        default:
-            out.clipCount += decoder->DecodeLayer3Frame(header);
-            break;
-        }
+        out.clipCount += decoder->DecodeFrame(header);
         ++out.frames;
         if (toWav) continue; // the decoder hands full blocks to the sink itself
         const auto *samples = reinterpret_cast<const int16_t *>(PcmBuffer);

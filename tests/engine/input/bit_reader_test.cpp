@@ -35,7 +35,7 @@ uint32_t ReferenceBits(int64_t &bitPosition, int n) {
     return value;
 }
 
-enum class Op { Bits, Short, Bit };
+enum class Op { Bits, Bit };
 struct Read {
     Op op;
     int n;
@@ -51,21 +51,15 @@ const BitCase BitCases[] = {
     {"three bits across a byte from bit 6", {{Op::Bits, 6}, {Op::Bits, 3}, {Op::Bits, 7}}},
     {"seventeen bits from bit 7", {{Op::Bits, 7}, {Op::Bits, 17}, {Op::Bits, 17}}},
     {"short window of nine from every offset",
-     {{Op::Short, 9},
-      {Op::Short, 1},
-      {Op::Short, 9},
-      {Op::Short, 2},
-      {Op::Short, 9},
-      {Op::Short, 3},
-      {Op::Short, 9}}},
+     {{Op::Bits, 9},
+      {Op::Bits, 1},
+      {Op::Bits, 9},
+      {Op::Bits, 2},
+      {Op::Bits, 9},
+      {Op::Bits, 3},
+      {Op::Bits, 9}}},
     {"single bits then wide reads",
-     {{Op::Bit, 1},
-      {Op::Bit, 1},
-      {Op::Bit, 1},
-      {Op::Bits, 13},
-      {Op::Bit, 1},
-      {Op::Short, 4},
-      {Op::Bits, 11}}},
+     {{Op::Bit, 1}, {Op::Bit, 1}, {Op::Bit, 1}, {Op::Bits, 13}, {Op::Bit, 1}, {Op::Bits, 4}, {Op::Bits, 11}}},
     {"side information widths",
      {{Op::Bits, 9},
       {Op::Bits, 5},
@@ -88,27 +82,24 @@ class BitReaderCases : public ::testing::TestWithParam<BitCase> {};
 TEST_P(BitReaderCases, MatchesBitByBitReading) {
     TempDir dir;
     OpenedStream s(PatternFile(dir));
-    ASSERT_EQ(s.Read(), 1);
-    const uint8_t *start = s.stream->BytePointer;
+    ASSERT_EQ(s.Read(), FrameRead::Frame);
+    q2::BitReader &bits = s.stream->Buffers().Reader();
+    const size_t start = bits.Position();
     int64_t reference = 0;
     for (const Read &read : GetParam().reads) {
         uint32_t value = 0;
         switch (read.op) {
         case Op::Bits:
-            value = s.stream->ReadBits(read.n);
-            break;
-        case Op::Short:
-            value = s.stream->ReadBitsShort(read.n);
+            value = bits.ReadBits(read.n);
             break;
         case Op::Bit:
-            value = s.stream->ReadBit();
+            value = bits.ReadBit();
             break;
         }
         EXPECT_EQ(value, ReferenceBits(reference, read.n)) << "after bit " << reference;
-        EXPECT_EQ(s.stream->BytePointer - start, reference / 8);
-        EXPECT_EQ(s.stream->BitIndex, reference % 8);
+        EXPECT_EQ(bits.Position() - start, size_t(reference));
     }
-    EXPECT_FALSE(s.stream->Overran());
+    EXPECT_FALSE(bits.Overran());
 }
 
 INSTANTIATE_TEST_SUITE_P(Reads, BitReaderCases, ::testing::ValuesIn(BitCases), [](const auto &info) {
@@ -121,16 +112,16 @@ INSTANTIATE_TEST_SUITE_P(Reads, BitReaderCases, ::testing::ValuesIn(BitCases), [
 TEST(BitReader, NamedExamples) {
     TempDir dir;
     OpenedStream s(PatternFile(dir));
-    ASSERT_EQ(s.Read(), 1);
-    auto &in = *s.stream;
-    const uint8_t *start = in.BytePointer;
+    ASSERT_EQ(s.Read(), FrameRead::Frame);
+    q2::BitReader &in = s.stream->Buffers().Reader();
+    const size_t start = in.Position();
+    EXPECT_EQ(in.Data() + start / 8, s.stream->Buffers().Data()) << "the reader starts at the frame's data";
     // After 3 bits from bit index 6 the reader stands one byte further at bit 1.
     in.ReadBits(6);
     in.ReadBits(3);
-    EXPECT_EQ(in.BytePointer, start + 1);
-    EXPECT_EQ(in.BitIndex, 1);
+    EXPECT_EQ(in.Position(), start + 9);
     // 17 bits from bit index 7 are bits 7..23 of the three-byte window 3C FF 00 (after one byte).
-    in.SetBitPosition(in.BitPosition() - 9);
+    in.Seek(in.Position() - 9);
     in.ReadBits(8);
     in.ReadBits(7);
     EXPECT_EQ(in.ReadBits(17), ((0x3CFF00u << 7) & 0xFFFFFFu) >> 7);
@@ -145,35 +136,38 @@ TEST(BitReader, StopsAtTheEndOfTheFrameAndReadsZeros) {
     Append(file, MakeFrame(SmallLayer2));
     Append(file, MakeFrame(SmallLayer2, 0x77));
     OpenedStream s(dir.Write("ends.mp2", file));
-    ASSERT_EQ(s.Read(), 1);
-    ASSERT_EQ(s.Read(), 1);
-    ASSERT_EQ(s.Read(), 1);
-    auto &in = *s.stream;
-    ASSERT_EQ(in.DataLength, 92);
+    ASSERT_EQ(s.Read(), FrameRead::Frame);
+    ASSERT_EQ(s.Read(), FrameRead::Frame);
+    ASSERT_EQ(s.Read(), FrameRead::Frame);
+    ASSERT_EQ(s.stream->Buffers().DataLength(), 92);
+    q2::BitReader &in = s.stream->Buffers().Reader();
     EXPECT_EQ(in.BitsLeft(), 92 * 8);
     for (int i = 0; i < 91; ++i)
         in.ReadBits(8);
     EXPECT_EQ(in.ReadBits(8), uint32_t((0x77 + 95 * 7) % 0xD0)); // the last data byte
     EXPECT_EQ(in.BitsLeft(), 0);
     EXPECT_FALSE(in.Overran());
-    EXPECT_EQ(in.BytePointer, in.DataEnd());
+    EXPECT_EQ(in.Position(), in.EndBit());
+    EXPECT_EQ(in.Data() + in.EndBit() / 8, s.stream->Buffers().Data() + 92);
 
     EXPECT_EQ(in.ReadBits(17), 0u);
-    EXPECT_EQ(in.ReadBitsShort(9), 0u);
+    EXPECT_EQ(in.ReadBits(9), 0u);
     EXPECT_EQ(in.ReadBit(), 0u);
-    in.SkipBits(1 << 20);
+    EXPECT_EQ(in.Peek(24), 0u);
+    EXPECT_EQ(in.Peek57(), 0u);
+    in.Skip(1 << 20);
     EXPECT_TRUE(in.Overran());
-    EXPECT_EQ(in.BytePointer, in.DataEnd());
-    EXPECT_EQ(in.BitIndex, 0);
     EXPECT_EQ(in.BitsLeft(), 0);
+    EXPECT_EQ(in.ReadBits(24), 0u);
 
     // A read that straddles the end delivers the real bits, then zeros.
     in.ClearOverrun();
-    in.SetBitPosition(in.BitPosition() - 4);
+    EXPECT_EQ(in.Position(), in.EndBit());
+    in.Seek(in.Position() - 4);
     EXPECT_EQ(in.ReadBits(12), (((0x77u + 95 * 7) % 0xD0) & 15u) << 8);
     EXPECT_TRUE(in.Overran());
-    in.SetBitPosition(int64_t(1) << 40);
-    EXPECT_EQ(in.BytePointer, in.DataEnd());
+    in.Seek(size_t(1) << 40);
+    EXPECT_EQ(in.ReadBits(8), 0u);
 }
 
 // ---- Reservoir ----
@@ -206,10 +200,15 @@ ReservoirFile MakeReservoirFile(const std::vector<uint32_t> &words) {
     return r;
 }
 
-bool HoldsMainData(const q2::InputStream &in, const ReservoirFile &r, size_t frame, int32_t back) {
+// The byte the reader stands at (at a byte boundary).
+const uint8_t *ReaderByte(q2::InputStream &in) {
+    return in.Buffers().Reader().Data() + in.Buffers().Reader().Position() / 8;
+}
+
+bool HoldsMainData(q2::InputStream &in, const ReservoirFile &r, size_t frame, int32_t back) {
     const size_t from = r.mainStart[frame] - size_t(back);
     const size_t length = r.mainData.size() - from < 100 ? r.mainData.size() - from : 100;
-    return std::memcmp(in.BytePointer, r.mainData.data() + from, length) == 0;
+    return std::memcmp(ReaderByte(in), r.mainData.data() + from, length) == 0;
 }
 
 TEST(Reservoir, MainDataReachBackAcrossFrames) {
@@ -218,32 +217,33 @@ TEST(Reservoir, MainDataReachBackAcrossFrames) {
     OpenedStream s(dir.Write("reservoir.mp3", r.file));
     auto &in = *s.stream;
 
-    ASSERT_EQ(s.Read(), 1);
-    EXPECT_FALSE(in.StartMainData(10)) << "nothing was received before the first frame";
-    EXPECT_TRUE(in.StartMainData(0));
-    EXPECT_EQ(in.BytePointer, in.FrameData + 17);
-    EXPECT_EQ(in.BitIndex, 0);
+    ASSERT_EQ(s.Read(), FrameRead::Frame);
+    EXPECT_FALSE(in.Buffers().StartMainData(10)) << "nothing was received before the first frame";
+    EXPECT_TRUE(in.Buffers().StartMainData(0));
+    EXPECT_EQ(ReaderByte(in), in.Buffers().Data() + 17);
+    EXPECT_EQ(in.Buffers().Reader().Position() % 8, 0u);
 
-    ASSERT_EQ(s.Read(), 1);
-    EXPECT_TRUE(in.StartMainData(50));
+    ASSERT_EQ(s.Read(), FrameRead::Frame);
+    EXPECT_TRUE(in.Buffers().StartMainData(50));
     EXPECT_TRUE(HoldsMainData(in, r, 1, 50));
 
-    ASSERT_EQ(s.Read(), 1); // reaches into the frame before the previous one: 50 + 75 bytes are held
-    EXPECT_TRUE(in.StartMainData(120));
+    ASSERT_EQ(s.Read(),
+              FrameRead::Frame); // reaches into the frame before the previous one: 50 + 75 bytes are held
+    EXPECT_TRUE(in.Buffers().StartMainData(120));
     EXPECT_TRUE(HoldsMainData(in, r, 2, 120));
 
-    ASSERT_EQ(s.Read(), 1); // 120 + 171 held, the format's limit is 511
-    EXPECT_TRUE(in.StartMainData(291));
+    ASSERT_EQ(s.Read(), FrameRead::Frame); // 120 + 171 held, the format's limit is 511
+    EXPECT_TRUE(in.Buffers().StartMainData(291));
     EXPECT_TRUE(HoldsMainData(in, r, 3, 291));
 
-    ASSERT_EQ(s.Read(), 1); // the previous frame's reservoir was 291 + 75 bytes
-    EXPECT_FALSE(in.StartMainData(367));
-    EXPECT_TRUE(in.StartMainData(366));
+    ASSERT_EQ(s.Read(), FrameRead::Frame); // the previous frame's reservoir was 291 + 75 bytes
+    EXPECT_FALSE(in.Buffers().StartMainData(367));
+    EXPECT_TRUE(in.Buffers().StartMainData(366));
     EXPECT_TRUE(HoldsMainData(in, r, 4, 366));
 
-    ASSERT_EQ(s.Read(), 1); // a value beyond the room stays inside the buffers
-    EXPECT_FALSE(in.StartMainData(4000));
-    EXPECT_GE(in.BytePointer, in.FrameData + 17 - q2::InputStream::ReservoirRoom);
+    ASSERT_EQ(s.Read(), FrameRead::Frame); // a value beyond the room stays inside the buffers
+    EXPECT_FALSE(in.Buffers().StartMainData(4000));
+    EXPECT_GE(ReaderByte(in), in.Buffers().Data() + 17 - q2::FrameBuffers::ReservoirRoom);
 }
 
 TEST(Reservoir, FrameWithoutLayoutStillLendsItsOwnMainData) {
@@ -251,12 +251,12 @@ TEST(Reservoir, FrameWithoutLayoutStillLendsItsOwnMainData) {
     const ReservoirFile r = MakeReservoirFile({L3Small, L3Small, L3Small});
     OpenedStream s(dir.Write("skip.mp3", r.file));
     auto &in = *s.stream;
-    ASSERT_EQ(s.Read(), 1);
-    ASSERT_EQ(s.Read(), 1); // not decoded: StartMainData never called
-    ASSERT_EQ(s.Read(), 1);
-    EXPECT_TRUE(in.StartMainData(75));
+    ASSERT_EQ(s.Read(), FrameRead::Frame);
+    ASSERT_EQ(s.Read(), FrameRead::Frame); // not decoded: StartMainData never called
+    ASSERT_EQ(s.Read(), FrameRead::Frame);
+    EXPECT_TRUE(in.Buffers().StartMainData(75));
     EXPECT_TRUE(HoldsMainData(in, r, 2, 75));
-    EXPECT_FALSE(in.StartMainData(76));
+    EXPECT_FALSE(in.Buffers().StartMainData(76));
 }
 
 TEST(Reservoir, BrokenAfterRewindSeekAndLostSync) {
@@ -269,31 +269,31 @@ TEST(Reservoir, BrokenAfterRewindSeekAndLostSync) {
     OpenedStream s(dir.Write("broken.mp3", r.file));
     auto &in = *s.stream;
 
-    ASSERT_EQ(s.Read(), 1);
-    ASSERT_EQ(s.Read(), 1);
-    EXPECT_TRUE(in.StartMainData(20));
+    ASSERT_EQ(s.Read(), FrameRead::Frame);
+    ASSERT_EQ(s.Read(), FrameRead::Frame);
+    EXPECT_TRUE(in.Buffers().StartMainData(20));
     in.Rewind();
-    ASSERT_EQ(s.Read(), 1);
-    EXPECT_EQ(in.FrameOffset, 0);
-    ASSERT_EQ(s.Read(), 1);
-    EXPECT_TRUE(in.StartMainData(20)) << "the frames after a rewind follow each other again";
+    ASSERT_EQ(s.Read(), FrameRead::Frame);
+    EXPECT_EQ(in.Buffers().Offset(), 0);
+    ASSERT_EQ(s.Read(), FrameRead::Frame);
+    EXPECT_TRUE(in.Buffers().StartMainData(20)) << "the frames after a rewind follow each other again";
 
     in.Rewind();
-    ASSERT_EQ(s.Read(), 1);
-    EXPECT_FALSE(in.StartMainData(20)) << "after a rewind nothing precedes the first frame";
+    ASSERT_EQ(s.Read(), FrameRead::Frame);
+    EXPECT_FALSE(in.Buffers().StartMainData(20)) << "after a rewind nothing precedes the first frame";
 
     ASSERT_TRUE(in.SeekMs(10 * 24));
-    EXPECT_FALSE(in.StartMainData(20)) << "the frame read by a seek does not follow the one before";
-    ASSERT_EQ(s.Read(), 1);
-    EXPECT_TRUE(in.StartMainData(20));
+    EXPECT_FALSE(in.Buffers().StartMainData(20)) << "the frame read by a seek does not follow the one before";
+    ASSERT_EQ(s.Read(), FrameRead::Frame);
+    EXPECT_TRUE(in.Buffers().StartMainData(20));
 
-    while (in.FrameOffset < int64_t(cut) - 96)
-        ASSERT_EQ(s.Read(), 1);
-    ASSERT_EQ(s.Read(), 1);
-    EXPECT_EQ(in.FrameOffset, int64_t(cut + junk.size()));
-    EXPECT_FALSE(in.StartMainData(20)) << "bytes were lost before this frame";
-    ASSERT_EQ(s.Read(), 1);
-    EXPECT_TRUE(in.StartMainData(20));
+    while (in.Buffers().Offset() < int64_t(cut) - 96)
+        ASSERT_EQ(s.Read(), FrameRead::Frame);
+    ASSERT_EQ(s.Read(), FrameRead::Frame);
+    EXPECT_EQ(in.Buffers().Offset(), int64_t(cut + junk.size()));
+    EXPECT_FALSE(in.Buffers().StartMainData(20)) << "bytes were lost before this frame";
+    ASSERT_EQ(s.Read(), FrameRead::Frame);
+    EXPECT_TRUE(in.Buffers().StartMainData(20));
 }
 
 } // namespace

@@ -59,46 +59,48 @@ constexpr uint32_t ToneSamples = 3 * 44100;
 TEST_F(EncodedStreams, VariableBitRateStreamCountsFromItsInformationFrame) {
     OpenedStream s(File("vbr.mp3"));
     auto &in = *s.stream;
-    ASSERT_EQ(s.Read(), 1);
-    ASSERT_TRUE(in.HasVbrTag());
-    EXPECT_EQ(in.VbrTagInfo().Kind, q2::VbrTagKind::Xing);
-    EXPECT_TRUE(in.HasExactFrameCount());
-    EXPECT_GT(in.FrameOffset, in.FirstFrameOffset) << "the information frame is not delivered";
-    const int64_t firstAudio = in.FrameOffset;
+    ASSERT_EQ(s.Read(), FrameRead::Frame);
+    ASSERT_TRUE(in.Metrics().HasVbrTag());
+    EXPECT_EQ(in.Metrics().VbrTagInfo().Kind, q2::VbrTagKind::Xing);
+    EXPECT_TRUE(in.Metrics().HasExactFrameCount());
+    EXPECT_GT(in.Buffers().Offset(), in.Search().FirstFrameOffset())
+        << "the information frame is not delivered";
+    const int64_t firstAudio = in.Buffers().Offset();
 
     std::vector<int64_t> offsets = {firstAudio};
     std::set<int32_t> bitrates = {s.header.Bitrate};
-    int32_t result;
-    while ((result = s.Read()) == 1) {
-        offsets.push_back(in.FrameOffset);
+    FrameRead result;
+    while ((result = s.Read()) == FrameRead::Frame) {
+        offsets.push_back(in.Buffers().Offset());
         bitrates.insert(s.header.Bitrate);
     }
-    EXPECT_EQ(result, -2);
+    EXPECT_EQ(result, FrameRead::End);
     EXPECT_GT(bitrates.size(), 2u) << "the tone should have been coded at several bit rates";
-    ASSERT_EQ(offsets.size(), in.VbrFrameCount());
-    EXPECT_EQ(in.EstimateFrameCount(), in.VbrFrameCount());
-    EXPECT_EQ(in.EndFrameCount(), in.VbrFrameCount());
-    EXPECT_EQ(in.LengthMs(), int32_t(offsets.size() * double(in.FrameDuration())));
+    ASSERT_EQ(offsets.size(), in.Metrics().VbrFrameCount());
+    EXPECT_EQ(in.Metrics().EstimateFrameCount(), in.Metrics().VbrFrameCount());
+    EXPECT_EQ(in.Metrics().EndFrameCount(), in.Metrics().VbrFrameCount());
+    EXPECT_EQ(in.Metrics().LengthMs(), int32_t(offsets.size() * double(in.Metrics().FrameDuration())));
 
     // Gapless facts: the encoder's delay and padding around the tone's samples.
-    EXPECT_TRUE(in.LameTagPresent());
-    EXPECT_TRUE(in.VbrTagInfo().LameTagCrcValid);
-    EXPECT_EQ(in.EncoderDelay(), 576);
-    EXPECT_EQ(offsets.size() * 1152 - uint32_t(in.EncoderDelay() + in.EncoderPadding()), ToneSamples);
+    EXPECT_TRUE(in.Metrics().LameTagPresent());
+    EXPECT_TRUE(in.Metrics().VbrTagInfo().LameTagCrcValid);
+    EXPECT_EQ(in.Metrics().EncoderDelay(), 576);
+    EXPECT_EQ(offsets.size() * 1152 - uint32_t(in.Metrics().EncoderDelay() + in.Metrics().EncoderPadding()),
+              ToneSamples);
 
     // Seeking through the table of contents lands at (or next to) the frame that holds the time.
     for (int32_t ms : {500, 1500, 2500}) {
         ASSERT_TRUE(in.SeekMs(ms)) << ms;
-        const auto found = std::find(offsets.begin(), offsets.end(), in.FrameOffset);
+        const auto found = std::find(offsets.begin(), offsets.end(), in.Buffers().Offset());
         ASSERT_NE(found, offsets.end()) << "the seek landed on a frame boundary";
         const long index = found - offsets.begin();
-        const long target = long(ms / double(in.FrameDuration()));
+        const long target = long(ms / double(in.Metrics().FrameDuration()));
         EXPECT_LE(std::abs(index - target), 2) << ms;
         EXPECT_EQ(s.context.FrameCounter.load(), uint32_t(target + 1));
     }
     in.Rewind();
-    ASSERT_EQ(s.Read(), 1);
-    EXPECT_EQ(in.FrameOffset, firstAudio) << "after a rewind the information frame is passed by again";
+    ASSERT_EQ(s.Read(), FrameRead::Frame);
+    EXPECT_EQ(in.Buffers().Offset(), firstAudio) << "after a rewind the information frame is passed by again";
 }
 
 TEST_F(EncodedStreams, TagsAtBothEndsLeaveTheCountsExact) {
@@ -106,17 +108,17 @@ TEST_F(EncodedStreams, TagsAtBothEndsLeaveTheCountsExact) {
     const auto plainFrames = ReadAll(plain);
     OpenedStream s(File("tagged.mp3"));
     auto &in = *s.stream;
-    EXPECT_GT(in.AudioStart, 10u) << "the ID3 version 2 tag is passed over";
-    EXPECT_TRUE(in.TagPresent);
+    EXPECT_GT(in.File().AudioStart(), 10u) << "the ID3 version 2 tag is passed over";
+    EXPECT_TRUE(in.File().TagPresent());
     const auto frames = ReadAll(s);
-    EXPECT_EQ(in.FirstFrameOffset, int64_t(in.AudioStart));
-    EXPECT_TRUE(in.HasExactFrameCount());
+    EXPECT_EQ(in.Search().FirstFrameOffset(), int64_t(in.File().AudioStart()));
+    EXPECT_TRUE(in.Metrics().HasExactFrameCount());
     ASSERT_EQ(frames.size(), plainFrames.size());
-    EXPECT_EQ(frames.size(), in.VbrFrameCount());
+    EXPECT_EQ(frames.size(), in.Metrics().VbrFrameCount());
     for (size_t i = 0; i < frames.size(); ++i)
         EXPECT_EQ(frames[i].word, plainFrames[i].word) << i;
-    EXPECT_EQ(in.EncoderDelay(), plain.stream->EncoderDelay());
-    EXPECT_EQ(in.EncoderPadding(), plain.stream->EncoderPadding());
+    EXPECT_EQ(in.Metrics().EncoderDelay(), plain.stream->Metrics().EncoderDelay());
+    EXPECT_EQ(in.Metrics().EncoderPadding(), plain.stream->Metrics().EncoderPadding());
     const uint8_t *tag = in.TagBlock();
     ASSERT_NE(tag, nullptr);
     EXPECT_STREQ(reinterpret_cast<const char *>(tag + 3), "Song");
@@ -126,11 +128,12 @@ TEST_F(EncodedStreams, ConstantBitRateInfoFrameIsNotAudio) {
     OpenedStream s(File("cbr.mp3"));
     const auto frames = ReadAll(s);
     auto &in = *s.stream;
-    ASSERT_TRUE(in.HasVbrTag());
-    EXPECT_EQ(in.VbrTagInfo().Kind, q2::VbrTagKind::Info);
-    EXPECT_EQ(frames.size(), in.VbrFrameCount());
+    ASSERT_TRUE(in.Metrics().HasVbrTag());
+    EXPECT_EQ(in.Metrics().VbrTagInfo().Kind, q2::VbrTagKind::Info);
+    EXPECT_EQ(frames.size(), in.Metrics().VbrFrameCount());
     EXPECT_EQ(frames.front().offset, 417);
-    EXPECT_EQ(frames.size() * 1152 - uint32_t(in.EncoderDelay() + in.EncoderPadding()), ToneSamples);
+    EXPECT_EQ(frames.size() * 1152 - uint32_t(in.Metrics().EncoderDelay() + in.Metrics().EncoderPadding()),
+              ToneSamples);
     for (const auto &f : frames)
         EXPECT_EQ(f.samplingRate, 44100);
 }
@@ -148,12 +151,12 @@ TEST_F(EncodedStreams, Mpeg25AtAllThreeRates) {
         EXPECT_EQ(s.header.IsMpeg25, 1);
         EXPECT_EQ(s.header.SamplingRate, c.rate);
         EXPECT_EQ(s.header.SamplingIndex, c.samplingIndex);
-        EXPECT_NEAR(s.stream->FrameDuration(), 576000.0 / c.rate, 1e-3);
-        if (s.stream->HasExactFrameCount()) {
-            EXPECT_EQ(frames.size(), s.stream->VbrFrameCount()) << c.file;
+        EXPECT_NEAR(s.stream->Metrics().FrameDuration(), 576000.0 / c.rate, 1e-3);
+        if (s.stream->Metrics().HasExactFrameCount()) {
+            EXPECT_EQ(frames.size(), s.stream->Metrics().VbrFrameCount()) << c.file;
         }
         // About one second of audio.
-        EXPECT_NEAR(s.stream->LengthMs(), 1000, 250) << c.file;
+        EXPECT_NEAR(s.stream->Metrics().LengthMs(), 1000, 250) << c.file;
         EXPECT_TRUE(s.stream->SeekMs(500)) << c.file;
     }
 }
@@ -164,9 +167,10 @@ TEST_F(EncodedStreams, JoinedFilesAreFollowedToTheEnd) {
     const size_t secondFrames = ReadAll(second).size();
 
     OpenedStream s(File("joined.mp3"));
-    ASSERT_EQ(s.Read(), 1);
-    EXPECT_FALSE(s.stream->HasExactFrameCount()) << "the first file's count does not describe the whole";
-    EXPECT_EQ(s.stream->EndFrameCount(), 0xFFFFFFFFu);
+    ASSERT_EQ(s.Read(), FrameRead::Frame);
+    EXPECT_FALSE(s.stream->Metrics().HasExactFrameCount())
+        << "the first file's count does not describe the whole";
+    EXPECT_EQ(s.stream->Metrics().EndFrameCount(), 0xFFFFFFFFu);
     auto frames = ReadAll(s);
     frames.insert(frames.begin(), FrameRecord{});
     ASSERT_EQ(frames.size(), firstFrames + secondFrames) << "the second file's Info frame is not audio";
@@ -208,20 +212,20 @@ TEST_F(EncodedStreams, TrailingTagsAndJunkAreNotAudio) {
         const Bytes plain = ReadFile(File(name));
         OpenedStream alone(File(name));
         const auto aloneFrames = ReadAll(alone);
-        ASSERT_TRUE(alone.stream->HasExactFrameCount()) << name;
+        ASSERT_TRUE(alone.stream->Metrics().HasExactFrameCount()) << name;
         for (const TrailerCase &c : TrailerCases()) {
             SCOPED_TRACE(std::string(name) + " + " + c.name);
             Bytes file = plain;
             Append(file, c.trailer);
             OpenedStream s(dir_->Write(std::string("t_") + c.name + ".mp3", file));
             auto &in = *s.stream;
-            EXPECT_EQ(in.AudioEnd, plain.size()) << "the audio ends where the frames end";
-            EXPECT_EQ(in.TagPresent, c.id3v1);
+            EXPECT_EQ(in.File().AudioEnd(), plain.size()) << "the audio ends where the frames end";
+            EXPECT_EQ(in.File().TagPresent(), c.id3v1);
             const auto frames = ReadAll(s);
-            EXPECT_TRUE(in.HasExactFrameCount()) << "the information frame's byte count agrees";
+            EXPECT_TRUE(in.Metrics().HasExactFrameCount()) << "the information frame's byte count agrees";
             EXPECT_EQ(frames.size(), aloneFrames.size());
-            EXPECT_EQ(in.EndFrameCount(), alone.stream->VbrFrameCount());
-            EXPECT_EQ(in.LengthMs(), alone.stream->LengthMs());
+            EXPECT_EQ(in.Metrics().EndFrameCount(), alone.stream->Metrics().VbrFrameCount());
+            EXPECT_EQ(in.Metrics().LengthMs(), alone.stream->Metrics().LengthMs());
         }
     }
 }
@@ -229,32 +233,33 @@ TEST_F(EncodedStreams, TrailingTagsAndJunkAreNotAudio) {
 TEST_F(EncodedStreams, VariableBitRateWithoutInformationFrame) {
     OpenedStream s(File("sweep_bare.mp3"));
     auto &in = *s.stream;
-    ASSERT_EQ(s.Read(), 1);
-    ASSERT_FALSE(in.HasVbrTag());
-    const int32_t lengthAtOpen = in.LengthMs();
-    std::vector<int64_t> offsets = {in.FrameOffset};
+    ASSERT_EQ(s.Read(), FrameRead::Frame);
+    ASSERT_FALSE(in.Metrics().HasVbrTag());
+    const int32_t lengthAtOpen = in.Metrics().LengthMs();
+    std::vector<int64_t> offsets = {in.Buffers().Offset()};
     std::set<int32_t> bitrates = {s.header.Bitrate};
-    std::set<int32_t> lengths = {in.LengthMs()};
-    while (s.Read() == 1) {
-        offsets.push_back(in.FrameOffset);
+    std::set<int32_t> lengths = {in.Metrics().LengthMs()};
+    while (s.Read() == FrameRead::Frame) {
+        offsets.push_back(in.Buffers().Offset());
         bitrates.insert(s.header.Bitrate);
-        lengths.insert(in.LengthMs());
+        lengths.insert(in.Metrics().LengthMs());
     }
     ASSERT_GT(bitrates.size(), 2u) << "the sweep should have been coded at several bit rates";
     EXPECT_EQ(lengths.size(), 1u) << "the length does not follow the current frame's bit rate";
-    EXPECT_EQ(in.EstimateFrameCount(), offsets.size());
-    EXPECT_EQ(lengthAtOpen, int32_t(offsets.size() * double(in.FrameDuration())));
-    EXPECT_FALSE(in.HasExactFrameCount()) << "an index count does not cut playback short";
+    EXPECT_EQ(in.Metrics().EstimateFrameCount(), offsets.size());
+    EXPECT_EQ(lengthAtOpen, int32_t(offsets.size() * double(in.Metrics().FrameDuration())));
+    EXPECT_FALSE(in.Metrics().HasExactFrameCount()) << "an index count does not cut playback short";
 
     for (int32_t ms : {500, 1234, 2000, 2900}) {
         ASSERT_TRUE(in.SeekMs(ms)) << ms;
-        const size_t target = size_t(ms / double(in.FrameDuration()));
-        EXPECT_EQ(in.FrameOffset, offsets[target]) << "the seek reads the frame that holds " << ms << " ms";
+        const size_t target = size_t(ms / double(in.Metrics().FrameDuration()));
+        EXPECT_EQ(in.Buffers().Offset(), offsets[target])
+            << "the seek reads the frame that holds " << ms << " ms";
         EXPECT_EQ(s.context.FrameCounter.load(), uint32_t(target + 1));
-        ASSERT_EQ(s.Read(), 1);
-        EXPECT_EQ(in.FrameOffset, offsets[target + 1]);
+        ASSERT_EQ(s.Read(), FrameRead::Frame);
+        EXPECT_EQ(in.Buffers().Offset(), offsets[target + 1]);
     }
-    EXPECT_FALSE(in.SeekMs(int32_t(offsets.size() * double(in.FrameDuration())) + 30));
+    EXPECT_FALSE(in.SeekMs(int32_t(offsets.size() * double(in.Metrics().FrameDuration())) + 30));
 }
 
 } // namespace

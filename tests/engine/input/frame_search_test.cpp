@@ -82,26 +82,27 @@ TEST(FrameSearch, LongJunkIsSearchedInBoundedSteps) {
     Append(file, Junk(300 * 1024, 99));
     OpenedStream s(dir.Write("long.mp3", file));
     auto &in = *s.stream;
-    ASSERT_EQ(s.Read(), 1) << "the first frame is found at once, however much junk lies before it";
-    EXPECT_EQ(in.FrameOffset, int64_t(junkBytes));
+    ASSERT_EQ(s.Read(), FrameRead::Frame)
+        << "the first frame is found at once, however much junk lies before it";
+    EXPECT_EQ(in.Buffers().Offset(), int64_t(junkBytes));
     for (int i = 0; i < 4; ++i)
-        ASSERT_EQ(s.Read(), 1);
+        ASSERT_EQ(s.Read(), FrameRead::Frame);
     int zeros = 0;
-    uint64_t before = in.FilePosition();
-    int32_t result;
-    while ((result = s.Read()) == 0) {
-        EXPECT_LE(in.FilePosition() - before, uint64_t(q2::InputStream::SearchLimit) + 4);
-        before = in.FilePosition();
+    uint64_t before = in.File().Position();
+    FrameRead result;
+    while ((result = s.Read()) == FrameRead::Searching) {
+        EXPECT_LE(in.File().Position() - before, uint64_t(q2::InputStream::SearchLimit) + 4);
+        before = in.File().Position();
         ASSERT_LT(++zeros, 10);
     }
-    ASSERT_EQ(result, 1);
-    EXPECT_EQ(in.FrameOffset, int64_t(gapAt + junkBytes));
+    ASSERT_EQ(result, FrameRead::Frame);
+    EXPECT_EQ(in.Buffers().Offset(), int64_t(gapAt + junkBytes));
     EXPECT_GE(zeros, 3); // 200 KiB cannot be passed in fewer than four calls
     for (int i = 0; i < 2; ++i)
-        ASSERT_EQ(s.Read(), 1);
-    EXPECT_EQ(in.AudioEnd, framesEnd) << "the junk after the last frame is not audio";
-    EXPECT_EQ(s.Read(), -2);
-    EXPECT_EQ(s.Read(), -2);
+        ASSERT_EQ(s.Read(), FrameRead::Frame);
+    EXPECT_EQ(in.File().AudioEnd(), framesEnd) << "the junk after the last frame is not audio";
+    EXPECT_EQ(s.Read(), FrameRead::End);
+    EXPECT_EQ(s.Read(), FrameRead::End);
 }
 
 // A RIFF wave file that wraps an MPEG stream: the stream starts in the data chunk, and a chunk after
@@ -145,7 +146,7 @@ TEST(FrameSearch, RiffWrappedStreams) {
         const auto frames = ReadAll(s);
         ASSERT_EQ(frames.size(), 6u) << "format chunk " << c.formatSize;
         EXPECT_EQ(frames[0].offset, c.firstFrame);
-        EXPECT_EQ(s.stream->AudioStart, uint64_t(c.firstFrame));
+        EXPECT_EQ(s.stream->File().AudioStart(), uint64_t(c.firstFrame));
     }
 }
 
@@ -170,15 +171,15 @@ TEST(FrameSearch, LeadingId3v2TagIsSkippedWhole) {
         Append(file, Bytes(50, 0)); // padding after the tag
         Append(file, MakeFrames(Cbr128, 7));
         OpenedStream s(dir.Write("id3v2.mp3", file));
-        EXPECT_EQ(s.stream->AudioStart, tagBytes);
+        EXPECT_EQ(s.stream->File().AudioStart(), tagBytes);
         const auto frames = ReadAll(s);
         ASSERT_EQ(frames.size(), 7u);
         EXPECT_EQ(frames[0].offset, int64_t(tagBytes + 50));
         for (const auto &f : frames)
             EXPECT_EQ(f.samplingRate, 44100);
         s.stream->Rewind();
-        ASSERT_EQ(s.Read(), 1);
-        EXPECT_EQ(s.stream->FrameOffset, int64_t(tagBytes + 50));
+        ASSERT_EQ(s.Read(), FrameRead::Frame);
+        EXPECT_EQ(s.stream->Buffers().Offset(), int64_t(tagBytes + 50));
     }
 }
 
@@ -188,8 +189,8 @@ TEST(FrameSearch, TrailingId3v1TagIsNotData) {
     Append(file, Id3v1Tag("A title that is longer than twenty-nine"));
     OpenedStream s(dir.Write("tagged.mp3", file));
     auto &in = *s.stream;
-    EXPECT_TRUE(in.TagPresent);
-    EXPECT_EQ(in.AudioEnd, in.FileSize - 128);
+    EXPECT_TRUE(in.File().TagPresent());
+    EXPECT_EQ(in.File().AudioEnd(), in.File().Size() - 128);
     int zeros = 0;
     EXPECT_EQ(ReadAll(s, &zeros).size(), 9u);
     EXPECT_EQ(zeros, 0);
@@ -202,7 +203,7 @@ TEST(FrameSearch, TrailingId3v1TagIsNotData) {
     EXPECT_EQ(in.TagBlock(), tag);
 
     OpenedStream untagged(dir.Write("untagged.mp3", MakeFrames(Cbr128, 2)));
-    EXPECT_FALSE(untagged.stream->TagPresent);
+    EXPECT_FALSE(untagged.stream->File().TagPresent());
     EXPECT_EQ(untagged.stream->TagBlock(), nullptr);
 }
 
@@ -214,8 +215,8 @@ TEST(FrameSearch, CutFramesAndTinyFiles) {
         OpenedStream s(dir.Write("cut.mp3", file));
         ASSERT_EQ(ReadAll(s).size(), 3u + 1u);
         for (int i = 413 - 200; i < 413; ++i)
-            ASSERT_EQ(s.stream->FrameData[i], 0) << i;
-        EXPECT_EQ(s.Read(), -2);
+            ASSERT_EQ(s.stream->Buffers().Data()[i], 0) << i;
+        EXPECT_EQ(s.Read(), FrameRead::End);
     }
     {
         Bytes file = MakeFrames(Cbr128, 3);
@@ -226,20 +227,20 @@ TEST(FrameSearch, CutFramesAndTinyFiles) {
     {
         OpenedStream s(dir.Write("empty.mp3", {}));
         EXPECT_EQ(q2::LastError.load(), 5);
-        EXPECT_EQ(s.Read(), -2);
+        EXPECT_EQ(s.Read(), FrameRead::End);
     }
     {
         OpenedStream s(dir.Write("100.mp3", PartOfFrame(0, 100)));
         EXPECT_EQ(q2::LastError.load(), 5);
         EXPECT_TRUE(s.stream->Opened());
-        EXPECT_EQ(s.Read(), -2);
+        EXPECT_EQ(s.Read(), FrameRead::End);
     }
     {
         Bytes file = {'T', 'A', 'G'};
         Append(file, Junk(124));
         OpenedStream s(dir.Write("127.mp3", file));
         EXPECT_EQ(q2::LastError.load(), 0);
-        EXPECT_TRUE(s.stream->TagPresent);
+        EXPECT_TRUE(s.stream->File().TagPresent());
         ASSERT_NE(s.stream->TagBlock(), nullptr);
         EXPECT_EQ(s.stream->TagBlock()[5], file[5]);
     }
@@ -247,7 +248,7 @@ TEST(FrameSearch, CutFramesAndTinyFiles) {
         OpenedStream s(dir.File("missing.mp3"));
         EXPECT_EQ(q2::LastError.load(), 5);
         EXPECT_FALSE(s.stream->Opened());
-        EXPECT_EQ(s.Read(), -2);
+        EXPECT_EQ(s.Read(), FrameRead::End);
         EXPECT_EQ(s.stream->TagBlock(), nullptr);
         EXPECT_FALSE(s.stream->SeekMs(1000));
     }
@@ -322,12 +323,12 @@ TEST(FrameSearch, RefusedHeaderRecordsAStreamFault) {
     Append(file, MakeFrames(Cbr128, 3));
     OpenedStream s(dir.Write("refused.mp3", file));
     for (int i = 0; i < 3; ++i)
-        ASSERT_EQ(s.Read(), 1);
+        ASSERT_EQ(s.Read(), FrameRead::Frame);
     EXPECT_EQ(q2::LastError.load(), 0);
     // The refused frame is recorded as a stream fault and passed over.
-    ASSERT_EQ(s.Read(), 1);
+    ASSERT_EQ(s.Read(), FrameRead::Frame);
     EXPECT_EQ(q2::LastError.load(), 5);
-    EXPECT_EQ(s.stream->FrameOffset, 4 * 417);
+    EXPECT_EQ(s.stream->Buffers().Offset(), 4 * 417);
     EXPECT_EQ(ReadAll(s).size(), 2u);
 }
 
@@ -338,14 +339,14 @@ TEST(FrameSearch, WithoutResyncEachWrongWordCostsOneCall) {
     Append(file, MakeFrames(Cbr128, 2));
     OpenedStream s(dir.Write("noresync.mp3", file));
     s.context.ResyncEnabled = 0;
-    EXPECT_EQ(s.Read(), 1);
-    EXPECT_EQ(s.Read(), 1);
-    EXPECT_EQ(s.Read(), 0);
-    EXPECT_EQ(s.Read(), 0);
-    EXPECT_EQ(s.Read(), 1);
-    EXPECT_EQ(s.stream->FrameOffset, 2 * 417 + 8);
-    EXPECT_EQ(s.Read(), 1);
-    EXPECT_EQ(s.Read(), -2);
+    EXPECT_EQ(s.Read(), FrameRead::Frame);
+    EXPECT_EQ(s.Read(), FrameRead::Frame);
+    EXPECT_EQ(s.Read(), FrameRead::Searching);
+    EXPECT_EQ(s.Read(), FrameRead::Searching);
+    EXPECT_EQ(s.Read(), FrameRead::Frame);
+    EXPECT_EQ(s.stream->Buffers().Offset(), 2 * 417 + 8);
+    EXPECT_EQ(s.Read(), FrameRead::Frame);
+    EXPECT_EQ(s.Read(), FrameRead::End);
 }
 
 TEST(FrameSearch, FrameRepeatDeliversEachFrameAgainWithItsSideInformation) {
@@ -358,17 +359,17 @@ TEST(FrameSearch, FrameRepeatDeliversEachFrameAgainWithItsSideInformation) {
     auto &in = *s.stream;
     std::vector<int64_t> offsets;
     for (int call = 0; call < 6; ++call) {
-        ASSERT_EQ(s.Read(), 1) << call;
-        offsets.push_back(in.FrameOffset);
+        ASSERT_EQ(s.Read(), FrameRead::Frame) << call;
+        offsets.push_back(in.Buffers().Offset());
         const Bytes expected = MakeFrame(Cbr128, uint8_t(0x20 * (call / 2)));
-        EXPECT_EQ(std::memcmp(in.FrameData, expected.data() + 4, 32), 0)
+        EXPECT_EQ(std::memcmp(in.Buffers().Data(), expected.data() + 4, 32), 0)
             << "side information of call " << call;
-        EXPECT_EQ(in.BytePointer, in.FrameData);
-        in.ReadBits(9);
-        in.StartMainData(100); // overwrites the side information in the buffer
+        EXPECT_EQ(in.Buffers().Reader().Data() + in.Buffers().Reader().Position() / 8, in.Buffers().Data());
+        in.Buffers().Reader().ReadBits(9);
+        in.Buffers().StartMainData(100); // overwrites the side information in the buffer
     }
     EXPECT_EQ(offsets, (std::vector<int64_t>{0, 0, 417, 417, 834, 834}));
-    EXPECT_EQ(s.Read(), -2);
+    EXPECT_EQ(s.Read(), FrameRead::End);
 }
 
 } // namespace

@@ -49,22 +49,25 @@ TEST(RandomData, EveryCallEndsAndReadsStayInside) {
         const int passes = 4;
         int moves = 0;
         int calls = 0;
-        int32_t result;
-        while ((result = s.Read()) != -2) {
+        FrameRead result;
+        while ((result = s.Read()) != FrameRead::End) {
             ASSERT_LT(++calls, passes * (int(file.size() / 20) + 10)) << "round " << round;
-            if (result != 1) continue;
-            ASSERT_LE(in.DataLength, q2::MaxFrameDataLength);
+            if (result != FrameRead::Frame) continue;
+            ASSERT_LE(in.Buffers().DataLength(), q2::MaxFrameDataLength);
+            q2::BitReader &bits = in.Buffers().Reader();
             const int reads = int(random() % 400);
             for (int i = 0; i < reads; ++i)
-                in.ReadBits(int(random() % 18));
+                bits.ReadBits(int(random() % 18));
             if (s.header.Layer == 3) {
-                in.StartMainData(int(random() % 700));
+                in.Buffers().StartMainData(int(random() % 700));
                 for (int i = 0; i < reads; ++i)
-                    in.ReadBitsShort(1 + int(random() % 9));
+                    bits.ReadBits(1 + int(random() % 9));
             }
-            in.SkipBits(int(random() % 5000));
-            EXPECT_GE(in.BitsLeft(), 0);
-            EXPECT_LE(in.BytePointer, in.DataEnd());
+            bits.Skip(int(random() % 5000));
+            EXPECT_GE(bits.BitsLeft(), 0);
+            if (bits.Overran()) {
+                EXPECT_EQ(bits.Peek(24), 0u) << "bits past the end read as zeros";
+            }
             if (moves < passes - 1 && random() % 40 == 0) {
                 ++moves;
                 if (random() & 1)
@@ -73,7 +76,7 @@ TEST(RandomData, EveryCallEndsAndReadsStayInside) {
                     in.SeekMs(int32_t(random() % 5000));
             }
         }
-        in.LengthMs();
+        in.Metrics().LengthMs();
         q2::LastError = 0;
     }
 }

@@ -126,13 +126,13 @@ std::vector<FrameRecord> ReadAll(OpenedStream &s, int *zeros, int maxCalls) {
     std::vector<FrameRecord> frames;
     int zeroCount = 0;
     for (int call = 0; call < maxCalls; ++call) {
-        const int32_t result = s.Read();
-        if (result == -2) break;
-        if (result == 0) {
+        const FrameRead result = s.Read();
+        if (result == FrameRead::End) break;
+        if (result == FrameRead::Searching) {
             ++zeroCount;
             continue;
         }
-        frames.push_back({s.header.HeaderWord, s.stream->FrameOffset, s.stream->DataLength,
+        frames.push_back({s.header.HeaderWord, s.stream->Buffers().Offset(), s.stream->Buffers().DataLength(),
                           s.header.SamplingRate, s.header.HeaderChanged});
     }
     if (zeros) *zeros = zeroCount;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -13,9 +14,17 @@
 #include "input/input_stream.h"
 #include "tag_fixtures.h"
 
+namespace q2 {
+// Names the result in a failed expectation.
+inline void PrintTo(FrameRead result, std::ostream *os) {
+    *os << (result == FrameRead::Frame ? "Frame" : result == FrameRead::Searching ? "Searching" : "End");
+}
+} // namespace q2
+
 namespace q2test {
 
 using Bytes = std::vector<uint8_t>;
+using q2::FrameRead;
 
 enum Version { Mpeg1 = 3, Mpeg2 = 2, Mpeg25 = 0 };
 
@@ -67,7 +76,7 @@ struct OpenedStream {
     q2::EngineContext context;
     q2::FrameHeader header;
     std::unique_ptr<q2::InputStream> stream;
-    int32_t Read() { return stream->ReadFrame(header); }
+    q2::FrameRead Read() { return stream->ReadFrame(header); }
 };
 
 struct FrameRecord {
@@ -78,7 +87,7 @@ struct FrameRecord {
     int32_t headerChanged;
 };
 
-// Reads frames until the data ends; `zeros` counts the calls that returned 0. Stops after
+// Reads frames until the data ends; `zeros` counts the calls that returned Searching. Stops after
 // `maxCalls` calls so that a test of a hang fails instead of hanging.
 std::vector<FrameRecord> ReadAll(OpenedStream &s, int *zeros = nullptr, int maxCalls = 100000);
 

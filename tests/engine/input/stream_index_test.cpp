@@ -20,15 +20,15 @@ TEST(StreamIndex, ASeekIntoZerosWithoutFramesChangesNothing) {
     std::filesystem::resize_file(path, uint64_t(1) << 30);
     OpenedStream s(path);
     auto &in = *s.stream;
-    ASSERT_EQ(s.Read(), 1);
-    ASSERT_EQ(s.Read(), 1);
-    const int64_t second = in.FrameOffset;
+    ASSERT_EQ(s.Read(), FrameRead::Frame);
+    ASSERT_EQ(s.Read(), FrameRead::Frame);
+    const int64_t second = in.Buffers().Offset();
     for (int32_t ms : {60000, 1000000, 20000000}) {
         EXPECT_FALSE(in.SeekMs(ms)) << ms;
         EXPECT_EQ(s.context.FrameCounter.load(), 0u) << "the counter is left as it was";
     }
-    ASSERT_EQ(s.Read(), 1) << "the stream goes on from where it was";
-    EXPECT_EQ(in.FrameOffset, second + FrameLengthOf(word));
+    ASSERT_EQ(s.Read(), FrameRead::Frame) << "the stream goes on from where it was";
+    EXPECT_EQ(in.Buffers().Offset(), second + FrameLengthOf(word));
     EXPECT_TRUE(in.SeekMs(500));
 }
 
@@ -39,7 +39,7 @@ TEST(StreamIndex, AFileOfZerosEndsCleanly) {
     OpenedStream s(path);
     int zeros = 0;
     EXPECT_TRUE(ReadAll(s, &zeros, 20000).empty());
-    EXPECT_EQ(s.Read(), -2) << "the data ends: no call finds a frame";
+    EXPECT_EQ(s.Read(), FrameRead::End) << "the data ends: no call finds a frame";
     EXPECT_FALSE(s.stream->SeekMs(1000));
 }
 

@@ -34,12 +34,13 @@ TEST(StreamMetrics, LengthAndSeekOfAConstantRateStream) {
     std::vector<int64_t> offsets;
     OpenedStream s(dir.Write("cbr.mp3", PaddedCbr({Mpeg1, 3, 9, 0}, 10000, &offsets)));
     auto &in = *s.stream;
-    ASSERT_EQ(s.Read(), 1);
-    EXPECT_EQ(in.EstimateFrameCount(), 10000u);
-    EXPECT_FALSE(in.HasExactFrameCount());
-    EXPECT_EQ(in.EndFrameCount(), 0xFFFFFFFFu) << "without an exact count the data's end ends the stream";
-    EXPECT_NEAR(in.FrameDuration(), 26.12245f, 1e-4f);
-    EXPECT_EQ(in.LengthMs(), 261224);
+    ASSERT_EQ(s.Read(), FrameRead::Frame);
+    EXPECT_EQ(in.Metrics().EstimateFrameCount(), 10000u);
+    EXPECT_FALSE(in.Metrics().HasExactFrameCount());
+    EXPECT_EQ(in.Metrics().EndFrameCount(), 0xFFFFFFFFu)
+        << "without an exact count the data's end ends the stream";
+    EXPECT_NEAR(in.Metrics().FrameDuration(), 26.12245f, 1e-4f);
+    EXPECT_EQ(in.Metrics().LengthMs(), 261224);
 
     EXPECT_FALSE(in.SeekMs(10)) << "a position in the first frame";
     EXPECT_FALSE(in.SeekMs(-1));
@@ -47,20 +48,20 @@ TEST(StreamMetrics, LengthAndSeekOfAConstantRateStream) {
     EXPECT_EQ(s.context.FrameCounter.load(), 0u);
 
     ASSERT_TRUE(in.SeekMs(30000));
-    EXPECT_EQ(in.FrameOffset, offsets[1148]) << "the frame that holds 30 s is read";
+    EXPECT_EQ(in.Buffers().Offset(), offsets[1148]) << "the frame that holds 30 s is read";
     EXPECT_EQ(s.context.FrameCounter.load(), 1149u);
-    EXPECT_EQ(in.PositionMs(), int32_t(1149 * 26.122449));
-    ASSERT_EQ(s.Read(), 1);
-    EXPECT_EQ(in.FrameOffset, offsets[1149]);
+    EXPECT_EQ(in.Metrics().PositionMs(s.context.FrameCounter.load()), int32_t(1149 * 26.122449));
+    ASSERT_EQ(s.Read(), FrameRead::Frame);
+    EXPECT_EQ(in.Buffers().Offset(), offsets[1149]);
 
     ASSERT_TRUE(in.SeekMs(261000));
-    EXPECT_EQ(in.FrameOffset, offsets[9991]);
+    EXPECT_EQ(in.Buffers().Offset(), offsets[9991]);
 
     in.Rewind();
     EXPECT_EQ(s.context.FrameCounter.load(), 0u);
-    EXPECT_EQ(in.PositionMs(), 0);
-    ASSERT_EQ(s.Read(), 1);
-    EXPECT_EQ(in.FrameOffset, 0);
+    EXPECT_EQ(in.Metrics().PositionMs(s.context.FrameCounter.load()), 0);
+    ASSERT_EQ(s.Read(), FrameRead::Frame);
+    EXPECT_EQ(in.Buffers().Offset(), 0);
 }
 
 struct DurationCase {
@@ -82,14 +83,15 @@ TEST_P(Durations, LengthPositionAndSeekUseTheLayersFrameSize) {
     std::vector<int64_t> offsets;
     OpenedStream s(dir.Write("stream.bit", PaddedCbr(c.spec, frames, &offsets)));
     auto &in = *s.stream;
-    ASSERT_EQ(s.Read(), 1);
-    EXPECT_NEAR(in.FrameDuration(), c.durationMs, 1e-3f);
-    EXPECT_EQ(in.EstimateFrameCount(), uint32_t(frames));
-    EXPECT_EQ(in.LengthMs(), int32_t(frames * double(in.FrameDuration())));
+    ASSERT_EQ(s.Read(), FrameRead::Frame);
+    EXPECT_NEAR(in.Metrics().FrameDuration(), c.durationMs, 1e-3f);
+    EXPECT_EQ(in.Metrics().EstimateFrameCount(), uint32_t(frames));
+    EXPECT_EQ(in.Metrics().LengthMs(), int32_t(frames * double(in.Metrics().FrameDuration())));
     s.context.FrameCounter = 50;
-    EXPECT_EQ(in.PositionMs(), int32_t(50 * double(in.FrameDuration())));
+    EXPECT_EQ(in.Metrics().PositionMs(s.context.FrameCounter.load()),
+              int32_t(50 * double(in.Metrics().FrameDuration())));
     ASSERT_TRUE(in.SeekMs(int32_t(100.5 * c.durationMs)));
-    EXPECT_EQ(in.FrameOffset, offsets[100]);
+    EXPECT_EQ(in.Buffers().Offset(), offsets[100]);
     EXPECT_EQ(s.context.FrameCounter.load(), 101u);
 }
 
@@ -108,10 +110,10 @@ INSTANTIATE_TEST_SUITE_P(Layers, Durations,
 TEST(StreamMetrics, NothingReadNothingToSeek) {
     TempDir dir;
     OpenedStream s(dir.Write("junk.bin", Junk(3000)));
-    EXPECT_EQ(s.stream->LengthMs(), 0);
+    EXPECT_EQ(s.stream->Metrics().LengthMs(), 0);
     EXPECT_FALSE(s.stream->SeekMs(1000));
-    EXPECT_EQ(s.Read(), -2);
-    EXPECT_EQ(s.stream->LengthMs(), 0);
+    EXPECT_EQ(s.Read(), FrameRead::End);
+    EXPECT_EQ(s.stream->Metrics().LengthMs(), 0);
     EXPECT_FALSE(s.stream->SeekMs(1000));
 }
 
@@ -122,8 +124,8 @@ TEST(StreamMetrics, RewindKeepsTheRememberedHeaders) {
     OpenedStream s(dir.Write("two.mp3", file));
     EXPECT_EQ(ReadAll(s).size(), 6u);
     s.stream->Rewind();
-    ASSERT_EQ(s.Read(), 1);
-    EXPECT_EQ(s.stream->FrameOffset, 0);
+    ASSERT_EQ(s.Read(), FrameRead::Frame);
+    EXPECT_EQ(s.stream->Buffers().Offset(), 0);
     EXPECT_EQ(s.header.HeaderChanged, 1) << "the first frame differs from the last one decoded";
     EXPECT_EQ(s.header.SamplingRate, 44100);
     EXPECT_EQ(ReadAll(s).size(), 5u);
@@ -171,18 +173,18 @@ TEST(StreamMetrics, VbriFrameGivesCountAndTableOfContents) {
     TempDir dir;
     OpenedStream s(dir.Write("vbri.mp3", file));
     auto &in = *s.stream;
-    ASSERT_EQ(s.Read(), 1);
-    EXPECT_EQ(in.FrameOffset, offsets[0]) << "the information frame is not audio";
-    ASSERT_TRUE(in.HasVbrTag());
-    EXPECT_EQ(in.VbrTagInfo().Kind, q2::VbrTagKind::Vbri);
-    EXPECT_TRUE(in.HasExactFrameCount());
-    EXPECT_EQ(in.EstimateFrameCount(), uint32_t(frames));
-    EXPECT_EQ(in.LengthMs(), int32_t(frames * double(in.FrameDuration())));
+    ASSERT_EQ(s.Read(), FrameRead::Frame);
+    EXPECT_EQ(in.Buffers().Offset(), offsets[0]) << "the information frame is not audio";
+    ASSERT_TRUE(in.Metrics().HasVbrTag());
+    EXPECT_EQ(in.Metrics().VbrTagInfo().Kind, q2::VbrTagKind::Vbri);
+    EXPECT_TRUE(in.Metrics().HasExactFrameCount());
+    EXPECT_EQ(in.Metrics().EstimateFrameCount(), uint32_t(frames));
+    EXPECT_EQ(in.Metrics().LengthMs(), int32_t(frames * double(in.Metrics().FrameDuration())));
     EXPECT_EQ(ReadAll(s).size(), size_t(frames - 1));
 
     for (int target : {5, 37, 55, 91}) {
-        ASSERT_TRUE(in.SeekMs(int32_t((target + 0.5) * in.FrameDuration()))) << target;
-        const auto found = std::find(offsets.begin(), offsets.end(), in.FrameOffset);
+        ASSERT_TRUE(in.SeekMs(int32_t((target + 0.5) * in.Metrics().FrameDuration()))) << target;
+        const auto found = std::find(offsets.begin(), offsets.end(), in.Buffers().Offset());
         ASSERT_NE(found, offsets.end());
         EXPECT_NEAR(double(found - offsets.begin()), target, 1.0) << target;
     }

@@ -92,10 +92,10 @@ TEST(VectorStreams, FreeFormatFrameByFrame) {
     OpenedStream s(path);
     std::vector<int64_t> offsets;
     std::vector<int32_t> lengths;
-    while (s.Read() == 1) {
+    while (s.Read() == FrameRead::Frame) {
         EXPECT_EQ(s.header.BitrateIndex, 0);
         EXPECT_EQ(s.header.FreeFormat, 1);
-        offsets.push_back(s.stream->FrameOffset);
+        offsets.push_back(s.stream->Buffers().Offset());
         lengths.push_back(s.header.FrameLength);
         const size_t at = size_t(offsets.back());
         ASSERT_EQ(bytes[at], 0xFF);
@@ -106,8 +106,8 @@ TEST(VectorStreams, FreeFormatFrameByFrame) {
     for (size_t i = 0; i + 1 < offsets.size(); ++i)
         EXPECT_EQ(offsets[i] + lengths[i], offsets[i + 1]) << i;
     EXPECT_EQ(size_t(offsets.back() + lengths.back()), bytes.size());
-    EXPECT_EQ(s.stream->FreeFormatSlots, 391);
-    EXPECT_EQ(s.stream->EstimateFrameCount(), 68u);
+    EXPECT_EQ(s.stream->Search().FreeFormatSlots(), 391);
+    EXPECT_EQ(s.stream->Metrics().EstimateFrameCount(), 68u);
 }
 
 // Damaged and unusual streams end in a bounded number of calls without faults in the reader.
@@ -120,14 +120,15 @@ TEST(VectorStreams, RobustnessStreamsEnd) {
         ++files;
         OpenedStream s(entry.path().string());
         int calls = 0;
-        int32_t result;
-        while ((result = s.Read()) != -2) {
+        FrameRead result;
+        while ((result = s.Read()) != FrameRead::End) {
             ASSERT_LT(++calls, 5000) << entry.path();
-            if (result == 1) {
+            if (result == FrameRead::Frame) {
                 // Read past the frame on purpose: the reader stays inside its buffers.
-                s.stream->SkipBits(s.stream->BitsLeft() + 100);
-                EXPECT_EQ(s.stream->ReadBits(17), 0u);
-                if (s.header.Layer == 3) s.stream->StartMainData(511);
+                q2::BitReader &bits = s.stream->Buffers().Reader();
+                bits.Skip(bits.BitsLeft() + 100);
+                EXPECT_EQ(bits.ReadBits(17), 0u);
+                if (s.header.Layer == 3) s.stream->Buffers().StartMainData(511);
             }
         }
         q2::LastError = 0;

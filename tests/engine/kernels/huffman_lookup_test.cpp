@@ -38,7 +38,7 @@ TEST(HuffmanLookup, DecodesAsTheTreeWalk) {
         // Zero bits (the reader's bits past the end) and all-ones reach both ends of each tree.
         for (uint8_t fill : {uint8_t{0x00}, uint8_t{0xFF}, uint8_t{0x55}}) {
             std::vector<uint8_t> bytes(64, fill);
-            q2::Layer3BitReader walk(bytes.data(), bytes.size()), table(bytes.data(), bytes.size());
+            q2::BitReader walk(bytes.data(), bytes.size()), table(bytes.data(), bytes.size());
             for (int code = 0; code < 40; ++code) {
                 ASSERT_EQ(q2::DecodeHuffman(*t.lookup, table), q2::DecodeHuffman(*t.tree, walk))
                     << "tree " << t.number;
@@ -47,7 +47,7 @@ TEST(HuffmanLookup, DecodesAsTheTreeWalk) {
         }
         if (t.tree->entries[0] >= 0) continue; // table 0 codes nothing: no bits to walk
         const std::vector<uint8_t> bytes = RandomBytes(random, 400);
-        q2::Layer3BitReader walk(bytes.data(), bytes.size()), table(bytes.data(), bytes.size());
+        q2::BitReader walk(bytes.data(), bytes.size()), table(bytes.data(), bytes.size());
         // On past the end, where every bit reads as zero.
         while (walk.Position() < bytes.size() * 8 + 64) {
             ASSERT_EQ(q2::DecodeHuffman(*t.lookup, table), q2::DecodeHuffman(*t.tree, walk))
@@ -63,7 +63,7 @@ TEST(HuffmanLookup, BoundedDecodingStopsAsTheTreeWalk) {
     const std::vector<uint8_t> bytes = RandomBytes(random, 64);
     for (const TreeCase &t : AllTrees()) {
         for (size_t endBit = 0; endBit < 160; ++endBit) {
-            q2::Layer3BitReader walk(bytes.data(), bytes.size()), table(bytes.data(), bytes.size());
+            q2::BitReader walk(bytes.data(), bytes.size()), table(bytes.data(), bytes.size());
             for (;;) {
                 const int expected = q2::DecodeHuffmanBounded(*t.tree, walk, endBit);
                 const int got = q2::DecodeHuffmanBounded(*t.lookup, table, endBit);
@@ -75,19 +75,19 @@ TEST(HuffmanLookup, BoundedDecodingStopsAsTheTreeWalk) {
     }
 }
 
-// Peek and Bits read what the bit-by-bit reader reads, up to and past the end of the data.
+// Peek and ReadBits read what the bit-by-bit reader reads, up to and past the end of the data.
 TEST(HuffmanLookup, ReaderPeeksWhatItReads) {
     std::mt19937 random(56);
     for (size_t size : {size_t{0}, size_t{1}, size_t{3}, size_t{7}, size_t{8}, size_t{9}, size_t{40}}) {
         const std::vector<uint8_t> bytes = RandomBytes(random, size);
-        q2::Layer3BitReader fields(bytes.data(), size), single(bytes.data(), size);
+        q2::BitReader fields(bytes.data(), size), single(bytes.data(), size);
         while (single.Position() < size * 8 + 48) {
             const int n = 1 + static_cast<int>(random() % 24);
             unsigned expected = 0;
             for (int i = 0; i < n; ++i)
-                expected = expected << 1 | single.Bit();
+                expected = expected << 1 | single.ReadBit();
             ASSERT_EQ(fields.Peek(n), expected) << size << " bytes, bit " << fields.Position();
-            ASSERT_EQ(fields.Bits(n), expected) << size << " bytes, bit " << fields.Position();
+            ASSERT_EQ(fields.ReadBits(n), expected) << size << " bytes, bit " << fields.Position();
             ASSERT_EQ(fields.Position(), single.Position());
         }
     }

@@ -38,7 +38,7 @@ std::pair<int, size_t> Decode(const q2::HuffmanTree &tree, const std::string &co
     w.PutCode(code);
     w.Put(0x5A5A, 16); // what follows must not be read
     std::vector<uint8_t> bytes = w.Bytes();
-    q2::Layer3BitReader reader(bytes.data(), bytes.size());
+    q2::BitReader reader(bytes.data(), bytes.size());
     int leaf = q2::DecodeHuffman(tree, reader);
     return {leaf, reader.Position()};
 }
@@ -113,7 +113,7 @@ TEST(HuffmanTreesTest, BoundedWalkStopsAtTheEnd) {
     q2test::BitWriter w;
     w.PutCode("0101");
     auto bytes = w.Bytes(4);
-    q2::Layer3BitReader reader(bytes.data(), bytes.size());
+    q2::BitReader reader(bytes.data(), bytes.size());
     EXPECT_EQ(q2::DecodeHuffmanBounded(q2::kQuadTrees[0], reader, 3), -1);
     EXPECT_EQ(reader.Position(), 3u);
     reader.Seek(0);
@@ -122,12 +122,12 @@ TEST(HuffmanTreesTest, BoundedWalkStopsAtTheEnd) {
 
 TEST(HuffmanTreesTest, WalkPastTheEndOfTheDataReadsZerosAndEnds) {
     std::vector<uint8_t> bytes(8, 0xFF);
-    q2::Layer3BitReader reader(bytes.data(), 1); // one byte of data, then nothing
+    q2::BitReader reader(bytes.data(), 1); // one byte of data, then nothing
 
     reader.Seek(8);
     // Table 1's all-zero code 000 is (1, 1).
     EXPECT_EQ(q2::DecodeHuffman(q2::kPairTrees[1], reader), 0x11);
-    EXPECT_EQ(reader.Bits(17), 0u);
+    EXPECT_EQ(reader.ReadBits(17), 0u);
 }
 
 } // namespace

@@ -46,19 +46,14 @@ Counts DecodeFrameByFrame(const std::string &path) {
     header.BlockBytes = q2::SynthesisBlockBytes(0, 0, 0);
     std::unique_ptr<q2::Decoder> decoder(q2::Decoder::Create(0, context, nullptr, stream));
     for (int calls = 0; decoder && calls < 100000; ++calls) {
-        const int32_t result = stream.ReadFrame(header);
-        if (result == -2) break;
-        if (result != 1) continue;
-        if (header.ErrorProtection) stream.ReadBits(16);
+        const q2::FrameRead result = stream.ReadFrame(header);
+        if (result == q2::FrameRead::End) break;
+        if (result != q2::FrameRead::Frame) continue;
         q2::PcmFill = 0;
+        decoder->DecodeFrame(header);
         if (header.DecodingLayer == 3) {
-            decoder->DecodeLayer3Frame(header);
             ++counts.layer3Frames;
             if (q2::PcmFill != header.SamplesPerFrame * 4) ++counts.shortFrames;
-        } else if (header.DecodingLayer == 2) {
-            decoder->DecodeLayer2Frame(header);
-        } else {
-            decoder->DecodeLayer1Frame(header);
         }
     }
     q2::PcmFill = 0;

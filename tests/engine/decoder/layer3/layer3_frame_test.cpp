@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "decoder/layer3.h"
+#include "layer3_test_reservoir.h"
 #include "layer3_test_support.h"
 
 namespace {
@@ -25,8 +26,8 @@ struct GranuleFields {
 };
 
 // An MPEG-1 single-channel frame's data: 17 bytes of side information, then `mainData`.
-std::vector<uint8_t> MonoFrame(int mainDataBegin, const GranuleFields (&granules)[2], const BitWriter &mainData,
-                               size_t mainBytes) {
+std::vector<uint8_t> MonoFrame(int mainDataBegin, const GranuleFields (&granules)[2],
+                               const BitWriter &mainData, size_t mainBytes) {
     BitWriter w;
     w.Put(mainDataBegin, 9);
     w.Put(0, 5);
@@ -84,6 +85,7 @@ BitWriter Values(int copies = 1) {
 struct Fixture : ::testing::Test {
     std::unique_ptr<q2::Layer3State> state = std::make_unique<q2::Layer3State>();
     std::unique_ptr<q2::Layer3Output> out = std::make_unique<q2::Layer3Output>();
+    q2test::TestReservoir reservoir;
 };
 
 using Layer3FrameTest = Fixture;
@@ -95,7 +97,7 @@ TEST_F(Layer3FrameTest, GoodFrameDecodesBothGranules) {
     g[0].part23Length = g[1].part23Length = static_cast<int>(values.Bits());
     g[0].bigValues = g[1].bigValues = 10;
     auto data = MonoFrame(0, g, main, 100);
-    q2::Layer3DecodeFrame(*state, Mono(), data.data(), data.size(), *out);
+    q2test::DecodeFrame(*state, reservoir, Mono(), data.data(), data.size(), *out);
     EXPECT_EQ(out->granules, 2);
     EXPECT_EQ(out->channels, 1);
     EXPECT_EQ(out->faultyGranules, 0);
@@ -109,7 +111,7 @@ TEST_F(Layer3FrameTest, WindowSwitchingWithBlockTypeZeroIsSilence) {
     g[1].part23Length = static_cast<int>(Values().Bits());
     g[1].bigValues = 10;
     auto data = MonoFrame(0, g, Values(), 100);
-    q2::Layer3DecodeFrame(*state, Mono(), data.data(), data.size(), *out);
+    q2test::DecodeFrame(*state, reservoir, Mono(), data.data(), data.size(), *out);
     EXPECT_EQ(out->granules, 2);
     EXPECT_EQ(out->faultyGranules, 2);
     EXPECT_EQ(Energy(*out, 0), 0.0);
@@ -122,18 +124,18 @@ TEST_F(Layer3FrameTest, MainDataBeyondTheReservoirIsSilenceUntilTheBytesExist) {
     g[0].bigValues = 10;
     // The first frame after an open reaches back 50 bytes that were never received.
     auto first = MonoFrame(50, g, Values(), 100);
-    q2::Layer3DecodeFrame(*state, Mono(), first.data(), first.size(), *out);
+    q2test::DecodeFrame(*state, reservoir, Mono(), first.data(), first.size(), *out);
     EXPECT_EQ(out->granules, 2);
     EXPECT_EQ(out->faultyGranules, 2);
     EXPECT_EQ(Energy(*out, 0), 0.0);
     // The next frame reaches back 100 bytes, which the first frame's main data supplied.
     auto second = MonoFrame(100, g, BitWriter(), 100);
-    q2::Layer3DecodeFrame(*state, Mono(), second.data(), second.size(), *out);
+    q2test::DecodeFrame(*state, reservoir, Mono(), second.data(), second.size(), *out);
     EXPECT_EQ(out->faultyGranules, 0);
     EXPECT_GT(Energy(*out, 0), 0.0);
     // After a reset (a seek), the reach-back fails again.
-    q2::Layer3ResetReservoir(*state);
-    q2::Layer3DecodeFrame(*state, Mono(), second.data(), second.size(), *out);
+    reservoir.Reset();
+    q2test::DecodeFrame(*state, reservoir, Mono(), second.data(), second.size(), *out);
     EXPECT_EQ(out->faultyGranules, 2);
 }
 
@@ -146,7 +148,7 @@ TEST_F(Layer3FrameTest, HuffmanOverrunInGranuleOneKeepsGranuleZero) {
     g[1].bigValues = 10;
     BitWriter main = Values(2);
     auto data = MonoFrame(0, g, main, 100);
-    q2::Layer3DecodeFrame(*state, Mono(), data.data(), data.size(), *out);
+    q2test::DecodeFrame(*state, reservoir, Mono(), data.data(), data.size(), *out);
     EXPECT_EQ(out->granules, 2);
     EXPECT_EQ(out->faultyGranules, 1);
     EXPECT_GT(Energy(*out, 0), 0.0);
@@ -155,20 +157,20 @@ TEST_F(Layer3FrameTest, HuffmanOverrunInGranuleOneKeepsGranuleZero) {
     // The next frame's silent start carries no overlap of the faulty granule's data.
     GranuleFields silent[2];
     auto quiet = MonoFrame(0, silent, BitWriter(), 100);
-    q2::Layer3DecodeFrame(*state, Mono(), quiet.data(), quiet.size(), *out);
+    q2test::DecodeFrame(*state, reservoir, Mono(), quiet.data(), quiet.size(), *out);
     EXPECT_EQ(out->faultyGranules, 0);
     EXPECT_EQ(Energy(*out, 0), 0.0);
 }
 
 TEST_F(Layer3FrameTest, FrameTooShortForItsSideInformation) {
     std::vector<uint8_t> data(10, 0xFF);
-    q2::Layer3DecodeFrame(*state, Mono(), data.data(), data.size(), *out);
+    q2test::DecodeFrame(*state, reservoir, Mono(), data.data(), data.size(), *out);
     EXPECT_EQ(out->granules, 2);
     EXPECT_EQ(out->faultyGranules, 2);
     q2::Layer3Format stereo;
     stereo.lowSamplingRate = 1;
     stereo.rateRow = 3;
-    q2::Layer3DecodeFrame(*state, stereo, data.data(), data.size(), *out);
+    q2test::DecodeFrame(*state, reservoir, stereo, data.data(), data.size(), *out);
     EXPECT_EQ(out->granules, 1);
     EXPECT_EQ(out->channels, 2);
     EXPECT_EQ(out->faultyGranules, 1);
@@ -179,10 +181,10 @@ TEST_F(Layer3FrameTest, ChannelSelectionCarriesOneChannel) {
     f.mode = 0;
     f.channelSelect = 3;
     std::vector<uint8_t> data(32 + 50, 0);
-    q2::Layer3DecodeFrame(*state, f, data.data(), data.size(), *out);
+    q2test::DecodeFrame(*state, reservoir, f, data.data(), data.size(), *out);
     EXPECT_EQ(out->channels, 1);
     f.channelSelect = -1;
-    q2::Layer3DecodeFrame(*state, f, data.data(), data.size(), *out);
+    q2test::DecodeFrame(*state, reservoir, f, data.data(), data.size(), *out);
     EXPECT_EQ(out->channels, 2);
     EXPECT_EQ(out->faultyGranules, 0);
 }

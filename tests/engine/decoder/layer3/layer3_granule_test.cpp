@@ -16,7 +16,7 @@ using q2test::CodeOf;
 // Reads side information from `bytes` in format `f`; `bitsRead` receives how far the reader got.
 q2::SideInfo ReadSide(const std::vector<uint8_t> &bytes, const q2::Layer3Format &f,
                       size_t *bitsRead = nullptr) {
-    q2::Layer3BitReader reader(bytes.data(), bytes.size());
+    q2::BitReader reader(bytes.data(), bytes.size());
     q2::SideInfo side;
     q2::ReadSideInfo(reader, f, side);
     if (bitsRead != nullptr) *bitsRead = reader.Position();
@@ -77,7 +77,7 @@ Decoded DecodeGranuleBits(const BitWriter &w, q2::GranuleInfo g, const q2::Scale
     for (float &v : d.lines)
         v = 123.0f;
     auto bytes = w.Bytes(8);
-    q2::Layer3BitReader reader(bytes.data(), bytes.size());
+    q2::BitReader reader(bytes.data(), bytes.size());
     reader.Seek(static_cast<size_t>(part2Bits));
     d.ok = q2::DecodeSpectrum(reader, 0, g, sf, rateRow, d.lines);
     d.position = reader.Position();
@@ -240,7 +240,7 @@ TEST(DecodeSpectrumTest, TooFewBitsForTheBigValuesIsAnOverrun) {
 TEST(DecodeSpectrumTest, BigValueWalkNeverReadsBeyondTheMainData) {
     // A damaged granule that claims more bits than the main data hold is not decoded.
     const uint8_t data[3] = {0xFF, 0xFF, 0xFF};
-    q2::Layer3BitReader reader(data, sizeof data);
+    q2::BitReader reader(data, sizeof data);
     q2::GranuleInfo g = LongGranule(210, 288, 24);
     g.part23Length = 4095;
     q2::ScaleFactors sf;
@@ -282,7 +282,7 @@ class Mpeg1ScaleFactorBitsTest : public ::testing::TestWithParam<ScaleBitsCase> 
 TEST_P(Mpeg1ScaleFactorBitsTest, ReadsTheNamedNumberOfBits) {
     const ScaleBitsCase c = GetParam();
     std::vector<uint8_t> bytes(64, 0xA5);
-    q2::Layer3BitReader reader(bytes.data(), bytes.size());
+    q2::BitReader reader(bytes.data(), bytes.size());
     q2::GranuleInfo g;
     g.blockType = c.blockType;
     g.mixedBlock = c.mixed;
@@ -309,7 +309,7 @@ TEST(ScaleFactorsTest, ScfsiReusesGranuleZero) {
     g.scalefacCompress = 13; // slen 3, 3
     g.scfsi = 15;
     std::vector<uint8_t> bytes(16, 0xFF);
-    q2::Layer3BitReader reader(bytes.data(), bytes.size());
+    q2::BitReader reader(bytes.data(), bytes.size());
     q2::ScaleFactors out;
     EXPECT_EQ(q2::ReadScaleFactorsMpeg1(reader, g, granule0, out), 0);
     for (int b = 0; b < 21; ++b)
@@ -328,7 +328,7 @@ TEST(ScaleFactorsTest, ScfsiReusesGranuleZero) {
 
 TEST(ScaleFactorsTest, LowerFrequencyLengthsAndCounts) {
     std::vector<uint8_t> bytes(64, 0xFF);
-    q2::Layer3BitReader reader(bytes.data(), bytes.size());
+    q2::BitReader reader(bytes.data(), bytes.size());
     q2::GranuleInfo g;
     // scalefac_compress 400 on the intensity channel: entry 200, slen 1, 1, 0, row 4 of the
     // long counts (6 6 6 3): 6 + 6 bits.

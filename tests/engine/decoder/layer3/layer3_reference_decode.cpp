@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "layer3_stream.h"
+#include "layer3_test_reservoir.h"
 #include "reference_synthesis.h"
 
 using namespace q2test;
@@ -30,6 +31,7 @@ int main(int argc, char **argv) {
 
     auto state = std::make_unique<q2::Layer3State>();
     auto out = std::make_unique<q2::Layer3Output>();
+    auto reservoir = std::make_unique<TestReservoir>();
     ReferenceSynthesis synth[2];
     std::vector<int16_t> pcm;
     FrameWalker walker(stream);
@@ -37,7 +39,7 @@ int main(int argc, char **argv) {
     int frames = 0, faulty = 0, streamChannels = 0, samplesPerFrame = 0;
     while (walker.Next(frame)) {
         size_t available = std::min(frame.length, stream.size() - frame.offset) - 4;
-        q2::Layer3DecodeFrame(*state, frame.format, stream.data() + frame.offset + 4, available, *out);
+        DecodeFrame(*state, *reservoir, frame.format, stream.data() + frame.offset + 4, available, *out);
         faulty += out->faultyGranules;
         ++frames;
         streamChannels = std::max(streamChannels, frame.channels);
