@@ -2,10 +2,14 @@
 #include "main_form.h"
 
 #include "Tagedfrm.h"
+#include "cd_settings_group.h"
 #include "charset_preview.h"
+#include "disc_dialog.h"
 #include "about_form.h"
 #include "app_icon.h"
 #include "binding/quiver2_component.h"
+#include "songlist/burner_handover.h"
+#include "songlist/disc_maker.h"
 #include "songlist/engine_location.h"
 #include "file_dialogs.h"
 #include "intake/song_intake.h"
@@ -233,6 +237,11 @@ TMainForm::~TMainForm() {
             // The program ends; an engine that cannot be stopped cleanly is released all the same.
         }
     }
+    if (DiscMaker) {
+        DiscMaker->disconnect(this);
+        delete DiscMaker; // a disc cut short by the exit leaves nothing
+        DiscMaker = nullptr;
+    }
     delete Runner;
     Runner = nullptr;
     delete FolderDialog;
@@ -408,6 +417,10 @@ void TMainForm::BuildSongPage() {
         barLayout->addWidget(button);
     }
     barLayout->addStretch();
+    btnMakeDisc = SpeedButton(pnlSrcSelect, QStringLiteral("btnMakeDisc"), QStringLiteral("製作 CD 光碟"),
+                              QStringLiteral("| 將歌曲清單依順序做成音樂 CD 的資料夾 (WAV 檔與 disc.toc)."));
+    btnMakeDisc->setFixedHeight(24);
+    barLayout->addWidget(btnMakeDisc);
     lsbSource = new QListWidget(pnlSource);
     lsbSource->setObjectName(QStringLiteral("lsbSource"));
     lsbSource->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -417,6 +430,11 @@ void TMainForm::BuildSongPage() {
     lsbSource->addAction(popDetectCharset);
     lsbSource->setContextMenuPolicy(Qt::ActionsContextMenu);
     connect(popDetectCharset, &QAction::triggered, this, &TMainForm::popDetectCharsetClick);
+    popMakeDisc = new QAction(QStringLiteral("製作 CD 光碟"), lsbSource);
+    popMakeDisc->setObjectName(QStringLiteral("popMakeDisc"));
+    lsbSource->addAction(popMakeDisc);
+    connect(popMakeDisc, &QAction::triggered, this, &TMainForm::btnMakeDiscClick);
+    connect(btnMakeDisc, &QToolButton::clicked, this, &TMainForm::btnMakeDiscClick);
     // Songs, folders and playlists from a file manager; the drag events reach the viewport.
     lsbSource->setAcceptDrops(true);
     lsbSource->viewport()->setAcceptDrops(true);
@@ -551,6 +569,11 @@ void TMainForm::BuildSettingsPage() {
     top->addWidget(GroupBox1);
     top->addStretch();
     page->addLayout(top);
+    GroupBoxCd = new TCdSettingsGroup(tabsOptions, kHintProperty);
+    auto *cdRow = new QHBoxLayout;
+    cdRow->addWidget(GroupBoxCd);
+    cdRow->addStretch();
+    page->addLayout(cdRow);
     Button7 = new QPushButton(QStringLiteral("瀏灠..."), tabsOptions);
     Button7->setObjectName(QStringLiteral("Button7"));
     Button7->setVisible(false);
@@ -696,6 +719,8 @@ void TMainForm::ApplyControls() {
     popAllGo->setEnabled(c.popAllGo);
     popSelGo->setEnabled(c.popSelGo);
     popStopGo->setEnabled(c.popStopGo);
+    btnMakeDisc->setEnabled(c.popAllGo);
+    popMakeDisc->setEnabled(c.popAllGo);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1032,6 +1057,7 @@ void TMainForm::StartConversion(const QStringList &songs) {
     QStringList workerArguments;
     if (!Engine->DLLPath().isEmpty()) workerArguments << QStringLiteral("--engine") << Engine->DLLPath();
     Runner->SetWorkers(settings.ConversionsAtOnce(), ConvertWorkerProgram, workerArguments);
+    Runner->SetCdFormat(settings.CdFormat);
     Runner->Run(songs, true, settings.WAVTargetPath, settings.DefWavFileName);
 }
 
@@ -1047,6 +1073,10 @@ void TMainForm::popSelGoClick() {
 }
 
 void TMainForm::popStopGoClick() {
+    if (DiscMaker && DiscMaker->Running()) {
+        DiscMaker->Stop(); // DiscFinished returns the window to its idle state
+        return;
+    }
     ReturnToIdle();
 }
 
@@ -1083,6 +1113,78 @@ void TMainForm::RunnerFinished(bool converting) {
     Beep();
     const BatchReport &report = Runner->Report();
     ShowMessageBox(this, report.Text(), QString(), report.Clean() ? MsgIcon::None : MsgIcon::Warning);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The CD command
+
+void TMainForm::btnMakeDiscClick() {
+    if (lsbSource->count() == 0 || (DiscMaker && DiscMaker->Running()) || !controls_.popAllGo) return;
+    const TKestrelSettings &settings = KestrelSettings();
+    const QString parent = settings.WAVTargetPath.isEmpty() ? QDir::homePath() : settings.WAVTargetPath;
+    const QString gap = settings.DiscGapSeconds == 0 ? QStringLiteral("歌曲緊接 (無間隙)")
+                                                     : QStringLiteral("曲間空白 %1 秒").arg(settings.DiscGapSeconds);
+    TDiscDialog dialog(this, NewDiscFolderName(parent), lsbSource->count(),
+                       QStringLiteral("%1, %2 分鐘的光碟 (在「系統設定」變更).").arg(gap).arg(settings.DiscCapacityMinutes));
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    FormActivate();
+    if (!accepted || dialog.Folder().isEmpty()) return;
+
+    DiscRequest request;
+    request.songs = SongList();
+    request.folder = QDir(dialog.Folder()).absolutePath();
+    request.image = dialog.Image();
+    request.gapSeconds = settings.DiscGapSeconds;
+    request.capacityMinutes = settings.DiscCapacityMinutes;
+    if (!settings.SettingsFile.isEmpty()) request.id3Charset = ReadID3Charset(TIniFile(settings.SettingsFile)).toLatin1();
+    try {
+        if (Engine->GetPlayState() > 1) Engine->Close(); // what plays stops, as for a batch
+    } catch (const std::exception &) {
+    }
+    QStringList workerArguments;
+    if (!Engine->DLLPath().isEmpty()) workerArguments << QStringLiteral("--engine") << Engine->DLLPath();
+    delete DiscMaker;
+    DiscMaker = new kestrel::DiscMaker(ConvertWorkerProgram, workerArguments, this);
+    connect(DiscMaker, &kestrel::DiscMaker::progressed, this, [this](const QString &text, int permille) {
+        pnlStatus->setText(text);
+        Pbar->setRange(0, 1000);
+        Pbar->setValue(permille);
+    });
+    connect(DiscMaker, &kestrel::DiscMaker::finished, this, &TMainForm::DiscFinished);
+    pnlStatus->setText(QStringLiteral("正在製作 CD 光碟"));
+    pnlStatus->show();
+    pnlPbar->show();
+    rules::SongConverting(controls_);
+    ApplyControls();
+    DiscMaker->Start(request, settings.ConversionsAtOnce());
+}
+
+void TMainForm::DiscFinished() {
+    pnlStatus->hide();
+    pnlPbar->hide();
+    Pbar->setValue(0);
+    rules::QueueFinished(controls_);
+    ApplyControls();
+    const DiscOutcome &outcome = DiscMaker->Outcome();
+    if (outcome.stopped) return; // as a stopped batch: no message
+    Beep();
+    Beep();
+    if (!outcome.made) {
+        ShowMessageBox(this, outcome.message, QString(), MsgIcon::Warning);
+        return;
+    }
+    const BurnerLaunch burner =
+        BurnerFor(KestrelSettings().BurnCommand, outcome.tocFile, outcome.trackFiles);
+    if (!burner.Valid()) {
+        ShowMessageBox(this, outcome.message + QStringLiteral("\n\n沒有找到燒錄程式 (k3b 或 brasero); 可以在「系統設定」"
+                                                              "指定燒錄程式, 或用 cdrdao 燒錄 disc.toc。"));
+        return;
+    }
+    const int answer = ShowMessageBox(
+        this, outcome.message + QStringLiteral("\n\n要用 %1 開啟這張光碟來燒錄嗎？").arg(burner.name), QString(),
+        MsgIcon::Question, mbYes | mbNo);
+    if (answer == mbYes && !StartBurner(burner))
+        ShowMessageBox(this, QStringLiteral("無法啟動燒錄程式 %1。").arg(burner.program), QString(), MsgIcon::Warning);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1202,6 +1304,7 @@ void TMainForm::pc1Change() {
     edDefFileName->setText(settings.DefWavFileName);
     edDefFileName->setEnabled(rbtnDefWavName2->isChecked());
     seConcurrent->setValue(settings.ConversionsAtOnce());
+    GroupBoxCd->Load(settings);
 }
 
 void TMainForm::rbtnDefWavName1Click() {
@@ -1248,6 +1351,7 @@ void TMainForm::btnOpOkClick() {
     // Stored once chosen; until then the count follows the processors of the machine.
     if (settings.ConcurrentConversions > 0 || seConcurrent->value() != settings.ConversionsAtOnce())
         settings.ConcurrentConversions = seConcurrent->value();
+    GroupBoxCd->Store(settings);
     try {
         settings.WriteSettings(pos());
     } catch (const std::exception &error) {
