@@ -6,6 +6,7 @@
 // leaves nothing, and the hand-over to a burning program (a stand-in on PATH) without a shell.
 #include "binding/quiver2_component.h"
 #include "kestrel_fixture.h"
+#include "mpeginfo/id3v2_tag.h"
 #include "songlist/burner_handover.h"
 #include "songlist/disc_maker.h"
 #include "songlist/song_runner.h"
@@ -105,6 +106,9 @@ private slots:
     void burnerIsStartedWithoutAShell();
 
 private:
+    // high.mp3 (48 kHz), mono.mp3 (22.05 kHz, one channel) and cd.mp3 (44.1 kHz) of `seconds`,
+    // and the folder "wav" for their WAV files; empty when they cannot be made.
+    QStringList MakeMixedSongs(double seconds);
     bool RunBatch(SongRunner &runner, const QStringList &songs, const QString &wavFolder);
     bool MakeDisc(DiscMaker &maker, const DiscRequest &request, int concurrency = 4);
     QString Path(const QString &name) const { return dir_->filePath(name); }
@@ -120,6 +124,14 @@ private:
 
 void CdSonglistTest::init() {
     dir_ = std::make_unique<QTemporaryDir>();
+}
+
+QStringList CdSonglistTest::MakeMixedSongs(double seconds) {
+    QDir().mkpath(Path("wav"));
+    const QStringList songs{Path("high.mp3"), Path("mono.mp3"), Path("cd.mp3")};
+    const bool made = MakeMp3(songs[0], seconds, 48000, 2) && MakeMp3(songs[1], seconds, 22050, 1) &&
+                      MakeMp3(songs[2], seconds, 44100, 2);
+    return made ? songs : QStringList();
 }
 
 bool CdSonglistTest::RunBatch(SongRunner &runner, const QStringList &songs, const QString &wavFolder) {
@@ -146,11 +158,8 @@ void CdSonglistTest::cdFormatBatchWritesCdAudio_data() {
 void CdSonglistTest::cdFormatBatchWritesCdAudio() {
     REQUIRE_TOOLS();
     QFETCH(int, concurrency);
-    QDir().mkpath(Path("wav"));
-    const QStringList songs{Path("high.mp3"), Path("mono.mp3"), Path("cd.mp3")};
-    QVERIFY(MakeMp3(songs[0], 5, 48000, 2));
-    QVERIFY(MakeMp3(songs[1], 5, 22050, 1));
-    QVERIFY(MakeMp3(songs[2], 5, 44100, 2));
+    const QStringList songs = MakeMixedSongs(5);
+    QVERIFY(!songs.isEmpty());
     TQuiver2 engine;
     engine.SetDLLPath(test::EngineFolder());
     engine.LoadEngine();
@@ -195,11 +204,8 @@ void CdSonglistTest::cdFormatBatchWritesCdAudio() {
 // audio and how to get them.
 void CdSonglistTest::withoutCdFormatTheMessageNamesTheOtherFiles() {
     REQUIRE_TOOLS();
-    QDir().mkpath(Path("wav"));
-    const QStringList songs{Path("high.mp3"), Path("cd.mp3"), Path("mono.mp3")};
-    QVERIFY(MakeMp3(songs[0], 2, 48000, 2));
-    QVERIFY(MakeMp3(songs[1], 2, 44100, 2));
-    QVERIFY(MakeMp3(songs[2], 2, 22050, 1));
+    const QStringList songs = MakeMixedSongs(2);
+    QVERIFY(!songs.isEmpty());
     TQuiver2 engine;
     engine.SetDLLPath(test::EngineFolder());
     engine.LoadEngine();
@@ -225,9 +231,9 @@ void CdSonglistTest::discFolderIsReadByTheTools_data() {
     QTest::newRow("gapless") << 0 << false;
 }
 
-// A list of a 48 kHz song, a 3-second one (padded to 4 s and said), a mono one and a song whose
-// ID3 version 1 title is Big5: the tracks named from the titles, every file read by cdrdao and
-// shntool as CD audio on sector boundaries, nothing hidden left.
+// A list of a 48 kHz song with an ID3 version 2 title, a 3-second one (padded to 4 s and said), a mono one
+// and a song whose ID3 version 1 title is Big5: the tracks named from the titles, every file read by cdrdao
+// and shntool as CD audio on sector boundaries, nothing hidden left.
 void CdSonglistTest::discFolderIsReadByTheTools() {
     REQUIRE_TOOLS();
     QFETCH(int, gap);
@@ -245,6 +251,10 @@ void CdSonglistTest::discFolderIsReadByTheTools() {
     QVERIFY(big5.open(QIODevice::Append));
     big5.write(tag);
     big5.close();
+    // The version 2 tag's title comes before the version 1 tag's and the file name.
+    Id3v2Texts texts;
+    texts.Title = QStringLiteral("Première");
+    QCOMPARE(WriteId3v24Tag(songs[0], texts), 0);
 
     DiscMaker maker(Worker(), WorkerArguments());
     DiscRequest request;
@@ -255,7 +265,7 @@ void CdSonglistTest::discFolderIsReadByTheTools() {
     QVERIFY(MakeDisc(maker, request));
     const DiscOutcome &outcome = maker.Outcome();
     QVERIFY2(outcome.made, qPrintable(outcome.message));
-    QStringList expected{"01 one.wav", "02 short.wav", "03 mono.wav", "04 歌曲.wav", "disc.toc"};
+    QStringList expected{"01 Première.wav", "02 short.wav", "03 mono.wav", "04 歌曲.wav", "disc.toc"};
     if (image)
         expected << "disc.cue"
                  << "disc.wav";
