@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <unistd.h>
@@ -44,6 +45,11 @@ QString TrackNamed(int number, const QString &title) {
 
 QString Duration(quint64 frames) {
     return Utf8(cdstage::Duration(frames));
+}
+
+// "2.50" seconds of CD frames.
+QString Seconds(quint64 frames) {
+    return QString::number(double(frames) / cdstage::kCdRate, 'f', 2);
 }
 
 // Why a planned disc cannot be made, naming the track where it goes wrong.
@@ -82,8 +88,8 @@ QStringList ShortTrackNotes(const cdstage::DiscPlan &plan) {
         if (track.takenFrames < cdstage::kShortestTrackFrames)
             notes << QStringLiteral("%1只有 %2 秒, CD 音軌至少要 4 秒, 已在後面補上 %3 秒的靜音。")
                          .arg(TrackNamed(track.number, Utf8(track.title)))
-                         .arg(Duration(track.sourceFrames))
-                         .arg(Duration(track.silenceFrames));
+                         .arg(Seconds(track.sourceFrames))
+                         .arg(Seconds(track.silenceFrames));
     return notes;
 }
 
@@ -108,7 +114,14 @@ TrackTitle TrackTitleOf(const QString &song, const QByteArray &charset) {
             }
         }
     }
-    if (name.title.isEmpty()) name.title = QFileInfo(song).completeBaseName();
+    if (name.title.isEmpty()) {
+        // A file name usually begins with the track number, which the track's own name gives
+        // again: "01 晴天.mp3" becomes "01 晴天.wav", not "01 01 晴天.wav".
+        name.title = QFileInfo(song).completeBaseName();
+        static const QRegularExpression number(QStringLiteral("^\\d{1,3}(?:[ ._-]+|$)"));
+        const QString rest = QString(name.title).remove(number).trimmed();
+        if (!rest.isEmpty()) name.title = rest;
+    }
     return name;
 }
 
@@ -225,15 +238,25 @@ void DiscMaker::Converted() {
                  .arg(plan.tracks.size())
                  .arg(Duration(plan.programFrames + cdstage::kLeadPregapSectors * cdstage::kSectorFrames))
                  .arg(request_.capacityMinutes)
-                 .arg(plan.gapless ? QStringLiteral("歌曲緊接 (無間隙), 沒有插入任何靜音")
+                 .arg(plan.gapless ? (ShortTrackNotes(plan).isEmpty()
+                                          ? QStringLiteral("歌曲緊接 (無間隙), 沒有插入任何靜音")
+                                          : QStringLiteral("歌曲緊接 (無間隙)"))
                                    : QStringLiteral("曲間空白 %1 秒").arg(request_.gapSeconds));
     lines << ShortTrackNotes(plan);
     if (plan.gapless) {
+        // Each boundary's shift: later (+) when the track's first samples went to the one
+        // before, earlier (-) when it took the end of the one before.
         QStringList shifts;
-        for (const std::string &shift : cdstage::BoundaryShifts(plan))
-            shifts << Utf8(shift);
-        if (!shifts.isEmpty())
-            lines << QStringLiteral("音軌分界移到最近的磁區邊界 (樣本數):\n") + shifts.join(u'\n');
+        for (size_t i = 1; i < plan.tracks.size(); ++i) {
+            const qint64 shift = plan.tracks[i].startShift;
+            shifts << QStringLiteral("%1|%2: %3%4 個樣本 (%5 毫秒)")
+                          .arg(plan.tracks[i - 1].number, 2, 10, QLatin1Char('0'))
+                          .arg(plan.tracks[i].number, 2, 10, QLatin1Char('0'))
+                          .arg(shift >= 0 ? QStringLiteral("+") : QString())
+                          .arg(shift)
+                          .arg(QString::number(double(shift) * 1000.0 / cdstage::kCdRate, 'f', 2));
+        }
+        if (!shifts.isEmpty()) lines << QStringLiteral("音軌分界移到最近的磁區邊界:\n") + shifts.join(u'\n');
     }
     lines << QStringLiteral("檔案: %1 個音軌 WAV 檔、disc.toc%2")
                  .arg(plan.tracks.size())

@@ -238,7 +238,8 @@ void CdSonglistTest::discFolderIsReadByTheTools() {
     REQUIRE_TOOLS();
     QFETCH(int, gap);
     QFETCH(bool, image);
-    const QStringList songs{Path("one.mp3"), Path("short.mp3"), Path("mono.mp3"), Path("big5.mp3")};
+    // The number that begins a file name is not kept in the title: "03 mono.mp3" is "03 mono.wav".
+    const QStringList songs{Path("one.mp3"), Path("short.mp3"), Path("03 mono.mp3"), Path("big5.mp3")};
     QVERIFY(MakeMp3(songs[0], 6.3, 48000, 2));
     QVERIFY(MakeMp3(songs[1], 3, 44100, 2));
     QVERIFY(MakeMp3(songs[2], 5.1, 22050, 1));
