@@ -215,7 +215,8 @@ bool SongRunner::StreamFailed(const TMPEGError &error) {
 }
 
 void SongRunner::NoteNonCdFiles() {
-    if (cdFormat_) return;
+    // Without a worker program a CD-format batch is converted here, as it comes from the engine.
+    if (cdFormat_ && inWorkers_) return;
     QStringList notCd;
     for (const QString &wav : report_.ConvertedWavs()) {
         const QString format = NonCdFormat(wav);
