@@ -57,7 +57,8 @@ int main(int argc, char **argv) {
     closer.start(100);
     QTimer::singleShot(500, &form, [&] {
         form.btnMakeDiscClick();
-        if (form.DiscMaker)
+        // A disc refused at once has ended (and its message been closed) by now.
+        if (form.DiscMaker && form.DiscMaker->Running())
             QObject::connect(form.DiscMaker, &kestrel::DiscMaker::finished, &application, &QApplication::quit,
                              Qt::QueuedConnection);
         else

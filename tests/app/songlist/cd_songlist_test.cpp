@@ -83,6 +83,20 @@ QMap<QString, QString> ShntoolProblems(const QString &folder, const QStringList 
     return problems;
 }
 
+// The samples of a CD WAV file (behind its 44-byte header).
+QByteArray Samples(const QString &path) {
+    return test::ReadFile(path).mid(44);
+}
+
+// `audio` is `expected` followed by zeros only: fewer than a sector's worth unless `padded`
+// (a short track's silence), none at all when `exact`.
+bool IsFollowedByZeros(const QByteArray &audio, const QByteArray &expected, bool padded) {
+    if (!audio.startsWith(expected)) return false;
+    const QByteArray rest = audio.mid(expected.size());
+    if (rest.count('\0') != rest.size()) return false;
+    return padded || rest.size() / 4 < 588;
+}
+
 QStringList Entries(const QString &folder) {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
 }
@@ -293,6 +307,34 @@ void CdSonglistTest::discFolderIsReadByTheTools() {
         QCOMPARE(problems.size(), wavs.size());
         for (auto it = problems.begin(); it != problems.end(); ++it)
             QVERIFY2(it.value() == QLatin1String("--- -- -----"), qPrintable(it.key() + ": " + it.value()));
+    }
+    // The tracks hold the songs' CD conversions, as a CD-format batch makes them, each followed by
+    // its padding only; without gaps, the third track starts where its song starts (the short
+    // track before it took all of its song) and the third and fourth join sample-exact, with
+    // zeros only at the disc's end.
+    TQuiver2 engine;
+    engine.SetDLLPath(test::EngineFolder());
+    engine.LoadEngine();
+    SongRunner runner(engine);
+    runner.SetWorkers(4, Worker(), WorkerArguments());
+    runner.SetCdFormat(true);
+    QDir().mkpath(Path("cd"));
+    QVERIFY(RunBatch(runner, songs, Path("cd")));
+    QVERIFY(runner.Report().Clean());
+    QList<QByteArray> converted, tracks;
+    for (int i = 0; i < songs.size(); ++i) {
+        converted << Samples(Path("cd/") + QFileInfo(songs[i]).completeBaseName() + ".wav");
+        tracks << Samples(outcome.trackFiles[i]);
+        QVERIFY(converted.back().size() > 0);
+    }
+    QVERIFY(IsFollowedByZeros(tracks[0], converted[0], false));
+    QVERIFY(IsFollowedByZeros(tracks[1], converted[1], true)); // 3 s, padded to 4 s
+    if (gap > 0) {
+        QVERIFY(IsFollowedByZeros(tracks[2], converted[2], false));
+        QVERIFY(IsFollowedByZeros(tracks[3], converted[3], false));
+    } else {
+        QVERIFY(IsFollowedByZeros(tracks[2] + tracks[3], converted[2] + converted[3], false));
+        QVERIFY(tracks[2].size() != converted[2].size()); // the boundary moved to a sector's
     }
     if (image) {
         const QByteArray cue = test::ReadFile(Path("disc/disc.cue"));
