@@ -110,6 +110,7 @@ private slots:
     void cdFormatBatchWritesCdAudio_data();
     void cdFormatBatchWritesCdAudio();
     void withoutCdFormatTheMessageNamesTheOtherFiles();
+    void fullDiskWhileMakingCdAudioLeavesNothing();
     void discFolderIsReadByTheTools_data();
     void discFolderIsReadByTheTools();
     void refusedDiscsWriteNothing_data();
@@ -236,6 +237,31 @@ void CdSonglistTest::withoutCdFormatTheMessageNamesTheOtherFiles() {
         QVERIFY2(!text.contains(QStringLiteral("cd.wav")), qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("轉成 CD 格式 (44.1 kHz 16 位元 立體聲)")), qPrintable(text));
     }
+}
+
+// A disk with room for the engine's decoded file of a 22.05 kHz mono song but not for its CD audio
+// (four times as large): the batch ends with the full disk said, and neither the decoded file nor
+// a part of the CD file is left; a file that had the name keeps its bytes.
+void CdSonglistTest::fullDiskWhileMakingCdAudioLeavesNothing() {
+    REQUIRE_TOOLS();
+    const QString song = Path("mono.mp3");
+    QVERIFY(MakeMp3(song, 5, 22050, 1));
+    const QString full = Path("full");
+    QDir().mkpath(full);
+    test::SmallFileSystem disk(full, 600 * 1024);
+    if (!disk.Mounted()) QSKIP("a tmpfs cannot be mounted here (needs root)");
+    QVERIFY(test::WriteFile(full + "/mono.wav", "mine"));
+    TQuiver2 engine;
+    engine.SetDLLPath(test::EngineFolder());
+    engine.LoadEngine();
+    SongRunner runner(engine);
+    runner.SetWorkers(1, Worker(), WorkerArguments());
+    runner.SetCdFormat(true);
+    QVERIFY(RunBatch(runner, {song}, full));
+    const QString text = runner.Report().Text();
+    QVERIFY2(!runner.Report().Clean() && text.contains(QStringLiteral("磁碟已滿")), qPrintable(text));
+    QCOMPARE(Entries(full), QStringList{"mono.wav"});
+    QCOMPARE(test::ReadFile(full + "/mono.wav"), QByteArray("mine"));
 }
 
 void CdSonglistTest::discFolderIsReadByTheTools_data() {
