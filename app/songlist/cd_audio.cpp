@@ -71,8 +71,8 @@ void RemoveCdLeftovers(const QString &wav, qint64 pid) {
     const QRegularExpression temporary(
         QStringLiteral("^\\.%1\\.[A-Za-z0-9]{6}$").arg(QRegularExpression::escape(target.fileName())));
     const QDir folder = target.absoluteDir();
-    for (const QString &entry :
-         folder.entryList({u'.' + target.fileName() + QStringLiteral(".*")}, QDir::Files | QDir::Hidden))
+    // Every hidden file is looked at: a name filter would read brackets in the name as a pattern.
+    for (const QString &entry : folder.entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden))
         if (temporary.match(entry).hasMatch()) QFile::remove(folder.filePath(entry));
 }
 

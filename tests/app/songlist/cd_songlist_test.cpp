@@ -111,6 +111,7 @@ private slots:
     void cdFormatBatchWritesCdAudio();
     void withoutCdFormatTheMessageNamesTheOtherFiles();
     void fullDiskWhileMakingCdAudioLeavesNothing();
+    void stoppedCdBatchLeavesOnlyWholeFiles();
     void discFolderIsReadByTheTools_data();
     void discFolderIsReadByTheTools();
     void refusedDiscsWriteNothing_data();
@@ -262,6 +263,37 @@ void CdSonglistTest::fullDiskWhileMakingCdAudioLeavesNothing() {
     QVERIFY2(!runner.Report().Clean() && text.contains(QStringLiteral("磁碟已滿")), qPrintable(text));
     QCOMPARE(Entries(full), QStringList{"mono.wav"});
     QCOMPARE(test::ReadFile(full + "/mono.wav"), QByteArray("mine"));
+}
+
+// Stopped at different moments (while the engine decodes, while the CD stage resamples), a CD
+// batch leaves no hidden file, decoded or temporary, not even for names with brackets, and every
+// WAV file left is a whole CD file.
+void CdSonglistTest::stoppedCdBatchLeavesOnlyWholeFiles() {
+    REQUIRE_TOOLS();
+    QStringList songs{Path("song [1].mp3")};
+    QVERIFY(MakeMp3(songs[0], 60, 48000, 2));
+    for (int i = 2; i <= 4; ++i) {
+        songs << Path(QStringLiteral("song [%1].mp3").arg(i));
+        QVERIFY(QFile::copy(songs[0], songs.back()));
+    }
+    TQuiver2 engine;
+    engine.SetDLLPath(test::EngineFolder());
+    engine.LoadEngine();
+    for (int delayMs : {30, 120, 250, 500}) {
+        const QString folder = Path(QStringLiteral("wav%1").arg(delayMs));
+        QDir().mkpath(folder);
+        SongRunner runner(engine);
+        runner.SetWorkers(2, Worker(), WorkerArguments());
+        runner.SetCdFormat(true);
+        runner.Run(songs, true, folder + u'/');
+        QTest::qWait(delayMs);
+        runner.Stop();
+        for (const QString &name : Entries(folder)) {
+            QVERIFY2(!name.startsWith(u'.'), qPrintable(QStringLiteral("%1 ms: %2").arg(delayMs).arg(name)));
+            const test::WaveFacts wav = test::ReadWave(folder + u'/' + name);
+            QVERIFY2(wav.valid && wav.rate == 44100 && wav.channels == 2, qPrintable(name));
+        }
+    }
 }
 
 void CdSonglistTest::discFolderIsReadByTheTools_data() {
