@@ -7,6 +7,7 @@
 #include "binding/quiver2_component.h"
 #include "kestrel_fixture.h"
 #include "mpeginfo/id3v2_tag.h"
+#include "songlist/batch_report.h"
 #include "songlist/burner_handover.h"
 #include "songlist/disc_maker.h"
 #include "songlist/song_runner.h"
@@ -110,6 +111,7 @@ private slots:
     void cdFormatBatchWritesCdAudio_data();
     void cdFormatBatchWritesCdAudio();
     void withoutCdFormatTheMessageNamesTheOtherFiles();
+    void longListOfNonCdFilesIsCut();
     void fullDiskWhileMakingCdAudioLeavesNothing();
     void stoppedCdBatchLeavesOnlyWholeFiles();
     void discFolderIsReadByTheTools_data();
@@ -238,6 +240,21 @@ void CdSonglistTest::withoutCdFormatTheMessageNamesTheOtherFiles() {
         QVERIFY2(!text.contains(QStringLiteral("cd.wav")), qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("轉成 CD 格式 (44.1 kHz 16 位元 立體聲)")), qPrintable(text));
     }
+}
+
+// A batch of many files that are not CD audio names the first ten and counts the others, so the
+// message still fits on the screen.
+void CdSonglistTest::longListOfNonCdFilesIsCut() {
+    BatchReport report;
+    QStringList files;
+    for (int i = 1; i <= 25; ++i)
+        files << QStringLiteral("song%1.wav (48000 Hz, 2 聲道, 16 位元)").arg(i);
+    report.SetNotCdFormat(files);
+    const QString text = report.Text();
+    QVERIFY2(text.contains(QStringLiteral("下列 25 個 WAV 檔不是 CD 格式")), qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("song10.wav")));
+    QVERIFY(!text.contains(QStringLiteral("song11.wav")));
+    QVERIFY(text.contains(QStringLiteral("… 另外 15 個")));
 }
 
 // A disk with room for the engine's decoded file of a 22.05 kHz mono song but not for its CD audio
