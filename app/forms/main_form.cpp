@@ -2,10 +2,12 @@
 #include "main_form.h"
 
 #include "Tagedfrm.h"
+#include "cd_settings_group.h"
 #include "charset_preview.h"
 #include "about_form.h"
 #include "app_icon.h"
 #include "binding/quiver2_component.h"
+#include "songlist/disc_maker.h"
 #include "songlist/engine_location.h"
 #include "file_dialogs.h"
 #include "intake/song_intake.h"
@@ -232,6 +234,11 @@ TMainForm::~TMainForm() {
             // The program ends; an engine that cannot be stopped cleanly is released all the same.
         }
     }
+    if (DiscMaker) {
+        DiscMaker->disconnect(this);
+        delete DiscMaker; // a disc cut short by the exit leaves nothing
+        DiscMaker = nullptr;
+    }
     delete Runner;
     Runner = nullptr;
     delete FolderDialog;
@@ -407,6 +414,10 @@ void TMainForm::BuildSongPage() {
         barLayout->addWidget(button);
     }
     barLayout->addStretch();
+    btnMakeDisc = SpeedButton(pnlSrcSelect, QStringLiteral("btnMakeDisc"), QStringLiteral("製作 CD 光碟"),
+                              QStringLiteral("| 將歌曲清單依順序做成音樂 CD 的資料夾 (WAV 檔與 disc.toc)."));
+    btnMakeDisc->setFixedHeight(24);
+    barLayout->addWidget(btnMakeDisc);
     lsbSource = new TSongListView(pnlSource);
     lsbSource->setObjectName(QStringLiteral("lsbSource"));
     SetHint(lsbSource, QStringLiteral("| 歌曲清單 - 請選取欲處理的歌曲檔案."));
@@ -415,6 +426,11 @@ void TMainForm::BuildSongPage() {
     lsbSource->addAction(popDetectCharset);
     lsbSource->setContextMenuPolicy(Qt::ActionsContextMenu);
     connect(popDetectCharset, &QAction::triggered, this, &TMainForm::popDetectCharsetClick);
+    popMakeDisc = new QAction(QStringLiteral("製作 CD 光碟"), lsbSource);
+    popMakeDisc->setObjectName(QStringLiteral("popMakeDisc"));
+    lsbSource->addAction(popMakeDisc);
+    connect(popMakeDisc, &QAction::triggered, this, &TMainForm::btnMakeDiscClick);
+    connect(btnMakeDisc, &QToolButton::clicked, this, &TMainForm::btnMakeDiscClick);
     // Songs, folders and playlists from a file manager; the drag events reach the viewport.
     lsbSource->setAcceptDrops(true);
     lsbSource->viewport()->setAcceptDrops(true);
@@ -551,6 +567,11 @@ void TMainForm::BuildSettingsPage() {
     top->addWidget(GroupBox1);
     top->addStretch();
     page->addLayout(top);
+    GroupBoxCd = new TCdSettingsGroup(tabsOptions, kHintProperty);
+    auto *cdRow = new QHBoxLayout;
+    cdRow->addWidget(GroupBoxCd);
+    cdRow->addStretch();
+    page->addLayout(cdRow);
     Button7 = new QPushButton(QStringLiteral("瀏灠..."), tabsOptions);
     Button7->setObjectName(QStringLiteral("Button7"));
     Button7->setVisible(false);
@@ -696,6 +717,8 @@ void TMainForm::ApplyControls() {
     popAllGo->setEnabled(c.popAllGo);
     popSelGo->setEnabled(c.popSelGo);
     popStopGo->setEnabled(c.popStopGo);
+    btnMakeDisc->setEnabled(c.popAllGo);
+    popMakeDisc->setEnabled(c.popAllGo);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1028,6 +1051,7 @@ void TMainForm::StartConversion(const QStringList &songs) {
     QStringList workerArguments;
     if (!Engine->DLLPath().isEmpty()) workerArguments << QStringLiteral("--engine") << Engine->DLLPath();
     Runner->SetWorkers(settings.ConversionsAtOnce(), ConvertWorkerProgram, workerArguments);
+    Runner->SetCdFormat(settings.CdFormat);
     Runner->Run(songs, true, settings.WAVTargetPath, settings.DefWavFileName);
 }
 
@@ -1043,6 +1067,10 @@ void TMainForm::popSelGoClick() {
 }
 
 void TMainForm::popStopGoClick() {
+    if (DiscMaker && DiscMaker->Running()) {
+        DiscMaker->Stop(); // DiscFinished returns the window to its idle state
+        return;
+    }
     ReturnToIdle();
 }
 
@@ -1201,6 +1229,7 @@ void TMainForm::pc1Change() {
     edDefFileName->setText(settings.DefWavFileName);
     edDefFileName->setEnabled(rbtnDefWavName2->isChecked());
     seConcurrent->setValue(settings.ConversionsAtOnce());
+    GroupBoxCd->Load(settings);
 }
 
 void TMainForm::rbtnDefWavName1Click() {
@@ -1247,6 +1276,7 @@ void TMainForm::btnOpOkClick() {
     // Stored once chosen; until then the count follows the processors of the machine.
     if (settings.ConcurrentConversions > 0 || seConcurrent->value() != settings.ConversionsAtOnce())
         settings.ConcurrentConversions = seConcurrent->value();
+    GroupBoxCd->Store(settings);
     try {
         settings.WriteSettings(pos());
     } catch (const std::exception &error) {

@@ -26,6 +26,7 @@ class QSpinBox;
 class QSplitter;
 class QTabWidget;
 class QToolButton;
+class TCdSettingsGroup;
 class TPathDialog;
 class TPlayerBar;
 class TSongListView;
@@ -33,6 +34,7 @@ class TSongTotalLabel;
 class TQuiver2;
 
 namespace kestrel {
+class DiscMaker;
 class SongRunner;
 }
 
@@ -79,6 +81,9 @@ public:
     QToolButton *btnSrcAllSelect, *btnSrcNoSelect, *btnSrcRandom, *btnMoveUp, *btnMoveDown;
     TSongListView *lsbSource;
     TSongTotalLabel *lblTotal; // the list's play time against the disc's capacity
+    // "製作 CD 光碟": the song list made into an audio CD's folder (also in the list's pop-up menu).
+    QToolButton *btnMakeDisc;
+    QAction *popMakeDisc;
     // Below the song list: what plays, with its controls.
     TPlayerBar *PlayerBar = nullptr;
 
@@ -90,6 +95,7 @@ public:
     QRadioButton *rbtnDefWavName1, *rbtnDefWavName2;
     QLabel *Label3;           // "同時轉檔數:"
     QSpinBox *seConcurrent;   // songs a batch converts at once
+    TCdSettingsGroup *GroupBoxCd; // CD format, the disc folder's gap and capacity, the burner
     QFrame *Panel1;
     QToolButton *btnOpOk, *btnOpCancel;
     QPushButton *Button7;
@@ -103,6 +109,7 @@ public:
     TQuiver2 *Engine = nullptr;
     TPathDialog *FolderDialog = nullptr;
     kestrel::SongRunner *Runner = nullptr;
+    kestrel::DiscMaker *DiscMaker = nullptr;
     // The batch's worker program (kestrel-worker beside the program when it is there); empty
     // converts every batch in this process, song after song.
     QString ConvertWorkerProgram;
@@ -142,6 +149,7 @@ public:
     void popSelGoClick();
     void popStopGoClick();
     void popDetectCharsetClick();
+    void btnMakeDiscClick();
 
     void btnOpenM3uClick();
     // Adds a playlist's songs before song-list row `row` (-1: at the end).
@@ -201,6 +209,7 @@ private:
     void RunnerFinished(bool converting);
     void ReturnToIdle();
     void StartConversion(const QStringList &songs);
+    void DiscFinished();
     QString EngineFolder(const TMainFormOptions &options) const;
 
     kestrel::ControlStates controls_;

@@ -11,6 +11,7 @@ void BatchReport::Clear() {
 
 void BatchReport::Converted(const QString &song, const QString &wav) {
     converted_ << QStringLiteral("%1 → %2").arg(SongFileName(song), SongFileName(wav));
+    convertedWavs_ << wav;
 }
 
 void BatchReport::Failed(const QString &song, const QString &reason) {
@@ -44,6 +45,18 @@ QString BatchReport::Text() const {
             text += QStringLiteral("\n\n沒有開始轉換 %1 首歌曲:\n%2")
                         .arg(notStarted_.size())
                         .arg(notStarted_.join(u'\n'));
+    }
+    if (!notCdFormat_.isEmpty()) {
+        // A message box cannot scroll: a long batch names its first files and counts the rest.
+        constexpr qsizetype kMostNamed = 10;
+        QStringList named = notCdFormat_.mid(0, kMostNamed);
+        if (notCdFormat_.size() > kMostNamed)
+            named << QStringLiteral("… 另外 %1 個").arg(notCdFormat_.size() - kMostNamed);
+        text += QStringLiteral("\n\n下列 %1 個 WAV 檔不是 CD 格式 (44.1 kHz 16 位元 立體聲), 燒錄成音樂 CD 時"
+                               "可能被拒絕:\n%2\n要得到 CD 格式的 WAV 檔, 請在「系統設定」勾選「轉成 CD 格式 "
+                               "(44.1 kHz 16 位元 立體聲)」, 再轉一次。")
+                    .arg(notCdFormat_.size())
+                    .arg(named.join(u'\n'));
     }
     if (!renamed_.isEmpty())
         text += QStringLiteral("\n\n下列歌曲的 WAV 檔名重複, 已經改用新的檔名:\n") + renamed_.join(u'\n');

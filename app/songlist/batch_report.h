@@ -22,7 +22,13 @@ public:
     void SetRenamed(const QStringList &renamed) { renamed_ = renamed; }
     const QStringList &Renamed() const { return renamed_; }
 
+    // The converted WAV files that are not CD audio, each with its format, for the message.
+    void SetNotCdFormat(const QStringList &files) { notCdFormat_ = files; }
+    const QStringList &NotCdFormat() const { return notCdFormat_; }
+
     const QStringList &ConvertedSongs() const { return converted_; }
+    // The WAV files converted, full paths, in queue order.
+    const QStringList &ConvertedWavs() const { return convertedWavs_; }
     const QStringList &Failures() const { return failures_; }
     const QStringList &NotStarted() const { return notStarted_; }
     bool EndedEarly() const { return !endedBecause_.isEmpty(); }
@@ -33,6 +39,8 @@ public:
 
 private:
     QStringList converted_;
+    QStringList convertedWavs_;
+    QStringList notCdFormat_;
     QStringList failures_;
     QStringList notStarted_;
     QStringList renamed_;

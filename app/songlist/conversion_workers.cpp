@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "songlist/conversion_workers.h"
 
+#include "songlist/cd_audio.h"
 #include "songlist/convert_worker.h"
 #include "songlist/wav_failure.h"
 
@@ -26,8 +27,10 @@ ConversionWorkers::~ConversionWorkers() {
     Stop();
 }
 
-void ConversionWorkers::Run(const QStringList &songs, const QStringList &wavNames, int concurrency) {
+void ConversionWorkers::Run(const QStringList &songs, const QStringList &wavNames, int concurrency,
+                            bool cdFormat) {
     Stop();
+    cdFormat_ = cdFormat;
     QList<qint64> bytes;
     for (const QString &song : songs)
         bytes << QFileInfo(song).size();
@@ -78,7 +81,7 @@ void ConversionWorkers::Dispatch(Worker &worker) {
     }
     worker.song = *song;
     worker.wavBytesNeeded = 0;
-    worker.process->write(EncodeJob({*song, batch_->Song(*song), batch_->WavName(*song)}));
+    worker.process->write(EncodeJob({*song, batch_->Song(*song), batch_->WavName(*song), cdFormat_}));
 }
 
 void ConversionWorkers::ReadEvents(Worker &worker) {
@@ -158,8 +161,7 @@ void ConversionWorkers::WorkerEnded(Worker &worker) {
         emit progressed();
     } else if (running_ && worker.song >= 0) {
         // The song it was on is lost with the worker; the ones after it go to a new worker.
-        for (const QString &part : UnfinishedWavFiles(batch_->WavName(worker.song), worker.pid))
-            QFile::remove(part);
+        RemoveUnfinished(batch_->WavName(worker.song), worker.pid);
         batch_->Failed(worker.song, QString::fromUtf8(kWorkerEnded));
         worker.song = -1;
         if (!batch_->Finished()) {
@@ -189,10 +191,14 @@ void ConversionWorkers::Kill(Worker &worker) {
     }
     worker.unread.clear();
     // Killed, the worker could not remove its temporary files: they bear its process id.
-    if (worker.song >= 0)
-        for (const QString &part : UnfinishedWavFiles(batch_->WavName(worker.song), worker.pid))
-            QFile::remove(part);
+    if (worker.song >= 0) RemoveUnfinished(batch_->WavName(worker.song), worker.pid);
     worker.song = -1;
+}
+
+void ConversionWorkers::RemoveUnfinished(const QString &wav, qint64 pid) const {
+    for (const QString &part : UnfinishedWavFiles(wav, pid))
+        QFile::remove(part);
+    if (cdFormat_) RemoveCdLeftovers(wav, pid);
 }
 
 void ConversionWorkers::Stop() {

@@ -27,8 +27,9 @@ public:
     ConversionWorkers(const QString &program, const QStringList &arguments, QObject *parent = nullptr);
     ~ConversionWorkers() override;
 
-    // Converts `songs` into `wavNames` (same order) with up to `concurrency` workers.
-    void Run(const QStringList &songs, const QStringList &wavNames, int concurrency);
+    // Converts `songs` into `wavNames` (same order) with up to `concurrency` workers; with
+    // `cdFormat` the WAV files are CD audio.
+    void Run(const QStringList &songs, const QStringList &wavNames, int concurrency, bool cdFormat = false);
     // Ends every worker and removes the unfinished WAV files; no finished() follows.
     void Stop();
     bool Running() const { return running_; }
@@ -60,6 +61,8 @@ private:
     void WorkerEnded(Worker &worker);
     // Ends the process of `worker` and removes what it was writing.
     void Kill(Worker &worker);
+    // Removes what the worker of process `pid` left of `wav` when it ended part way.
+    void RemoveUnfinished(const QString &wav, qint64 pid) const;
     // Ends the batch when no worker is left to take its songs.
     void EndWithoutWorkers();
     void CheckFinished();
@@ -70,6 +73,7 @@ private:
     std::vector<std::unique_ptr<Worker>> workers_;
     QElapsedTimer clock_;
     bool running_ = false;
+    bool cdFormat_ = false;
 };
 
 } // namespace kestrel

@@ -2,6 +2,7 @@
 #include "songlist/convert_worker.h"
 
 #include "binding/quiver2_component.h"
+#include "songlist/cd_audio.h"
 #include "songlist/convert_worker_protocol.h"
 #include "songlist/wav_failure.h"
 
@@ -49,6 +50,12 @@ public:
         } catch (const TMPEGError &failure) {
             return WavFailed(failure.Code());
         }
+        if (job_.cdFormat) {
+            const CdWavResult cd = MakeCdWav(job_.wav);
+            // The CD file is written where the engine's would have been: a failure is the WAV
+            // file's, and the batch finds out why from the folder as for the engine's.
+            if (!cd.ok) return WavFailed(1);
+        }
         Send(Event(WorkerEvent::Kind::Converted));
     }
 
@@ -65,9 +72,10 @@ private:
                 Failed(QString::fromUtf8(kNoAudioMessage));
                 return false;
             }
-            const WavFormat format = PrepareConversion(engine_, job_.wav);
-            started.rate = format.rate;
-            started.channels = format.channels;
+            const WavFormat format =
+                PrepareConversion(engine_, job_.cdFormat ? DecodedWavFor(job_.wav) : job_.wav);
+            started.rate = job_.cdFormat ? WavFormat().rate : format.rate;
+            started.channels = job_.cdFormat ? WavFormat().channels : format.channels;
         } catch (const TMPEGError &failure) {
             // An output failure here is the WAV file's, as a failure to make it would be.
             if (failure.Code() == 1) {
@@ -111,13 +119,15 @@ private:
 
     // Removed before the engine stops, so that it cannot put a cut file in place.
     void Discard() {
-        for (const QString &part : UnfinishedWavFiles(job_.wav))
+        const QString written = job_.cdFormat ? DecodedWavFor(job_.wav) : job_.wav;
+        for (const QString &part : UnfinishedWavFiles(written))
             QFile::remove(part);
         try {
             engine_.Stop();
         } catch (const std::exception &) {
             // A stream that failed has nothing left to finish.
         }
+        if (job_.cdFormat) RemoveCdLeftovers(job_.wav, 0);
     }
 
     WorkerEvent Event(WorkerEvent::Kind kind) const {

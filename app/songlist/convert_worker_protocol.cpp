@@ -40,7 +40,8 @@ std::optional<QJsonObject> ObjectOf(const QByteArray &line) {
 QByteArray EncodeJob(const ConversionJob &job) {
     return Line({{QLatin1String("song"), job.song},
                  {QLatin1String("input"), job.input},
-                 {QLatin1String("wav"), job.wav}});
+                 {QLatin1String("wav"), job.wav},
+                 {QLatin1String("cdFormat"), job.cdFormat}});
 }
 
 std::optional<ConversionJob> DecodeJob(const QByteArray &line) {
@@ -50,6 +51,7 @@ std::optional<ConversionJob> DecodeJob(const QByteArray &line) {
     job.song = object->value(QLatin1String("song")).toInt();
     job.input = object->value(QLatin1String("input")).toString();
     job.wav = object->value(QLatin1String("wav")).toString();
+    job.cdFormat = object->value(QLatin1String("cdFormat")).toBool();
     if (job.input.isEmpty() || job.wav.isEmpty()) return std::nullopt;
     return job;
 }

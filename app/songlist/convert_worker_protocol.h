@@ -19,6 +19,9 @@ struct ConversionJob {
     int song = 0; // queue index, 0-based
     QString input;
     QString wav;
+    // The WAV file is CD audio (44.1 kHz, 16 bits, two channels): the engine's WAV output goes
+    // through the CD stage before it takes the name.
+    bool cdFormat = false;
 };
 
 struct WorkerEvent {

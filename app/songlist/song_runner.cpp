@@ -2,6 +2,7 @@
 #include "songlist/song_runner.h"
 
 #include "binding/quiver2_component.h"
+#include "songlist/cd_audio.h"
 #include "songlist/conversion_workers.h"
 #include "songlist/convert_worker.h"
 #include "songlist/song_paths.h"
@@ -51,9 +52,11 @@ void SongRunner::Run(const QStringList &songs, bool converting, const QString &w
     wavNames_ = batch.names;
     report_.SetRenamed(batch.renamed);
     // One song gains nothing from a worker; an engine that did not load fails each song here as
-    // it always has.
-    if (converting && concurrency_ > 1 && songs.size() > 1 && !workerProgram_.isEmpty() &&
-        engine_.EngineLoaded())
+    // it always has. CD audio is always made in a worker, even one song at a time: after the
+    // engine, the CD stage resamples the whole song at once, which would hold up the window for
+    // seconds if it ran here, and a worker that is stopped is simply ended with what it wrote.
+    const bool workersWanted = cdFormat_ || (concurrency_ > 1 && songs.size() > 1);
+    if (converting && workersWanted && !workerProgram_.isEmpty() && engine_.EngineLoaded())
         RunInWorkers();
     else if (!songQueue_.isEmpty())
         StartSong(1);
@@ -72,7 +75,7 @@ void SongRunner::RunInWorkers() {
         connect(workers_.get(), &ConversionWorkers::progressed, this, &SongRunner::WorkersProgressed);
         connect(workers_.get(), &ConversionWorkers::finished, this, &SongRunner::WorkersFinished);
     }
-    workers_->Run(songQueue_, wavNames_, concurrency_);
+    workers_->Run(songQueue_, wavNames_, concurrency_, cdFormat_);
     if (!workers_->Running()) return; // finished at once
     emit songStarted(1, workers_->Batch()->StatusText(0), true);
     WorkersProgressed();
@@ -95,6 +98,7 @@ void SongRunner::WorkersFinished() {
     report_.Clear();
     report_.SetRenamed(renamed);
     batch->FillReport(report_);
+    NoteNonCdFiles();
     emit progressPosition(0);
     emit queueFinished(true);
 }
@@ -210,9 +214,21 @@ bool SongRunner::StreamFailed(const TMPEGError &error) {
     return true;
 }
 
+void SongRunner::NoteNonCdFiles() {
+    // Without a worker program a CD-format batch is converted here, as it comes from the engine.
+    if (cdFormat_ && inWorkers_) return;
+    QStringList notCd;
+    for (const QString &wav : report_.ConvertedWavs()) {
+        const QString format = NonCdFormat(wav);
+        if (!format.isEmpty()) notCd << QStringLiteral("%1 (%2)").arg(SongFileName(wav), format);
+    }
+    report_.SetNotCdFormat(notCd);
+}
+
 void SongRunner::Finish() {
     songRunning_ = false;
     StopQuietly();
+    if (converting_) NoteNonCdFiles();
     emit progressPosition(0);
     emit queueFinished(converting_);
 }

@@ -40,6 +40,10 @@ public:
     // A batch of several songs converts `concurrency` songs at once in worker processes started
     // as `program` with `arguments`; a concurrency of 1, or no program, converts in this process.
     void SetWorkers(int concurrency, const QString &program, const QStringList &arguments);
+    // Whether batches write CD audio (44.1 kHz, 16 bits, two channels). Without it, the
+    // completion message names the WAV files that are not CD audio.
+    void SetCdFormat(bool cdFormat) { cdFormat_ = cdFormat; }
+    bool CdFormat() const { return cdFormat_; }
     // Whether the current or last batch ran in worker processes.
     bool InWorkers() const { return inWorkers_; }
 
@@ -94,6 +98,7 @@ private:
     void RunInWorkers();
     void WorkersProgressed();
     void WorkersFinished();
+    void NoteNonCdFiles();
 
     TQuiver2 &engine_;
     QStringList songQueue_;
@@ -111,6 +116,7 @@ private:
     QStringList workerArguments_;
     std::unique_ptr<ConversionWorkers> workers_;
     bool inWorkers_ = false;
+    bool cdFormat_ = false;
 };
 
 } // namespace kestrel

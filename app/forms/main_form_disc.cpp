@@ -1,0 +1,94 @@
+// SPDX-License-Identifier: MIT
+// TMainForm's "製作 CD 光碟": the dialog, the disc maker's progress in the status bar, and the
+// completion message with the hand-over to a burning program. Kept apart from main_form.cpp,
+// whose other commands it shares nothing with but the status panels and the control rules.
+#include "binding/quiver2_component.h"
+#include "disc_dialog.h"
+#include "main_form.h"
+#include "songlist/burner_handover.h"
+#include "songlist/disc_maker.h"
+#include "util/inifile.h"
+#include "util/message_boxes.h"
+#include "util/settings.h"
+
+#include <QAction>
+#include <QDir>
+#include <QLabel>
+#include "song_list_view.h"
+#include <QProgressBar>
+#include <QToolButton>
+
+using namespace kestrel;
+
+void TMainForm::btnMakeDiscClick() {
+    if (lsbSource->count() == 0 || (DiscMaker && DiscMaker->Running()) || !controls_.popAllGo) return;
+    const TKestrelSettings &settings = KestrelSettings();
+    const QString parent = settings.WAVTargetPath.isEmpty() ? QDir::homePath() : settings.WAVTargetPath;
+    const QString gap = settings.DiscGapSeconds == 0
+                            ? QStringLiteral("歌曲緊接 (無間隙)")
+                            : QStringLiteral("曲間空白 %1 秒").arg(settings.DiscGapSeconds);
+    TDiscDialog dialog(
+        this, NewDiscFolderName(parent), lsbSource->count(),
+        QStringLiteral("%1, %2 分鐘的光碟 (在「系統設定」變更).").arg(gap).arg(settings.DiscCapacityMinutes));
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    FormActivate();
+    if (!accepted || dialog.Folder().isEmpty()) return;
+
+    DiscRequest request;
+    request.songs = SongList();
+    request.folder = QDir(dialog.Folder()).absolutePath();
+    request.image = dialog.Image();
+    request.gapSeconds = settings.DiscGapSeconds;
+    request.capacityMinutes = settings.DiscCapacityMinutes;
+    if (!settings.SettingsFile.isEmpty())
+        request.id3Charset = ReadID3Charset(TIniFile(settings.SettingsFile)).toLatin1();
+    try {
+        if (Engine->GetPlayState() > 1) Engine->Close(); // what plays stops, as for a batch
+    } catch (const std::exception &) {
+    }
+    QStringList workerArguments;
+    if (!Engine->DLLPath().isEmpty()) workerArguments << QStringLiteral("--engine") << Engine->DLLPath();
+    delete DiscMaker;
+    DiscMaker = new kestrel::DiscMaker(ConvertWorkerProgram, workerArguments, this);
+    connect(DiscMaker, &kestrel::DiscMaker::progressed, this, [this](const QString &text, int permille) {
+        pnlStatus->setText(text);
+        Pbar->setRange(0, 1000);
+        Pbar->setValue(permille);
+    });
+    connect(DiscMaker, &kestrel::DiscMaker::finished, this, &TMainForm::DiscFinished);
+    pnlStatus->setText(QStringLiteral("正在製作 CD 光碟"));
+    pnlStatus->show();
+    pnlPbar->show();
+    rules::SongConverting(controls_);
+    ApplyControls();
+    DiscMaker->Start(request, settings.ConversionsAtOnce());
+}
+
+void TMainForm::DiscFinished() {
+    pnlStatus->hide();
+    pnlPbar->hide();
+    Pbar->setValue(0);
+    rules::QueueFinished(controls_);
+    ApplyControls();
+    const DiscOutcome &outcome = DiscMaker->Outcome();
+    if (outcome.stopped) return; // as a stopped batch: no message
+    Beep();
+    Beep();
+    if (!outcome.made) {
+        ShowMessageBox(this, outcome.message, QString(), MsgIcon::Warning);
+        return;
+    }
+    const BurnerLaunch burner = BurnerFor(KestrelSettings().BurnCommand, outcome.tocFile, outcome.trackFiles);
+    if (!burner.Valid()) {
+        ShowMessageBox(this, outcome.message +
+                                 QStringLiteral("\n\n沒有找到燒錄程式 (k3b 或 brasero); 可以在「系統設定」"
+                                                "指定燒錄程式, 或用 cdrdao 燒錄 disc.toc。"));
+        return;
+    }
+    const int answer = ShowMessageBox(
+        this, outcome.message + QStringLiteral("\n\n要用 %1 開啟這張光碟來燒錄嗎？").arg(burner.name),
+        QString(), MsgIcon::Question, mbYes | mbNo);
+    if (answer == mbYes && !StartBurner(burner))
+        ShowMessageBox(this, QStringLiteral("無法啟動燒錄程式 %1。").arg(burner.program), QString(),
+                       MsgIcon::Warning);
+}

@@ -1,0 +1,87 @@
+// SPDX-License-Identifier: MIT
+#include "songlist/cd_audio.h"
+
+#include "cd_output.h"
+#include "output_names.h"
+#include "wav_check.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+namespace kestrel {
+
+namespace {
+
+std::string Native(const QString &path) {
+    return QFile::encodeName(path).toStdString();
+}
+
+pid_t PidOf(qint64 pid) {
+    return pid > 0 ? pid_t(pid) : getpid();
+}
+
+// The decoded file and the numbered parts after it that exist, in order.
+std::vector<q2wav::OutputFile> DecodedParts(const std::string &decoded) {
+    std::vector<q2wav::OutputFile> parts;
+    for (int part = 1; part <= q2wav::kMostParts; ++part) {
+        const std::string name = part == 1 ? decoded : q2wav::NumberedName(decoded, part);
+        struct stat info;
+        if (lstat(name.c_str(), &info) != 0) break;
+        parts.push_back({name, q2wav::CheckWav(name, false)});
+    }
+    return parts;
+}
+
+} // namespace
+
+QString DecodedWavFor(const QString &wav, qint64 pid) {
+    return QFile::decodeName(QByteArray::fromStdString(q2wav::DecodedNameFor(Native(wav), PidOf(pid))));
+}
+
+CdWavResult MakeCdWav(const QString &wav, const std::function<bool()> &keepGoing) {
+    const std::string target = Native(wav);
+    const std::vector<q2wav::OutputFile> parts = DecodedParts(q2wav::DecodedNameFor(target, getpid()));
+    CdWavResult result;
+    if (parts.empty()) {
+        result.error = QStringLiteral("the decoded file is missing");
+    } else {
+        const q2wav::CdStreamResult cd = q2wav::WriteCdWav(parts, target, keepGoing);
+        result.ok = cd.ok;
+        result.interrupted = cd.interrupted;
+        result.error = QString::fromStdString(cd.error);
+        result.frames = cd.frames;
+    }
+    q2wav::RemoveDecoded(target, getpid());
+    return result;
+}
+
+void RemoveCdLeftovers(const QString &wav, qint64 pid) {
+    q2wav::RemoveDecoded(Native(wav), PidOf(pid));
+    // The CD file's temporary file is ".NAME.XXXXXX" beside it (mkstemp's six characters); the
+    // batch gives each song a name of its own, so one of that pattern is this song's.
+    const QFileInfo target(wav);
+    const QRegularExpression temporary(
+        QStringLiteral("^\\.%1\\.[A-Za-z0-9]{6}$").arg(QRegularExpression::escape(target.fileName())));
+    const QDir folder = target.absoluteDir();
+    // Every hidden file is looked at: a name filter would read brackets in the name as a pattern.
+    for (const QString &entry : folder.entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden))
+        if (temporary.match(entry).hasMatch()) QFile::remove(folder.filePath(entry));
+}
+
+QString NonCdFormat(const QString &wav) {
+    const q2wav::WavCheck check = q2wav::CheckWav(Native(wav), false);
+    if (!check.valid) return QStringLiteral("不是可讀的 WAV 檔");
+    const int bits = check.channels > 0 ? check.blockAlign * 8 / check.channels : 0;
+    if (check.rate == 44100 && check.channels == 2 && bits == 16) return QString();
+    return QStringLiteral("%1 Hz, %2 聲道, %3 位元").arg(check.rate).arg(check.channels).arg(bits);
+}
+
+} // namespace kestrel

@@ -1,0 +1,360 @@
+// SPDX-License-Identifier: MIT
+#include "songlist/disc_maker.h"
+
+#include "cd_output.h"
+#include "cdstage/cd_layout.h"
+#include "cdstage/disc_files.h"
+#include "cdstage/disc_plan.h"
+#include "cdstage/track_text.h"
+#include "mpeginfo/id3v1_tag.h"
+#include "mpeginfo/id3v2_tag.h"
+#include "mpeginfo/tag_text_codec.h"
+#include "songlist/batch_report.h"
+#include "songlist/conversion_workers.h"
+#include "songlist/song_paths.h"
+#include "wav_check.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <unistd.h>
+
+namespace kestrel {
+
+namespace {
+
+// The most tracks a CD holds.
+constexpr int kMostTracks = 99;
+
+std::string Native(const QString &path) {
+    return QFile::encodeName(path).toStdString();
+}
+
+QString Utf8(const std::string &text) {
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+// "第 03 首「title」"
+QString TrackNamed(int number, const QString &title) {
+    return QStringLiteral("第 %1 首「%2」").arg(number, 2, 10, QLatin1Char('0')).arg(title);
+}
+
+QString Duration(quint64 frames) {
+    return Utf8(cdstage::Duration(frames));
+}
+
+// "2.50" seconds of CD frames.
+QString Seconds(quint64 frames) {
+    return QString::number(double(frames) / cdstage::kCdRate, 'f', 2);
+}
+
+// Why a planned disc cannot be made, naming the track where it goes wrong.
+QString Refusal(const cdstage::DiscPlan &plan, const std::vector<cdstage::DiscTrackSource> &sources,
+                int capacityMinutes) {
+    if (sources.size() > size_t(kMostTracks))
+        return QStringLiteral("歌曲清單有 %1 首歌曲, 一張 CD 最多只能有 %2 首: %3起的 %4 首放不下。")
+            .arg(sources.size())
+            .arg(kMostTracks)
+            .arg(TrackNamed(kMostTracks + 1, Utf8(sources[kMostTracks].title)))
+            .arg(sources.size() - kMostTracks);
+    if (plan.programFrames > plan.capacityFrames && !plan.tracks.empty()) {
+        const cdstage::PlannedTrack *first = &plan.tracks.back();
+        for (const cdstage::PlannedTrack &track : plan.tracks)
+            if (track.discStart + track.Frames() > plan.capacityFrames) {
+                first = &track;
+                break;
+            }
+        const quint64 lead = cdstage::kLeadPregapSectors * cdstage::kSectorFrames;
+        return QStringLiteral("這些歌曲在光碟上共 %1, 比 %2 分鐘的光碟多出 %3: 從%4起放不下。")
+            .arg(Duration(plan.programFrames + lead))
+            .arg(capacityMinutes)
+            .arg(Duration(plan.programFrames - plan.capacityFrames))
+            .arg(TrackNamed(first->number, Utf8(first->title)));
+    }
+    QStringList errors;
+    for (const std::string &error : plan.errors)
+        errors << Utf8(error);
+    return errors.join(u'\n');
+}
+
+// What the disc's tracks were given: silence after a track shorter than 4 seconds.
+QStringList ShortTrackNotes(const cdstage::DiscPlan &plan) {
+    QStringList notes;
+    for (const cdstage::PlannedTrack &track : plan.tracks)
+        if (track.takenFrames < cdstage::kShortestTrackFrames)
+            notes << QStringLiteral("%1只有 %2 秒, CD 音軌至少要 4 秒, 已在後面補上 %3 秒的靜音。")
+                         .arg(TrackNamed(track.number, Utf8(track.title)))
+                         .arg(Seconds(track.sourceFrames))
+                         .arg(Seconds(track.silenceFrames));
+    return notes;
+}
+
+} // namespace
+
+TrackTitle TrackTitleOf(const QString &song, const QByteArray &charset) {
+    TrackTitle name;
+    const Id3v2Fields v2 = ReadId3v2Tag(song);
+    if (v2.Present()) {
+        name.title = v2.Texts.Title.trimmed();
+        name.performer = v2.Texts.Artist.trimmed();
+    }
+    if (name.title.isEmpty()) {
+        QFile file(song);
+        if (file.open(QIODevice::ReadOnly) && file.size() >= kTagSize && file.seek(file.size() - kTagSize)) {
+            const QByteArray block = file.read(kTagSize);
+            if (block.size() == kTagSize && IsId3v1Tag(block)) {
+                const Id3v1Fields v1 = ParseId3v1Tag(block);
+                const TagTextCodec codec(charset);
+                name.title = codec.Decode(TrimTagText(v1.Title)).trimmed();
+                if (name.performer.isEmpty()) name.performer = codec.Decode(TrimTagText(v1.Artist)).trimmed();
+            }
+        }
+    }
+    if (name.title.isEmpty()) {
+        // A file name usually begins with the track number, which the track's own name gives
+        // again: "01 晴天.mp3" becomes "01 晴天.wav", not "01 01 晴天.wav".
+        name.title = QFileInfo(song).completeBaseName();
+        static const QRegularExpression number(QStringLiteral("^\\d{1,3}(?:[ ._-]+|$)"));
+        const QString rest = QString(name.title).remove(number).trimmed();
+        if (!rest.isEmpty()) name.title = rest;
+    }
+    return name;
+}
+
+QString NewDiscFolderName(const QString &parent) {
+    const QString base = QDir(parent).filePath(
+        QStringLiteral("CD ") + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh.mm")));
+    QString name = base;
+    for (int n = 2; QFileInfo::exists(name); ++n)
+        name = base + QStringLiteral(" (%1)").arg(n);
+    return name;
+}
+
+DiscMaker::DiscMaker(const QString &workerProgram, const QStringList &workerArguments, QObject *parent)
+    : QObject(parent), workerProgram_(workerProgram), workerArguments_(workerArguments) {
+    writeProgress_ = new QTimer(this);
+    writeProgress_->setInterval(100);
+    connect(writeProgress_, &QTimer::timeout, this, [this] {
+        const double done = framesToWrite_ ? double(framesWritten_) / double(framesToWrite_) : 0;
+        emit progressed(
+            QStringLiteral("正在寫入光碟資料夾 %1").arg(QDir::toNativeSeparators(request_.folder)),
+            900 + int(done * 100));
+    });
+}
+
+DiscMaker::~DiscMaker() {
+    Stop();
+}
+
+QString DiscMaker::HiddenTrack(int index) const {
+    return QDir(request_.folder)
+        .filePath(QStringLiteral(".kestrel-disc.%1.%2.wav")
+                      .arg(::getpid())
+                      .arg(index + 1, 2, 10, QLatin1Char('0')));
+}
+
+void DiscMaker::Start(const DiscRequest &request, int concurrency) {
+    Stop();
+    request_ = request;
+    outcome_ = DiscOutcome();
+    running_ = true;
+    folderMade_ = false;
+    if (request.songs.isEmpty()) return Fail(QStringLiteral("歌曲清單是空的。"));
+    // Refused before any song is converted: the count is known from the list.
+    if (request.songs.size() > kMostTracks) {
+        std::vector<cdstage::DiscTrackSource> sources;
+        for (const QString &song : request.songs)
+            sources.push_back({TrackTitleOf(song, request.id3Charset).title.toStdString(), {}, 0});
+        return Fail(Refusal(cdstage::DiscPlan(), sources, request.capacityMinutes));
+    }
+    // A file of the folder is never replaced: a name the disc needs that is taken refuses it.
+    QStringList taken;
+    QStringList names{QStringLiteral("disc.toc")};
+    if (request.image) names << QString::fromUtf8(cdstage::kImageName) << QStringLiteral("disc.cue");
+    for (int i = 0; i < request.songs.size(); ++i)
+        names << Utf8(cdstage::TrackFileName(
+            i + 1, TrackTitleOf(request.songs[i], request.id3Charset).title.toStdString()));
+    if (QFileInfo(request.folder).isDir())
+        for (const QString &name : names)
+            if (QFileInfo::exists(QDir(request.folder).filePath(name))) taken << name;
+    if (!taken.isEmpty())
+        return Fail(QStringLiteral("資料夾 %1 裡已經有下列檔案, 不會取代它們; 請選另一個資料夾:\n%2")
+                        .arg(QDir::toNativeSeparators(request.folder), taken.join(u'\n')));
+    if (!QFileInfo(request.folder).isDir()) {
+        if (!QDir().mkpath(request.folder))
+            return Fail(QStringLiteral("無法建立資料夾 %1。").arg(QDir::toNativeSeparators(request.folder)));
+        folderMade_ = true;
+    }
+    QStringList hidden;
+    for (int i = 0; i < request.songs.size(); ++i)
+        hidden << HiddenTrack(i);
+    workers_ = std::make_unique<ConversionWorkers>(workerProgram_, workerArguments_);
+    connect(workers_.get(), &ConversionWorkers::progressed, this, [this] {
+        const ParallelBatch *batch = workers_->Batch();
+        emit progressed(batch->StatusText(workers_->ElapsedMs()), int(batch->Fraction() * 900));
+    });
+    connect(workers_.get(), &ConversionWorkers::finished, this, &DiscMaker::Converted, Qt::QueuedConnection);
+    workers_->Run(request.songs, hidden, concurrency, true);
+}
+
+void DiscMaker::Converted() {
+    if (!running_ || !workers_) return;
+    BatchReport report;
+    workers_->Batch()->FillReport(report);
+    workers_.reset();
+    if (!report.Clean()) {
+        QStringList lines = report.Failures();
+        if (report.EndedEarly() || !report.NotStarted().isEmpty()) lines << report.NotStarted();
+        return Fail(QStringLiteral("下列歌曲無法轉成 CD 音訊, 光碟沒有製作:\n") + lines.join(u'\n'));
+    }
+    std::vector<cdstage::DiscTrackSource> sources;
+    std::vector<q2wav::OutputFile> parts;
+    for (int i = 0; i < request_.songs.size(); ++i) {
+        const TrackTitle name = TrackTitleOf(request_.songs[i], request_.id3Charset);
+        const std::string hidden = Native(HiddenTrack(i));
+        parts.push_back({hidden, q2wav::CheckWav(hidden, false)});
+        sources.push_back(
+            {name.title.toStdString(), name.performer.toStdString(), parts.back().wav.dataBytes / 4});
+    }
+    cdstage::DiscSettings settings;
+    settings.gapSeconds = request_.gapSeconds;
+    settings.capacityMinutes = request_.capacityMinutes;
+    const cdstage::DiscPlan plan = cdstage::PlanDisc(sources, settings);
+    if (!plan.Ok())
+        return Fail(Refusal(plan, sources, request_.capacityMinutes) + QStringLiteral("\n光碟沒有製作。"));
+
+    pending_ = DiscOutcome();
+    pending_.made = true;
+    for (const cdstage::PlannedTrack &track : plan.tracks)
+        pending_.trackFiles << QDir(request_.folder).filePath(Utf8(track.fileName));
+    pending_.tocFile = QDir(request_.folder).filePath(QStringLiteral("disc.toc"));
+    QStringList lines;
+    lines << QStringLiteral("已經完成 CD 光碟資料夾 %1").arg(QDir::toNativeSeparators(request_.folder));
+    lines << QStringLiteral("%1 首歌曲, 光碟上共 %2 (%3 分鐘的光碟), %4。")
+                 .arg(plan.tracks.size())
+                 .arg(Duration(plan.programFrames + cdstage::kLeadPregapSectors * cdstage::kSectorFrames))
+                 .arg(request_.capacityMinutes)
+                 .arg(plan.gapless ? (ShortTrackNotes(plan).isEmpty()
+                                          ? QStringLiteral("歌曲緊接 (無間隙), 沒有插入任何靜音")
+                                          : QStringLiteral("歌曲緊接 (無間隙)"))
+                                   : QStringLiteral("曲間空白 %1 秒").arg(request_.gapSeconds));
+    lines << ShortTrackNotes(plan);
+    if (plan.gapless) {
+        // Each boundary's shift: later (+) when the track's first samples went to the one
+        // before, earlier (-) when it took the end of the one before.
+        QStringList shifts;
+        for (size_t i = 1; i < plan.tracks.size(); ++i) {
+            const qint64 shift = plan.tracks[i].startShift;
+            shifts << QStringLiteral("%1|%2: %3%4 個樣本 (%5 毫秒)")
+                          .arg(plan.tracks[i - 1].number, 2, 10, QLatin1Char('0'))
+                          .arg(plan.tracks[i].number, 2, 10, QLatin1Char('0'))
+                          .arg(shift >= 0 ? QStringLiteral("+") : QString())
+                          .arg(shift)
+                          .arg(QString::number(double(shift) * 1000.0 / cdstage::kCdRate, 'f', 2));
+        }
+        if (!shifts.isEmpty()) lines << QStringLiteral("音軌分界移到最近的磁區邊界:\n") + shifts.join(u'\n');
+    }
+    lines << QStringLiteral("檔案: %1 個音軌 WAV 檔、disc.toc%2")
+                 .arg(plan.tracks.size())
+                 .arg(request_.image ? QStringLiteral("、disc.wav 與 disc.cue") : QString());
+    pending_.message = lines.join(u'\n');
+
+    framesToWrite_ = plan.SourceFrames();
+    framesWritten_ = 0;
+    stopWriting_ = false;
+    writeError_.clear();
+    writeNotes_.clear();
+    const size_t planNotes = plan.notes.size();
+    writeProgress_->start();
+    writer_ = std::thread([this, plan, parts, planNotes] {
+        try {
+            cdstage::DiscOutputOptions options;
+            options.image = request_.image;
+            // cdrskin refuses a sheet that starts with a byte-order mark; the sheet is for burners.
+            options.cue.byteOrderMark = false;
+            cdstage::DiscFiles files(plan, Native(request_.folder), options);
+            for (size_t i = 0; i < parts.size() && writeError_.isEmpty(); ++i) {
+                cdstage::DiscFiles::Source source = files.SourceWriter(i);
+                const q2wav::CdStreamResult cd = q2wav::StreamToCd(
+                    {parts[i]},
+                    [&](const int16_t *stereo, size_t frames) {
+                        source.Write(stereo, frames);
+                        framesWritten_ += frames;
+                    },
+                    [this] { return !stopWriting_; });
+                if (!cd.ok) {
+                    writeError_ = cd.interrupted ? QStringLiteral("stopped") : Utf8(cd.error);
+                    break;
+                }
+                source.Finish();
+            }
+            if (writeError_.isEmpty()) {
+                const std::vector<std::string> notes = files.Finish();
+                // The notes after the plan's are the TOC's: CD-TEXT left out.
+                if (notes.size() > planNotes)
+                    writeNotes_ << QStringLiteral(
+                        "有些曲名不是 ISO-8859-1 文字 (例如中文), 所以 disc.toc 不含 CD-TEXT。");
+            }
+        } catch (const std::exception &error) {
+            writeError_ = Utf8(error.what());
+        }
+        QMetaObject::invokeMethod(this, &DiscMaker::Written, Qt::QueuedConnection);
+    });
+}
+
+void DiscMaker::Written() {
+    if (!writer_.joinable()) return; // stopped, and ended there
+    writer_.join();
+    writeProgress_->stop();
+    if (!writeError_.isEmpty())
+        return Fail(QStringLiteral("無法寫入光碟資料夾 %1: %2\n光碟沒有製作。")
+                        .arg(QDir::toNativeSeparators(request_.folder), writeError_));
+    outcome_ = pending_;
+    if (!writeNotes_.isEmpty()) outcome_.message += u'\n' + writeNotes_.join(u'\n');
+    folderMade_ = false; // the folder holds the disc now
+    CleanUp();
+    End();
+}
+
+void DiscMaker::Stop() {
+    if (!running_) return;
+    if (workers_) {
+        workers_->Stop();
+        workers_.reset();
+    }
+    if (writer_.joinable()) {
+        stopWriting_ = true;
+        writer_.join(); // the disc's files were not finished, so none took its name
+        writeProgress_->stop();
+    }
+    outcome_ = DiscOutcome();
+    outcome_.stopped = true;
+    outcome_.message = QStringLiteral("已經停止製作 CD 光碟, 沒有寫入任何檔案。");
+    CleanUp();
+    End();
+}
+
+void DiscMaker::Fail(const QString &message) {
+    outcome_ = DiscOutcome();
+    outcome_.message = message;
+    CleanUp();
+    End();
+}
+
+void DiscMaker::CleanUp() {
+    for (int i = 0; i < request_.songs.size(); ++i)
+        QFile::remove(HiddenTrack(i));
+    if (folderMade_) QDir().rmdir(request_.folder); // only when empty: nothing else is taken away
+    folderMade_ = false;
+}
+
+void DiscMaker::End() {
+    running_ = false;
+    emit finished();
+}
+
+} // namespace kestrel

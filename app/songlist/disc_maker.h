@@ -1,0 +1,95 @@
+// SPDX-License-Identifier: MIT
+// "製作 CD 光碟": the song list made into an audio CD's folder. The songs are converted to CD
+// audio by the batch's workers into hidden files in the folder; then the disc is planned and
+// checked on their exact lengths (a short track padded and said, too many tracks or too long a
+// disc refused) before any of its files is written; then the track files, disc.toc and, when
+// asked, disc.wav with disc.cue are written on a thread of their own. A disc that fails or is
+// stopped leaves nothing: the hidden files go, no file of the folder is replaced, and a folder
+// made for the disc is taken away again.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+class QTimer;
+
+namespace kestrel {
+
+class ConversionWorkers;
+
+struct DiscRequest {
+    QStringList songs; // in disc order
+    QString folder;
+    bool image = false;
+    int gapSeconds = 2;
+    int capacityMinutes = 80;
+    QByteArray id3Charset = "BIG5"; // the code page of ID3 version 1 tags
+};
+
+struct DiscOutcome {
+    bool made = false;
+    bool stopped = false;
+    QString message;        // what the completion message says
+    QStringList trackFiles; // full paths, in order
+    QString tocFile;
+};
+
+// A track's title and performer: the ID3 version 2 tag's, else the ID3 version 1 tag's in
+// `charset`, else the file name without its extension (performer empty).
+struct TrackTitle {
+    QString title;
+    QString performer;
+};
+TrackTitle TrackTitleOf(const QString &song, const QByteArray &charset);
+
+// The default disc folder: a new folder "CD yyyy-MM-dd hh.mm" (with " (2)" … when taken) in `parent`.
+QString NewDiscFolderName(const QString &parent);
+
+class DiscMaker : public QObject {
+    Q_OBJECT
+public:
+    DiscMaker(const QString &workerProgram, const QStringList &workerArguments, QObject *parent = nullptr);
+    ~DiscMaker() override;
+
+    // Makes the disc (the folder is made when missing); `concurrency` songs are converted at once.
+    void Start(const DiscRequest &request, int concurrency);
+    // Abandons the disc; finished() follows with the outcome stopped.
+    void Stop();
+    bool Running() const { return running_; }
+    const DiscOutcome &Outcome() const { return outcome_; }
+
+signals:
+    void progressed(const QString &status, int permille);
+    void finished();
+
+private:
+    void Converted();
+    void Written();
+    void Fail(const QString &message);
+    void End();
+    void CleanUp();
+    QString HiddenTrack(int index) const;
+
+    QString workerProgram_;
+    QStringList workerArguments_;
+    DiscRequest request_;
+    std::unique_ptr<ConversionWorkers> workers_;
+    std::thread writer_;
+    std::atomic<bool> stopWriting_{false};
+    std::atomic<quint64> framesWritten_{0};
+    quint64 framesToWrite_ = 0;
+    QString writeError_;
+    QStringList writeNotes_;
+    QTimer *writeProgress_ = nullptr;
+    DiscOutcome outcome_;
+    DiscOutcome pending_; // the outcome of the disc being written
+    bool running_ = false;
+    bool folderMade_ = false;
+};
+
+} // namespace kestrel
