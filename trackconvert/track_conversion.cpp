@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "harness/decoded_stream.h"
+#include "loudness/gating_blocks.h"
 #include "loudness/quantise.h"
 #include "loudness/true_peak.h"
 #include "output/riff_wave_writer.h"
@@ -68,15 +69,25 @@ bool ForEachBlock(const std::string &input, const Measurement *measurement, cons
 
 } // namespace
 
-Measurement MeasureFile(const std::string &input, bool keep, const Progress &progress) {
+Measurement MeasureFile(const std::string &input, bool keep, const Progress &progress, Meter meter) {
     Measurement measurement;
     try {
         loudness::TrackAnalyser analyser(loudness::PeakMode::Sample);
+        loudness::GatingBlocks blocks;
+        float peak = 0;
+        int64_t frames = 0;
         int32_t lastPart = -1;
         const q2::DecodedStreamResult decoded = q2::DecodeStream(
             input,
             [&](const q2::DecodedBlock &block) {
-                analyser.Add(block.stereo, block.frames, 2, block.sampleRate);
+                if (meter == Meter::Blocks) {
+                    blocks.Add(block.stereo, block.frames, 2, block.sampleRate);
+                    for (size_t i = 0; i < 2 * block.frames; ++i)
+                        peak = std::max(peak, std::fabs(block.stereo[i]));
+                    frames += static_cast<int64_t>(block.frames);
+                } else {
+                    analyser.Add(block.stereo, block.frames, 2, block.sampleRate);
+                }
                 if (keep) {
                     if (block.part != lastPart)
                         measurement.runs.push_back({block.sampleRate, block.part, {}});
@@ -96,7 +107,15 @@ Measurement MeasureFile(const std::string &input, bool keep, const Progress &pro
         // A part the engine starts and no sample reaches is kept as an empty run, so that
         // writing from the runs makes the same files.
         if (keep && decoded.parts > lastPart + 1) measurement.runs.push_back({0, decoded.parts - 1, {}});
-        measurement.track = analyser.Result();
+        if (meter == Meter::Blocks) {
+            measurement.blocks = blocks.Energies();
+            measurement.track.loudnessLufs = loudness::GatedLoudness(measurement.blocks);
+            measurement.track.samplePeak = peak;
+            measurement.track.frames = frames;
+            measurement.track.parts = decoded.parts;
+        } else {
+            measurement.track = analyser.Result();
+        }
         measurement.kept = keep;
         measurement.ok = true;
     } catch (const std::bad_alloc &) {
@@ -234,17 +253,6 @@ WriteResult WriteWav16(const std::string &input, const Measurement *measurement,
     }
     result.ok = true;
     return result;
-}
-
-double AlbumLoudnessOf(const std::vector<loudness::TrackMeasurement> &tracks) {
-    double energy = 0, frames = 0;
-    for (const loudness::TrackMeasurement &track : tracks) {
-        if (track.Silent() || track.frames <= 0) continue;
-        energy += static_cast<double>(track.frames) * std::pow(10.0, track.loudnessLufs / 10.0);
-        frames += static_cast<double>(track.frames);
-    }
-    if (frames == 0) return -std::numeric_limits<double>::infinity();
-    return 10.0 * std::log10(energy / frames);
 }
 
 } // namespace trackconvert

@@ -38,11 +38,20 @@ struct Measurement {
     // decoding again, and for the true peak).
     std::vector<DecodedRun> runs;
     bool kept = false;
+    // The gating blocks' energies, when asked for: an album measured in several processes
+    // gates the blocks of all its tracks together (loudness::GatedLoudness).
+    std::vector<double> blocks;
+};
+
+enum class Meter {
+    Analyser, // the track's loudness alone
+    Blocks,   // its gating blocks too, for an album
 };
 
 // Decodes `input` and measures its loudness and sample peak. With `keep` the decoded floats
 // stay in the result; then the true peak can be taken without decoding again.
-Measurement MeasureFile(const std::string &input, bool keep, const Progress &progress = nullptr);
+Measurement MeasureFile(const std::string &input, bool keep, const Progress &progress = nullptr,
+                        Meter meter = Meter::Analyser);
 
 // Takes the true peak near the top of the measured track into measurement.track.truePeak
 // (decoding `input` again when the floats were not kept). False with `error` when that fails.
@@ -76,11 +85,5 @@ using PartName = std::function<std::string(int part)>;
 // before stay (as the engine leaves them).
 WriteResult WriteWav16(const std::string &input, const Measurement *measurement, double gainDb,
                        const PartName &partName, const Progress &progress = nullptr);
-
-// Album loudness from tracks measured apart (in other processes): the loudness of their
-// gated energy, each track weighted by its length. It differs from gating all blocks together
-// only by the blocks a joint relative gate would drop from a quiet track, which carry little
-// energy. -infinity when every track is silent.
-double AlbumLoudnessOf(const std::vector<loudness::TrackMeasurement> &tracks);
 
 } // namespace trackconvert

@@ -38,6 +38,7 @@
 #include "cdstage/disc_files.h"
 #include "conversion.h"
 #include "file_report.h"
+#include "loudness/gating_blocks.h"
 #include "loudness/report.h"
 #include "matched_conversion.h"
 #include "output_names.h"
@@ -80,6 +81,12 @@ enum class Mode {
     DiscDecode, // decoded into a hidden file of the disc folder, for the disc made afterwards
 };
 
+// What the album's first pass measured of a file.
+struct MeasuredFile {
+    loudness::TrackMeasurement track;
+    std::vector<double> blocks; // the gating blocks' energies
+};
+
 struct Worker {
     pid_t pid = -1;
     size_t job = 0;
@@ -87,6 +94,7 @@ struct Worker {
     ActiveFile progress;
     std::string outcome;           // the worker's result line ("O ...", "I ..." or "E ...")
     std::string measured;          // its "M ..." line, when it measured a file for an album
+    std::string blocks;            // and its "B ..." line
     std::vector<std::string> kept; // its "K ..." lines: whole files a failed conversion left
 };
 
@@ -227,7 +235,8 @@ std::string Renamed(std::string text, const std::string &from, const std::string
             WriteAll(fd, "E " + measured.error + "\n");
             _exit(measured.interrupted ? kInterrupted : 1);
         }
-        WriteAll(fd, q2wav::MeasurementLine(measured.track) + "\n");
+        WriteAll(fd,
+                 q2wav::BlocksLine(measured.blocks) + "\n" + q2wav::MeasurementLine(measured.track) + "\n");
         _exit(0);
     }
     if (plan.mode == Mode::Cd) {
@@ -332,7 +341,7 @@ public:
     // The line of each file decoded for a disc (empty for a file that failed).
     const std::map<size_t, std::string> &Decoded() const { return decoded_; }
     // The figures of each file measured for an album.
-    const std::map<size_t, loudness::TrackMeasurement> &Measured() const { return measured_; }
+    const std::map<size_t, MeasuredFile> &Measured() const { return measured_; }
 
 private:
     // Starts a worker for the job; false when the system has no room for one now and a running
@@ -404,6 +413,8 @@ private:
                 worker.kept.push_back(line.substr(2));
             else if (line.rfind("M ", 0) == 0)
                 worker.measured = line;
+            else if (line.rfind("B", 0) == 0)
+                worker.blocks = line;
             else
                 worker.outcome = line;
         }
@@ -428,11 +439,12 @@ private:
                           ? "E the worker was killed by signal " + std::to_string(WTERMSIG(status))
                           : std::string("E the worker ended without a result");
         }
-        loudness::TrackMeasurement measurement;
+        MeasuredFile measurement;
         if (plan_.measuring && outcome.empty() && WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
-            q2wav::ParseMeasurementLine(worker.measured, measurement)) {
+            q2wav::ParseMeasurementLine(worker.measured, measurement.track) &&
+            q2wav::ParseBlocksLine(worker.blocks, measurement.blocks)) {
             ++done_;
-            measured_[worker.job] = measurement;
+            measured_[worker.job] = std::move(measurement);
             return;
         }
         Finish(worker.job, outcome, worker.kept);
@@ -493,7 +505,7 @@ private:
     bool force_;
     std::map<int, Worker> workers_;
     std::map<size_t, std::string> decoded_;
-    std::map<size_t, loudness::TrackMeasurement> measured_;
+    std::map<size_t, MeasuredFile> measured_;
     size_t done_ = 0;
     int failures_ = 0;
     bool terminal_ = false;
@@ -503,9 +515,10 @@ private:
 
 // The album's gains from the files measured: every file the first pass could not measure was
 // reported then and is not started again. Returns the plan of gains, for the album's line.
-loudness::GainPlan DecideAlbum(Plan &plan, const std::map<size_t, loudness::TrackMeasurement> &measured) {
+loudness::GainPlan DecideAlbum(Plan &plan, const std::map<size_t, MeasuredFile> &measured) {
     std::vector<size_t> order;
     std::vector<loudness::TrackMeasurement> tracks;
+    std::vector<double> blocks;
     for (size_t index = 0; index < plan.jobs.size(); ++index) {
         const auto found = measured.find(index);
         if (found == measured.end()) {
@@ -513,14 +526,16 @@ loudness::GainPlan DecideAlbum(Plan &plan, const std::map<size_t, loudness::Trac
             continue;
         }
         order.push_back(index);
-        tracks.push_back(found->second);
+        tracks.push_back(found->second.track);
+        blocks.insert(blocks.end(), found->second.blocks.begin(), found->second.blocks.end());
     }
     // The true peaks came with the figures; they count only where the gain brings a track near
     // full scale, as they would if measured then.
     std::vector<loudness::TrackMeasurement> sampled = tracks;
     for (loudness::TrackMeasurement &track : sampled)
         track.truePeak.reset();
-    const double albumLoudness = trackconvert::AlbumLoudnessOf(tracks);
+    // Gated together, the blocks give the album's loudness as one programme.
+    const double albumLoudness = loudness::GatedLoudness(blocks);
     loudness::GainPlan gains = loudness::DecideGains(plan.loudness, sampled, albumLoudness);
     if (gains.NeedsTruePeak()) {
         for (size_t k = 0; k < sampled.size(); ++k)

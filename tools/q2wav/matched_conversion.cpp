@@ -109,7 +109,8 @@ trackconvert::Measurement MeasureForAlbum(const std::string &input, const Progre
         failed.error = std::strerror(errno);
         return failed;
     }
-    trackconvert::Measurement measurement = trackconvert::MeasureFile(input, true, Forward(progress));
+    trackconvert::Measurement measurement =
+        trackconvert::MeasureFile(input, true, Forward(progress), trackconvert::Meter::Blocks);
     if (!measurement.ok) return measurement;
     if (measurement.track.frames == 0) {
         measurement.ok = false;
@@ -131,6 +132,30 @@ std::string MeasurementLine(const loudness::TrackMeasurement &track) {
     std::snprintf(line, sizeof line, "M %.17g %.17g %.17g %lld", track.loudnessLufs, track.samplePeak,
                   track.truePeak.value_or(-1.0), static_cast<long long>(track.frames));
     return line;
+}
+
+std::string BlocksLine(const std::vector<double> &energies) {
+    std::string line = "B";
+    char number[32];
+    for (const double energy : energies) {
+        std::snprintf(number, sizeof number, " %.9g", energy);
+        line += number;
+    }
+    return line;
+}
+
+bool ParseBlocksLine(const std::string &line, std::vector<double> &energies) {
+    energies.clear();
+    if (line.rfind("B", 0) != 0) return false;
+    const char *at = line.c_str() + 1;
+    for (;;) {
+        char *end = nullptr;
+        const double energy = std::strtod(at, &end);
+        if (end == at) break;
+        energies.push_back(energy);
+        at = end;
+    }
+    return *at == '\0';
 }
 
 bool ParseMeasurementLine(const std::string &line, loudness::TrackMeasurement &track) {

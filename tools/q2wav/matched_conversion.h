@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "conversion.h"
 #include "loudness/gain_decision.h"
@@ -33,6 +34,9 @@ trackconvert::Measurement MeasureForAlbum(const std::string &input, const Progre
 // The figures on one line ("M LUFS SAMPLEPEAK TRUEPEAK FRAMES") and back.
 std::string MeasurementLine(const loudness::TrackMeasurement &track);
 bool ParseMeasurementLine(const std::string &line, loudness::TrackMeasurement &track);
+// The gating blocks' energies on one line ("B E1 E2 ...") and back.
+std::string BlocksLine(const std::vector<double> &energies);
+bool ParseBlocksLine(const std::string &line, std::vector<double> &energies);
 
 // What the file's line says of its loudness: "; loudness: -23.4 LUFS, gain +5.4 dB, ...".
 std::string LoudnessNote(loudness::Mode mode, const loudness::TrackGain &gain, int64_t clipped);
