@@ -69,10 +69,14 @@ bool ForEachBlock(const std::string &input, const Measurement *measurement, cons
 
 } // namespace
 
-Measurement MeasureFile(const std::string &input, bool keep, const Progress &progress, Meter meter) {
+Measurement MeasureFile(const std::string &input, bool keep, const Progress &progress, Meter meter,
+                        int threads) {
     Measurement measurement;
     try {
-        loudness::TrackAnalyser analyser(loudness::PeakMode::Sample);
+        // Kept floats are measured once decoded, on `threads` threads: libebur128's filters cost
+        // more than the decoding.
+        const bool afterwards = keep && meter == Meter::Analyser;
+        loudness::TrackAnalyser analyser(loudness::PeakMode::Sample, afterwards ? threads : 1);
         loudness::GatingBlocks blocks;
         float peak = 0;
         int64_t frames = 0;
@@ -85,7 +89,7 @@ Measurement MeasureFile(const std::string &input, bool keep, const Progress &pro
                     for (size_t i = 0; i < 2 * block.frames; ++i)
                         peak = std::max(peak, std::fabs(block.stereo[i]));
                     frames += static_cast<int64_t>(block.frames);
-                } else {
+                } else if (!afterwards) {
                     analyser.Add(block.stereo, block.frames, 2, block.sampleRate);
                 }
                 if (keep) {
@@ -97,7 +101,18 @@ Measurement MeasureFile(const std::string &input, bool keep, const Progress &pro
                 }
                 return true;
             },
-            progress);
+            [&](int32_t position, int32_t length) {
+                // Room for the whole run at once, from the length the stream tells, so that the
+                // floats are not copied again and again as they grow.
+                if (keep && length > 0 && measurement.runs.size() == 1) {
+                    DecodedRun &run = measurement.runs.front();
+                    const size_t expected =
+                        2 *
+                        static_cast<size_t>(static_cast<double>(length) * run.rate / 1000.0 * 1.01 + 4096);
+                    if (run.stereo.capacity() < expected / 2) run.stereo.reserve(expected);
+                }
+                return !progress || progress(position, length);
+            });
         if (!decoded.Ok()) {
             measurement.interrupted = decoded.outcome == q2::DecodedStreamResult::Outcome::Abandoned;
             measurement.error = DecodeFailure(decoded, input);
@@ -114,6 +129,10 @@ Measurement MeasureFile(const std::string &input, bool keep, const Progress &pro
             measurement.track.frames = frames;
             measurement.track.parts = decoded.parts;
         } else {
+            if (afterwards)
+                for (const DecodedRun &run : measurement.runs)
+                    if (!run.stereo.empty())
+                        analyser.Add(run.stereo.data(), run.stereo.size() / 2, 2, run.rate);
             measurement.track = analyser.Result();
         }
         measurement.kept = keep;

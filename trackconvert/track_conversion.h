@@ -50,8 +50,9 @@ enum class Meter {
 
 // Decodes `input` and measures its loudness and sample peak. With `keep` the decoded floats
 // stay in the result; then the true peak can be taken without decoding again.
+// `threads`: kept floats are measured on up to that many threads once decoded.
 Measurement MeasureFile(const std::string &input, bool keep, const Progress &progress = nullptr,
-                        Meter meter = Meter::Analyser);
+                        Meter meter = Meter::Analyser, int threads = 1);
 
 // Takes the true peak near the top of the measured track into measurement.track.truePeak
 // (decoding `input` again when the floats were not kept). False with `error` when that fails.

@@ -15,12 +15,14 @@
 // failed or was skipped, 2 on bad usage, 130 when interrupted.
 #include <getopt.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -142,7 +144,8 @@ struct Plan {
     std::set<NameKey> inputNames;
     Mode mode = Mode::Plain;
     loudness::Settings loudness;
-    bool measuring = false; // the album's first pass: the workers only measure
+    bool measuring = false;  // the album's first pass: the workers only measure
+    int analysisThreads = 1; // per worker, for Track mode's measurement of the kept floats
 
     // Whether `path` is an input file or a name another job than `job` writes.
     bool Taken(const std::string &path, size_t job) const {
@@ -253,9 +256,9 @@ std::string Renamed(std::string text, const std::string &from, const std::string
     if (plan.loudness.mode == loudness::Mode::Off) {
         result = q2wav::ConvertFile(request, report);
     } else {
-        const q2wav::MatchedConversion matched =
-            q2wav::ConvertMatched(request, plan.loudness,
-                                  plan.loudness.mode == loudness::Mode::Album ? &job.gain : nullptr, report);
+        const q2wav::MatchedConversion matched = q2wav::ConvertMatched(
+            request, plan.loudness, plan.loudness.mode == loudness::Mode::Album ? &job.gain : nullptr, report,
+            plan.analysisThreads);
         result = matched.result;
         loudnessNote = q2wav::LoudnessNote(plan.loudness.mode, matched.gain, matched.clipped);
     }
@@ -556,6 +559,18 @@ int MeasureAlbum(Plan &plan, size_t parallel, bool force, loudness::GainPlan &ga
     const int status = runner.Run();
     if (status != kInterrupted) gains = DecideAlbum(plan, runner.Measured());
     return status;
+}
+
+// The cores left to each worker when fewer files than cores are converted at once: its track's
+// measurement uses them (libebur128 costs more than decoding).
+int AnalysisThreads(size_t files, size_t parallel) {
+    // The cores this process may run on (taskset, a container's share), not all of the machine's.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    const long cores = sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed)
+                                                                           : sysconf(_SC_NPROCESSORS_ONLN);
+    const size_t workers = std::max<size_t>(1, std::min(files, parallel));
+    return static_cast<int>(std::clamp<long>(cores / static_cast<long>(workers), 1, 8));
 }
 
 void PrintAlbumLine(const loudness::GainPlan &gains) {
@@ -877,6 +892,7 @@ int main(int argc, char **argv) {
         Plan plan = MakePlan(inputs, folder, force);
         plan.mode = cd ? Mode::Cd : Mode::Plain;
         plan.loudness = matching;
+        plan.analysisThreads = AnalysisThreads(inputs.size(), static_cast<size_t>(parallel));
         int measured = 0;
         if (album) {
             measured = MeasureAlbum(plan, static_cast<size_t>(parallel), force, gains);
@@ -912,6 +928,7 @@ int main(int argc, char **argv) {
     Plan plan = MakePlan(inputs, disc.folder, true);
     plan.mode = Mode::DiscDecode;
     plan.loudness = matching;
+    plan.analysisThreads = AnalysisThreads(inputs.size(), static_cast<size_t>(parallel));
     for (size_t index = 0; index < plan.jobs.size(); ++index) {
         plan.jobs[index].wav = DecodedTrackName(disc.folder, index);
         plan.jobs[index].error.clear();

@@ -32,7 +32,7 @@ trackconvert::Progress Forward(const ProgressReport &progress) {
 
 MatchedConversion ConvertMatched(const ConversionRequest &request, const loudness::Settings &settings,
                                  const loudness::TrackGain *decided, const ProgressReport &progress,
-                                 bool keepDecoded) {
+                                 int analysisThreads) {
     MatchedConversion matched;
     const std::string &input = request.input;
     if (access(input.c_str(), R_OK) != 0) {
@@ -60,7 +60,8 @@ MatchedConversion ConvertMatched(const ConversionRequest &request, const loudnes
     trackconvert::Measurement measurement;
     const bool measure = decided == nullptr;
     if (measure) {
-        measurement = trackconvert::MeasureFile(input, keepDecoded, Forward(progress));
+        measurement = trackconvert::MeasureFile(input, true, Forward(progress), trackconvert::Meter::Analyser,
+                                                analysisThreads);
         if (!measurement.ok) return abandon(measurement.interrupted, measurement.error);
         if (measurement.track.frames == 0) return abandon(false, "no MPEG audio frames found");
         std::string error;
@@ -71,7 +72,7 @@ MatchedConversion ConvertMatched(const ConversionRequest &request, const loudnes
     }
 
     const trackconvert::WriteResult written = trackconvert::WriteWav16(
-        input, measure && keepDecoded ? &measurement : nullptr, matched.gain.gainDb,
+        input, measure ? &measurement : nullptr, matched.gain.gainDb,
         [&names](int part) {
             return part < static_cast<int>(names.Count()) ? names.Name(static_cast<size_t>(part))
                                                           : std::string();

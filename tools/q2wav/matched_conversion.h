@@ -22,11 +22,12 @@ struct MatchedConversion {
 };
 
 // Converts like ConvertFile, with the gain of `decided` (Album) or the one the file's own
-// measurement gives (Track). `keepDecoded`: the floats measured are kept in memory and written
-// from there (faster than decoding again; a five-minute track holds about 100 MB).
+// measurement gives (Track). In Track mode the decoded floats stay in memory between measuring
+// and writing (a five-minute track holds about 100 MB), faster than decoding again, and are
+// measured on up to `analysisThreads` threads.
 MatchedConversion ConvertMatched(const ConversionRequest &request, const loudness::Settings &settings,
                                  const loudness::TrackGain *decided, const ProgressReport &progress,
-                                 bool keepDecoded = true);
+                                 int analysisThreads = 1);
 
 // Measures a file for an album: loudness, sample peak and the true peak near the top.
 trackconvert::Measurement MeasureForAlbum(const std::string &input, const ProgressReport &progress);
