@@ -6,7 +6,7 @@
 //
 // FOLDER is the one the window loaded the engine from; without it the system's loader finds it.
 #include "binding/quiver2_component.h"
-#include "convert_worker.h"
+#include "songlist/convert_worker.h"
 
 #include <QCoreApplication>
 #include <QStringList>

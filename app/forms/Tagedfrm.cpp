@@ -2,6 +2,7 @@
 #include "Tagedfrm.h"
 
 #include "charset_preview.h"
+#include "file_dialogs.h"
 
 #include "mpeginfo/posix_file.h"
 #include "ui_Tagedfrm.h"
@@ -10,7 +11,6 @@
 
 #include <QCloseEvent>
 #include <QDir>
-#include <QFileDialog>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLocale>
@@ -59,11 +59,6 @@ TfrmID3Main::TfrmID3Main(QWidget *owner, const QString &initialFile)
 
 TfrmID3Main::~TfrmID3Main() =
     default; // FormDestroy: the inspector and the settings handle go with the window
-
-void TfrmID3Main::ShowTagEditor(QWidget *owner, const QString &fileName) {
-    TfrmID3Main editor(owner, fileName);
-    editor.exec();
-}
 
 void TfrmID3Main::FormCreate() {
     ui_->setupUi(this);
@@ -124,8 +119,6 @@ void TfrmID3Main::FormCreate() {
     ChooseTagCharset = [this](const QStringList &files) {
         return TfrmCharsetPreview::ChooseCharset(this, files);
     };
-
-    ChooseFile = [this](const QString &folder, const QString &name) { return RunOpenDialog(folder, name); };
 }
 
 void TfrmID3Main::showEvent(QShowEvent *event) {
@@ -157,23 +150,18 @@ void TfrmID3Main::ebFileNameDblClick() {
     if (inspector_.IsBusy()) return;
     ui_->ebFileName->deselect();
     const QString text = ui_->ebFileName->text();
-    const QString chosen = ChooseFile(FolderPart(text), NamePart(text));
+    FileDialogRequest odOpenFile;
+    odOpenFile.parent = this;
+    odOpenFile.name = QStringLiteral("odOpenFile");
+    odOpenFile.filter = QStringLiteral("MPEG Audio file (*.mp?)|*.mp?");
+    odOpenFile.folder = FolderPart(text);
+    odOpenFile.fileName = NamePart(text);
+    const QString chosen = CurrentFileDialogs().Run(odOpenFile);
     if (!chosen.isEmpty()) {
         ui_->ebFileName->setText(chosen);
         btnReloadClick();
     }
     if (ui_->ebTitle->isEnabled()) ui_->ebTitle->setFocus(Qt::OtherFocusReason);
-}
-
-QString TfrmID3Main::RunOpenDialog(const QString &folder, const QString &name) {
-    QFileDialog odOpenFile(this, QString(), folder);
-    odOpenFile.setObjectName(QStringLiteral("odOpenFile"));
-    odOpenFile.setNameFilter(QStringLiteral("MPEG Audio file (*.mp?)"));
-    odOpenFile.setFileMode(QFileDialog::ExistingFile);
-    odOpenFile.setAcceptMode(QFileDialog::AcceptOpen);
-    if (!name.isEmpty()) odOpenFile.selectFile(name);
-    if (odOpenFile.exec() != QDialog::Accepted || odOpenFile.selectedFiles().isEmpty()) return QString();
-    return odOpenFile.selectedFiles().constFirst();
 }
 
 void TfrmID3Main::btnReloadClick() {

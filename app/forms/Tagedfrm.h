@@ -28,14 +28,7 @@ public:
     explicit TfrmID3Main(QWidget *owner = nullptr, const QString &initialFile = QString());
     ~TfrmID3Main() override;
 
-    // Opens the editor modally for a file (or none) and frees it when it closes.
-    static void ShowTagEditor(QWidget *owner, const QString &fileName);
-
     QString InitialFile;
-
-    // Asks for a file to load: starting folder and file name in, chosen full path out (empty
-    // when cancelled). By default the open dialog odOpenFile; tests answer it themselves.
-    std::function<QString(const QString &folder, const QString &name)> ChooseFile;
 
     // Shows the detection preview for some files and returns the chosen code page (empty when
     // cancelled). By default the preview window; tests answer it themselves.
@@ -75,7 +68,6 @@ private:
     void ShowId3v2();
     TagTexts EditedTexts() const;
     void WarnRefused(const QString &refused);
-    QString RunOpenDialog(const QString &folder, const QString &name);
     void ReportFailure(const QString &what, int32_t code);
 
     std::unique_ptr<Ui::frmID3Main> ui_;

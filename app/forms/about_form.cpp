@@ -1,58 +1,30 @@
 // SPDX-License-Identifier: MIT
 #include "about_form.h"
 
+#include "ui_about_form.h"
+
 #include <QApplication>
-#include <QLabel>
-#include <QPlainTextEdit>
-#include <QPushButton>
 #include <QStyle>
-#include <QTabWidget>
-#include <QVBoxLayout>
 
-TAboutForm::TAboutForm(QWidget *owner) : QDialog(owner) {
-    setObjectName(QStringLiteral("AboutForm"));
-    setWindowTitle(QStringLiteral("說明"));
+TAboutForm::TAboutForm(QWidget *owner) : QDialog(owner), ui_(std::make_unique<Ui::AboutForm>()) {
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    resize(426, 288);
+    ui_->setupUi(this);
+    PageControl1 = ui_->PageControl1;
+    Memo1 = ui_->Memo1;
+    btnOk = ui_->btnOk;
 
-    PageControl1 = new QTabWidget(this);
-
-    auto *versionPage = new QWidget;
-    auto *versionLayout = new QVBoxLayout(versionPage);
-    auto *icon = new QLabel;
-    icon->setPixmap(QApplication::windowIcon().pixmap(64, 64));
-    icon->setAlignment(Qt::AlignCenter);
-    auto *name = new QLabel(QStringLiteral("<h2>Kestrel v1.01</h2><p>MPEG-Audio 相關的工具集</p>"
-                                           "<p>MP3 轉 WAV、播放、ID3 標籤編輯、歌曲清單</p>"));
-    name->setAlignment(Qt::AlignCenter);
-    versionLayout->addStretch();
-    versionLayout->addWidget(icon);
-    versionLayout->addWidget(name);
-    versionLayout->addStretch();
-    PageControl1->addTab(versionPage, QStringLiteral("版本"));
-
-    Memo1 = new QPlainTextEdit(ReadMeText());
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setReadOnly(true);
-    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    ui_->Image1->setPixmap(QApplication::windowIcon().pixmap(64, 64));
+    Memo1->setPlainText(ReadMeText());
     QPalette white = Memo1->palette();
     white.setColor(QPalette::Base, Qt::white);
     white.setColor(QPalette::Text, Qt::black);
     Memo1->setPalette(white);
-    PageControl1->addTab(Memo1, QStringLiteral("程式說明"));
 
-    btnOk = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("確定"));
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnOk->setDefault(true);
+    btnOk->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
     connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(PageControl1, 1);
-    auto *bottom = new QHBoxLayout;
-    bottom->addStretch();
-    bottom->addWidget(btnOk);
-    layout->addLayout(bottom);
 }
+
+TAboutForm::~TAboutForm() = default;
 
 QString TAboutForm::ReadMeText() {
     return QStringLiteral("簡介\n"

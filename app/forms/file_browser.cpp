@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "file_browser.h"
 
-#include "song_paths.h"
+#include "songlist/song_paths.h"
 #include "util/xfunc1.h"
 
 #include <QApplication>

@@ -10,7 +10,8 @@ namespace {
 class QtFileDialogs : public FileDialogs {
 public:
     QString Run(const FileDialogRequest &request) override {
-        QFileDialog dialog(request.parent, request.title);
+        QFileDialog dialog(request.parent, request.title, request.folder);
+        dialog.setObjectName(request.name);
         dialog.setNameFilters(QtNameFilters(request.filter).split(QStringLiteral(";;")));
         // The caller asks its own overwrite question.
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
@@ -22,6 +23,7 @@ public:
             dialog.setAcceptMode(QFileDialog::AcceptOpen);
             dialog.setFileMode(QFileDialog::ExistingFile);
         }
+        if (!request.fileName.isEmpty()) dialog.selectFile(request.fileName);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
         return dialog.selectedFiles().constFirst();
     }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The seam through which the main window asks for file names (its open dialog od1 and save dialog
-// sd1). The program uses Qt's file dialog; tests install ScriptedFileDialogs to answer.
+// The seam through which every window asks for file names (the main window's open dialog od1 and
+// save dialog sd1, the tag editor's odOpenFile). The program uses Qt's file dialog; tests install
+// ScriptedFileDialogs to answer.
 #pragma once
 
 #include <QList>
@@ -18,6 +19,12 @@ struct FileDialogRequest {
     // Pairs of description and patterns separated by "|": "歌曲清單檔 (*.M3U)|*.m3u|全部檔案|*.*".
     QString filter;
     QString defaultSuffix;
+    // Where the dialog starts and the name it offers (which may be a pattern such as "*.mp?");
+    // empty: the working folder and no name.
+    QString folder;
+    QString fileName;
+    // The dialog's object name, after the control it stands for ("odOpenFile"); may be empty.
+    QString name;
 };
 
 class FileDialogs {

@@ -1,65 +1,36 @@
 // SPDX-License-Identifier: MIT
 #include "m3u_type_option.h"
 
-#include <QCheckBox>
+#include "ui_m3u_type_option.h"
+
 #include <QEvent>
-#include <QFrame>
 #include <QKeyEvent>
-#include <QLabel>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QStyle>
-#include <QVBoxLayout>
 
 Tm3uTypeOption::Tm3uTypeOption(int &lineFormat, bool &extended, QWidget *owner)
-    : QDialog(owner), lineFormat_(lineFormat), extended_(extended) {
-    setObjectName(QStringLiteral("m3uTypeOption"));
-    setWindowTitle(QStringLiteral("清單存檔選項"));
+    : QDialog(owner), lineFormat_(lineFormat), extended_(extended),
+      ui_(std::make_unique<Ui::m3uTypeOption>()) {
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setMinimumSize(280, 230);
+    ui_->setupUi(this);
+    TipHeader = ui_->TipHeader;
+    MsgPanel = ui_->MsgPanel;
+    RadioBtn1 = ui_->RadioBtn1;
+    RadioBtn2 = ui_->RadioBtn2;
+    RadioBtn3 = ui_->RadioBtn3;
+    RadioBtn4 = ui_->RadioBtn4;
+    RadioBtn5 = ui_->RadioBtn5;
+    cbExtended = ui_->cbExtended;
+    btnOk = ui_->btnOk;
 
-    TipHeader = new QLabel(QStringLiteral("請選擇清單檔每一行的存入格式:"), this);
-    MsgPanel = new QFrame(this);
-    MsgPanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    MsgPanel->setLineWidth(2);
-    MsgPanel->setAutoFillBackground(true);
-    RadioBtn1 = new QRadioButton(QStringLiteral("不含路徑, 只要檔名"), MsgPanel);
-    RadioBtn2 = new QRadioButton(QStringLiteral("只含一層路徑 + 檔名"), MsgPanel);
-    RadioBtn3 = new QRadioButton(QStringLiteral("含路徑 + 檔名, 但不含磁碟代碼"), MsgPanel);
-    RadioBtn4 = new QRadioButton(QStringLiteral("含完整路徑及檔名"), MsgPanel);
-    RadioBtn5 = new QRadioButton(QStringLiteral("相對於清單檔的資料匣 (可含 ../)"), MsgPanel);
-    auto *radios = new QVBoxLayout(MsgPanel);
-    for (int i = 0; i < kFormatCount; ++i) {
-        Radio(i)->setObjectName(QStringLiteral("RadioBtn%1").arg(i + 1));
-        Radio(i)->setCursor(Qt::PointingHandCursor);
+    for (int i = 0; i < kFormatCount; ++i)
         Radio(i)->installEventFilter(this);
-        radios->addWidget(Radio(i));
-    }
-    cbExtended = new QCheckBox(QStringLiteral("延伸格式 (加上歌曲長度及歌名)"), this);
-    cbExtended->setObjectName(QStringLiteral("cbExtended"));
-    cbExtended->setCursor(Qt::PointingHandCursor);
-
-    btnOk = new QPushButton(style()->standardIcon(QStyle::SP_DialogApplyButton), QStringLiteral("確定(&Y)"),
-                            this);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnOk->setDefault(true);
+    btnOk->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
     connect(btnOk, &QPushButton::clicked, this, &Tm3uTypeOption::btnOkClick);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(TipHeader);
-    layout->addWidget(MsgPanel);
-    layout->addWidget(cbExtended);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOk);
-    buttons->addStretch();
-    layout->addLayout(buttons);
-
-    // The button comes first in the focus order.
-    setTabOrder(btnOk, RadioBtn1);
     FormCreate();
     btnOk->setFocus();
 }
+
+Tm3uTypeOption::~Tm3uTypeOption() = default;
 
 QRadioButton *Tm3uTypeOption::Radio(int index) const {
     QRadioButton *const radios[] = {RadioBtn1, RadioBtn2, RadioBtn3, RadioBtn4, RadioBtn5};

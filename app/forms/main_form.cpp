@@ -6,16 +6,16 @@
 #include "about_form.h"
 #include "app_icon.h"
 #include "binding/quiver2_component.h"
-#include "engine_location.h"
+#include "songlist/engine_location.h"
 #include "file_dialogs.h"
 #include "intake/song_intake.h"
-#include "m3u_playlist.h"
+#include "songlist/m3u_playlist.h"
 #include "m3u_type_option.h"
 #include "mpeginfo/tag_text_codec.h"
 #include "player_bar.h"
-#include "song_paths.h"
-#include "song_runner.h"
-#include "song_shuffle.h"
+#include "songlist/song_paths.h"
+#include "songlist/song_runner.h"
+#include "songlist/song_shuffle.h"
 #include "util/application.h"
 #include "util/message_boxes.h"
 #include "util/pathdlg.h"
@@ -949,9 +949,8 @@ void TMainForm::Splitter2MouseUp() {
 }
 
 void TMainForm::btnHelpClick() {
-    auto *about = new TAboutForm(this);
-    about->exec();
-    delete about;
+    TAboutForm about(this);
+    about.exec();
     FormActivate();
 }
 
@@ -1156,9 +1155,8 @@ void TMainForm::btnSaveM3uClick() {
         if (answer != mbYes) return;
     }
     TKestrelSettings &settings = KestrelSettings();
-    auto *option = new Tm3uTypeOption(settings.M3uLineFormat, settings.M3uExtended, this);
-    option->exec();
-    delete option;
+    Tm3uTypeOption option(settings.M3uLineFormat, settings.M3uExtended, this);
+    option.exec();
     FormActivate();
 
     const QByteArray codePage = settings.ID3Charset().toLatin1();
@@ -1181,8 +1179,8 @@ void TMainForm::btnID3EditorClick() {
 
 void TMainForm::OpenTagEditor() {
     const QListWidgetItem *focused = lsbSource->currentItem();
-    TfrmID3Main::ShowTagEditor(this, !lsbSource->selectedItems().isEmpty() && focused ? focused->text()
-                                                                                      : QString());
+    TfrmID3Main editor(this, !lsbSource->selectedItems().isEmpty() && focused ? focused->text() : QString());
+    editor.exec();
     FormActivate();
 }
 

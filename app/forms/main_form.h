@@ -4,7 +4,7 @@
 // control_rules, the song runner in song_runner and the playlist formats in m3u_playlist.
 #pragma once
 
-#include "control_rules.h"
+#include "songlist/control_rules.h"
 #include "file_browser.h"
 
 #include <QMainWindow>

@@ -5,7 +5,7 @@
 // and seeking act on the engine component directly, which the bar also reads five times a second.
 #pragma once
 
-#include "player_display.h"
+#include "songlist/player_display.h"
 
 #include <QFrame>
 #include <QTimer>

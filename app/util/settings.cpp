@@ -63,6 +63,19 @@ bool TKestrelSettings::ReadSettings(QPoint &position) {
     M3uExtended = extended && ParseProfileInteger(*extended, 0) != 0;
     ConcurrentConversions =
         std::clamp(ParseProfileInteger(text(kKeyConcurrentConversions), 0), 0, kMostConcurrentConversions);
+    CdFormat = ParseProfileInteger(text(kKeyCdFormat), 0) != 0;
+    DiscGapSeconds = std::clamp(ParseProfileInteger(text(kKeyDiscGapSeconds), kDefaultDiscGapSeconds), 0,
+                                kMostDiscGapSeconds);
+    DiscCapacityMinutes =
+        ParseProfileInteger(text(kKeyDiscCapacityMinutes), kDefaultDiscCapacityMinutes) == 74 ? 74 : 80;
+    BurnCommand = text(kKeyBurnCommand).trimmed();
+    const int loudness = ParseProfileInteger(text(kKeyLoudness), 0);
+    Loudness = loudness == 1 ? LoudnessMode::Track : loudness == 2 ? LoudnessMode::Album : LoudnessMode::Off;
+    bool targetRead = false;
+    const double target = text(kKeyLoudnessTarget).trimmed().toDouble(&targetRead);
+    LoudnessTarget = targetRead && target >= kLowestLoudnessTarget && target <= kHighestLoudnessTarget
+                         ? target
+                         : kDefaultLoudnessTarget;
     return true;
 }
 
@@ -95,6 +108,22 @@ void TKestrelSettings::WriteSettings(QPoint position) const {
         if (ConcurrentConversions > 0)
             document.SetValue(QLatin1String(kSectionOptions), QLatin1String(kKeyConcurrentConversions),
                               QString::number(ConcurrentConversions));
+        // The options below are written only when they differ from their defaults.
+        auto setOrDelete = [&](const char *key, bool isDefault, const QString &value) {
+            if (isDefault)
+                document.DeleteKey(QLatin1String(kSectionOptions), QLatin1String(key));
+            else
+                document.SetValue(QLatin1String(kSectionOptions), QLatin1String(key), value);
+        };
+        setOrDelete(kKeyCdFormat, !CdFormat, QStringLiteral("1"));
+        setOrDelete(kKeyDiscGapSeconds, DiscGapSeconds == kDefaultDiscGapSeconds,
+                    QString::number(DiscGapSeconds));
+        setOrDelete(kKeyDiscCapacityMinutes, DiscCapacityMinutes == kDefaultDiscCapacityMinutes,
+                    QString::number(DiscCapacityMinutes));
+        setOrDelete(kKeyBurnCommand, BurnCommand.isEmpty(), BurnCommand);
+        setOrDelete(kKeyLoudness, Loudness == LoudnessMode::Off, QString::number(int(Loudness)));
+        setOrDelete(kKeyLoudnessTarget, LoudnessTarget == kDefaultLoudnessTarget,
+                    QString::number(LoudnessTarget, 'f', 1));
     });
 }
 

@@ -33,6 +33,21 @@ inline constexpr int kLastM3uLineFormat = 4;
 inline constexpr char kKeyConcurrentConversions[] = "ConcurrentConversions";
 // The most songs a batch converts at once.
 inline constexpr int kMostConcurrentConversions = 16;
+// The CD options: CD-format WAV files, the disc folder's gap and capacity and the burning
+// program it is handed to; the loudness option and its target. Absent keys mean the defaults
+// below (CD format and loudness off), and keys equal to a default are not written.
+inline constexpr char kKeyCdFormat[] = "CdFormat";
+inline constexpr char kKeyDiscGapSeconds[] = "DiscGapSeconds";
+inline constexpr int kDefaultDiscGapSeconds = 2;
+inline constexpr int kMostDiscGapSeconds = 10;
+inline constexpr char kKeyDiscCapacityMinutes[] = "DiscCapacityMinutes";
+inline constexpr int kDefaultDiscCapacityMinutes = 80;
+inline constexpr char kKeyBurnCommand[] = "BurnCommand";
+inline constexpr char kKeyLoudness[] = "Loudness";
+inline constexpr char kKeyLoudnessTarget[] = "LoudnessTarget";
+inline constexpr double kDefaultLoudnessTarget = -18.0;
+inline constexpr double kLowestLoudnessTarget = -40.0;
+inline constexpr double kHighestLoudnessTarget = -5.0;
 inline constexpr char kSectionID3TagEditor[] = "ID3TagEditor";
 inline constexpr char kKeyInitialDir[] = "InitialDir";
 inline constexpr char kKeyCharset[] = "Charset";
@@ -64,6 +79,20 @@ public:
     int ConcurrentConversions = 0;
     // ConcurrentConversions, or the processor count (at most 16) when it is 0.
     int ConversionsAtOnce() const;
+    // Converted WAV files are CD audio (44.1 kHz, 16 bits, two channels).
+    bool CdFormat = false;
+    // Seconds of silence between the tracks of a disc folder (0..10; 0 joins them gapless).
+    int DiscGapSeconds = kDefaultDiscGapSeconds;
+    // The disc's capacity in minutes: 74 or 80.
+    int DiscCapacityMinutes = kDefaultDiscCapacityMinutes;
+    // The burning program a disc folder is handed to: empty for the first installed of the
+    // known ones, else a program and its arguments (split like a command line, run without a
+    // shell; "%f" stands for the TOC file's path).
+    QString BurnCommand;
+    // Loudness matching of conversions: off, each track to the target, or the batch as one album.
+    enum class LoudnessMode { Off = 0, Track = 1, Album = 2 };
+    LoudnessMode Loudness = LoudnessMode::Off;
+    double LoudnessTarget = kDefaultLoudnessTarget; // LUFS, -40..-5
 
     // Fixes StartFolder, ProgramFolder and, unless already set, SettingsFile.
     void FixLocation();

@@ -14,7 +14,7 @@
 #include <cstdlib>
 
 #include "fuzz_support.h"
-#include "m3u_playlist.h"
+#include "songlist/m3u_playlist.h"
 
 namespace m3u = kestrel::m3u;
 

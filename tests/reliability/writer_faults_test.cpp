@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "file_size_limit.h"
-#include "m3u_playlist.h"
+#include "songlist/m3u_playlist.h"
 #include "mpeginfo/mpeg_audio.h"
 #include "util/settings.h"
 

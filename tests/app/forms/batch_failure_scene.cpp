@@ -6,7 +6,7 @@
 // The message is closed by itself after that time, so a screenshot can be taken meanwhile.
 #include "app_icon.h"
 #include "main_form.h"
-#include "song_runner.h"
+#include "songlist/song_runner.h"
 #include "util/application.h"
 #include "util/settings.h"
 

@@ -7,7 +7,7 @@
 #include "Tagedfrm.h"
 #include "about_form.h"
 #include "file_dialogs.h"
-#include "forms_fixture.h"
+#include "kestrel_fixture.h"
 #include "m3u_type_option.h"
 #include "main_form.h"
 #include "util/message_boxes.h"

@@ -2,7 +2,7 @@
 // Songs into the main window from outside: real files, folders and playlists dropped onto the song
 // list (drag events as a file manager sends them), and the program's command line with a second
 // start of the real program handing its paths to the first.
-#include "forms_fixture.h"
+#include "kestrel_fixture.h"
 #include "intake/instance_channel.h"
 #include "main_form.h"
 #include "main_form_scene.h"

@@ -4,7 +4,7 @@
 // with the built engine, shown at 900 x 600.
 #pragma once
 
-#include "forms_fixture.h"
+#include "kestrel_fixture.h"
 #include "main_form.h"
 #include "util/message_boxes.h"
 #include "util/settings.h"

@@ -3,9 +3,9 @@
 // real file systems: the same WAV files, names and completion message as the batch in the
 // window's own process, a stop that leaves nothing half written, a broken song skipped, a full
 // disk or a missing folder that ends the batch, the progress of the whole batch, and the setting.
-#include "forms_fixture.h"
+#include "kestrel_fixture.h"
 #include "main_form.h"
-#include "song_runner.h"
+#include "songlist/song_runner.h"
 #include "util/inifile.h"
 #include "util/message_boxes.h"
 #include "util/settings.h"

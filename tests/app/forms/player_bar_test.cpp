@@ -2,12 +2,12 @@
 // The player bar: what it shows (times, slider steps, titles) and, against the real engine on
 // SDL's dummy sound driver, that it plays, pauses, seeks, steps through the queue and shows the time.
 #include "binding/quiver2_component.h"
-#include "forms_fixture.h"
+#include "kestrel_fixture.h"
 #include "main_form.h"
 #include "main_form_scene.h"
 #include "mpeginfo/tag_text_codec.h"
 #include "player_bar.h"
-#include "song_runner.h"
+#include "songlist/song_runner.h"
 #include "util/message_boxes.h"
 #include "util/settings.h"
 

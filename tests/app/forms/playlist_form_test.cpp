@@ -4,8 +4,8 @@
 // form, songs no line can hold, files that are no playlist (a device, a FIFO, a folder, a huge file),
 // the overwrite question, and the option dialog with its remembered choice, Esc and close box.
 #include "file_dialogs.h"
-#include "forms_fixture.h"
-#include "m3u_playlist.h"
+#include "kestrel_fixture.h"
+#include "songlist/m3u_playlist.h"
 #include "m3u_type_option.h"
 #include "main_form.h"
 #include "util/inifile.h"

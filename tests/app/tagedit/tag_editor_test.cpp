@@ -8,6 +8,7 @@
 
 #include "Tagedfrm.h"
 #include "charset_preview.h"
+#include "file_dialogs.h"
 #include "mpeg_fixtures.h"
 #include "mpeginfo/id3v2_tag.h"
 #include "mpeginfo/posix_file.h"
@@ -20,6 +21,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -28,6 +30,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 #include <cerrno>
 #include <memory>
 
@@ -518,23 +521,52 @@ private slots:
         const QString song = MakeSong("song.mp3", Tag(SampleTag()));
         Open(QString());
         Edit("ebFileName")->setText(dir->path() + "/*.mp?");
-        QString askedFolder, askedName;
-        editor->ChooseFile = [&](const QString &folder, const QString &name) {
-            askedFolder = folder;
-            askedName = name;
-            return song;
-        };
+        ScriptedFileDialogs files;
+        ScopedFileDialogs scopedFiles(&files);
+        files.Answers << song;
         QTest::mouseClick(Button("btnLoad"), Qt::LeftButton);
-        QCOMPARE(askedFolder, dir->path() + "/");
-        QCOMPARE(askedName, QString("*.mp?"));
+        QCOMPARE(files.Shown.size(), 1);
+        const FileDialogRequest &asked = files.Shown[0];
+        QCOMPARE(asked.folder, dir->path() + "/");
+        QCOMPARE(asked.fileName, QString("*.mp?"));
+        QVERIFY(!asked.save);
+        QCOMPARE(asked.filter, QString("MPEG Audio file (*.mp?)|*.mp?"));
+        QCOMPARE(asked.parent, editor.get());
         QCOMPARE(Edit("ebFileName")->text(), song);
         QCOMPARE(Edit("ebTitle")->text(), QString("Song"));
         QCOMPARE(editor->focusWidget(), Edit("ebTitle"));
 
         // Cancelled: nothing changes. A double click in the name box asks as well.
-        editor->ChooseFile = [&](const QString &, const QString &) { return QString(); };
         QTest::mouseDClick(Edit("ebFileName"), Qt::LeftButton);
+        QCOMPARE(files.Shown.size(), 2);
         QCOMPARE(Edit("ebFileName")->text(), song);
+    }
+
+    // Qt's own open dialog, as the user sees it: in the name box's folder, with its pattern in the
+    // name line and the editor's one filter.
+    void openDialogStartsInTheFolderOfTheNameBox() {
+        Open(QString());
+        Edit("ebFileName")->setText(dir->path() + "/*.mp?");
+        QString folder, shownName, objectName;
+        QStringList filters;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible()) return;
+            poll.stop();
+            folder = dialog->directory().absolutePath();
+            filters = dialog->nameFilters();
+            objectName = dialog->objectName();
+            if (auto *line = dialog->findChild<QLineEdit *>("fileNameEdit")) shownName = line->text();
+            dialog->reject();
+        });
+        poll.start(20);
+        QTest::mouseClick(Button("btnLoad"), Qt::LeftButton);
+        QCOMPARE(folder, QDir(dir->path()).absolutePath());
+        QCOMPARE(shownName, QString("*.mp?"));
+        QCOMPARE(filters, QStringList{"MPEG Audio file (*.mp?)"});
+        QCOMPARE(objectName, QString("odOpenFile"));
+        QCOMPARE(Edit("ebFileName")->text(), dir->path() + "/*.mp?"); // cancelled: unchanged
     }
 
     void closingStoresTheFolderOfTheNameBox() {

@@ -269,6 +269,56 @@ private slots:
         QCOMPARE(odd.M3uLineFormat, 3);
     }
 
+    // The CD and loudness options: absent keys mean off and the defaults, written values come
+    // back, values out of range fall back to the defaults, and defaults leave no key behind.
+    void cdAndLoudnessOptions() {
+        TKestrelSettings settings = Fresh(programFolder_);
+        QPoint position;
+        settings.ReadSettings(position);
+        QVERIFY(!settings.CdFormat);
+        QCOMPARE(settings.DiscGapSeconds, 2);
+        QCOMPARE(settings.DiscCapacityMinutes, 80);
+        QVERIFY(settings.BurnCommand.isEmpty());
+        QCOMPARE(settings.Loudness, TKestrelSettings::LoudnessMode::Off);
+        QCOMPARE(settings.LoudnessTarget, -18.0);
+
+        settings.CdFormat = true;
+        settings.DiscGapSeconds = 0;
+        settings.DiscCapacityMinutes = 74;
+        settings.BurnCommand = "burner --toc %f";
+        settings.Loudness = TKestrelSettings::LoudnessMode::Album;
+        settings.LoudnessTarget = -14.5;
+        settings.WriteSettings(position);
+        TKestrelSettings reread = Fresh(programFolder_);
+        QVERIFY(reread.ReadSettings(position));
+        QVERIFY(reread.CdFormat);
+        QCOMPARE(reread.DiscGapSeconds, 0);
+        QCOMPARE(reread.DiscCapacityMinutes, 74);
+        QCOMPARE(reread.BurnCommand, QString("burner --toc %f"));
+        QCOMPARE(reread.Loudness, TKestrelSettings::LoudnessMode::Album);
+        QCOMPARE(reread.LoudnessTarget, -14.5);
+
+        TIniFile ini(reread.SettingsFile);
+        ini.WriteString("Options", "DiscGapSeconds", "99");
+        ini.WriteString("Options", "DiscCapacityMinutes", "90");
+        ini.WriteString("Options", "Loudness", "7");
+        ini.WriteString("Options", "LoudnessTarget", "+3");
+        TKestrelSettings odd = Fresh(programFolder_);
+        QVERIFY(odd.ReadSettings(position));
+        QCOMPARE(odd.DiscGapSeconds, 10);
+        QCOMPARE(odd.DiscCapacityMinutes, 80);
+        QCOMPARE(odd.Loudness, TKestrelSettings::LoudnessMode::Off);
+        QCOMPARE(odd.LoudnessTarget, -18.0);
+
+        odd.CdFormat = false;
+        odd.DiscGapSeconds = 2;
+        odd.BurnCommand.clear();
+        odd.WriteSettings(position);
+        const QByteArray bytes = ReadAll(odd.SettingsFile);
+        for (const char *key : {"CdFormat", "DiscGap", "DiscCapacity", "BurnCommand", "Loudness"})
+            QVERIFY2(!bytes.contains(key), bytes.constData());
+    }
+
     void notARegularFileIsRefused_data() {
         QTest::addColumn<QString>("name"); // <dir> for the test's folder
         QTest::addColumn<QString>("message");

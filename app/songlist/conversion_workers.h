@@ -7,8 +7,8 @@
 // begun to write.
 #pragma once
 
-#include "convert_worker_protocol.h"
-#include "parallel_batch.h"
+#include "songlist/convert_worker_protocol.h"
+#include "songlist/parallel_batch.h"
 
 #include <QElapsedTimer>
 #include <QList>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "player_display.h"
+#include "songlist/player_display.h"
 
 #include "mpeginfo/tag_text_codec.h"
 #include <QFileInfo>

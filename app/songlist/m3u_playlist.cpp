@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "m3u_playlist.h"
+#include "songlist/m3u_playlist.h"
 
 #include "mpeginfo/id3v1_tag.h"
 #include "mpeginfo/mpeg_audio.h"
 #include "mpeginfo/tag_text_codec.h"
-#include "song_paths.h"
+#include "songlist/song_paths.h"
 #include "util/bounded_file.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "wav_failure.h"
+#include "songlist/wav_failure.h"
 
 #include <QDir>
 #include <QFile>

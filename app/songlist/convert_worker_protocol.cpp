@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "convert_worker_protocol.h"
+#include "songlist/convert_worker_protocol.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

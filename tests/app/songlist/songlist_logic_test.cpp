@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 // The plain logic behind the main window: song names and WAV names, the enabling rules, shuffling,
 // and the playlist line formats, reading rules and encodings.
-#include "control_rules.h"
-#include "engine_location.h"
-#include "forms_fixture.h"
-#include "m3u_playlist.h"
-#include "song_paths.h"
-#include "song_shuffle.h"
-#include "wav_failure.h"
+#include "songlist/control_rules.h"
+#include "songlist/engine_location.h"
+#include "kestrel_fixture.h"
+#include "songlist/m3u_playlist.h"
+#include "songlist/song_paths.h"
+#include "songlist/song_shuffle.h"
+#include "songlist/wav_failure.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -23,7 +23,7 @@
 
 using namespace kestrel;
 
-class FormsLogicTest : public QObject {
+class SongListLogicTest : public QObject {
     Q_OBJECT
 private slots:
     void songPaths_data();
@@ -53,7 +53,7 @@ private slots:
     void unfinishedWavFilesOfThisProcess();
 };
 
-void FormsLogicTest::songPaths_data() {
+void SongListLogicTest::songPaths_data() {
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("entry");
@@ -68,7 +68,7 @@ void FormsLogicTest::songPaths_data() {
                                     << "/media/cd/b.mp3";
 }
 
-void FormsLogicTest::songPaths() {
+void SongListLogicTest::songPaths() {
     QFETCH(QString, folder);
     QFETCH(QString, name);
     QFETCH(QString, entry);
@@ -76,7 +76,7 @@ void FormsLogicTest::songPaths() {
     QCOMPARE(SongFileName(entry), name);
 }
 
-void FormsLogicTest::wavNames_data() {
+void SongListLogicTest::wavNames_data() {
     QTest::addColumn<QString>("prefix");
     QTest::addColumn<QString>("song");
     QTest::addColumn<int>("number");
@@ -95,7 +95,7 @@ void FormsLogicTest::wavNames_data() {
                                                     << "/m/x.mp3" << 100 << "/w/Track100.wav";
 }
 
-void FormsLogicTest::wavNames() {
+void SongListLogicTest::wavNames() {
     QFETCH(QString, prefix);
     QFETCH(QString, song);
     QFETCH(int, number);
@@ -103,7 +103,7 @@ void FormsLogicTest::wavNames() {
     QCOMPARE(WavFileName(QStringLiteral("/w/"), prefix, song, number), wav);
 }
 
-void FormsLogicTest::batchNamesStayDistinct() {
+void SongListLogicTest::batchNamesStayDistinct() {
     const QStringList songs{"/x/a.mp3", "/y/a.mp3", "/z/a (2).mp3", "/q/a.mp3", "/x/b.mp3"};
     const BatchWavNames batch = AssignWavNames(songs, QStringLiteral("/w/"), QString());
     // "a (2).wav" belongs to the third song, so the second copy of "a" skips to " (3)".
@@ -117,7 +117,7 @@ void FormsLogicTest::batchNamesStayDistinct() {
     QVERIFY(numbered.renamed.isEmpty());
 }
 
-void FormsLogicTest::enablingRules() {
+void SongListLogicTest::enablingRules() {
     ControlStates c;
     rules::SongsAdded(c, {2, 0, -1});
     QVERIFY(c.btnMpPlay && c.popAllGo && c.btnToWav && c.btnSrcAllSelect && c.btnSaveM3u);
@@ -159,7 +159,7 @@ void FormsLogicTest::enablingRules() {
     QVERIFY(!files.btnFileAllSelect);
 }
 
-void FormsLogicTest::shuffleKeepsEverySong() {
+void SongListLogicTest::shuffleKeepsEverySong() {
     QStringList songs;
     for (int i = 0; i < 30; ++i)
         songs << QStringLiteral("/m/%1.mp3").arg(i);
@@ -183,7 +183,7 @@ void FormsLogicTest::shuffleKeepsEverySong() {
     QCOMPARE(firsts.size(), 3);
 }
 
-void FormsLogicTest::lineFormats_data() {
+void SongListLogicTest::lineFormats_data() {
     QTest::addColumn<QString>("song");
     QTest::addColumn<QString>("root");
     QTest::addColumn<int>("format");
@@ -201,7 +201,7 @@ void FormsLogicTest::lineFormats_data() {
                                            << "/" << 2 << "home/u/歌曲.mp3";
 }
 
-void FormsLogicTest::lineFormats() {
+void SongListLogicTest::lineFormats() {
     QFETCH(QString, song);
     QFETCH(QString, root);
     QFETCH(int, format);
@@ -209,7 +209,7 @@ void FormsLogicTest::lineFormats() {
     QCOMPARE(m3u::LineFor(song, format, root), line);
 }
 
-void FormsLogicTest::resolveLines_data() {
+void SongListLogicTest::resolveLines_data() {
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("resolved");
     QTest::newRow("full path") << "/abs/a.mp3"
@@ -236,13 +236,13 @@ void FormsLogicTest::resolveLines_data() {
                                    << "";
 }
 
-void FormsLogicTest::resolveLines() {
+void SongListLogicTest::resolveLines() {
     QFETCH(QString, line);
     QFETCH(QString, resolved);
     QCOMPARE(m3u::ResolveLine(line, QStringLiteral("/lists/")), resolved);
 }
 
-void FormsLogicTest::mp3Extension_data() {
+void SongListLogicTest::mp3Extension_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("mp3");
     QTest::newRow("lower") << "/a/song.mp3" << true;
@@ -254,19 +254,19 @@ void FormsLogicTest::mp3Extension_data() {
     QTest::newRow("trailing blank") << "/a/song.mp3 " << false;
 }
 
-void FormsLogicTest::mp3Extension() {
+void SongListLogicTest::mp3Extension() {
     QFETCH(QString, name);
     QFETCH(bool, mp3);
     QCOMPARE(m3u::HasMp3Extension(name), mp3);
 }
 
-void FormsLogicTest::splitLines() {
+void SongListLogicTest::splitLines() {
     QCOMPARE(m3u::SplitLines("a\r\nb\rc\nd"), QStringList({"a", "b", "c", "d"}));
     QCOMPARE(m3u::SplitLines("a\r\n\r\nb\r\n"), QStringList({"a", "", "b"}));
     QCOMPARE(m3u::SplitLines(""), QStringList());
 }
 
-void FormsLogicTest::decodings() {
+void SongListLogicTest::decodings() {
     const QString song = QStringLiteral("歌曲.mp3");
     QCOMPARE(m3u::DecodePlaylist(song.toUtf8(), "BIG5"), song);
     QCOMPARE(m3u::DecodePlaylist("\xEF\xBB\xBF" + song.toUtf8(), "BIG5"), song);
@@ -275,7 +275,7 @@ void FormsLogicTest::decodings() {
     QCOMPARE(m3u::DecodePlaylist("\xBA\x71\xFF.mp3", "BIG5"), QStringLiteral("歌\uFFFD.mp3"));
 }
 
-void FormsLogicTest::loadTableOfLines() {
+void SongListLogicTest::loadTableOfLines() {
     QTemporaryDir dir;
     const QString base = dir.path() + u'/';
     QDir(base).mkpath("Album");
@@ -302,7 +302,7 @@ void FormsLogicTest::loadTableOfLines() {
     QCOMPARE(result.skipped, 2); // x.mp2 and missing.mp3
 }
 
-void FormsLogicTest::loadSkipsCountedLines() {
+void SongListLogicTest::loadSkipsCountedLines() {
     QTemporaryDir dir;
     QVERIFY(test::WriteFile(dir.filePath("song.wav"), "x"));
     QVERIFY(test::WriteFile(dir.filePath("list.m3u8"), "song.wav\nnone.mp3\n/no/where.mp3\n\n"));
@@ -317,13 +317,13 @@ void FormsLogicTest::loadSkipsCountedLines() {
              QStringList({dir.filePath("歌曲.mp3")}));
 }
 
-void FormsLogicTest::loadUnreadable() {
+void SongListLogicTest::loadUnreadable() {
     const m3u::LoadResult result = m3u::Load("/no/such/folder/list.m3u", QString(), "BIG5");
     QVERIFY(!result.readable);
     QVERIFY(!result.error.isEmpty());
 }
 
-void FormsLogicTest::eachFormatReadsBack_data() {
+void SongListLogicTest::eachFormatReadsBack_data() {
     QTest::addColumn<int>("format");
     QTest::addColumn<bool>("fromOwnFolder"); // else one folder above
     QTest::addColumn<bool>("restored");
@@ -339,7 +339,7 @@ void FormsLogicTest::eachFormatReadsBack_data() {
     QTest::newRow("3 one folder above") << 3 << false << true;
 }
 
-void FormsLogicTest::eachFormatReadsBack() {
+void SongListLogicTest::eachFormatReadsBack() {
     QFETCH(int, format);
     QFETCH(bool, fromOwnFolder);
     QFETCH(bool, restored);
@@ -359,7 +359,7 @@ void FormsLogicTest::eachFormatReadsBack() {
     QCOMPARE(result.skipped, restored ? 0 : 2);
 }
 
-void FormsLogicTest::saveWritesCrLfUtf8() {
+void SongListLogicTest::saveWritesCrLfUtf8() {
     QTemporaryDir dir;
     const QString playlist = dir.filePath("list.m3u");
     QVERIFY(test::WriteFile(playlist, "old contents that are longer than the new ones\r\n"));
@@ -368,7 +368,7 @@ void FormsLogicTest::saveWritesCrLfUtf8() {
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList({"list.m3u"})); // no temporary left
 }
 
-void FormsLogicTest::failedSaveKeepsEarlierPlaylist() {
+void SongListLogicTest::failedSaveKeepsEarlierPlaylist() {
     if (QStandardPaths::findExecutable("chattr").isEmpty()) QSKIP("chattr is not installed");
     QTemporaryDir dir;
     const QString folder = dir.filePath("locked");
@@ -385,7 +385,7 @@ void FormsLogicTest::failedSaveKeepsEarlierPlaylist() {
     QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList({"list.m3u"}));
 }
 
-void FormsLogicTest::engineFromOwnFolderFirst() {
+void SongListLogicTest::engineFromOwnFolderFirst() {
     QTemporaryDir dir;
     const QString bin = dir.filePath("bin");
     const QString lib = QDir::cleanPath(bin + "/" + RelativeLibraryFolder());
@@ -398,7 +398,7 @@ void FormsLogicTest::engineFromOwnFolderFirst() {
 }
 
 // The reason read from real folders and file systems after a WAV file could not be written.
-void FormsLogicTest::wavFailureReasons() {
+void SongListLogicTest::wavFailureReasons() {
     QTemporaryDir dir;
     const qint64 song = WavBytesNeeded(3000, 44100, 2);
     QCOMPARE(song, 3 * 44100 * 4 + 44);
@@ -446,7 +446,7 @@ void FormsLogicTest::wavFailureReasons() {
     QCOMPARE(DiagnoseWavFailure(readOnly + "/a.wav", 1000), EROFS);
 }
 
-void FormsLogicTest::unfinishedWavFilesOfThisProcess() {
+void SongListLogicTest::unfinishedWavFilesOfThisProcess() {
     QTemporaryDir dir;
     const QString pid = QString::number(getpid());
     const QStringList ours = {".a.wav." + pid + ".part", ".a.wav." + pid + "-2.part",
@@ -468,5 +468,5 @@ void FormsLogicTest::unfinishedWavFilesOfThisProcess() {
     QCOMPARE(found, expected);
 }
 
-QTEST_GUILESS_MAIN(FormsLogicTest)
-#include "forms_logic_test.moc"
+QTEST_GUILESS_MAIN(SongListLogicTest)
+#include "songlist_logic_test.moc"

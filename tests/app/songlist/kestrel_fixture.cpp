@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "forms_fixture.h"
+#include "kestrel_fixture.h"
 
 #include <QDir>
 #include <QFile>

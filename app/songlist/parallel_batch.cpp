@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "parallel_batch.h"
+#include "songlist/parallel_batch.h"
 
-#include "song_paths.h"
+#include "songlist/song_paths.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "engine_location.h"
+#include "songlist/engine_location.h"
 
 #include "binding/quiver2_component.h"
 

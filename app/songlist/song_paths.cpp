@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "song_paths.h"
+#include "songlist/song_paths.h"
 
 #include "util/xfunc1.h"
 

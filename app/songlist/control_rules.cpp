@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "control_rules.h"
+#include "songlist/control_rules.h"
 
 namespace kestrel::rules {
 

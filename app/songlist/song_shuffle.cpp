@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "song_shuffle.h"
+#include "songlist/song_shuffle.h"
 
 #include <chrono>
 

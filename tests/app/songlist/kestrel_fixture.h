@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Shared material of the forms tests: MP3 files made by lame from a sox tone, the engine folder,
+// Shared material of Kestrel's tests: MP3 files made by lame from a sox tone, the engine folder,
 // and RIFF WAVE facts read back from a file.
 #pragma once
 

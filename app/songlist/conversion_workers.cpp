@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "conversion_workers.h"
+#include "songlist/conversion_workers.h"
 
-#include "convert_worker.h"
-#include "wav_failure.h"
+#include "songlist/convert_worker.h"
+#include "songlist/wav_failure.h"
 
 #include <QFile>
 #include <QFileInfo>

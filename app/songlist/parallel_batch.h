@@ -4,7 +4,7 @@
 // has left. No processes here; conversion_workers drives it.
 #pragma once
 
-#include "batch_report.h"
+#include "songlist/batch_report.h"
 
 #include <QList>
 #include <QString>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "batch_report.h"
+#include "songlist/batch_report.h"
 
-#include "song_paths.h"
+#include "songlist/song_paths.h"
 
 namespace kestrel {
 

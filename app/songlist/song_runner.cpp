@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "song_runner.h"
+#include "songlist/song_runner.h"
 
 #include "binding/quiver2_component.h"
-#include "conversion_workers.h"
-#include "convert_worker.h"
-#include "song_paths.h"
-#include "wav_failure.h"
+#include "songlist/conversion_workers.h"
+#include "songlist/convert_worker.h"
+#include "songlist/song_paths.h"
+#include "songlist/wav_failure.h"
 
 #include <QFile>
 #include <QFileInfo>

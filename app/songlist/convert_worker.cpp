@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "convert_worker.h"
+#include "songlist/convert_worker.h"
 
 #include "binding/quiver2_component.h"
-#include "convert_worker_protocol.h"
-#include "wav_failure.h"
+#include "songlist/convert_worker_protocol.h"
+#include "songlist/wav_failure.h"
 
 #include <QFile>
 

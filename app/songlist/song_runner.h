@@ -3,8 +3,8 @@
 // one song after the other, driven by the engine component's end-of-stream event.
 #pragma once
 
-#include "batch_report.h"
-#include "convert_worker_protocol.h"
+#include "songlist/batch_report.h"
+#include "songlist/convert_worker_protocol.h"
 
 #include <QObject>
 #include <QString>
