@@ -11,6 +11,7 @@
 #include "loudness/gating_blocks.h"
 #include "loudness/quantise.h"
 #include "loudness/true_peak.h"
+#include "output/numbered_wav_file.h"
 #include "output/riff_wave_writer.h"
 
 namespace trackconvert {
@@ -68,6 +69,11 @@ bool ForEachBlock(const std::string &input, const Measurement *measurement, cons
 }
 
 } // namespace
+
+std::string EnginePartName(const std::string &wav, int part) {
+    if (part < 0 || part >= q2::kMostWavFilesPerConversion) return {};
+    return part == 0 ? wav : q2::NumberedWavName(wav, part + 1);
+}
 
 Measurement MeasureFile(const std::string &input, bool keep, const Progress &progress, Meter meter,
                         int threads) {

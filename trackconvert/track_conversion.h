@@ -79,6 +79,9 @@ struct WriteResult {
 
 // The file of each part: the target itself for part 0.
 using PartName = std::function<std::string(int part)>;
+// The engine's names: `wav`, then "NAME (2).wav" ... for the parts after changes of rate, as
+// many as the engine makes for one conversion (empty beyond).
+std::string EnginePartName(const std::string &wav, int part);
 
 // Writes the track as 16-bit stereo WAV files, one per part, with `gainDb` applied before the
 // quantisation. From the kept runs of `measurement` when it has them, else by decoding `input`.

@@ -2,17 +2,19 @@
 #include "main_form.h"
 
 #include "Tagedfrm.h"
-#include "charset_preview.h"
 #include "about_form.h"
 #include "app_icon.h"
 #include "binding/quiver2_component.h"
-#include "songlist/engine_location.h"
+#include "charset_preview.h"
 #include "file_dialogs.h"
 #include "intake/song_intake.h"
-#include "songlist/m3u_playlist.h"
+#include "loudness_settings_box.h"
 #include "m3u_type_option.h"
 #include "mpeginfo/tag_text_codec.h"
 #include "player_bar.h"
+#include "songlist/engine_location.h"
+#include "songlist/loudness_choice.h"
+#include "songlist/m3u_playlist.h"
 #include "songlist/song_paths.h"
 #include "songlist/song_runner.h"
 #include "songlist/song_shuffle.h"
@@ -30,7 +32,6 @@
 #include <QDropEvent>
 #include <QEvent>
 #include <QFileInfo>
-#include <QSpinBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -45,6 +46,7 @@
 #include <QRadioButton>
 #include <QScopedValueRollback>
 #include <QScreen>
+#include <QSpinBox>
 #include <QSplitter>
 #include <QStyle>
 #include <QTabWidget>
@@ -551,6 +553,12 @@ void TMainForm::BuildSettingsPage() {
     top->addWidget(GroupBox1);
     top->addStretch();
     page->addLayout(top);
+    gbLoudness = new TLoudnessSettingsBox(tabsOptions);
+    SetHint(gbLoudness, QStringLiteral("| 轉檔時調整音量, 讓歌曲一樣大聲而不削波."));
+    auto *loudnessRow = new QHBoxLayout;
+    loudnessRow->addWidget(gbLoudness);
+    loudnessRow->addStretch();
+    page->addLayout(loudnessRow);
     Button7 = new QPushButton(QStringLiteral("瀏灠..."), tabsOptions);
     Button7->setObjectName(QStringLiteral("Button7"));
     Button7->setVisible(false);
@@ -1031,6 +1039,7 @@ void TMainForm::StartConversion(const QStringList &songs) {
     QStringList workerArguments;
     if (!Engine->DLLPath().isEmpty()) workerArguments << QStringLiteral("--engine") << Engine->DLLPath();
     Runner->SetWorkers(settings.ConversionsAtOnce(), ConvertWorkerProgram, workerArguments);
+    Runner->SetLoudness(kestrel::LoudnessSettingsOf(settings));
     Runner->Run(songs, true, settings.WAVTargetPath, settings.DefWavFileName);
 }
 
@@ -1108,7 +1117,8 @@ void TMainForm::popDetectCharsetClick() {
     if (charset.isEmpty() || settings.SettingsFile.isEmpty()) return;
     try {
         TIniFile(settings.SettingsFile)
-            .WriteString(QLatin1String(kSectionID3TagEditor), QLatin1String(kKeyCharset), QString::fromLatin1(charset));
+            .WriteString(QLatin1String(kSectionID3TagEditor), QLatin1String(kKeyCharset),
+                         QString::fromLatin1(charset));
         pnlMsg->setText(QStringLiteral(" ID3 標籤編碼已設為 %1.").arg(QString::fromLatin1(charset)));
     } catch (const EIniFileException &error) {
         TApplication::ShowException(error.Message());
@@ -1200,6 +1210,7 @@ void TMainForm::pc1Change() {
     edDefFileName->setText(settings.DefWavFileName);
     edDefFileName->setEnabled(rbtnDefWavName2->isChecked());
     seConcurrent->setValue(settings.ConversionsAtOnce());
+    gbLoudness->Show(settings);
 }
 
 void TMainForm::rbtnDefWavName1Click() {
@@ -1246,6 +1257,7 @@ void TMainForm::btnOpOkClick() {
     // Stored once chosen; until then the count follows the processors of the machine.
     if (settings.ConcurrentConversions > 0 || seConcurrent->value() != settings.ConversionsAtOnce())
         settings.ConcurrentConversions = seConcurrent->value();
+    gbLoudness->Store(settings);
     try {
         settings.WriteSettings(pos());
     } catch (const std::exception &error) {

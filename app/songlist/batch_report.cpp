@@ -3,6 +3,8 @@
 
 #include "songlist/song_paths.h"
 
+#include <cmath>
+
 namespace kestrel {
 
 void BatchReport::Clear() {
@@ -15,6 +17,45 @@ void BatchReport::Converted(const QString &song, const QString &wav) {
 
 void BatchReport::Failed(const QString &song, const QString &reason) {
     failures_ << QStringLiteral("%1: %2").arg(SongFileName(song), reason);
+}
+
+void BatchReport::Loudness(const QString &song, const QString &figures) {
+    loudness_ << QStringLiteral("%1: %2").arg(SongFileName(song), figures);
+}
+
+namespace {
+
+QString Level(double value, const char *unit) {
+    if (!std::isfinite(value)) return QStringLiteral("-inf ") + QLatin1String(unit);
+    return QStringLiteral("%1 %2").arg(value, 0, 'f', 1).arg(QLatin1String(unit));
+}
+
+QString Gain(double decibels) {
+    return QStringLiteral("增益 %1%2 dB")
+        .arg(decibels >= 0 ? QStringLiteral("+") : QString())
+        .arg(decibels, 0, 'f', 1);
+}
+
+} // namespace
+
+QString FormatLoudnessLine(const std::optional<loudness::TrackGain> &gain, qint64 clipped) {
+    const QString clipping = QStringLiteral("削波 %1").arg(clipped);
+    if (!gain)
+        return clipped > 0 ? clipping + QStringLiteral(" (設定頁的「音量一致」可以避免削波)") : clipping;
+    QString line = Level(gain->loudnessLufs, "LUFS") + QStringLiteral(", ") + Gain(gain->gainDb) +
+                   QStringLiteral(", 峰值 ") + Level(gain->peakDbfs, gain->truePeak ? "dBTP" : "dBFS") +
+                   QStringLiteral(", ") + clipping;
+    if (gain->silent) line += QStringLiteral(", 無聲");
+    if (gain->capped) line += QStringLiteral(", 受峰值限制");
+    return line;
+}
+
+QString FormatAlbumLoudnessLine(const loudness::GainPlan &plan) {
+    if (!std::isfinite(plan.albumLoudnessLufs)) return QStringLiteral("整張專輯無聲: 增益 0");
+    QString line = QStringLiteral("整張專輯 ") + Level(plan.albumLoudnessLufs, "LUFS") +
+                   QStringLiteral(", ") + Gain(plan.albumGainDb);
+    if (plan.albumCapped) line += QStringLiteral(", 受峰值限制");
+    return line;
 }
 
 void BatchReport::Ended(const QString &why, const QStringList &notStarted) {
@@ -44,6 +85,10 @@ QString BatchReport::Text() const {
             text += QStringLiteral("\n\n沒有開始轉換 %1 首歌曲:\n%2")
                         .arg(notStarted_.size())
                         .arg(notStarted_.join(u'\n'));
+    }
+    if (!loudness_.isEmpty()) {
+        text += QStringLiteral("\n\n音量 (響度, 增益, 峰值, 削波的取樣數):\n") + loudness_.join(u'\n');
+        if (!albumLoudness_.isEmpty()) text += u'\n' + albumLoudness_;
     }
     if (!renamed_.isEmpty())
         text += QStringLiteral("\n\n下列歌曲的 WAV 檔名重複, 已經改用新的檔名:\n") + renamed_.join(u'\n');

@@ -155,7 +155,8 @@ WavFormat PrepareConversion(TQuiver2 &engine, const QString &wav) {
     return format;
 }
 
-int RunConversionWorker(TQuiver2 &engine, std::FILE *jobs, std::FILE *events) {
+int RunConversionWorker(TQuiver2 &engine, std::FILE *jobs, std::FILE *events,
+                        LoudnessJobRunner loudnessJobs) {
     Worker worker(engine, events);
     QByteArray line;
     for (int c; (c = std::fgetc(jobs)) != EOF;) {
@@ -166,7 +167,29 @@ int RunConversionWorker(TQuiver2 &engine, std::FILE *jobs, std::FILE *events) {
         const std::optional<ConversionJob> job = DecodeJob(line);
         line.clear();
         if (!job) return 2; // not from a batch: nothing sensible to answer
-        worker.Convert(*job);
+        if (job->loudness.step == LoudnessJob::Step::None) {
+            worker.Convert(*job);
+            continue;
+        }
+        // The float path decodes with an engine of its own: the component's stream is let go.
+        try {
+            if (engine.GetPlayState() > 1) engine.Close();
+        } catch (const std::exception &) {
+        }
+        const auto send = [events](const WorkerEvent &event) {
+            const QByteArray text = EncodeEvent(event);
+            std::fwrite(text.constData(), 1, size_t(text.size()), events);
+            std::fflush(events);
+        };
+        if (loudnessJobs) {
+            loudnessJobs(*job, send);
+        } else {
+            WorkerEvent failed;
+            failed.kind = WorkerEvent::Kind::Failed;
+            failed.song = job->song;
+            failed.message = QStringLiteral("這個轉檔程序不能調整音量");
+            send(failed);
+        }
     }
     try {
         if (engine.GetPlayState() > 1) engine.Close();

@@ -51,8 +51,10 @@ void SongRunner::Run(const QStringList &songs, bool converting, const QString &w
     wavNames_ = batch.names;
     report_.SetRenamed(batch.renamed);
     // One song gains nothing from a worker; an engine that did not load fails each song here as
-    // it always has.
-    if (converting && concurrency_ > 1 && songs.size() > 1 && !workerProgram_.isEmpty() &&
+    // it always has. Loudness matching decodes to floats, which only the worker does: with it on
+    // the batch goes to the workers even for one song or with 同時轉檔數 1 (one worker then).
+    const bool matching = loudness_.mode != loudness::Mode::Off;
+    if (converting && (matching || (concurrency_ > 1 && songs.size() > 1)) && !workerProgram_.isEmpty() &&
         engine_.EngineLoaded())
         RunInWorkers();
     else if (!songQueue_.isEmpty())
@@ -72,7 +74,7 @@ void SongRunner::RunInWorkers() {
         connect(workers_.get(), &ConversionWorkers::progressed, this, &SongRunner::WorkersProgressed);
         connect(workers_.get(), &ConversionWorkers::finished, this, &SongRunner::WorkersFinished);
     }
-    workers_->Run(songQueue_, wavNames_, concurrency_);
+    workers_->Run(songQueue_, wavNames_, concurrency_, loudness_);
     if (!workers_->Running()) return; // finished at once
     emit songStarted(1, workers_->Batch()->StatusText(0), true);
     WorkersProgressed();
@@ -95,6 +97,8 @@ void SongRunner::WorkersFinished() {
     report_.Clear();
     report_.SetRenamed(renamed);
     batch->FillReport(report_);
+    if (workers_->AlbumLoudness())
+        report_.SetAlbumLoudness(FormatAlbumLoudnessLine(*workers_->AlbumLoudness()));
     emit progressPosition(0);
     emit queueFinished(true);
 }

@@ -3,6 +3,8 @@
 // one song after the other, driven by the engine component's end-of-stream event.
 #pragma once
 
+#include "loudness/gain_decision.h"
+
 #include "songlist/batch_report.h"
 #include "songlist/convert_worker_protocol.h"
 
@@ -40,6 +42,8 @@ public:
     // A batch of several songs converts `concurrency` songs at once in worker processes started
     // as `program` with `arguments`; a concurrency of 1, or no program, converts in this process.
     void SetWorkers(int concurrency, const QString &program, const QStringList &arguments);
+    // Loudness matching of the conversions that follow (off by default).
+    void SetLoudness(const loudness::Settings &matching) { loudness_ = matching; }
     // Whether the current or last batch ran in worker processes.
     bool InWorkers() const { return inWorkers_; }
 
@@ -107,6 +111,7 @@ private:
     bool wavInPlace_ = false;
     qint64 wavBytesNeeded_ = 0;
     int concurrency_ = 1;
+    loudness::Settings loudness_;
     QString workerProgram_;
     QStringList workerArguments_;
     std::unique_ptr<ConversionWorkers> workers_;
