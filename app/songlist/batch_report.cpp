@@ -19,8 +19,9 @@ void BatchReport::Failed(const QString &song, const QString &reason) {
     failures_ << QStringLiteral("%1: %2").arg(SongFileName(song), reason);
 }
 
-void BatchReport::Loudness(const QString &song, const QString &figures) {
+void BatchReport::Loudness(const QString &song, const QString &figures, bool matched) {
     loudness_ << QStringLiteral("%1: %2").arg(SongFileName(song), figures);
+    loudnessMatched_ |= matched;
 }
 
 namespace {
@@ -87,7 +88,9 @@ QString BatchReport::Text() const {
                         .arg(notStarted_.join(u'\n'));
     }
     if (!loudness_.isEmpty()) {
-        text += QStringLiteral("\n\n音量 (響度, 增益, 峰值, 削波的取樣數):\n") + loudness_.join(u'\n');
+        text += loudnessMatched_ ? QStringLiteral("\n\n音量 (響度, 增益, 峰值, 削波的取樣數):\n")
+                                 : QStringLiteral("\n\n下列歌曲有取樣因為超過滿刻度而被削波:\n");
+        text += loudness_.join(u'\n');
         if (!albumLoudness_.isEmpty()) text += u'\n' + albumLoudness_;
     }
     if (!renamed_.isEmpty())

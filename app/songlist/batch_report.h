@@ -23,8 +23,9 @@ public:
     void Failed(const QString &song, const QString &reason);
     // A failure that ends the batch: the first line of the message, and the songs left.
     void Ended(const QString &why, const QStringList &notStarted);
-    // A converted song's loudness figures (FormatLoudnessLine); shown as a table after the rest.
-    void Loudness(const QString &song, const QString &figures);
+    // A converted song's loudness figures (FormatLoudnessLine), shown as a table after the rest:
+    // `matched` with loudness matching, else the clipped samples of a song that clipped.
+    void Loudness(const QString &song, const QString &figures, bool matched = true);
     // The album's line of a batch matched as one album.
     void SetAlbumLoudness(const QString &line) { albumLoudness_ = line; }
     const QStringList &LoudnessLines() const { return loudness_; }
@@ -48,6 +49,7 @@ private:
     QStringList notStarted_;
     QStringList renamed_;
     QStringList loudness_;
+    bool loudnessMatched_ = false;
     QString albumLoudness_;
     QString endedBecause_;
 };

@@ -168,7 +168,9 @@ void ConversionWorkers::Handle(Worker &worker, const WorkerEvent &event) {
         break;
     case WorkerEvent::Kind::Converted:
         batch_->Converted(song);
-        if (event.loudnessGain) batch_->LoudnessResult(song, event.loudnessGain, event.loudnessClipped);
+        // With the option off only songs that clipped are listed, with the hint.
+        if (event.loudnessGain || event.loudnessClipped > 0)
+            batch_->LoudnessResult(song, event.loudnessGain, std::max<qint64>(0, event.loudnessClipped));
         worker.song = -1;
         Dispatch(worker);
         break;

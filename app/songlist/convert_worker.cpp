@@ -3,6 +3,7 @@
 
 #include "binding/quiver2_component.h"
 #include "songlist/convert_worker_protocol.h"
+#include "songlist/wav_clipping.h"
 #include "songlist/wav_failure.h"
 
 #include <QFile>
@@ -49,7 +50,10 @@ public:
         } catch (const TMPEGError &failure) {
             return WavFailed(failure.Code());
         }
-        Send(Event(WorkerEvent::Kind::Converted));
+        WorkerEvent converted = Event(WorkerEvent::Kind::Converted);
+        // The engine limits what goes over full scale: said with the hint of loudness matching.
+        converted.loudnessClipped = SamplesAtFullScale(job_.wav);
+        Send(converted);
     }
 
 private:

@@ -140,10 +140,9 @@ QByteArray EncodeEvent(const WorkerEvent &event) {
         object.insert(QLatin1String("positionMs"), event.positionMs);
         break;
     case WorkerEvent::Kind::Converted:
-        if (event.loudnessGain) {
-            object.insert(QLatin1String("loudnessGain"), GainObject(*event.loudnessGain));
+        if (event.loudnessGain) object.insert(QLatin1String("loudnessGain"), GainObject(*event.loudnessGain));
+        if (event.loudnessClipped >= 0)
             object.insert(QLatin1String("loudnessClipped"), event.loudnessClipped);
-        }
         break;
     case WorkerEvent::Kind::LoudnessMeasured: {
         const loudness::TrackMeasurement &track = event.loudnessMeasurement.track;
@@ -187,10 +186,9 @@ std::optional<WorkerEvent> DecodeEvent(const QByteArray &line) {
     event.channels = number("channels");
     event.engineCode = number("engineCode");
     event.message = object->value(QLatin1String("message")).toString();
-    if (object->value(QLatin1String("loudnessGain")).isObject()) {
+    if (object->value(QLatin1String("loudnessGain")).isObject())
         event.loudnessGain = GainOf(object->value(QLatin1String("loudnessGain")).toObject());
-        event.loudnessClipped = object->value(QLatin1String("loudnessClipped")).toInteger();
-    }
+    event.loudnessClipped = object->value(QLatin1String("loudnessClipped")).toInteger(-1);
     if (event.kind == WorkerEvent::Kind::LoudnessMeasured) {
         loudness::TrackMeasurement &track = event.loudnessMeasurement.track;
         track.loudnessLufs = LevelOf(object->value(QLatin1String("lufs")));

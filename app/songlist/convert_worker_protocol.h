@@ -61,10 +61,10 @@ struct WorkerEvent {
     int channels = 0;
     int engineCode = 0;
     QString message;
-    // Converted with loudness matching: the gain applied and the samples clipped (0: the gain
-    // keeps the peak below full scale).
+    // Converted: with loudness matching the gain applied; the samples clipped (with matching
+    // 0: the gain keeps the peak below full scale), -1 when not counted.
     std::optional<loudness::TrackGain> loudnessGain;
-    qint64 loudnessClipped = 0;
+    qint64 loudnessClipped = -1;
     LoudnessMeasurement loudnessMeasurement;
 };
 

@@ -166,7 +166,8 @@ void ParallelBatch::FillReport(BatchReport &report) const {
         case SongState::Converted:
             report.Converted(song.path, song.wav);
             if (song.loudnessKnown)
-                report.Loudness(song.path, FormatLoudnessLine(song.loudnessGain, song.loudnessClipped));
+                report.Loudness(song.path, FormatLoudnessLine(song.loudnessGain, song.loudnessClipped),
+                                song.loudnessGain.has_value());
             break;
         case SongState::Failed:
             report.Failed(song.path, song.reason);

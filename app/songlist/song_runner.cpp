@@ -5,6 +5,7 @@
 #include "songlist/conversion_workers.h"
 #include "songlist/convert_worker.h"
 #include "songlist/song_paths.h"
+#include "songlist/wav_clipping.h"
 #include "songlist/wav_failure.h"
 
 #include <QFile>
@@ -46,6 +47,7 @@ void SongRunner::Run(const QStringList &songs, bool converting, const QString &w
     songQueue_ = songs;
     converting_ = converting;
     report_.Clear();
+    convertedHere_.clear();
     BatchWavNames batch;
     if (converting) batch = AssignWavNames(songs, wavFolder, prefix);
     wavNames_ = batch.names;
@@ -195,8 +197,10 @@ void SongRunner::StopQuietly() {
 }
 
 void SongRunner::SongEnd() {
-    if (converting_ && songRunning_)
+    if (converting_ && songRunning_) {
         report_.Converted(songQueue_[currentSong_ - 1], WavFileNameOf(currentSong_));
+        convertedHere_.insert(currentSong_);
+    }
     songRunning_ = false;
     if (songQueue_.size() >= currentSong_ + 1)
         StartSong(currentSong_ + 1);
@@ -217,6 +221,15 @@ bool SongRunner::StreamFailed(const TMPEGError &error) {
 void SongRunner::Finish() {
     songRunning_ = false;
     StopQuietly();
+    // Every WAV file is in place now: the samples the engine limited at full scale are counted
+    // for the completion message, as the workers count them.
+    for (int n = 1; converting_ && n <= songQueue_.size(); ++n) {
+        if (!convertedHere_.contains(n)) continue;
+        const qint64 clipped = SamplesAtFullScale(WavFileNameOf(n));
+        if (clipped > 0)
+            report_.Loudness(songQueue_[n - 1], FormatLoudnessLine(std::nullopt, clipped), false);
+    }
+    convertedHere_.clear();
     emit progressPosition(0);
     emit queueFinished(converting_);
 }

@@ -9,6 +9,7 @@
 #include "songlist/convert_worker_protocol.h"
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -112,6 +113,7 @@ private:
     qint64 wavBytesNeeded_ = 0;
     int concurrency_ = 1;
     loudness::Settings loudness_;
+    QSet<int> convertedHere_; // songs (1-based) this process converted in the batch so far
     QString workerProgram_;
     QStringList workerArguments_;
     std::unique_ptr<ConversionWorkers> workers_;

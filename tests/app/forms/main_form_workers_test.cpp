@@ -414,13 +414,36 @@ void MainFormWorkersTest::settingsPageChoosesLoudnessAndOneWorkerMatchesIt() {
                  qPrintable(QString::number(meter->integratedLufs)));
     }
 
+    // With the option off the window's own process converts (同時轉檔數 1) and the message counts
+    // the samples the engine clipped, with the hint.
+    form->pc1->setCurrentWidget(form->tabsOptions);
+    form->gbLoudness->cbLoudness->setCurrentIndex(0);
+    form->btnOpOkClick();
+    QVERIFY(loudness_test::Shell(
+        "sox -n -r 44100 -c 2 -b 16 '" + Path("master.wav").toStdString() +
+        "' synth 3 pinknoise compand 0.01,0.1 -60,-60,-30,-10,0,-3 gain -n 0 2>/dev/null"
+        " && lame --quiet -b 128 '" +
+        Path("master.wav").toStdString() + "' '" + Path("songs/master.mp3").toStdString() + "'"));
+    AddSongs(*form, {Path("songs/master.mp3")});
+    boxes_->Shown.clear();
+    form->popAllGoClick();
+    QVERIFY(!form->Runner->InWorkers());
+    QVERIFY(WaitForQueue(*form));
+    QVERIFY2(boxes_->Shown.last().text.contains(QStringLiteral("master.mp3: 削波 ")) &&
+                 boxes_->Shown.last().text.contains(QStringLiteral("(設定頁的「音量一致」可以避免削波)")),
+             qPrintable(boxes_->Shown.last().text));
+
     // 整張專輯 is shown as stored; 關閉 takes the key out of the file again.
     form->pc1->setCurrentWidget(form->tabsOptions);
-    QCOMPARE(form->gbLoudness->cbLoudness->currentIndex(), 1);
+    form->gbLoudness->cbLoudness->setCurrentIndex(2);
+    form->btnOpOkClick();
+    QVERIFY(test::ReadFile(ini).contains("Loudness=2"));
+    form->pc1->setCurrentWidget(form->tabsOptions);
+    QCOMPARE(form->gbLoudness->cbLoudness->currentIndex(), 2);
     QCOMPARE(form->gbLoudness->seLoudnessTarget->value(), -16.0);
     form->gbLoudness->cbLoudness->setCurrentIndex(0);
     form->btnOpOkClick();
-    QVERIFY(!test::ReadFile(ini).contains("Loudness=1"));
+    QVERIFY(!test::ReadFile(ini).contains("Loudness="));
     QCOMPARE(int(KestrelSettings().Loudness), int(TKestrelSettings::LoudnessMode::Off));
 }
 

@@ -57,6 +57,7 @@ private slots:
     void trackBringsEverySongToTheTarget();
     void albumKeepsTheDifferences();
     void aSongThatCannotBeMeasuredFailsAlone();
+    void withTheOptionOffClippedSamplesAreCountedWithTheHint();
 
 private:
     // Runs the batch over `songs` into the folder; false when it did not finish in time.
@@ -230,6 +231,27 @@ void LoudnessBatchTest::aSongThatCannotBeMeasuredFailsAlone() {
         QVERIFY(!QFile::exists(dir_->filePath("broken.wav")));
         QVERIFY(test::HiddenFiles(dir_->path()).isEmpty());
     }
+}
+
+void LoudnessBatchTest::withTheOptionOffClippedSamplesAreCountedWithTheHint() {
+    const QString master = dir_->filePath("master.mp3"), quiet = dir_->filePath("quiet.mp3");
+    QVERIFY(MakeSong(master, QStringLiteral("pinknoise compand 0.01,0.1 -60,-60,-30,-10,0,-3 gain -n 0")));
+    QVERIFY(MakeSong(quiet, QStringLiteral("pinknoise gain -n -20")));
+    ConversionWorkers workers(test::EngineFolder() + "kestrel-worker", {"--engine", test::EngineFolder()});
+    QVERIFY(Convert(workers, {master, quiet}, loudness::Mode::Off));
+    BatchReport report;
+    workers.Batch()->FillReport(report);
+    QVERIFY(report.Clean());
+    // Only the song that clipped is listed, with the count the WAV file holds and the hint.
+    QCOMPARE(report.LoudnessLines().size(), 1);
+    const std::vector<int16_t> samples = loudness_test::ReadWav16(dir_->filePath("master.wav").toStdString());
+    const qint64 atFullScale =
+        std::count_if(samples.begin(), samples.end(), [](int16_t s) { return s == 32767 || s == -32768; });
+    QVERIFY(atFullScale > 0);
+    QCOMPARE(report.LoudnessLines().front(),
+             QStringLiteral("master.mp3: 削波 %1 (設定頁的「音量一致」可以避免削波)").arg(atFullScale));
+    QVERIFY2(report.Text().contains(QStringLiteral("下列歌曲有取樣因為超過滿刻度而被削波:")),
+             qPrintable(report.Text()));
 }
 
 QTEST_GUILESS_MAIN(LoudnessBatchTest)
