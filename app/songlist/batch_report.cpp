@@ -52,7 +52,10 @@ QString FormatLoudnessLine(const std::optional<loudness::TrackGain> &gain, qint6
 }
 
 QString FormatAlbumLoudnessLine(const loudness::GainPlan &plan) {
-    if (!std::isfinite(plan.albumLoudnessLufs)) return QStringLiteral("整張專輯無聲: 增益 0");
+    if (!std::isfinite(plan.albumLoudnessLufs))
+        return plan.albumGainDb == 0 ? QStringLiteral("整張專輯無聲: 增益 0")
+                                     : QStringLiteral("整張專輯無法測量響度, ") + Gain(plan.albumGainDb) +
+                                           QStringLiteral(", 受峰值限制");
     QString line = QStringLiteral("整張專輯 ") + Level(plan.albumLoudnessLufs, "LUFS") +
                    QStringLiteral(", ") + Gain(plan.albumGainDb);
     if (plan.albumCapped) line += QStringLiteral(", 受峰值限制");

@@ -47,10 +47,10 @@ protected:
             if (!loudness_test::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
     }
 
-    std::string Make(const Input &input) {
+    std::string Make(const Input &input, double seconds = 6.0) {
         const std::string wav = folder_.File(std::string(".") + input.name + ".source.wav");
         const std::string mp3 = folder_.File(std::string(input.name) + ".mp3");
-        EXPECT_TRUE(q2test::MakeSoxWav(wav, 6.0, input.rate, input.channels, input.synth) &&
+        EXPECT_TRUE(q2test::MakeSoxWav(wav, seconds, input.rate, input.channels, input.synth) &&
                     q2test::Encode(wav, mp3, input.lame))
             << input.name;
         unlink(wav.c_str());
@@ -131,6 +131,25 @@ TEST_F(Q2wavLoudness, TrackModeBringsEveryFileToTheTargetWithoutClippingInWavAnd
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(LineOf(run, peaky).find("capped by the peak"), std::string::npos) << run.out;
     ExpectMatched(WavOf(peaky), LineOf(run, peaky), -5.0);
+}
+
+// A burst shorter than a gating block has no loudness to match; its overs are still lowered under
+// the ceiling, in Track and in Album mode.
+TEST_F(Q2wavLoudness, ABurstTooShortToMeasureIsStillKeptUnderTheCeiling) {
+    const std::string burst = Make({"burst", 44100, 2, "square 100 gain -n 0", "-b 192"}, 0.3);
+    for (const char *options : {"-f --loudness track", "-f --loudness album"}) {
+        SCOPED_TRACE(options);
+        const ToolRun run = Run(options, {burst});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const std::string line = LineOf(run, burst);
+        EXPECT_NE(line.find("-inf LUFS"), std::string::npos) << line;
+        EXPECT_NE(line.find(", 0 clipped"), std::string::npos) << line;
+        EXPECT_NE(line.find("capped by the peak"), std::string::npos) << line;
+        const q2test::WavFile file = q2test::ReadWav(WavOf(burst));
+        ASSERT_FALSE(file.samples.empty());
+        EXPECT_TRUE(std::none_of(file.samples.begin(), file.samples.end(),
+                                 [](int16_t s) { return s == 32767 || s == -32768; }));
+    }
 }
 
 TEST_F(Q2wavLoudness, WithTheOptionOffTheClippedSamplesAreCountedWithTheHint) {
