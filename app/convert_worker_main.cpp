@@ -7,6 +7,7 @@
 // FOLDER is the one the window loaded the engine from; without it the system's loader finds it.
 #include "binding/quiver2_component.h"
 #include "songlist/convert_worker.h"
+#include "songlist/loudness_worker.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -27,7 +28,7 @@ int main(int argc, char **argv) {
         return 3;
     }
     engine.SetAutoPlay(false);
-    const int code = kestrel::RunConversionWorker(engine, stdin, stdout);
+    const int code = kestrel::RunConversionWorker(engine, stdin, stdout, kestrel::RunLoudnessJob);
     try {
         engine.UnloadEngine();
     } catch (const std::exception &) {

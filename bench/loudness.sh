@@ -9,12 +9,16 @@
 # decoder writing the WAV file) against Track mode (decode to floats in memory, measure with
 # libebur128, gain, quantise, write), on one core and with the measurement on four threads,
 # with and without a true-peak pass. Prints the medians of N runs and the ratios to the plain
-# conversion. A measurement, not a test: nothing here fails on slow figures.
+# conversion. Then q2wav itself on the same file, on one core, four and all: --loudness track
+# against the same conversion without it, in WAV and in CD format, and --loudness album on the one
+# file (measured, then decoded again to be written: about what Track mode would cost if it decoded
+# twice instead of keeping the floats in memory). A measurement, not a test: nothing here fails on slow figures.
 set -euo pipefail
 . "$(dirname "$0")/options.sh"
 bench="$build/bin/loudness_bench"
-if [ ! -x "$bench" ]; then
-    echo "no loudness_bench in $build/bin: build first (cmake --build $build --target loudness_bench)" >&2
+q2wav="$(cd "$build" && pwd)/bin/q2wav"
+if [ ! -x "$bench" ] || [ ! -x "$q2wav" ]; then
+    echo "no loudness_bench or q2wav in $build/bin: build first (cmake --build $build --target loudness_bench q2wav)" >&2
     exit 2
 fi
 for tool in sox lame taskset; do
@@ -80,3 +84,40 @@ awk -v t="${total[track]}" -v p="${total[plain]}" -v f="${total[track, 4 threads
     -v c="${total[decode to floats in memory only]}" 'BEGIN {
     printf "Aim: Track mode at most 2.2 times the plain conversion: %.2f on one core, %.2f with four threads measuring.\n", t / p, f / p
     printf "Less the capture of floats in memory (%.0f ms over plain): %.2f and %.2f.\n", c - p, (t - c + p) / p, (f - c + p) / p }'
+
+# q2wav_time <cores> <options...>: the median wall time in ms of `runs` conversions of input.mp3
+# pinned to those cores (the worker measures a kept track on the cores it may use).
+mkdir -p q2wav-out
+q2wav_time() {
+    local cores=$1
+    shift
+    taskset -c "$cores" "$q2wav" -f -o q2wav-out "$@" input.mp3 >/dev/null
+    for ((run = 0; run < runs; run++)); do
+        local start end
+        start=$(date +%s%N)
+        taskset -c "$cores" "$q2wav" -f -o q2wav-out "$@" input.mp3 >/dev/null
+        end=$(date +%s%N)
+        echo $(((end - start) / 1000000))
+    done | median
+}
+echo
+echo "q2wav on the same file, medians of $runs runs:"
+echo
+echo "| q2wav | cores | ms | × the same without loudness |"
+echo "|---|---|---|---|"
+all=0-$(($(nproc) - 1))
+for cores in 0 0-3 "$all"; do
+    plain_ms=$(q2wav_time "$cores")
+    track_ms=$(q2wav_time "$cores" --loudness track)
+    album_ms=$(q2wav_time "$cores" --loudness album)
+    cd_ms=$(q2wav_time "$cores" --cd)
+    cd_track_ms=$(q2wav_time "$cores" --cd --loudness track)
+    awk -v k="$cores" -v p="$plain_ms" -v t="$track_ms" -v a="$album_ms" -v c="$cd_ms" -v ct="$cd_track_ms" 'BEGIN {
+        printf "| plain | %s | %d | 1.00 |\n", k, p
+        printf "| --loudness track (floats kept in memory) | %s | %d | %.2f |\n", k, t, t / p
+        printf "| --loudness album, one file (measured, then decoded again) | %s | %d | %.2f |\n", k, a, a / p
+        printf "| --cd | %s | %d | 1.00 |\n", k, c
+        printf "| --cd --loudness track | %s | %d | %.2f |\n", k, ct, ct / c }'
+done
+echo
+echo "Aim: q2wav --loudness track at most 2.2 times the same conversion without it."

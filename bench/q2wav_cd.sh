@@ -3,7 +3,7 @@
 # Benchmark of q2wav's CD output: `q2wav --cd` of a 48 kHz MP3 on one core against the two-step
 # way (`mpg123 -w tmp.wav in.mp3 && sox tmp.wav -r 44100 -b 16 out.wav`), a 44.1 kHz MP3 with
 # --cd against its plain conversion, and a disc folder of 20 MP3s at 44.1 kHz (70 minutes) with
-# --disc -j 8, wall time.
+# --disc -j 8, wall time, also with --loudness track and album.
 #
 #   bench/q2wav_cd.sh [--runs N] [--seconds S] [BUILD_DIR]
 #
@@ -65,6 +65,8 @@ plain44=$(least_time taskset -c 0 "$q2wav" -f -j 1 -o plain in44.mp3)
 disc=$(least_time bash -c 'fresh_disc disc')
 disc_image=$(least_time bash -c 'fresh_disc disc-image --image')
 decode_only=$(least_time "$q2wav" -f -j 8 -o plain album/t*.mp3)
+disc_track=$(least_time bash -c 'fresh_disc disc-track --loudness track')
+disc_album=$(least_time bash -c 'fresh_disc disc-album --loudness album')
 
 cmp -s <(tail -c +47 plain/in44.wav) <(tail -c +45 cd/in44.wav) && same=yes || same=no
 echo "q2wav CD output, ${seconds} s files at 192 kbit/s; least of $runs runs ($(nproc) cores; $(mpg123 --version | awk '{ print $1, $2; exit }'), $(sox --version | sed 's/.*SoX v/sox /'))"
@@ -76,4 +78,6 @@ printf '| q2wav plain, 44.1 kHz, one core | %s | 1.00 | |\n' "$plain44"
 printf '| q2wav --disc, 20 files, 70 min, -j 8 | %s | wall | < 2 s |\n' "$disc"
 printf '| q2wav --disc --image, 20 files, 70 min, -j 8 | %s | wall | |\n' "$disc_image"
 printf '| q2wav plain, the same 20 files, -j 8 | %s | wall | |\n' "$decode_only"
+printf '| q2wav --disc --loudness track, -j 8 | %s | %.2f of --disc | <= 2.2 |\n' "$disc_track" "$(echo "$disc_track / $disc" | bc -l)"
+printf '| q2wav --disc --loudness album, -j 8 | %s | %.2f of --disc | |\n' "$disc_album" "$(echo "$disc_album / $disc" | bc -l)"
 printf '44.1 kHz --cd samples identical to the plain conversion: %s\n' "$same"

@@ -56,8 +56,9 @@ GainPlan DecideGains(const Settings &settings, std::span<const TrackMeasurement>
     case Mode::Track:
         for (size_t i = 0; i < tracks.size(); ++i) {
             TrackGain &gain = plan.tracks[i];
-            if (gain.silent) continue;
-            const double wanted = settings.targetLufs - gain.loudnessLufs;
+            // Without a loudness to match (too short or too quiet for a gating block) the gain
+            // stays 0, lowered only where the peak is over the ceiling: nothing clips.
+            const double wanted = gain.silent ? 0.0 : settings.targetLufs - gain.loudnessLufs;
             gain.needsTruePeak = NearFullScale(tracks[i], wanted);
             Cap(wanted, gain.peakDbfs, settings, gain.gainDb, gain.capped);
         }
@@ -65,8 +66,9 @@ GainPlan DecideGains(const Settings &settings, std::span<const TrackMeasurement>
     case Mode::Album: {
         plan.albumLoudnessLufs =
             std::isfinite(albumLoudnessLufs) ? albumLoudnessLufs : -std::numeric_limits<double>::infinity();
-        if (!std::isfinite(plan.albumLoudnessLufs)) break;
-        const double wanted = settings.targetLufs - plan.albumLoudnessLufs;
+        // An album without a loudness keeps gain 0 but for the ceiling, as a silent track does.
+        const double wanted =
+            std::isfinite(plan.albumLoudnessLufs) ? settings.targetLufs - plan.albumLoudnessLufs : 0.0;
         double loudestPeak = -std::numeric_limits<double>::infinity();
         for (const TrackGain &gain : plan.tracks)
             loudestPeak = std::max(loudestPeak, gain.peakDbfs);

@@ -48,10 +48,11 @@ struct GainPlan {
     bool NeedsTruePeak() const;
 };
 
-// Track: gain = target - track loudness, capped at ceiling - track peak; a silent track gets 0.
+// Track: gain = target - track loudness, capped at ceiling - track peak; a silent track gets 0
+// (capped likewise: a short burst over full scale is lowered).
 // Album: one gain = target - album loudness, capped at ceiling - the loudest peak of any track,
 // for every track, silent ones included (they keep their place in the album); an all-silent
-// album gets 0. albumLoudnessLufs (from AlbumLoudness) is read in Album mode only.
+// album gets 0, capped likewise. albumLoudnessLufs (from AlbumLoudness) is read in Album mode only.
 GainPlan DecideGains(const Settings &settings, std::span<const TrackMeasurement> tracks,
                      double albumLoudnessLufs = 0);
 

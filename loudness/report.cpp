@@ -29,13 +29,17 @@ std::string FormatTrackLine(Mode mode, const TrackGain &gain, int64_t clippedSam
         return clippedSamples > 0 ? clipped + " (the loudness option avoids clipping)" : clipped;
     std::string line = Level(gain.loudnessLufs, "LUFS") + ", " + Gain(gain.gainDb) + ", peak " +
                        Level(gain.peakDbfs, gain.truePeak ? "dBTP" : "dBFS") + ", " + clipped;
-    if (gain.silent && mode == Mode::Track) line += ", silent: gain 0";
+    if (gain.silent && mode == Mode::Track)
+        line += gain.gainDb == 0 ? ", silent: gain 0" : ", no loudness to match";
     if (gain.capped) line += ", capped by the peak";
     return line;
 }
 
 std::string FormatAlbumLine(const GainPlan &plan) {
-    if (!std::isfinite(plan.albumLoudnessLufs)) return "album silent: gain 0";
+    if (!std::isfinite(plan.albumLoudnessLufs))
+        return plan.albumGainDb == 0
+                   ? "album silent: gain 0"
+                   : "album without loudness, " + Gain(plan.albumGainDb) + ", capped by the peak";
     std::string line = "album " + Level(plan.albumLoudnessLufs, "LUFS") + ", " + Gain(plan.albumGainDb);
     if (plan.albumCapped) line += ", capped by the peak";
     return line;

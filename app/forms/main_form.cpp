@@ -2,19 +2,21 @@
 #include "main_form.h"
 
 #include "Tagedfrm.h"
-#include "cd_settings_group.h"
-#include "charset_preview.h"
 #include "about_form.h"
 #include "app_icon.h"
 #include "binding/quiver2_component.h"
+#include "cd_settings_group.h"
+#include "charset_preview.h"
 #include "songlist/disc_maker.h"
-#include "songlist/engine_location.h"
 #include "file_dialogs.h"
 #include "intake/song_intake.h"
-#include "songlist/m3u_playlist.h"
+#include "loudness_settings_box.h"
 #include "m3u_type_option.h"
 #include "player_bar.h"
 #include "song_list_view.h"
+#include "songlist/engine_location.h"
+#include "songlist/loudness_choice.h"
+#include "songlist/m3u_playlist.h"
 #include "songlist/song_paths.h"
 #include "songlist/song_runner.h"
 #include "songlist/song_shuffle.h"
@@ -32,7 +34,6 @@
 #include <QDropEvent>
 #include <QEvent>
 #include <QFileInfo>
-#include <QSpinBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -46,6 +47,7 @@
 #include <QRadioButton>
 #include <QScopedValueRollback>
 #include <QScreen>
+#include <QSpinBox>
 #include <QSplitter>
 #include <QStyle>
 #include <QTabWidget>
@@ -567,11 +569,15 @@ void TMainForm::BuildSettingsPage() {
     top->addWidget(GroupBox1);
     top->addStretch();
     page->addLayout(top);
+    // The CD options and loudness matching side by side, below the WAV options.
     GroupBoxCd = new TCdSettingsGroup(tabsOptions, kHintProperty);
-    auto *cdRow = new QHBoxLayout;
-    cdRow->addWidget(GroupBoxCd);
-    cdRow->addStretch();
-    page->addLayout(cdRow);
+    gbLoudness = new TLoudnessSettingsBox(tabsOptions);
+    SetHint(gbLoudness, QStringLiteral("| 轉檔時調整音量, 讓歌曲一樣大聲而不削波."));
+    auto *optionsRow = new QHBoxLayout;
+    optionsRow->addWidget(GroupBoxCd);
+    optionsRow->addWidget(gbLoudness, 0, Qt::AlignTop);
+    optionsRow->addStretch();
+    page->addLayout(optionsRow);
     Button7 = new QPushButton(QStringLiteral("瀏灠..."), tabsOptions);
     Button7->setObjectName(QStringLiteral("Button7"));
     Button7->setVisible(false);
@@ -1052,6 +1058,7 @@ void TMainForm::StartConversion(const QStringList &songs) {
     if (!Engine->DLLPath().isEmpty()) workerArguments << QStringLiteral("--engine") << Engine->DLLPath();
     Runner->SetWorkers(settings.ConversionsAtOnce(), ConvertWorkerProgram, workerArguments);
     Runner->SetCdFormat(settings.CdFormat);
+    Runner->SetLoudness(kestrel::LoudnessSettingsOf(settings));
     Runner->Run(songs, true, settings.WAVTargetPath, settings.DefWavFileName);
 }
 
@@ -1133,7 +1140,8 @@ void TMainForm::popDetectCharsetClick() {
     if (charset.isEmpty() || settings.SettingsFile.isEmpty()) return;
     try {
         TIniFile(settings.SettingsFile)
-            .WriteString(QLatin1String(kSectionID3TagEditor), QLatin1String(kKeyCharset), QString::fromLatin1(charset));
+            .WriteString(QLatin1String(kSectionID3TagEditor), QLatin1String(kKeyCharset),
+                         QString::fromLatin1(charset));
         pnlMsg->setText(QStringLiteral(" ID3 標籤編碼已設為 %1.").arg(QString::fromLatin1(charset)));
         lsbSource->ApplySettings(); // the titles in the new code page
     } catch (const EIniFileException &error) {
@@ -1230,6 +1238,7 @@ void TMainForm::pc1Change() {
     edDefFileName->setEnabled(rbtnDefWavName2->isChecked());
     seConcurrent->setValue(settings.ConversionsAtOnce());
     GroupBoxCd->Load(settings);
+    gbLoudness->Show(settings);
 }
 
 void TMainForm::rbtnDefWavName1Click() {
@@ -1277,6 +1286,7 @@ void TMainForm::btnOpOkClick() {
     if (settings.ConcurrentConversions > 0 || seConcurrent->value() != settings.ConversionsAtOnce())
         settings.ConcurrentConversions = seConcurrent->value();
     GroupBoxCd->Store(settings);
+    gbLoudness->Store(settings);
     try {
         settings.WriteSettings(pos());
     } catch (const std::exception &error) {

@@ -4,9 +4,9 @@
 // control_rules, the song runner in song_runner and the playlist formats in m3u_playlist.
 #pragma once
 
-#include "songlist/control_rules.h"
 #include "songlist/m3u_playlist.h"
 #include "file_browser.h"
+#include "songlist/control_rules.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -43,6 +43,8 @@ struct TMainFormOptions {
     // installed library folder.
     QString EngineFolder;
 };
+
+class TLoudnessSettingsBox;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -93,9 +95,10 @@ public:
     QLineEdit *edWavDir, *edDefFileName;
     QToolButton *btnWavDirOk;
     QRadioButton *rbtnDefWavName1, *rbtnDefWavName2;
-    QLabel *Label3;           // "同時轉檔數:"
-    QSpinBox *seConcurrent;   // songs a batch converts at once
-    TCdSettingsGroup *GroupBoxCd; // CD format, the disc folder's gap and capacity, the burner
+    QLabel *Label3;                   // "同時轉檔數:"
+    QSpinBox *seConcurrent;           // songs a batch converts at once
+    TCdSettingsGroup *GroupBoxCd;     // CD format, the disc folder's gap and capacity, the burner
+    TLoudnessSettingsBox *gbLoudness; // 音量一致 and its target
     QFrame *Panel1;
     QToolButton *btnOpOk, *btnOpCancel;
     QPushButton *Button7;

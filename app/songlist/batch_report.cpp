@@ -3,6 +3,8 @@
 
 #include "songlist/song_paths.h"
 
+#include <cmath>
+
 namespace kestrel {
 
 void BatchReport::Clear() {
@@ -16,6 +18,49 @@ void BatchReport::Converted(const QString &song, const QString &wav) {
 
 void BatchReport::Failed(const QString &song, const QString &reason) {
     failures_ << QStringLiteral("%1: %2").arg(SongFileName(song), reason);
+}
+
+void BatchReport::Loudness(const QString &song, const QString &figures, bool matched) {
+    loudness_ << QStringLiteral("%1: %2").arg(SongFileName(song), figures);
+    loudnessMatched_ |= matched;
+}
+
+namespace {
+
+QString Level(double value, const char *unit) {
+    if (!std::isfinite(value)) return QStringLiteral("-inf ") + QLatin1String(unit);
+    return QStringLiteral("%1 %2").arg(value, 0, 'f', 1).arg(QLatin1String(unit));
+}
+
+QString Gain(double decibels) {
+    return QStringLiteral("增益 %1%2 dB")
+        .arg(decibels >= 0 ? QStringLiteral("+") : QString())
+        .arg(decibels, 0, 'f', 1);
+}
+
+} // namespace
+
+QString FormatLoudnessLine(const std::optional<loudness::TrackGain> &gain, qint64 clipped) {
+    const QString clipping = QStringLiteral("削波 %1").arg(clipped);
+    if (!gain)
+        return clipped > 0 ? clipping + QStringLiteral(" (設定頁的「音量一致」可以避免削波)") : clipping;
+    QString line = Level(gain->loudnessLufs, "LUFS") + QStringLiteral(", ") + Gain(gain->gainDb) +
+                   QStringLiteral(", 峰值 ") + Level(gain->peakDbfs, gain->truePeak ? "dBTP" : "dBFS") +
+                   QStringLiteral(", ") + clipping;
+    if (gain->silent) line += QStringLiteral(", 無聲");
+    if (gain->capped) line += QStringLiteral(", 受峰值限制");
+    return line;
+}
+
+QString FormatAlbumLoudnessLine(const loudness::GainPlan &plan) {
+    if (!std::isfinite(plan.albumLoudnessLufs))
+        return plan.albumGainDb == 0 ? QStringLiteral("整張專輯無聲: 增益 0")
+                                     : QStringLiteral("整張專輯無法測量響度, ") + Gain(plan.albumGainDb) +
+                                           QStringLiteral(", 受峰值限制");
+    QString line = QStringLiteral("整張專輯 ") + Level(plan.albumLoudnessLufs, "LUFS") +
+                   QStringLiteral(", ") + Gain(plan.albumGainDb);
+    if (plan.albumCapped) line += QStringLiteral(", 受峰值限制");
+    return line;
 }
 
 void BatchReport::Ended(const QString &why, const QStringList &notStarted) {
@@ -57,6 +102,12 @@ QString BatchReport::Text() const {
                                "(44.1 kHz 16 位元 立體聲)」, 再轉一次。")
                     .arg(notCdFormat_.size())
                     .arg(named.join(u'\n'));
+    }
+    if (!loudness_.isEmpty()) {
+        text += loudnessMatched_ ? QStringLiteral("\n\n音量 (響度, 增益, 峰值, 削波的取樣數):\n")
+                                 : QStringLiteral("\n\n下列歌曲有取樣因為超過滿刻度而被削波:\n");
+        text += loudness_.join(u'\n');
+        if (!albumLoudness_.isEmpty()) text += u'\n' + albumLoudness_;
     }
     if (!renamed_.isEmpty())
         text += QStringLiteral("\n\n下列歌曲的 WAV 檔名重複, 已經改用新的檔名:\n") + renamed_.join(u'\n');

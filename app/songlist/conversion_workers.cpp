@@ -2,6 +2,8 @@
 #include "songlist/conversion_workers.h"
 
 #include "songlist/cd_audio.h"
+#include "loudness/gating_blocks.h"
+
 #include "songlist/convert_worker.h"
 #include "songlist/wav_failure.h"
 
@@ -28,9 +30,14 @@ ConversionWorkers::~ConversionWorkers() {
 }
 
 void ConversionWorkers::Run(const QStringList &songs, const QStringList &wavNames, int concurrency,
-                            bool cdFormat) {
+                            bool cdFormat, const loudness::Settings &matching) {
     Stop();
     cdFormat_ = cdFormat;
+    matching_ = matching;
+    measuringAlbum_ = matching.mode == loudness::Mode::Album;
+    measured_.clear();
+    albumPlan_.reset();
+    albumGains_.clear();
     QList<qint64> bytes;
     for (const QString &song : songs)
         bytes << QFileInfo(song).size();
@@ -75,13 +82,68 @@ void ConversionWorkers::Dispatch(Worker &worker) {
     if (!running_ || !worker.process || worker.song >= 0) return;
     const std::optional<int> song = batch_->TakeNext();
     if (!song) {
-        // Nothing left for this worker: its end of input lets it leave.
-        worker.process->closeWriteChannel();
+        // Nothing left for this worker: its end of input lets it leave (while an album is
+        // measured it waits for the songs' conversion).
+        if (!measuringAlbum_) worker.process->closeWriteChannel();
         return;
     }
     worker.song = *song;
     worker.wavBytesNeeded = 0;
-    worker.process->write(EncodeJob({*song, batch_->Song(*song), batch_->WavName(*song), cdFormat_}));
+    worker.process->write(EncodeJob({*song, batch_->Song(*song), batch_->WavName(*song), cdFormat_, LoudnessOf(*song)}));
+}
+
+LoudnessJob ConversionWorkers::LoudnessOf(int song) const {
+    LoudnessJob job;
+    job.settings = matching_;
+    if (matching_.mode == loudness::Mode::Off) return job;
+    job.step = measuringAlbum_ ? LoudnessJob::Step::Measure : LoudnessJob::Step::Convert;
+    const auto gain = albumGains_.find(song);
+    if (gain != albumGains_.end()) job.albumGain = gain->second;
+    return job;
+}
+
+void ConversionWorkers::ConvertAlbum() {
+    measuringAlbum_ = false;
+    std::vector<int> order;
+    std::vector<loudness::TrackMeasurement> tracks;
+    std::vector<double> blocks;
+    for (const auto &[song, measurement] : measured_) {
+        order.push_back(song);
+        tracks.push_back(measurement.track);
+        blocks.insert(blocks.end(), measurement.blocks.begin(), measurement.blocks.end());
+    }
+    // The true peaks came with the figures; they count only where the gain brings a song near
+    // full scale, as they would if measured then.
+    std::vector<loudness::TrackMeasurement> sampled = tracks;
+    for (loudness::TrackMeasurement &track : sampled)
+        track.truePeak.reset();
+    const double albumLoudness = loudness::GatedLoudness(blocks);
+    loudness::GainPlan plan = loudness::DecideGains(matching_, sampled, albumLoudness);
+    if (plan.NeedsTruePeak()) {
+        for (size_t k = 0; k < sampled.size(); ++k)
+            if (plan.tracks[k].needsTruePeak) sampled[k].truePeak = tracks[k].truePeak;
+        plan = loudness::DecideGains(matching_, sampled, albumLoudness);
+    }
+    for (size_t k = 0; k < order.size(); ++k)
+        albumGains_[order[k]] = plan.tracks[k];
+    albumPlan_ = plan;
+
+    // The songs again, now to be converted; those that could not be measured stay failed.
+    const ParallelBatch measuredBatch = *batch_;
+    QStringList songs, wavNames;
+    QList<qint64> bytes;
+    for (int song = 0; song < measuredBatch.SongCount(); ++song) {
+        songs << measuredBatch.Song(song);
+        wavNames << measuredBatch.WavName(song);
+        bytes << QFileInfo(measuredBatch.Song(song)).size();
+    }
+    batch_ = std::make_unique<ParallelBatch>(songs, wavNames, bytes, int(workers_.size()));
+    for (int song = 0; song < measuredBatch.SongCount(); ++song)
+        if (measuredBatch.State(song) == ParallelBatch::SongState::Failed)
+            batch_->Failed(song, measuredBatch.Reason(song));
+    for (const auto &worker : workers_)
+        Dispatch(*worker);
+    emit progressed();
 }
 
 void ConversionWorkers::ReadEvents(Worker &worker) {
@@ -107,6 +169,16 @@ void ConversionWorkers::Handle(Worker &worker, const WorkerEvent &event) {
         batch_->Position(song, event.positionMs);
         break;
     case WorkerEvent::Kind::Converted:
+        batch_->Converted(song);
+        // With the option off only songs that clipped are listed, with the hint.
+        if (event.loudnessGain || event.loudnessClipped > 0)
+            batch_->LoudnessResult(song, event.loudnessGain, std::max<qint64>(0, event.loudnessClipped));
+        worker.song = -1;
+        Dispatch(worker);
+        break;
+    case WorkerEvent::Kind::LoudnessMeasured:
+        // Measured: done for the album's first pass.
+        measured_[song] = event.loudnessMeasurement;
         batch_->Converted(song);
         worker.song = -1;
         Dispatch(worker);
@@ -210,6 +282,10 @@ void ConversionWorkers::Stop() {
 
 void ConversionWorkers::CheckFinished() {
     if (!running_ || !batch_->Finished()) return;
+    if (measuringAlbum_ && !batch_->EndedEarly() && !measured_.empty()) {
+        ConvertAlbum();
+        if (!batch_->Finished()) return;
+    }
     // The workers leave by themselves at the end of their input.
     for (const auto &worker : workers_)
         if (worker->process) {

@@ -15,7 +15,9 @@
 #include <QObject>
 #include <QStringList>
 
+#include <map>
 #include <memory>
+#include <optional>
 
 class QProcess;
 
@@ -28,11 +30,18 @@ public:
     ~ConversionWorkers() override;
 
     // Converts `songs` into `wavNames` (same order) with up to `concurrency` workers; with
-    // `cdFormat` the WAV files are CD audio.
-    void Run(const QStringList &songs, const QStringList &wavNames, int concurrency, bool cdFormat = false);
+    // `cdFormat` the WAV files are CD audio. With loudness matching on, each worker measures its
+    // song and converts it with the gain (Track); for an album every song is measured first, then
+    // the one gain decided (loudness::DecideGains over the blocks of all songs gated together) and
+    // the songs converted.
+    void Run(const QStringList &songs, const QStringList &wavNames, int concurrency, bool cdFormat = false,
+             const loudness::Settings &matching = {});
     // Ends every worker and removes the unfinished WAV files; no finished() follows.
     void Stop();
     bool Running() const { return running_; }
+
+    // The album's gains of the last Run, once decided (Album mode only).
+    const std::optional<loudness::GainPlan> &AlbumLoudness() const { return albumPlan_; }
 
     // The batch of the last Run, or null before the first.
     const ParallelBatch *Batch() const { return batch_.get(); }
@@ -66,6 +75,9 @@ private:
     // Ends the batch when no worker is left to take its songs.
     void EndWithoutWorkers();
     void CheckFinished();
+    LoudnessJob LoudnessOf(int song) const;
+    // The album measured: its gains decided, the songs converted with them.
+    void ConvertAlbum();
 
     QString program_;
     QStringList arguments_;
@@ -74,6 +86,11 @@ private:
     QElapsedTimer clock_;
     bool running_ = false;
     bool cdFormat_ = false;
+    loudness::Settings matching_;
+    bool measuringAlbum_ = false;
+    std::map<int, LoudnessMeasurement> measured_;
+    std::optional<loudness::GainPlan> albumPlan_;
+    std::map<int, loudness::TrackGain> albumGains_;
 };
 
 } // namespace kestrel

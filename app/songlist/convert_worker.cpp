@@ -4,6 +4,7 @@
 #include "binding/quiver2_component.h"
 #include "songlist/cd_audio.h"
 #include "songlist/convert_worker_protocol.h"
+#include "songlist/wav_clipping.h"
 #include "songlist/wav_failure.h"
 
 #include <QFile>
@@ -50,13 +51,19 @@ public:
         } catch (const TMPEGError &failure) {
             return WavFailed(failure.Code());
         }
+        WorkerEvent converted = Event(WorkerEvent::Kind::Converted);
+        // The engine limits what goes over full scale: said with the hint of loudness matching.
         if (job_.cdFormat) {
+            // Counted on the engine's own output, before the CD stage makes the file of the name.
+            converted.loudnessClipped = SamplesAtFullScale(DecodedWavFor(job_.wav));
             const CdWavResult cd = MakeCdWav(job_.wav);
             // The CD file is written where the engine's would have been: a failure is the WAV
             // file's, and the batch finds out why from the folder as for the engine's.
             if (!cd.ok) return WavFailed(1);
+        } else {
+            converted.loudnessClipped = SamplesAtFullScale(job_.wav);
         }
-        Send(Event(WorkerEvent::Kind::Converted));
+        Send(converted);
     }
 
 private:
@@ -165,7 +172,8 @@ WavFormat PrepareConversion(TQuiver2 &engine, const QString &wav) {
     return format;
 }
 
-int RunConversionWorker(TQuiver2 &engine, std::FILE *jobs, std::FILE *events) {
+int RunConversionWorker(TQuiver2 &engine, std::FILE *jobs, std::FILE *events,
+                        LoudnessJobRunner loudnessJobs) {
     Worker worker(engine, events);
     QByteArray line;
     for (int c; (c = std::fgetc(jobs)) != EOF;) {
@@ -176,7 +184,29 @@ int RunConversionWorker(TQuiver2 &engine, std::FILE *jobs, std::FILE *events) {
         const std::optional<ConversionJob> job = DecodeJob(line);
         line.clear();
         if (!job) return 2; // not from a batch: nothing sensible to answer
-        worker.Convert(*job);
+        if (job->loudness.step == LoudnessJob::Step::None) {
+            worker.Convert(*job);
+            continue;
+        }
+        // The float path decodes with an engine of its own: the component's stream is let go.
+        try {
+            if (engine.GetPlayState() > 1) engine.Close();
+        } catch (const std::exception &) {
+        }
+        const auto send = [events](const WorkerEvent &event) {
+            const QByteArray text = EncodeEvent(event);
+            std::fwrite(text.constData(), 1, size_t(text.size()), events);
+            std::fflush(events);
+        };
+        if (loudnessJobs) {
+            loudnessJobs(*job, send);
+        } else {
+            WorkerEvent failed;
+            failed.kind = WorkerEvent::Kind::Failed;
+            failed.song = job->song;
+            failed.message = QStringLiteral("這個轉檔程序不能調整音量");
+            send(failed);
+        }
     }
     try {
         if (engine.GetPlayState() > 1) engine.Close();

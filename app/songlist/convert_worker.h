@@ -8,10 +8,14 @@
 #include <QString>
 
 #include <cstdio>
+#include <functional>
 
 class TQuiver2;
 
 namespace kestrel {
+
+struct ConversionJob;
+struct WorkerEvent;
 
 // The sampling rate and channels of the WAV file a conversion writes.
 struct WavFormat {
@@ -23,8 +27,14 @@ struct WavFormat {
 // file output) and tells the format the file will have. Raises TMPEGError as the component does.
 WavFormat PrepareConversion(TQuiver2 &engine, const QString &wav);
 
+// Carries out a job with loudness matching (loudness_worker.h), sending its events.
+using LoudnessJobRunner = void (*)(const ConversionJob &job,
+                                   const std::function<void(const WorkerEvent &)> &send);
+
 // Converts the jobs read from `jobs` until it ends, with `engine` loaded; writes the events to
-// `events`. Returns the process's exit code.
-int RunConversionWorker(TQuiver2 &engine, std::FILE *jobs, std::FILE *events);
+// `events`. Jobs with loudness matching go to `loudnessJobs` (without it they fail). Returns the
+// process's exit code.
+int RunConversionWorker(TQuiver2 &engine, std::FILE *jobs, std::FILE *events,
+                        LoudnessJobRunner loudnessJobs = nullptr);
 
 } // namespace kestrel

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "songlist/convert_worker_protocol.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <array>
+#include <cmath>
+#include <limits>
 #include <utility>
 
 namespace kestrel {
@@ -13,13 +16,53 @@ const char kNoAudioMessage[] = "找不到 MPEG 音訊資料";
 
 namespace {
 
-constexpr std::array<std::pair<WorkerEvent::Kind, const char *>, 5> kKindNames{{
+constexpr std::array<std::pair<WorkerEvent::Kind, const char *>, 6> kKindNames{{
     {WorkerEvent::Kind::Started, "started"},
     {WorkerEvent::Kind::Position, "position"},
     {WorkerEvent::Kind::Converted, "converted"},
     {WorkerEvent::Kind::Failed, "failed"},
     {WorkerEvent::Kind::WavFailed, "wavFailed"},
+    {WorkerEvent::Kind::LoudnessMeasured, "loudnessMeasured"},
 }};
+
+constexpr std::array<std::pair<LoudnessJob::Step, const char *>, 2> kLoudnessSteps{{
+    {LoudnessJob::Step::Measure, "measure"},
+    {LoudnessJob::Step::Convert, "convert"},
+}};
+
+constexpr std::array<std::pair<loudness::Mode, const char *>, 3> kLoudnessModes{{
+    {loudness::Mode::Off, "off"},
+    {loudness::Mode::Track, "track"},
+    {loudness::Mode::Album, "album"},
+}};
+
+// JSON has no infinity: the loudness of silence goes as null.
+QJsonValue Level(double value) {
+    return std::isfinite(value) ? QJsonValue(value) : QJsonValue();
+}
+double LevelOf(const QJsonValue &value) {
+    return value.isDouble() ? value.toDouble() : -std::numeric_limits<double>::infinity();
+}
+
+QJsonObject GainObject(const loudness::TrackGain &gain) {
+    return {{QLatin1String("gainDb"), gain.gainDb},
+            {QLatin1String("lufs"), Level(gain.loudnessLufs)},
+            {QLatin1String("peakDbfs"), Level(gain.peakDbfs)},
+            {QLatin1String("truePeak"), gain.truePeak},
+            {QLatin1String("capped"), gain.capped},
+            {QLatin1String("silent"), gain.silent}};
+}
+
+loudness::TrackGain GainOf(const QJsonObject &object) {
+    loudness::TrackGain gain;
+    gain.gainDb = object.value(QLatin1String("gainDb")).toDouble();
+    gain.loudnessLufs = LevelOf(object.value(QLatin1String("lufs")));
+    gain.peakDbfs = LevelOf(object.value(QLatin1String("peakDbfs")));
+    gain.truePeak = object.value(QLatin1String("truePeak")).toBool();
+    gain.capped = object.value(QLatin1String("capped")).toBool();
+    gain.silent = object.value(QLatin1String("silent")).toBool();
+    return gain;
+}
 
 QByteArray Line(const QJsonObject &object) {
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
@@ -38,10 +81,24 @@ std::optional<QJsonObject> ObjectOf(const QByteArray &line) {
 } // namespace
 
 QByteArray EncodeJob(const ConversionJob &job) {
-    return Line({{QLatin1String("song"), job.song},
-                 {QLatin1String("input"), job.input},
-                 {QLatin1String("wav"), job.wav},
-                 {QLatin1String("cdFormat"), job.cdFormat}});
+    QJsonObject object{{QLatin1String("song"), job.song},
+                       {QLatin1String("input"), job.input},
+                       {QLatin1String("wav"), job.wav},
+                       {QLatin1String("cdFormat"), job.cdFormat}};
+    const LoudnessJob &matching = job.loudness;
+    if (matching.step != LoudnessJob::Step::None) {
+        QJsonObject loudnessObject{{QLatin1String("target"), matching.settings.targetLufs},
+                                   {QLatin1String("ceiling"), matching.settings.ceilingDbfs}};
+        for (const auto &[step, name] : kLoudnessSteps)
+            if (step == matching.step) loudnessObject.insert(QLatin1String("step"), QLatin1String(name));
+        for (const auto &[mode, name] : kLoudnessModes)
+            if (mode == matching.settings.mode)
+                loudnessObject.insert(QLatin1String("mode"), QLatin1String(name));
+        if (matching.albumGain)
+            loudnessObject.insert(QLatin1String("albumGain"), GainObject(*matching.albumGain));
+        object.insert(QLatin1String("loudness"), loudnessObject);
+    }
+    return Line(object);
 }
 
 std::optional<ConversionJob> DecodeJob(const QByteArray &line) {
@@ -53,6 +110,21 @@ std::optional<ConversionJob> DecodeJob(const QByteArray &line) {
     job.wav = object->value(QLatin1String("wav")).toString();
     job.cdFormat = object->value(QLatin1String("cdFormat")).toBool();
     if (job.input.isEmpty() || job.wav.isEmpty()) return std::nullopt;
+    const QJsonValue loudnessValue = object->value(QLatin1String("loudness"));
+    if (loudnessValue.isObject()) {
+        const QJsonObject matching = loudnessValue.toObject();
+        const QString step = matching.value(QLatin1String("step")).toString();
+        const QString mode = matching.value(QLatin1String("mode")).toString();
+        for (const auto &[value, name] : kLoudnessSteps)
+            if (step == QLatin1String(name)) job.loudness.step = value;
+        for (const auto &[value, name] : kLoudnessModes)
+            if (mode == QLatin1String(name)) job.loudness.settings.mode = value;
+        job.loudness.settings.targetLufs = matching.value(QLatin1String("target")).toDouble(-18.0);
+        job.loudness.settings.ceilingDbfs = matching.value(QLatin1String("ceiling")).toDouble(-0.1);
+        if (matching.value(QLatin1String("albumGain")).isObject())
+            job.loudness.albumGain = GainOf(matching.value(QLatin1String("albumGain")).toObject());
+        if (job.loudness.step == LoudnessJob::Step::None) return std::nullopt;
+    }
     return job;
 }
 
@@ -70,7 +142,22 @@ QByteArray EncodeEvent(const WorkerEvent &event) {
         object.insert(QLatin1String("positionMs"), event.positionMs);
         break;
     case WorkerEvent::Kind::Converted:
+        if (event.loudnessGain) object.insert(QLatin1String("loudnessGain"), GainObject(*event.loudnessGain));
+        if (event.loudnessClipped >= 0)
+            object.insert(QLatin1String("loudnessClipped"), event.loudnessClipped);
         break;
+    case WorkerEvent::Kind::LoudnessMeasured: {
+        const loudness::TrackMeasurement &track = event.loudnessMeasurement.track;
+        QJsonArray blocks;
+        for (const double energy : event.loudnessMeasurement.blocks)
+            blocks.append(energy);
+        object.insert(QLatin1String("lufs"), Level(track.loudnessLufs));
+        object.insert(QLatin1String("samplePeak"), track.samplePeak);
+        if (track.truePeak) object.insert(QLatin1String("truePeakLinear"), *track.truePeak);
+        object.insert(QLatin1String("frames"), qint64(track.frames));
+        object.insert(QLatin1String("blocks"), blocks);
+        break;
+    }
     case WorkerEvent::Kind::Failed:
         object.insert(QLatin1String("message"), event.message);
         break;
@@ -101,6 +188,19 @@ std::optional<WorkerEvent> DecodeEvent(const QByteArray &line) {
     event.channels = number("channels");
     event.engineCode = number("engineCode");
     event.message = object->value(QLatin1String("message")).toString();
+    if (object->value(QLatin1String("loudnessGain")).isObject())
+        event.loudnessGain = GainOf(object->value(QLatin1String("loudnessGain")).toObject());
+    event.loudnessClipped = object->value(QLatin1String("loudnessClipped")).toInteger(-1);
+    if (event.kind == WorkerEvent::Kind::LoudnessMeasured) {
+        loudness::TrackMeasurement &track = event.loudnessMeasurement.track;
+        track.loudnessLufs = LevelOf(object->value(QLatin1String("lufs")));
+        track.samplePeak = object->value(QLatin1String("samplePeak")).toDouble();
+        if (object->value(QLatin1String("truePeakLinear")).isDouble())
+            track.truePeak = object->value(QLatin1String("truePeakLinear")).toDouble();
+        track.frames = object->value(QLatin1String("frames")).toInteger();
+        for (const QJsonValue &energy : object->value(QLatin1String("blocks")).toArray())
+            event.loudnessMeasurement.blocks.push_back(energy.toDouble());
+    }
     return event;
 }
 

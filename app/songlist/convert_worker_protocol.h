@@ -5,15 +5,31 @@
 // compact JSON object, so any file name passes unchanged.
 #pragma once
 
+#include "loudness/gain_decision.h"
+
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 namespace kestrel {
 
 // The failure text for a file in which the engine found no MPEG audio frame.
 extern const char kNoAudioMessage[];
+
+// Loudness matching of one job. Without it (step None) the worker converts through the engine.
+struct LoudnessJob {
+    enum class Step {
+        None,
+        Measure, // only measure the song (an album's first pass): a LoudnessMeasured event
+        Convert, // convert it with a gain: the song's own (Track) or `albumGain`
+    };
+    Step step = Step::None;
+    loudness::Settings settings;
+    std::optional<loudness::TrackGain> albumGain; // decided by the batch once the album is measured
+};
 
 struct ConversionJob {
     int song = 0; // queue index, 0-based
@@ -22,15 +38,23 @@ struct ConversionJob {
     // The WAV file is CD audio (44.1 kHz, 16 bits, two channels): the engine's WAV output goes
     // through the CD stage before it takes the name.
     bool cdFormat = false;
+    LoudnessJob loudness = {};
+};
+
+// What an album's first pass measured of one song.
+struct LoudnessMeasurement {
+    loudness::TrackMeasurement track; // the true peak near the top included
+    std::vector<double> blocks;       // the gating blocks' energies, gated with the other songs'
 };
 
 struct WorkerEvent {
     enum class Kind {
-        Started,   // the song is open, its WAV file about to be made: lengthMs, rate, channels
-        Position,  // positionMs
-        Converted, // the WAV file is finished and in place
-        Failed,    // the song cannot be converted: message
-        WavFailed, // the WAV file cannot be written: engineCode (the batch finds out why)
+        Started,          // the song is open, its WAV file about to be made: lengthMs, rate, channels
+        Position,         // positionMs
+        Converted,        // the WAV file is finished and in place
+        Failed,           // the song cannot be converted: message
+        WavFailed,        // the WAV file cannot be written: engineCode (the batch finds out why)
+        LoudnessMeasured, // an album's song measured: loudnessMeasurement
     };
     Kind kind = Kind::Failed;
     int song = 0;
@@ -40,6 +64,11 @@ struct WorkerEvent {
     int channels = 0;
     int engineCode = 0;
     QString message;
+    // Converted: with loudness matching the gain applied; the samples clipped (with matching
+    // 0: the gain keeps the peak below full scale), -1 when not counted.
+    std::optional<loudness::TrackGain> loudnessGain;
+    qint64 loudnessClipped = -1;
+    LoudnessMeasurement loudnessMeasurement;
 };
 
 // One line each, with its line feed.

@@ -35,6 +35,8 @@ int ParallelBatch::Workers() const {
 }
 
 std::optional<int> ParallelBatch::TakeNext() {
+    while (next_ < songs_.size() && songs_[next_].state != SongState::Waiting)
+        ++next_;
     if (EndedEarly() || next_ >= songs_.size()) return std::nullopt;
     songs_[next_].state = SongState::Running;
     return next_++;
@@ -50,6 +52,13 @@ void ParallelBatch::Position(int song, qint64 positionMs) {
 
 void ParallelBatch::Converted(int song) {
     songs_[song].state = SongState::Converted;
+}
+
+void ParallelBatch::LoudnessResult(int song, const std::optional<loudness::TrackGain> &gain, qint64 clipped) {
+    Entry &entry = songs_[song];
+    entry.loudnessKnown = true;
+    entry.loudnessGain = gain;
+    entry.loudnessClipped = clipped;
 }
 
 void ParallelBatch::Failed(int song, const QString &reason) {
@@ -156,6 +165,9 @@ void ParallelBatch::FillReport(BatchReport &report) const {
         switch (song.state) {
         case SongState::Converted:
             report.Converted(song.path, song.wav);
+            if (song.loudnessKnown)
+                report.Loudness(song.path, FormatLoudnessLine(song.loudnessGain, song.loudnessClipped),
+                                song.loudnessGain.has_value());
             break;
         case SongState::Failed:
             report.Failed(song.path, song.reason);

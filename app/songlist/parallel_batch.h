@@ -4,6 +4,7 @@
 // has left. No processes here; conversion_workers drives it.
 #pragma once
 
+#include "loudness/gain_decision.h"
 #include "songlist/batch_report.h"
 
 #include <QList>
@@ -26,12 +27,16 @@ public:
     // The workers worth starting: no more than the songs.
     int Workers() const;
     // The next song to start (0-based, in queue order), now running; nothing when every song has
-    // started or the batch has ended.
+    // started or the batch has ended. Songs failed before they started (an album's song that
+    // could not be measured) are passed over.
     std::optional<int> TakeNext();
 
     void Started(int song, qint64 lengthMs);
     void Position(int song, qint64 positionMs);
     void Converted(int song);
+    // A song converted with loudness matching: its gain (none with the option off) and clipped
+    // samples, for the completion message's table.
+    void LoudnessResult(int song, const std::optional<loudness::TrackGain> &gain, qint64 clipped);
     void Failed(int song, const QString &reason);
     // A failure that ends the batch: every song waiting or running is not started (and so is
     // `song` itself when `songFailed` is false; -1 for none). Returns the other songs that were
@@ -41,6 +46,7 @@ public:
     bool Finished() const;
     bool EndedEarly() const { return !endedBecause_.isEmpty(); }
     SongState State(int song) const { return songs_[song].state; }
+    const QString &Reason(int song) const { return songs_[song].reason; }
     QList<int> RunningSongs() const;
     int SongCount() const { return int(songs_.size()); }
     const QString &Song(int song) const { return songs_[song].path; }
@@ -69,6 +75,9 @@ private:
         qint64 positionMs = 0;
         SongState state = SongState::Waiting;
         QString reason;
+        bool loudnessKnown = false;
+        std::optional<loudness::TrackGain> loudnessGain;
+        qint64 loudnessClipped = 0;
     };
     double Weight(const Entry &song) const;
     double Done(const Entry &song) const;

@@ -6,6 +6,7 @@
 #include "songlist/conversion_workers.h"
 #include "songlist/convert_worker.h"
 #include "songlist/song_paths.h"
+#include "songlist/wav_clipping.h"
 #include "songlist/wav_failure.h"
 
 #include <QFile>
@@ -47,6 +48,7 @@ void SongRunner::Run(const QStringList &songs, bool converting, const QString &w
     songQueue_ = songs;
     converting_ = converting;
     report_.Clear();
+    convertedHere_.clear();
     BatchWavNames batch;
     if (converting) batch = AssignWavNames(songs, wavFolder, prefix);
     wavNames_ = batch.names;
@@ -55,7 +57,10 @@ void SongRunner::Run(const QStringList &songs, bool converting, const QString &w
     // it always has. CD audio is always made in a worker, even one song at a time: after the
     // engine, the CD stage resamples the whole song at once, which would hold up the window for
     // seconds if it ran here, and a worker that is stopped is simply ended with what it wrote.
-    const bool workersWanted = cdFormat_ || (concurrency_ > 1 && songs.size() > 1);
+    // Loudness matching decodes to floats, which only the worker does: with it on the batch goes
+    // to the workers too, even for one song or with 同時轉檔數 1 (one worker then).
+    const bool matching = loudness_.mode != loudness::Mode::Off;
+    const bool workersWanted = cdFormat_ || matching || (concurrency_ > 1 && songs.size() > 1);
     if (converting && workersWanted && !workerProgram_.isEmpty() && engine_.EngineLoaded())
         RunInWorkers();
     else if (!songQueue_.isEmpty())
@@ -75,7 +80,7 @@ void SongRunner::RunInWorkers() {
         connect(workers_.get(), &ConversionWorkers::progressed, this, &SongRunner::WorkersProgressed);
         connect(workers_.get(), &ConversionWorkers::finished, this, &SongRunner::WorkersFinished);
     }
-    workers_->Run(songQueue_, wavNames_, concurrency_, cdFormat_);
+    workers_->Run(songQueue_, wavNames_, concurrency_, cdFormat_, loudness_);
     if (!workers_->Running()) return; // finished at once
     emit songStarted(1, workers_->Batch()->StatusText(0), true);
     WorkersProgressed();
@@ -99,6 +104,8 @@ void SongRunner::WorkersFinished() {
     report_.SetRenamed(renamed);
     batch->FillReport(report_);
     NoteNonCdFiles();
+    if (workers_->AlbumLoudness())
+        report_.SetAlbumLoudness(FormatAlbumLoudnessLine(*workers_->AlbumLoudness()));
     emit progressPosition(0);
     emit queueFinished(true);
 }
@@ -195,8 +202,10 @@ void SongRunner::StopQuietly() {
 }
 
 void SongRunner::SongEnd() {
-    if (converting_ && songRunning_)
+    if (converting_ && songRunning_) {
         report_.Converted(songQueue_[currentSong_ - 1], WavFileNameOf(currentSong_));
+        convertedHere_.insert(currentSong_);
+    }
     songRunning_ = false;
     if (songQueue_.size() >= currentSong_ + 1)
         StartSong(currentSong_ + 1);
@@ -229,6 +238,15 @@ void SongRunner::Finish() {
     songRunning_ = false;
     StopQuietly();
     if (converting_) NoteNonCdFiles();
+    // Every WAV file is in place now: the samples the engine limited at full scale are counted
+    // for the completion message, as the workers count them.
+    for (int n = 1; converting_ && n <= songQueue_.size(); ++n) {
+        if (!convertedHere_.contains(n)) continue;
+        const qint64 clipped = SamplesAtFullScale(WavFileNameOf(n));
+        if (clipped > 0)
+            report_.Loudness(songQueue_[n - 1], FormatLoudnessLine(std::nullopt, clipped), false);
+    }
+    convertedHere_.clear();
     emit progressPosition(0);
     emit queueFinished(converting_);
 }

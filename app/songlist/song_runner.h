@@ -3,10 +3,13 @@
 // one song after the other, driven by the engine component's end-of-stream event.
 #pragma once
 
+#include "loudness/gain_decision.h"
+
 #include "songlist/batch_report.h"
 #include "songlist/convert_worker_protocol.h"
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -44,6 +47,8 @@ public:
     // completion message names the WAV files that are not CD audio.
     void SetCdFormat(bool cdFormat) { cdFormat_ = cdFormat; }
     bool CdFormat() const { return cdFormat_; }
+    // Loudness matching of the conversions that follow (off by default).
+    void SetLoudness(const loudness::Settings &matching) { loudness_ = matching; }
     // Whether the current or last batch ran in worker processes.
     bool InWorkers() const { return inWorkers_; }
 
@@ -112,6 +117,8 @@ private:
     bool wavInPlace_ = false;
     qint64 wavBytesNeeded_ = 0;
     int concurrency_ = 1;
+    loudness::Settings loudness_;
+    QSet<int> convertedHere_; // songs (1-based) this process converted in the batch so far
     QString workerProgram_;
     QStringList workerArguments_;
     std::unique_ptr<ConversionWorkers> workers_;

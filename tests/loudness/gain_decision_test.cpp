@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 namespace {
@@ -77,6 +78,44 @@ TEST(GainDecision, AlbumModeGivesEveryTrackOneGainCappedByTheLoudestPeak) {
     // +4 dB would bring the first track's sample peak to -6 dBFS, the third's to -16: only the
     // second (true peak already known) is near, so nothing is asked.
     EXPECT_FALSE(capped.NeedsTruePeak());
+}
+
+} // namespace
+
+namespace {
+
+// A track too short or too quiet to have a loudness (no gating block passes) keeps gain 0 only
+// while its peak is under the ceiling: a short burst of overs is lowered to it, so that with the
+// option on nothing clips. So is an album of such tracks, with one gain.
+TEST(GainDecision, ATrackWithoutLoudnessIsStillKeptUnderTheCeiling) {
+    const double silence = -std::numeric_limits<double>::infinity();
+    struct Case {
+        const char *name;
+        TrackMeasurement measured;
+        double gainDb;
+        bool capped;
+        bool needsTruePeak;
+    };
+    const Case cases[] = {
+        {"quiet", Measured(silence, -20), 0.0, false, false},
+        {"near full scale", Measured(silence, -0.5), 0.0, false, true},
+        {"over full scale", Measured(silence, 6), -6.1, true, true},
+        {"true peak over", Measured(silence, -0.5, 0.4), -0.5, true, false},
+    };
+    for (const Case &item : cases) {
+        SCOPED_TRACE(item.name);
+        const auto plan = loudness::DecideGains(Settings{Mode::Track}, std::span(&item.measured, 1));
+        EXPECT_TRUE(plan.tracks[0].silent);
+        EXPECT_NEAR(plan.tracks[0].gainDb, item.gainDb, 1e-9);
+        EXPECT_EQ(plan.tracks[0].capped, item.capped);
+        EXPECT_EQ(plan.tracks[0].needsTruePeak, item.needsTruePeak);
+    }
+    const std::vector<TrackMeasurement> album{Measured(silence, 6), Measured(silence, -20)};
+    const auto plan = loudness::DecideGains(Settings{Mode::Album}, album, silence);
+    EXPECT_NEAR(plan.albumGainDb, -6.1, 1e-9);
+    EXPECT_TRUE(plan.albumCapped);
+    for (const auto &track : plan.tracks)
+        EXPECT_NEAR(track.gainDb, -6.1, 1e-9);
 }
 
 } // namespace

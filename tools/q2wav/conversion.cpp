@@ -26,46 +26,6 @@ std::string EngineError(int32_t code) {
     return std::string(EngineMessage(code)) + " (engine error " + std::to_string(code) + ")";
 }
 
-// The names of one conversion (the WAV file, then "NAME (2).wav" ...) and what had them before.
-class PartNames {
-public:
-    explicit PartNames(const std::string &wav) {
-        for (int part = 1; part <= kMostParts; ++part) {
-            names_.push_back(part == 1 ? wav : NumberedName(wav, part));
-            before_.push_back(NameIdentityOf(names_.back()));
-        }
-    }
-    const std::string &Name(size_t index) const { return names_[index]; }
-    size_t Count() const { return names_.size(); }
-    // Whether the name holds another file than before: the engine put one there.
-    bool Changed(size_t index) const { return !(NameIdentityOf(names_[index]) == before_[index]); }
-
-    // Removes what this conversion put under names that had nothing before, keeping whole WAV
-    // files unless `everything`. Files that were there before are never removed.
-    void RemoveMade(bool everything) const {
-        for (size_t index = 0; index < names_.size(); ++index) {
-            if (before_[index].exists || !Changed(index)) continue;
-            if (everything || !CheckWav(names_[index], false).whole) unlink(names_[index].c_str());
-        }
-    }
-
-private:
-    std::vector<std::string> names_;
-    std::vector<FileIdentity> before_;
-};
-
-// The files made, for a failed conversion that kept some of them whole (the parts finished
-// before a later one failed).
-std::vector<OutputFile> WholeOutputs(const PartNames &names) {
-    std::vector<OutputFile> made;
-    for (size_t index = 0; index < names.Count(); ++index) {
-        if (!names.Changed(index)) continue;
-        OutputFile file{names.Name(index), CheckWav(names.Name(index), false)};
-        if (file.wav.whole) made.push_back(file);
-    }
-    return made;
-}
-
 // The file the engine writes the first part into: its temporary file made by MPEG_Play (one
 // that was not there before), or the WAV file itself from an engine that writes it in place.
 std::string FirstPartFile(const std::string &wav, const std::vector<std::string> &before) {
@@ -110,6 +70,50 @@ ConversionResult Abandon(const PartNames &names, ConversionResult::Outcome outco
 
 } // namespace
 
+PartNames::PartNames(const std::string &wav) {
+    for (int part = 1; part <= kMostParts; ++part) {
+        names_.push_back(part == 1 ? wav : NumberedName(wav, part));
+        before_.push_back(NameIdentityOf(names_.back()));
+    }
+}
+
+bool PartNames::Changed(size_t index) const {
+    return !(NameIdentityOf(names_[index]) == before_[index]);
+}
+
+void PartNames::RemoveMade(bool everything) const {
+    for (size_t index = 0; index < names_.size(); ++index) {
+        if (before_[index].exists || !Changed(index)) continue;
+        if (everything || !CheckWav(names_[index], false).whole) unlink(names_[index].c_str());
+    }
+}
+
+std::vector<OutputFile> WholeOutputs(const PartNames &names) {
+    std::vector<OutputFile> made;
+    for (size_t index = 0; index < names.Count(); ++index) {
+        if (!names.Changed(index)) continue;
+        OutputFile file{names.Name(index), CheckWav(names.Name(index), false)};
+        if (file.wav.whole) made.push_back(file);
+    }
+    return made;
+}
+
+std::string NumberedNamesRefusal(const ConversionRequest &request, const StreamScan &scan) {
+    // The parts after changes of sampling rate go to numbered names: those must be free for them.
+    const size_t parts = std::min<size_t>(scan.parts.size(), kMostParts);
+    for (size_t part = 2; part <= parts; ++part) {
+        const std::string name = NumberedName(request.wav, static_cast<int>(part));
+        if (request.taken && request.taken(name))
+            return "the part after a change of sampling rate would go to " + name +
+                   ", which another file of this run has";
+        struct stat info;
+        if (!request.force && lstat(name.c_str(), &info) == 0)
+            return "the part after a change of sampling rate would replace " + name +
+                   ", which exists (--force replaces it)";
+    }
+    return {};
+}
+
 const char *EngineMessage(int32_t code) {
     switch (code) {
     case 1:
@@ -142,18 +146,8 @@ ConversionResult ConvertFile(const ConversionRequest &request, const ProgressRep
     }
 
     const StreamScan scan = ScanStream(input);
-    // The parts after changes of sampling rate go to numbered names: those must be free for them.
-    const size_t parts = std::min<size_t>(scan.parts.size(), kMostParts);
-    for (size_t part = 2; part <= parts; ++part) {
-        const std::string name = NumberedName(wav, static_cast<int>(part));
-        if (request.taken && request.taken(name))
-            return Failed("the part after a change of sampling rate would go to " + name +
-                          ", which another file of this run has");
-        struct stat info;
-        if (!request.force && lstat(name.c_str(), &info) == 0)
-            return Failed("the part after a change of sampling rate would replace " + name +
-                          ", which exists (--force replaces it)");
-    }
+    const std::string refusal = NumberedNamesRefusal(request, scan);
+    if (!refusal.empty()) return Failed(refusal);
 
     MPEG_SetInputFilename(input.c_str());
     MPEG_SetWAVFilename(wav.c_str());

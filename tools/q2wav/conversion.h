@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "output_names.h"
 #include "stream_scan.h"
 #include "wav_check.h"
 
@@ -45,6 +46,31 @@ using ProgressReport = std::function<bool(int32_t positionMs, int32_t lengthMs)>
 
 // The engine's message for one of its error codes.
 const char *EngineMessage(int32_t code);
+
+// The names of one conversion (the WAV file, then "NAME (2).wav" ...) and what had them before.
+class PartNames {
+public:
+    explicit PartNames(const std::string &wav);
+    const std::string &Name(size_t index) const { return names_[index]; }
+    size_t Count() const { return names_.size(); }
+    // Whether the name holds another file than before: one was put there.
+    bool Changed(size_t index) const;
+    // Removes what this conversion put under names that had nothing before, keeping whole WAV
+    // files unless `everything`. Files that were there before are never removed.
+    void RemoveMade(bool everything) const;
+
+private:
+    std::vector<std::string> names_;
+    std::vector<FileIdentity> before_;
+};
+
+// The files made, for a failed conversion that kept some of them whole (the parts finished
+// before a later one failed).
+std::vector<OutputFile> WholeOutputs(const PartNames &names);
+
+// Why the parts after changes of sampling rate cannot have their numbered names (taken by the
+// run, or existing without --force); empty when they can.
+std::string NumberedNamesRefusal(const ConversionRequest &request, const StreamScan &scan);
 
 // Converts the input (the engine must be initialised). After an abandoned conversion the engine
 // is left as it is, still holding the stream: the caller ends the process without finishing it.

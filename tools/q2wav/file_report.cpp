@@ -65,7 +65,9 @@ std::string StreamNotes(const StreamScan &scan, int64_t clipped) {
     if (scan.junkBefore > 0)
         note(Count(scan.junkBefore, "byte", "bytes") + " of junk skipped before the first frame");
     if (scan.junkAfter > 0) note(Count(scan.junkAfter, "byte", "bytes") + " of junk after the last frame");
-    if (clipped > 0) note(Count(clipped, "sample", "samples") + " clipped at full scale");
+    if (clipped > 0)
+        note(Count(clipped, "sample", "samples") +
+             " clipped at full scale (--loudness track or album avoids clipping)");
     return notes;
 }
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// q2wav [-f] [-o FOLDER] [-j N] [--cd] FILE...
-// q2wav --disc DIR [--gap SECONDS] [--image] [--capacity 74|80] [-f] [-j N] FILE...
+// q2wav [-f] [-o FOLDER] [-j N] [--cd] [--loudness track|album [--target LUFS]] FILE...
+// q2wav --disc DIR [--gap SECONDS] [--image] [--capacity 74|80] [-f] [-j N] [--loudness ...] FILE...
 //
 // Converts each MPEG audio file into a WAV file of the same base name (in FOLDER, or beside
 // the input), using the engine only through its exported functions; with --cd the file is CD
@@ -8,17 +8,21 @@
 // a hidden file in DIR first, so that the disc is planned and checked on the tracks' exact
 // lengths before any of its files is written. The engine holds one
 // stream per process, so with -j N up to N worker processes convert at once (default: one per
-// core). An existing file is replaced only with --force; an input file is never an output. Prints
-// one line per file with its sample count and what happened on the way; exits 1 when any file
+// core). With --loudness the files are decoded to floats instead, measured, and written with a
+// gain that brings each (track) or the whole run (album: every file measured first) to the
+// target loudness without clipping. An existing file is replaced only with --force; an input file is never an
+// output. Prints one line per file with its sample count and what happened on the way; exits 1 when any file
 // failed or was skipped, 2 on bad usage, 130 when interrupted.
 #include <getopt.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -36,6 +40,9 @@
 #include "cdstage/disc_files.h"
 #include "conversion.h"
 #include "file_report.h"
+#include "loudness/gating_blocks.h"
+#include "loudness/report.h"
+#include "matched_conversion.h"
 #include "output_names.h"
 #include "progress_line.h"
 #include "quiver2.h"
@@ -64,7 +71,9 @@ constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 struct Job {
     std::string input;
     std::string wav;
-    std::string error; // set when the job is not started
+    std::string error;        // set when the job is not started
+    bool reported = false;    // failed in the album's measuring, and said so then: not started again
+    loudness::TrackGain gain; // the album's gain for this file, once decided
 };
 
 // What the run makes of each file.
@@ -74,12 +83,20 @@ enum class Mode {
     DiscDecode, // decoded into a hidden file of the disc folder, for the disc made afterwards
 };
 
+// What the album's first pass measured of a file.
+struct MeasuredFile {
+    loudness::TrackMeasurement track;
+    std::vector<double> blocks; // the gating blocks' energies
+};
+
 struct Worker {
     pid_t pid = -1;
     size_t job = 0;
     std::string buffered;
     ActiveFile progress;
     std::string outcome;           // the worker's result line ("O ...", "I ..." or "E ...")
+    std::string measured;          // its "M ..." line, when it measured a file for an album
+    std::string blocks;            // and its "B ..." line
     std::vector<std::string> kept; // its "K ..." lines: whole files a failed conversion left
 };
 
@@ -97,6 +114,9 @@ void Usage(FILE *to) {
         "  -g, --gap SECONDS    silence between tracks on the disc (default 2; 0 joins them gapless)\n"
         "  -i, --image          also write the disc as one disc.wav with disc.cue\n"
         "  -C, --capacity MIN   the disc's capacity, 74 or 80 minutes (default 80)\n"
+        "  -l, --loudness MODE  match loudness: track (each file to the target) or album (one gain\n"
+        "                       for all files); never clips (peaks stay at or below -0.1 dBFS)\n"
+        "  -t, --target LUFS    the loudness --loudness aims at (default -18)\n"
         "  -h, --help           show this help\n"
         "  -V, --version        show the version\n"
         "Exit status: 0 all converted, 1 a file failed or was skipped, 2 bad usage, 130 interrupted.\n",
@@ -123,6 +143,9 @@ struct Plan {
     std::map<NameKey, size_t> outputNames; // to the job that writes it
     std::set<NameKey> inputNames;
     Mode mode = Mode::Plain;
+    loudness::Settings loudness;
+    bool measuring = false;  // the album's first pass: the workers only measure
+    int analysisThreads = 1; // per worker, for Track mode's measurement of the kept floats
 
     // Whether `path` is an input file or a name another job than `job` writes.
     bool Taken(const std::string &path, size_t job) const {
@@ -201,6 +224,24 @@ std::string Renamed(std::string text, const std::string &from, const std::string
     request.wav = job.wav;
     request.force = force;
     request.taken = [&plan, index](const std::string &path) { return plan.Taken(path, index); };
+    const auto report = [fd, &last](int32_t position, int32_t length) {
+        if (Interrupted) return false;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - last < kProgressInterval) return true;
+        last = now;
+        WriteAll(fd, "P " + std::to_string(position) + " " + std::to_string(length) + "\n");
+        return true;
+    };
+    if (plan.measuring) {
+        const trackconvert::Measurement measured = q2wav::MeasureForAlbum(job.input, report);
+        if (!measured.ok) {
+            WriteAll(fd, "E " + measured.error + "\n");
+            _exit(measured.interrupted ? kInterrupted : 1);
+        }
+        WriteAll(fd,
+                 q2wav::BlocksLine(measured.blocks) + "\n" + q2wav::MeasurementLine(measured.track) + "\n");
+        _exit(0);
+    }
     if (plan.mode == Mode::Cd) {
         // The decoded file and its parts are this process's own hidden names.
         request.wav = q2wav::DecodedNameFor(job.wav, getpid());
@@ -210,22 +251,25 @@ std::string Renamed(std::string text, const std::string &from, const std::string
         request.force = true;
         request.taken = nullptr;
     }
-    const q2wav::ConversionResult result =
-        q2wav::ConvertFile(request, [fd, &last](int32_t position, int32_t length) {
-            if (Interrupted) return false;
-            const auto now = std::chrono::steady_clock::now();
-            if (now - last < kProgressInterval) return true;
-            last = now;
-            WriteAll(fd, "P " + std::to_string(position) + " " + std::to_string(length) + "\n");
-            return true;
-        });
+    q2wav::ConversionResult result;
+    std::string loudnessNote;
+    if (plan.loudness.mode == loudness::Mode::Off) {
+        result = q2wav::ConvertFile(request, report);
+    } else {
+        const q2wav::MatchedConversion matched = q2wav::ConvertMatched(
+            request, plan.loudness, plan.loudness.mode == loudness::Mode::Album ? &job.gain : nullptr, report,
+            plan.analysisThreads);
+        result = matched.result;
+        loudnessNote = q2wav::LoudnessNote(plan.loudness.mode, matched.gain, matched.clipped);
+    }
     using Outcome = q2wav::ConversionResult::Outcome;
     if (result.outcome == Outcome::Converted) {
         MPEG_Deinit();
-        const q2wav::FileReport report = q2wav::DescribeConversion(result);
+        const q2wav::FileReport fileReport = q2wav::DescribeConversion(result);
         if (plan.mode == Mode::Plain) {
-            WriteAll(fd, std::string(report.incomplete ? "I " : "O ") + report.text + "\n");
-            _exit(report.incomplete ? 1 : 0);
+            WriteAll(fd, std::string(fileReport.incomplete ? "I " : "O ") + fileReport.text + loudnessNote +
+                             "\n");
+            _exit(fileReport.incomplete ? 1 : 0);
         }
         q2wav::CdStreamResult cd;
         if (plan.mode == Mode::Cd) {
@@ -241,9 +285,9 @@ std::string Renamed(std::string text, const std::string &from, const std::string
             WriteAll(fd, "E " + Renamed(cd.error, request.wav, job.wav) + "\n");
             _exit(cd.interrupted ? kInterrupted : 1);
         }
-        const std::string text = q2wav::DescribeCdConversion(result, job.wav, cd);
-        WriteAll(fd, std::string(report.incomplete ? "I " : "O ") + text + "\n");
-        _exit(report.incomplete ? 1 : 0);
+        const std::string text = q2wav::DescribeCdConversion(result, job.wav, cd) + loudnessNote;
+        WriteAll(fd, std::string(fileReport.incomplete ? "I " : "O ") + text + "\n");
+        _exit(fileReport.incomplete ? 1 : 0);
     }
     if (plan.mode == Mode::Plain) {
         for (const q2wav::OutputFile &file : result.outputs)
@@ -268,6 +312,12 @@ public:
         size_t next = 0;
         while ((next < jobs.size() && !Interrupted) || !workers_.empty()) {
             while (next < jobs.size() && workers_.size() < parallel_ && !Interrupted) {
+                if (jobs[next].reported) {
+                    ++done_;
+                    ++failures_;
+                    ++next;
+                    continue;
+                }
                 if (!jobs[next].error.empty()) {
                     Finish(next, "E " + jobs[next].error);
                     ++next;
@@ -293,6 +343,8 @@ public:
 
     // The line of each file decoded for a disc (empty for a file that failed).
     const std::map<size_t, std::string> &Decoded() const { return decoded_; }
+    // The figures of each file measured for an album.
+    const std::map<size_t, MeasuredFile> &Measured() const { return measured_; }
 
 private:
     // Starts a worker for the job; false when the system has no room for one now and a running
@@ -362,6 +414,10 @@ private:
                 std::sscanf(line.c_str(), "P %d %d", &worker.progress.positionMs, &worker.progress.lengthMs);
             else if (line.rfind("K ", 0) == 0)
                 worker.kept.push_back(line.substr(2));
+            else if (line.rfind("M ", 0) == 0)
+                worker.measured = line;
+            else if (line.rfind("B", 0) == 0)
+                worker.blocks = line;
             else
                 worker.outcome = line;
         }
@@ -381,10 +437,18 @@ private:
             if (plan_.mode == Mode::Cd) q2wav::RemoveDecoded(plan_.jobs[worker.job].wav, worker.pid);
         }
         std::string outcome = worker.outcome;
-        if (outcome.empty()) {
+        if (outcome.empty() && !(plan_.measuring && !worker.measured.empty())) {
             outcome = WIFSIGNALED(status)
                           ? "E the worker was killed by signal " + std::to_string(WTERMSIG(status))
                           : std::string("E the worker ended without a result");
+        }
+        MeasuredFile measurement;
+        if (plan_.measuring && outcome.empty() && WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+            q2wav::ParseMeasurementLine(worker.measured, measurement.track) &&
+            q2wav::ParseBlocksLine(worker.blocks, measurement.blocks)) {
+            ++done_;
+            measured_[worker.job] = std::move(measurement);
+            return;
         }
         Finish(worker.job, outcome, worker.kept);
     }
@@ -444,12 +508,75 @@ private:
     bool force_;
     std::map<int, Worker> workers_;
     std::map<size_t, std::string> decoded_;
+    std::map<size_t, MeasuredFile> measured_;
     size_t done_ = 0;
     int failures_ = 0;
     bool terminal_ = false;
     bool drawn_ = false;
     bool forwarded_ = false;
 };
+
+// The album's gains from the files measured: every file the first pass could not measure was
+// reported then and is not started again. Returns the plan of gains, for the album's line.
+loudness::GainPlan DecideAlbum(Plan &plan, const std::map<size_t, MeasuredFile> &measured) {
+    std::vector<size_t> order;
+    std::vector<loudness::TrackMeasurement> tracks;
+    std::vector<double> blocks;
+    for (size_t index = 0; index < plan.jobs.size(); ++index) {
+        const auto found = measured.find(index);
+        if (found == measured.end()) {
+            plan.jobs[index].reported = true;
+            continue;
+        }
+        order.push_back(index);
+        tracks.push_back(found->second.track);
+        blocks.insert(blocks.end(), found->second.blocks.begin(), found->second.blocks.end());
+    }
+    // The true peaks came with the figures; they count only where the gain brings a track near
+    // full scale, as they would if measured then.
+    std::vector<loudness::TrackMeasurement> sampled = tracks;
+    for (loudness::TrackMeasurement &track : sampled)
+        track.truePeak.reset();
+    // Gated together, the blocks give the album's loudness as one programme.
+    const double albumLoudness = loudness::GatedLoudness(blocks);
+    loudness::GainPlan gains = loudness::DecideGains(plan.loudness, sampled, albumLoudness);
+    if (gains.NeedsTruePeak()) {
+        for (size_t k = 0; k < sampled.size(); ++k)
+            if (gains.tracks[k].needsTruePeak) sampled[k].truePeak = tracks[k].truePeak;
+        gains = loudness::DecideGains(plan.loudness, sampled, albumLoudness);
+    }
+    for (size_t k = 0; k < order.size(); ++k)
+        plan.jobs[order[k]].gain = gains.tracks[k];
+    return gains;
+}
+
+// The album's first pass: every file measured, side by side. The status of the pass (130 when
+// interrupted), the gains in `gains`.
+int MeasureAlbum(Plan &plan, size_t parallel, bool force, loudness::GainPlan &gains) {
+    Plan measuring = plan;
+    measuring.measuring = true;
+    Runner runner(std::move(measuring), parallel, force);
+    const int status = runner.Run();
+    if (status != kInterrupted) gains = DecideAlbum(plan, runner.Measured());
+    return status;
+}
+
+// The cores left to each worker when fewer files than cores are converted at once: its track's
+// measurement uses them (libebur128 costs more than decoding).
+int AnalysisThreads(size_t files, size_t parallel) {
+    // The cores this process may run on (taskset, a container's share), not all of the machine's.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    const long cores = sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed)
+                                                                           : sysconf(_SC_NPROCESSORS_ONLN);
+    const size_t workers = std::max<size_t>(1, std::min(files, parallel));
+    return static_cast<int>(std::clamp<long>(cores / static_cast<long>(workers), 1, 8));
+}
+
+void PrintAlbumLine(const loudness::GainPlan &gains) {
+    std::printf("%s\n", loudness::FormatAlbumLine(gains).c_str());
+    std::fflush(stdout);
+}
 
 struct DiscRequest {
     std::string folder;
@@ -619,8 +746,9 @@ int WriteDisc(const Plan &plan, const std::map<size_t, std::string> &lines, cons
 int main(int argc, char **argv) {
     std::string folder;
     long parallel = sysconf(_SC_NPROCESSORS_ONLN);
-    bool force = false, cd = false, discOption = false;
+    bool force = false, cd = false, discOption = false, targetGiven = false;
     DiscRequest disc;
+    loudness::Settings matching;
     static const option kOptions[] = {{"output", required_argument, nullptr, 'o'},
                                       {"jobs", required_argument, nullptr, 'j'},
                                       {"force", no_argument, nullptr, 'f'},
@@ -631,9 +759,11 @@ int main(int argc, char **argv) {
                                       {"gap", required_argument, nullptr, 'g'},
                                       {"image", no_argument, nullptr, 'i'},
                                       {"capacity", required_argument, nullptr, 'C'},
+                                      {"loudness", required_argument, nullptr, 'l'},
+                                      {"target", required_argument, nullptr, 't'},
                                       {nullptr, 0, nullptr, 0}};
     int option;
-    while ((option = getopt_long(argc, argv, "ho:j:fVcd:g:iC:", kOptions, nullptr)) != -1) {
+    while ((option = getopt_long(argc, argv, "ho:j:fVcd:g:iC:l:t:", kOptions, nullptr)) != -1) {
         switch (option) {
         case 'c':
             cd = true;
@@ -671,6 +801,30 @@ int main(int argc, char **argv) {
             discOption = true;
             break;
         }
+        case 'l': {
+            const std::string mode = optarg;
+            if (mode == "track") {
+                matching.mode = loudness::Mode::Track;
+            } else if (mode == "album") {
+                matching.mode = loudness::Mode::Album;
+            } else {
+                std::fprintf(stderr, "q2wav: --loudness is track or album\n");
+                return kUsageError;
+            }
+            break;
+        }
+        case 't': {
+            char *end = nullptr;
+            errno = 0;
+            const double target = std::strtod(optarg, &end);
+            if (end == optarg || *end != '\0' || errno != 0 || !(target >= -60 && target <= -1)) {
+                std::fprintf(stderr, "q2wav: --target needs a loudness in LUFS from -60 to -1\n");
+                return kUsageError;
+            }
+            matching.targetLufs = target;
+            targetGiven = true;
+            break;
+        }
         case 'o':
             folder = optarg;
             break;
@@ -706,6 +860,10 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "q2wav: --disc writes into its own folder: -o does not go with it\n");
         return kUsageError;
     }
+    if (targetGiven && matching.mode == loudness::Mode::Off) {
+        std::fprintf(stderr, "q2wav: --target goes with --loudness\n");
+        return kUsageError;
+    }
     if (disc.folder.empty() && discOption) {
         std::fprintf(stderr, "q2wav: --gap, --image and --capacity go with --disc\n");
         return kUsageError;
@@ -728,11 +886,22 @@ int main(int argc, char **argv) {
     // worker in the middle of a file.
     signal(SIGXFSZ, SIG_IGN);
     if (parallel < 1) parallel = 1;
+    const bool album = matching.mode == loudness::Mode::Album;
+    loudness::GainPlan gains;
     if (disc.folder.empty()) {
         Plan plan = MakePlan(inputs, folder, force);
         plan.mode = cd ? Mode::Cd : Mode::Plain;
+        plan.loudness = matching;
+        plan.analysisThreads = AnalysisThreads(inputs.size(), static_cast<size_t>(parallel));
+        int measured = 0;
+        if (album) {
+            measured = MeasureAlbum(plan, static_cast<size_t>(parallel), force, gains);
+            if (measured == kInterrupted) return kInterrupted;
+        }
         Runner runner(std::move(plan), static_cast<size_t>(parallel), force);
-        return runner.Run();
+        const int status = runner.Run();
+        if (album && status != kInterrupted) PrintAlbumLine(gains);
+        return status != 0 ? status : measured;
     }
 
     // The checks that need no decoding (the number of tracks) come before any work.
@@ -758,9 +927,20 @@ int main(int argc, char **argv) {
     }
     Plan plan = MakePlan(inputs, disc.folder, true);
     plan.mode = Mode::DiscDecode;
+    plan.loudness = matching;
+    plan.analysisThreads = AnalysisThreads(inputs.size(), static_cast<size_t>(parallel));
     for (size_t index = 0; index < plan.jobs.size(); ++index) {
         plan.jobs[index].wav = DecodedTrackName(disc.folder, index);
         plan.jobs[index].error.clear();
+    }
+    if (album) {
+        const int measured = MeasureAlbum(plan, static_cast<size_t>(parallel), true, gains);
+        if (measured != 0) {
+            if (measured != kInterrupted)
+                std::fprintf(stderr, "q2wav: %s: the disc is not made: not every file could be decoded\n",
+                             disc.folder.c_str());
+            return DiscNotMade(plan, disc, measured);
+        }
     }
     Runner runner(plan, static_cast<size_t>(parallel), true);
     const int decoded = runner.Run();
@@ -770,5 +950,7 @@ int main(int argc, char **argv) {
                          disc.folder.c_str());
         return DiscNotMade(plan, disc, decoded);
     }
-    return WriteDisc(plan, runner.Decoded(), disc, static_cast<size_t>(parallel), force);
+    const int written = WriteDisc(plan, runner.Decoded(), disc, static_cast<size_t>(parallel), force);
+    if (album && written == 0) PrintAlbumLine(gains);
+    return written;
 }

@@ -4,6 +4,8 @@
 // window's own process, a stop that leaves nothing half written, a broken song skipped, a full
 // disk or a missing folder that ends the batch, the progress of the whole batch, and the setting.
 #include "kestrel_fixture.h"
+#include "loudness_settings_box.h"
+#include "loudness_test_support.h"
 #include "main_form.h"
 #include "song_list_view.h"
 #include "songlist/song_runner.h"
@@ -13,7 +15,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -45,6 +49,7 @@ private slots:
     void workersThatFailAreReported_data();
     void workersThatFailAreReported();
     void settingsPageChoosesHowManyAtOnce();
+    void settingsPageChoosesLoudnessAndOneWorkerMatchesIt();
 
 private:
     std::unique_ptr<TMainForm> MakeForm();
@@ -370,6 +375,77 @@ void MainFormWorkersTest::settingsPageChoosesHowManyAtOnce() {
     form->btnOpCancelClick();
     form->pc1->setCurrentWidget(form->tabsOptions);
     QCOMPARE(form->seConcurrent->value(), 1);
+}
+
+// 音量一致 on the settings page, stored in the settings file; with 同時轉檔數 1 the batch still goes
+// to a worker (one), which converts with the gain; the completion message shows the table.
+void MainFormWorkersTest::settingsPageChoosesLoudnessAndOneWorkerMatchesIt() {
+    REQUIRE_ENGINE();
+    if (!loudness_test::HaveTool("ffmpeg")) QSKIP("ffmpeg is not installed");
+    QDir().mkpath(Path("wav"));
+    auto form = MakeForm();
+    form->pc1->setCurrentWidget(form->tabsOptions);
+    QCOMPARE(form->gbLoudness->cbLoudness->currentText(), QStringLiteral("關閉"));
+    QVERIFY(!form->gbLoudness->seLoudnessTarget->isEnabled());
+    QCOMPARE(form->gbLoudness->seLoudnessTarget->value(), -18.0);
+    form->edWavDir->setText(Path("wav"));
+    form->seConcurrent->setValue(1);
+    form->gbLoudness->cbLoudness->setCurrentIndex(1);
+    QCOMPARE(form->gbLoudness->cbLoudness->currentText(), QStringLiteral("每首歌"));
+    QVERIFY(form->gbLoudness->seLoudnessTarget->isEnabled());
+    form->gbLoudness->seLoudnessTarget->setValue(-16);
+    form->btnOpOkClick();
+    const QString ini = KestrelSettings().SettingsFile;
+    QVERIFY(test::ReadFile(ini).contains("Loudness=1"));
+    QVERIFY(test::ReadFile(ini).contains("LoudnessTarget=-16"));
+
+    const QStringList songs = MakeSongs(Path("songs"), {2, 2.5});
+    AddSongs(*form, songs);
+    form->popAllGoClick();
+    QVERIFY(form->Runner->InWorkers());
+    QVERIFY(WaitForQueue(*form));
+    const QString message = boxes_->Shown.last().text;
+    QVERIFY2(message.contains(QStringLiteral("音量 (響度, 增益, 峰值, 削波的取樣數):")), qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("song01.mp3: ")) && message.contains(QStringLiteral("削波 0")),
+             qPrintable(message));
+    for (const QString &wav : {Path("wav/song01.wav"), Path("wav/song02.wav")}) {
+        const auto meter = loudness_test::MeasureWithFfmpeg(wav.toStdString());
+        QVERIFY(meter);
+        QVERIFY2(std::fabs(meter->integratedLufs + 16) <= 0.3,
+                 qPrintable(QString::number(meter->integratedLufs)));
+    }
+
+    // With the option off the window's own process converts (同時轉檔數 1) and the message counts
+    // the samples the engine clipped, with the hint.
+    form->pc1->setCurrentWidget(form->tabsOptions);
+    form->gbLoudness->cbLoudness->setCurrentIndex(0);
+    form->btnOpOkClick();
+    QVERIFY(loudness_test::Shell(
+        "sox -n -r 44100 -c 2 -b 16 '" + Path("master.wav").toStdString() +
+        "' synth 3 pinknoise compand 0.01,0.1 -60,-60,-30,-10,0,-3 gain -n 0 2>/dev/null"
+        " && lame --quiet -b 128 '" +
+        Path("master.wav").toStdString() + "' '" + Path("songs/master.mp3").toStdString() + "'"));
+    AddSongs(*form, {Path("songs/master.mp3")});
+    boxes_->Shown.clear();
+    form->popAllGoClick();
+    QVERIFY(!form->Runner->InWorkers());
+    QVERIFY(WaitForQueue(*form));
+    QVERIFY2(boxes_->Shown.last().text.contains(QStringLiteral("master.mp3: 削波 ")) &&
+                 boxes_->Shown.last().text.contains(QStringLiteral("(設定頁的「音量一致」可以避免削波)")),
+             qPrintable(boxes_->Shown.last().text));
+
+    // 整張專輯 is shown as stored; 關閉 takes the key out of the file again.
+    form->pc1->setCurrentWidget(form->tabsOptions);
+    form->gbLoudness->cbLoudness->setCurrentIndex(2);
+    form->btnOpOkClick();
+    QVERIFY(test::ReadFile(ini).contains("Loudness=2"));
+    form->pc1->setCurrentWidget(form->tabsOptions);
+    QCOMPARE(form->gbLoudness->cbLoudness->currentIndex(), 2);
+    QCOMPARE(form->gbLoudness->seLoudnessTarget->value(), -16.0);
+    form->gbLoudness->cbLoudness->setCurrentIndex(0);
+    form->btnOpOkClick();
+    QVERIFY(!test::ReadFile(ini).contains("Loudness="));
+    QCOMPARE(int(KestrelSettings().Loudness), int(TKestrelSettings::LoudnessMode::Off));
 }
 
 QTEST_MAIN(MainFormWorkersTest)

@@ -1,0 +1,181 @@
+// SPDX-License-Identifier: MIT
+#include "matched_conversion.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+#include "loudness/report.h"
+
+namespace q2wav {
+
+namespace {
+
+ConversionResult Failed(std::string why) {
+    ConversionResult result;
+    result.outcome = ConversionResult::Outcome::Failed;
+    result.error = std::move(why);
+    return result;
+}
+
+// The progress callback of the float path, with the engine path's shape.
+trackconvert::Progress Forward(const ProgressReport &progress) {
+    if (!progress) return nullptr;
+    return [&progress](int32_t position, int32_t length) { return progress(position, length); };
+}
+
+} // namespace
+
+MatchedConversion ConvertMatched(const ConversionRequest &request, const loudness::Settings &settings,
+                                 const loudness::TrackGain *decided, const ProgressReport &progress,
+                                 int analysisThreads) {
+    MatchedConversion matched;
+    const std::string &input = request.input;
+    if (access(input.c_str(), R_OK) != 0) {
+        matched.result = Failed(std::string(std::strerror(errno)));
+        return matched;
+    }
+    const StreamScan scan = ScanStream(input);
+    const std::string refusal = NumberedNamesRefusal(request, scan);
+    if (!refusal.empty()) {
+        matched.result = Failed(refusal);
+        return matched;
+    }
+    const PartNames names(request.wav);
+    const auto abandon = [&names, &matched](bool interrupted, std::string why) {
+        names.RemoveMade(interrupted);
+        matched.result = Failed(std::move(why));
+        if (interrupted) {
+            matched.result.outcome = ConversionResult::Outcome::Interrupted;
+        } else {
+            matched.result.outputs = WholeOutputs(names);
+        }
+        return matched;
+    };
+
+    trackconvert::Measurement measurement;
+    const bool measure = decided == nullptr;
+    if (measure) {
+        measurement = trackconvert::MeasureFile(input, true, Forward(progress), trackconvert::Meter::Analyser,
+                                                analysisThreads);
+        if (!measurement.ok) return abandon(measurement.interrupted, measurement.error);
+        if (measurement.track.frames == 0) return abandon(false, "no MPEG audio frames found");
+        std::string error;
+        matched.gain = trackconvert::DecideTrackGain(settings, input, measurement, error);
+        if (!error.empty()) return abandon(false, error);
+    } else {
+        matched.gain = *decided;
+    }
+
+    const trackconvert::WriteResult written = trackconvert::WriteWav16(
+        input, measure ? &measurement : nullptr, matched.gain.gainDb,
+        [&names](int part) {
+            return part < static_cast<int>(names.Count()) ? names.Name(static_cast<size_t>(part))
+                                                          : std::string();
+        },
+        Forward(progress));
+    measurement.runs.clear();
+    if (!written.ok) {
+        if (written.files.size() >= static_cast<size_t>(kMostParts) && !written.interrupted)
+            return abandon(false, "the sampling rate changes more often than " + std::to_string(kMostParts) +
+                                      " files can hold: the rest is not converted");
+        return abandon(written.interrupted, written.error);
+    }
+    if (written.files.empty()) return abandon(false, "no MPEG audio frames found");
+
+    ConversionResult &result = matched.result;
+    result.scan = scan;
+    for (const trackconvert::WrittenFile &file : written.files) {
+        OutputFile output{file.path, CheckWav(file.path, false)};
+        if (!output.wav.valid) {
+            names.RemoveMade(false);
+            result = Failed(file.path + " cannot be read back as a WAV file");
+            return matched;
+        }
+        result.outputs.push_back(output);
+    }
+    result.outputs.front().wav.clipped = written.clipped;
+    matched.clipped = written.clipped;
+    result.outcome = ConversionResult::Outcome::Converted;
+    return matched;
+}
+
+trackconvert::Measurement MeasureForAlbum(const std::string &input, const ProgressReport &progress) {
+    if (access(input.c_str(), R_OK) != 0) {
+        trackconvert::Measurement failed;
+        failed.error = std::strerror(errno);
+        return failed;
+    }
+    trackconvert::Measurement measurement =
+        trackconvert::MeasureFile(input, true, Forward(progress), trackconvert::Meter::Blocks);
+    if (!measurement.ok) return measurement;
+    if (measurement.track.frames == 0) {
+        measurement.ok = false;
+        measurement.error = "no MPEG audio frames found";
+        return measurement;
+    }
+    // Cheap with the floats at hand; the runner uses it only for the tracks that need it.
+    std::string error;
+    if (!trackconvert::MeasureTruePeak(input, measurement, error)) {
+        measurement.ok = false;
+        measurement.error = error;
+    }
+    measurement.runs.clear();
+    return measurement;
+}
+
+std::string MeasurementLine(const loudness::TrackMeasurement &track) {
+    char line[160];
+    std::snprintf(line, sizeof line, "M %.17g %.17g %.17g %lld", track.loudnessLufs, track.samplePeak,
+                  track.truePeak.value_or(-1.0), static_cast<long long>(track.frames));
+    return line;
+}
+
+std::string BlocksLine(const std::vector<double> &energies) {
+    std::string line = "B";
+    char number[32];
+    for (const double energy : energies) {
+        std::snprintf(number, sizeof number, " %.9g", energy);
+        line += number;
+    }
+    return line;
+}
+
+bool ParseBlocksLine(const std::string &line, std::vector<double> &energies) {
+    energies.clear();
+    if (line.rfind("B", 0) != 0) return false;
+    const char *at = line.c_str() + 1;
+    for (;;) {
+        char *end = nullptr;
+        const double energy = std::strtod(at, &end);
+        if (end == at) break;
+        energies.push_back(energy);
+        at = end;
+    }
+    return *at == '\0';
+}
+
+bool ParseMeasurementLine(const std::string &line, loudness::TrackMeasurement &track) {
+    char lufs[64];
+    double samplePeak = 0, truePeak = 0;
+    long long frames = 0;
+    if (std::sscanf(line.c_str(), "M %63s %lg %lg %lld", lufs, &samplePeak, &truePeak, &frames) != 4)
+        return false;
+    // "-inf" for a silent track, which sscanf's %lg reads on some libraries only.
+    track.loudnessLufs = std::strcmp(lufs, "-inf") == 0 ? -std::numeric_limits<double>::infinity()
+                                                        : std::strtod(lufs, nullptr);
+    track.samplePeak = samplePeak;
+    if (truePeak >= 0) track.truePeak = truePeak;
+    track.frames = frames;
+    return true;
+}
+
+std::string LoudnessNote(loudness::Mode mode, const loudness::TrackGain &gain, int64_t clipped) {
+    return "; loudness: " + loudness::FormatTrackLine(mode, gain, clipped);
+}
+
+} // namespace q2wav
