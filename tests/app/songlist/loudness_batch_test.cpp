@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 using namespace kestrel;
 
@@ -56,13 +57,15 @@ private slots:
     void loudnessFieldsPassUnchanged();
     void trackBringsEverySongToTheTarget();
     void albumKeepsTheDifferences();
+    void withCdFormatTheCdAudioIsMatched_data();
+    void withCdFormatTheCdAudioIsMatched();
     void aSongThatCannotBeMeasuredFailsAlone();
     void withTheOptionOffClippedSamplesAreCountedWithTheHint();
 
 private:
     // Runs the batch over `songs` into the folder; false when it did not finish in time.
     bool Convert(ConversionWorkers &workers, const QStringList &songs, loudness::Mode mode,
-                 int concurrency = 2);
+                 int concurrency = 2, bool cdFormat = false);
     QStringList ThreeLevels();
 
     std::unique_ptr<QTemporaryDir> dir_;
@@ -86,7 +89,7 @@ QStringList LoudnessBatchTest::ThreeLevels() {
 }
 
 bool LoudnessBatchTest::Convert(ConversionWorkers &workers, const QStringList &songs, loudness::Mode mode,
-                                int concurrency) {
+                                int concurrency, bool cdFormat) {
     QStringList wavs;
     for (const QString &song : songs)
         wavs << song.chopped(4) + ".wav";
@@ -95,7 +98,7 @@ bool LoudnessBatchTest::Convert(ConversionWorkers &workers, const QStringList &s
     matching.targetLufs = kTarget;
     bool finished = false;
     QObject::connect(&workers, &ConversionWorkers::finished, [&finished] { finished = true; });
-    workers.Run(songs, wavs, concurrency, false, matching);
+    workers.Run(songs, wavs, concurrency, cdFormat, matching);
     return finished || test::WaitFor([&finished] { return finished; }, 60000);
 }
 
@@ -211,6 +214,61 @@ void LoudnessBatchTest::albumKeepsTheDifferences() {
     QVERIFY(loudness_test::Shell((joined + QStringLiteral(" '%1'").arg(album)).toStdString()));
     const double lufs = Loudness(album);
     QVERIFY2(std::fabs(lufs - kTarget) <= 0.3, qPrintable(QStringLiteral("album: %1 LUFS").arg(lufs)));
+}
+
+void LoudnessBatchTest::withCdFormatTheCdAudioIsMatched_data() {
+    QTest::addColumn<int>("mode");
+    QTest::newRow("track") << int(loudness::Mode::Track);
+    QTest::newRow("album") << int(loudness::Mode::Album);
+}
+
+// Both options at once: the gained samples go through the CD stage (resampled and dithered from
+// a 48 kHz mono song), and the CD files are matched as the plain ones are.
+void LoudnessBatchTest::withCdFormatTheCdAudioIsMatched() {
+    QFETCH(int, mode);
+    QStringList songs;
+    for (const auto &[name, level, rate, channels] :
+         {std::tuple{"loud48k", -3, 48000, 1}, {"soft44k", -20, 44100, 2}}) {
+        const QString song = dir_->filePath(QString::fromLatin1(name) + ".mp3");
+        const QString wav = song + ".source.wav";
+        QVERIFY(loudness_test::Shell(QStringLiteral("sox -n -r %1 -c %2 -b 16 '%3' synth 6 pinknoise gain -n %4 "
+                                                    "2>/dev/null && lame --quiet -b 128 '%3' '%5'")
+                                         .arg(rate)
+                                         .arg(channels)
+                                         .arg(wav)
+                                         .arg(level)
+                                         .arg(song)
+                                         .toStdString()));
+        QFile::remove(wav);
+        songs << song;
+    }
+    ConversionWorkers workers(test::EngineFolder() + "kestrel-worker", {"--engine", test::EngineFolder()});
+    QList<double> before;
+    if (mode == int(loudness::Mode::Album)) {
+        QVERIFY(Convert(workers, songs, loudness::Mode::Off, 2, true));
+        for (const QString &song : songs)
+            before << Loudness(song.chopped(4) + ".wav");
+    }
+    QVERIFY(Convert(workers, songs, loudness::Mode(mode), 2, true));
+    BatchReport report;
+    workers.Batch()->FillReport(report);
+    QVERIFY2(report.Clean(), qPrintable(report.Text()));
+    QList<double> after;
+    for (const QString &song : songs) {
+        const QString wav = song.chopped(4) + ".wav";
+        const test::WaveFacts facts = test::ReadWave(wav);
+        QVERIFY2(facts.valid && facts.rate == 44100 && facts.channels == 2 && facts.bitsPerSample == 16,
+                 qPrintable(wav));
+        QVERIFY2(!AnySampleAtFullScale(wav), qPrintable(wav));
+        after << Loudness(wav);
+    }
+    if (mode == int(loudness::Mode::Track)) {
+        for (const double lufs : after)
+            QVERIFY2(std::fabs(lufs - kTarget) <= 0.3, qPrintable(QString::number(lufs)));
+    } else {
+        QVERIFY2(std::fabs((after[0] - after[1]) - (before[0] - before[1])) <= 0.1,
+                 qPrintable(QStringLiteral("%1 %2 against %3 %4").arg(after[0]).arg(after[1]).arg(before[0]).arg(before[1])));
+    }
 }
 
 void LoudnessBatchTest::aSongThatCannotBeMeasuredFailsAlone() {
