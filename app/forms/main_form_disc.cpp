@@ -7,6 +7,7 @@
 #include "main_form.h"
 #include "songlist/burner_handover.h"
 #include "songlist/disc_maker.h"
+#include "songlist/loudness_choice.h"
 #include "util/inifile.h"
 #include "util/message_boxes.h"
 #include "util/settings.h"
@@ -40,6 +41,7 @@ void TMainForm::btnMakeDiscClick() {
     request.image = dialog.Image();
     request.gapSeconds = settings.DiscGapSeconds;
     request.capacityMinutes = settings.DiscCapacityMinutes;
+    request.loudness = LoudnessSettingsOf(settings);
     if (!settings.SettingsFile.isEmpty())
         request.id3Charset = ReadID3Charset(TIniFile(settings.SettingsFile)).toLatin1();
     try {

@@ -198,13 +198,25 @@ void DiscMaker::Start(const DiscRequest &request, int concurrency) {
         emit progressed(batch->StatusText(workers_->ElapsedMs()), int(batch->Fraction() * 900));
     });
     connect(workers_.get(), &ConversionWorkers::finished, this, &DiscMaker::Converted, Qt::QueuedConnection);
-    workers_->Run(request.songs, hidden, concurrency, true);
+    workers_->Run(request.songs, hidden, concurrency, true, request.loudness);
 }
 
 void DiscMaker::Converted() {
     if (!running_ || !workers_) return;
     BatchReport report;
     workers_->Batch()->FillReport(report);
+    // The tracks' loudness, gain, peak and clipped samples (with matching off, the songs the
+    // engine clipped), said with the disc as a batch says them.
+    QString loudnessTable;
+    if (!report.LoudnessLines().isEmpty()) {
+        loudnessTable =
+            request_.loudness.mode != loudness::Mode::Off
+                ? QStringLiteral("音量 (響度, 增益, 峰值, 削波的取樣數):\n")
+                : QStringLiteral("下列歌曲有取樣因為超過滿刻度而被削波 (「音量一致」可以避免):\n");
+        loudnessTable += report.LoudnessLines().join(u'\n');
+        if (workers_->AlbumLoudness())
+            loudnessTable += u'\n' + FormatAlbumLoudnessLine(*workers_->AlbumLoudness());
+    }
     workers_.reset();
     if (!report.Clean()) {
         QStringList lines = report.Failures();
@@ -261,6 +273,7 @@ void DiscMaker::Converted() {
     lines << QStringLiteral("檔案: %1 個音軌 WAV 檔、disc.toc%2")
                  .arg(plan.tracks.size())
                  .arg(request_.image ? QStringLiteral("、disc.wav 與 disc.cue") : QString());
+    if (!loudnessTable.isEmpty()) lines << loudnessTable;
     pending_.message = lines.join(u'\n');
 
     framesToWrite_ = plan.SourceFrames();

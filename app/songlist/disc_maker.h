@@ -8,6 +8,8 @@
 // made for the disc is taken away again.
 #pragma once
 
+#include "loudness/gain_decision.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -29,6 +31,7 @@ struct DiscRequest {
     int gapSeconds = 2;
     int capacityMinutes = 80;
     QByteArray id3Charset = "BIG5"; // the code page of ID3 version 1 tags
+    loudness::Settings loudness;    // matching of the tracks, as for a batch
 };
 
 struct DiscOutcome {

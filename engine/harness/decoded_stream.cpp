@@ -109,7 +109,8 @@ DecodedStreamResult DecodeStream(const std::string &path, const DecodedBlockSink
     for (;;) {
         PcmFill = 0;
         const FrameRead got = stream->ReadFrame(header);
-        if (got == FrameRead::Searching) continue; // each call examines a bounded stretch: the search moves on
+        if (got == FrameRead::Searching)
+            continue; // each call examines a bounded stretch: the search moves on
         if (got == FrameRead::End) break;
         const uint32_t counter = ++result.frames;
         context.FrameCounter.store(counter);
@@ -139,7 +140,8 @@ DecodedStreamResult DecodeStream(const std::string &path, const DecodedBlockSink
             result.stereoFrames += block.frames;
             if (!sink(block)) return abandon();
         }
-        if (progress && !progress(stream->Metrics().PositionMs(context.FrameCounter.load()), result.lengthMs)) return abandon();
+        if (progress && !progress(stream->Metrics().PositionMs(context.FrameCounter.load()), result.lengthMs))
+            return abandon();
     }
     result.lengthMs = stream->Metrics().LengthMs();
     result.parts = result.frames == 0 ? 0 : part + 1;

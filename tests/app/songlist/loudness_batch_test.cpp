@@ -9,9 +9,11 @@
 #include "songlist/batch_report.h"
 #include "songlist/conversion_workers.h"
 #include "songlist/convert_worker_protocol.h"
+#include "songlist/disc_maker.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -59,6 +61,7 @@ private slots:
     void albumKeepsTheDifferences();
     void withCdFormatTheCdAudioIsMatched_data();
     void withCdFormatTheCdAudioIsMatched();
+    void discFolderTracksAreMatched();
     void aSongThatCannotBeMeasuredFailsAlone();
     void withTheOptionOffClippedSamplesAreCountedWithTheHint();
 
@@ -231,14 +234,15 @@ void LoudnessBatchTest::withCdFormatTheCdAudioIsMatched() {
          {std::tuple{"loud48k", -3, 48000, 1}, {"soft44k", -20, 44100, 2}}) {
         const QString song = dir_->filePath(QString::fromLatin1(name) + ".mp3");
         const QString wav = song + ".source.wav";
-        QVERIFY(loudness_test::Shell(QStringLiteral("sox -n -r %1 -c %2 -b 16 '%3' synth 6 pinknoise gain -n %4 "
-                                                    "2>/dev/null && lame --quiet -b 128 '%3' '%5'")
-                                         .arg(rate)
-                                         .arg(channels)
-                                         .arg(wav)
-                                         .arg(level)
-                                         .arg(song)
-                                         .toStdString()));
+        QVERIFY(
+            loudness_test::Shell(QStringLiteral("sox -n -r %1 -c %2 -b 16 '%3' synth 6 pinknoise gain -n %4 "
+                                                "2>/dev/null && lame --quiet -b 128 '%3' '%5'")
+                                     .arg(rate)
+                                     .arg(channels)
+                                     .arg(wav)
+                                     .arg(level)
+                                     .arg(song)
+                                     .toStdString()));
         QFile::remove(wav);
         songs << song;
     }
@@ -267,7 +271,41 @@ void LoudnessBatchTest::withCdFormatTheCdAudioIsMatched() {
             QVERIFY2(std::fabs(lufs - kTarget) <= 0.3, qPrintable(QString::number(lufs)));
     } else {
         QVERIFY2(std::fabs((after[0] - after[1]) - (before[0] - before[1])) <= 0.1,
-                 qPrintable(QStringLiteral("%1 %2 against %3 %4").arg(after[0]).arg(after[1]).arg(before[0]).arg(before[1])));
+                 qPrintable(QStringLiteral("%1 %2 against %3 %4")
+                                .arg(after[0])
+                                .arg(after[1])
+                                .arg(before[0])
+                                .arg(before[1])));
+    }
+}
+
+// "製作 CD 光碟" with 每首歌: every track file of the disc at the target, the table in the message.
+void LoudnessBatchTest::discFolderTracksAreMatched() {
+    QStringList songs;
+    for (const auto &[name, level] : {std::pair{"a loud", -3}, {"b soft", -24}}) {
+        const QString song = dir_->filePath(QString::fromLatin1(name) + ".mp3");
+        QVERIFY(MakeSong(song, QStringLiteral("pinknoise gain -n %1").arg(level)));
+        songs << song;
+    }
+    DiscMaker maker(test::EngineFolder() + "kestrel-worker", {"--engine", test::EngineFolder()});
+    DiscRequest request;
+    request.songs = songs;
+    request.folder = dir_->filePath("disc");
+    request.gapSeconds = 2;
+    request.loudness.mode = loudness::Mode::Track;
+    request.loudness.targetLufs = kTarget;
+    QSignalSpy finished(&maker, &DiscMaker::finished);
+    maker.Start(request, 2);
+    QVERIFY(test::WaitFor([&] { return finished.count() > 0; }, 120000));
+    QVERIFY2(maker.Outcome().made, qPrintable(maker.Outcome().message));
+    QVERIFY2(maker.Outcome().message.contains(QStringLiteral("音量 (響度")),
+             qPrintable(maker.Outcome().message));
+    QCOMPARE(maker.Outcome().trackFiles.size(), 2);
+    for (const QString &track : maker.Outcome().trackFiles) {
+        QVERIFY2(!AnySampleAtFullScale(track), qPrintable(track));
+        const double lufs = Loudness(track);
+        QVERIFY2(std::fabs(lufs - kTarget) <= 0.3,
+                 qPrintable(QStringLiteral("%1: %2 LUFS").arg(track).arg(lufs)));
     }
 }
 
