@@ -58,12 +58,4 @@ uint64_t CdFramesOf(const std::vector<OutputFile> &parts);
 // "48000 Hz, 2 channels" of each part, joined by " then ".
 std::string FormatsOf(const std::vector<OutputFile> &parts);
 
-// A track's title and performer: the ID3 version 1 tag's (ISO-8859-1, or UTF-8 where the bytes
-// are valid UTF-8) when the file has one with a title, else the file name without extension.
-struct TrackName {
-    std::string title;
-    std::string performer;
-};
-TrackName TrackNameOf(const std::string &input);
-
 } // namespace q2wav

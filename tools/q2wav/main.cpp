@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // q2wav [-f] [-o FOLDER] [-j N] [--cd] [--loudness track|album [--target LUFS]] FILE...
-// q2wav --disc DIR [--gap SECONDS] [--image] [--capacity 74|80] [-f] [-j N] [--loudness ...] FILE...
+// q2wav --disc DIR [--gap SECONDS] [--image] [--capacity 74|80] [--charset NAME] [-f] [-j N]
+//       [--loudness ...] FILE...
 //
 // Converts each MPEG audio file into a WAV file of the same base name (in FOLDER, or beside
 // the input), using the engine only through its exported functions; with --cd the file is CD
@@ -46,6 +47,7 @@
 #include "output_names.h"
 #include "progress_line.h"
 #include "quiver2.h"
+#include "track_name.h"
 
 #ifndef Q2WAV_VERSION
 #define Q2WAV_VERSION "unknown"
@@ -58,6 +60,7 @@ using q2wav::NameKey;
 
 constexpr int kUsageError = 2;
 constexpr int kInterrupted = 130;
+constexpr int kCharsetOption = 256; // --charset has no short form
 
 // Set by SIGINT, SIGTERM or SIGHUP: workers abandon their file (no half-written WAV file is left,
 // and nothing that had the name is touched), and no further file is started.
@@ -103,7 +106,8 @@ struct Worker {
 void Usage(FILE *to) {
     std::fputs(
         "usage: q2wav [-f] [-o FOLDER] [-j N] [--cd] FILE...\n"
-        "       q2wav --disc DIR [--gap SECONDS] [--image] [--capacity 74|80] [-f] [-j N] FILE...\n"
+        "       q2wav --disc DIR [--gap SECONDS] [--image] [--capacity 74|80] [--charset NAME] [-f] [-j N]\n"
+        "                    FILE...\n"
         "Converts MPEG audio files (Layer I, II and III) to WAV files of the same base name.\n"
         "  -o, --output FOLDER  write the WAV files into FOLDER (default: beside each input file)\n"
         "  -j, --jobs N         convert N files at once (default: one per core)\n"
@@ -114,6 +118,9 @@ void Usage(FILE *to) {
         "  -g, --gap SECONDS    silence between tracks on the disc (default 2; 0 joins them gapless)\n"
         "  -i, --image          also write the disc as one disc.wav with disc.cue\n"
         "  -C, --capacity MIN   the disc's capacity, 74 or 80 minutes (default 80)\n"
+        "      --charset NAME   the character set of ID3 version 1 titles (an iconv name: BIG5,\n"
+        "                       GB18030, SHIFT_JIS, CP1252...; default UTF-8 where valid, else\n"
+        "                       ISO-8859-1); the ID3 version 2 tag's title comes first\n"
         "  -l, --loudness MODE  match loudness: track (each file to the target) or album (one gain\n"
         "                       for all files); never clips (peaks stay at or below -0.1 dBFS)\n"
         "  -t, --target LUFS    the loudness --loudness aims at (default -18)\n"
@@ -581,6 +588,7 @@ void PrintAlbumLine(const loudness::GainPlan &gains) {
 struct DiscRequest {
     std::string folder;
     cdstage::DiscSettings settings;
+    std::string charset; // the code page of ID3 version 1 titles; empty: UTF-8 or ISO-8859-1
     bool image = false;
     bool madeFolder = false; // the run made the folder: a disc refused takes it away again
 };
@@ -625,7 +633,7 @@ int WriteDisc(const Plan &plan, const std::map<size_t, std::string> &lines, cons
     std::vector<cdstage::DiscTrackSource> sources;
     std::vector<std::vector<q2wav::OutputFile>> parts;
     for (const Job &job : plan.jobs) {
-        const q2wav::TrackName name = q2wav::TrackNameOf(job.input);
+        const q2wav::TrackName name = q2wav::TrackNameOf(job.input, request.charset);
         parts.push_back(DecodedParts(job.wav));
         sources.push_back({name.title, name.performer, q2wav::CdFramesOf(parts.back())});
     }
@@ -761,6 +769,7 @@ int main(int argc, char **argv) {
                                       {"capacity", required_argument, nullptr, 'C'},
                                       {"loudness", required_argument, nullptr, 'l'},
                                       {"target", required_argument, nullptr, 't'},
+                                      {"charset", required_argument, nullptr, kCharsetOption},
                                       {nullptr, 0, nullptr, 0}};
     int option;
     while ((option = getopt_long(argc, argv, "ho:j:fVcd:g:iC:l:t:", kOptions, nullptr)) != -1) {
@@ -787,6 +796,17 @@ int main(int argc, char **argv) {
             discOption = true;
             break;
         }
+        case kCharsetOption:
+            disc.charset = optarg;
+            if (!q2wav::KnownCharset(disc.charset)) {
+                std::fprintf(stderr,
+                             "q2wav: --charset: %s is not a character set iconv knows (BIG5, GB18030, "
+                             "SHIFT_JIS, CP1252, ...)\n",
+                             disc.charset.c_str());
+                return kUsageError;
+            }
+            discOption = true;
+            break;
         case 'i':
             disc.image = true;
             discOption = true;
@@ -865,7 +885,7 @@ int main(int argc, char **argv) {
         return kUsageError;
     }
     if (disc.folder.empty() && discOption) {
-        std::fprintf(stderr, "q2wav: --gap, --image and --capacity go with --disc\n");
+        std::fprintf(stderr, "q2wav: --gap, --image, --capacity and --charset go with --disc\n");
         return kUsageError;
     }
     while (folder.size() > 1 && folder.back() == '/')
