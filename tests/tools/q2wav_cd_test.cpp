@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // q2wav --cd and --disc as a user runs them: CD audio that the burning tools accept, at exact
 // lengths, a 44.1 kHz stream passed through untouched, a stream whose rate changes as one file,
-// disc folders in both gap modes, the checks made before anything is written, and no
-// intermediate file left behind by an interrupt.
+// disc folders in both gap modes, their track names from the tags in the code page asked for,
+// the checks made before anything is written, and no intermediate file left behind by an
+// interrupt.
 #include <dirent.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -12,6 +13,7 @@
 #include <csignal>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine_test_support.h"
@@ -399,6 +401,120 @@ TEST_F(Q2wavCd, TheTitleComesFromTheTagElseTheFileName) {
     const std::string toc = ReadText(disc + "/disc.toc");
     EXPECT_NE(toc.find("PERFORMER \"Someone\""), std::string::npos) << toc;
 }
+
+// The tags of a disc title case: ID3 version 1 fields as raw bytes, ID3 version 2.4 fields in
+// UTF-8; an empty field is not written, a tag with no field not at all.
+struct TitleCase {
+    const char *name;
+    std::string v1Title, v1Performer;
+    std::string v2Title, v2Performer;
+    std::string options;  // beside --disc
+    int exitCode;         // 2: refused as bad usage, before any file is made
+    std::string fileName; // the track file expected
+    std::string tocText;  // expected in disc.toc; empty: the TOC has no CD-TEXT
+};
+
+void PrintTo(const TitleCase &c, std::ostream *to) {
+    *to << c.name;
+}
+
+class Q2wavDiscTitle : public Q2wavCd, public testing::WithParamInterface<TitleCase> {};
+
+std::vector<uint8_t> Syncsafe(size_t size) {
+    return {static_cast<uint8_t>(size >> 21 & 0x7F), static_cast<uint8_t>(size >> 14 & 0x7F),
+            static_cast<uint8_t>(size >> 7 & 0x7F), static_cast<uint8_t>(size & 0x7F)};
+}
+
+// An ID3 version 2.4 tag with UTF-8 text frames, made by hand as the standard lays it out.
+std::vector<uint8_t> Id3v24Tag(const std::vector<std::pair<std::string, std::string>> &frames) {
+    std::vector<uint8_t> body;
+    for (const auto &[id, text] : frames) {
+        if (text.empty()) continue;
+        body.insert(body.end(), id.begin(), id.end());
+        const std::vector<uint8_t> size = Syncsafe(text.size() + 1);
+        body.insert(body.end(), size.begin(), size.end());
+        body.insert(body.end(), {0, 0, 3}); // no flags; UTF-8
+        body.insert(body.end(), text.begin(), text.end());
+    }
+    if (body.empty()) return {};
+    std::vector<uint8_t> tag = {'I', 'D', '3', 4, 0, 0};
+    const std::vector<uint8_t> size = Syncsafe(body.size());
+    tag.insert(tag.end(), size.begin(), size.end());
+    tag.insert(tag.end(), body.begin(), body.end());
+    return tag;
+}
+
+std::vector<uint8_t> Id3v1Tag(const std::string &title, const std::string &performer) {
+    if (title.empty() && performer.empty()) return {};
+    std::vector<uint8_t> tag(128, 0);
+    std::copy(std::begin("TAG"), std::end("TAG") - 1, tag.begin());
+    std::copy(title.begin(), title.end(), tag.begin() + 3);
+    std::copy(performer.begin(), performer.end(), tag.begin() + 33);
+    return tag;
+}
+
+TEST_P(Q2wavDiscTitle, NamesTheTrackFromTheTags) {
+    const TitleCase &c = GetParam();
+    if (!MakeMp3("song.mp3", 1.0, 44100, 2, "sine 440", "--id3v1-only"))
+        GTEST_SKIP() << "sox or lame is missing";
+    std::vector<uint8_t> audio = ReadBytes(folder_.File("song.mp3"));
+    ASSERT_GT(audio.size(), 128u);
+    if (std::equal(audio.end() - 128, audio.end() - 125, "TAG")) audio.resize(audio.size() - 128);
+    std::vector<uint8_t> bytes = Id3v24Tag({{"TIT2", c.v2Title}, {"TPE1", c.v2Performer}});
+    bytes.insert(bytes.end(), audio.begin(), audio.end());
+    const std::vector<uint8_t> v1 = Id3v1Tag(c.v1Title, c.v1Performer);
+    bytes.insert(bytes.end(), v1.begin(), v1.end());
+    WriteBytes(folder_.File("song.mp3"), bytes);
+
+    const std::string disc = folder_.File("disc");
+    const ToolRun run = RunQ2wav(folder_, "--disc " + Quoted(disc) + " " + c.options + " " +
+                                              Quoted(folder_.File("song.mp3")));
+    ASSERT_EQ(run.exitCode, c.exitCode) << run.out << run.err;
+    EXPECT_EQ(ReadBytes(folder_.File("song.mp3")), bytes) << "the input file was changed";
+    if (c.exitCode != 0) {
+        EXPECT_NE(run.err.find("--charset"), std::string::npos) << run.err;
+        struct stat info;
+        EXPECT_NE(lstat(disc.c_str(), &info), 0) << "the refused disc made its folder";
+        return;
+    }
+    const std::vector<std::string> expected = {c.fileName, "disc.toc"};
+    EXPECT_EQ(Entries(disc), expected) << run.out;
+    const std::string toc = ReadText(disc + "/disc.toc");
+    if (c.tocText.empty()) {
+        EXPECT_EQ(toc.find("CD_TEXT"), std::string::npos) << toc;
+        EXPECT_NE(run.out.find("CD-TEXT is left out"), std::string::npos) << run.out;
+    } else {
+        EXPECT_NE(toc.find(c.tocText), std::string::npos) << toc;
+    }
+    if (!HaveTool("cdrdao")) GTEST_SKIP() << "cdrdao is missing";
+    EXPECT_EQ(CdrdaoComplaints(folder_, disc), "");
+}
+
+// "歌曲" in Big5 is ba71 a6b1; read as ISO-8859-1 it is "ºq¦±".
+const std::string kBig5Title = "\xba\x71\xa6\xb1";
+const std::string kReplacement = "\xef\xbf\xbd";
+
+INSTANTIATE_TEST_SUITE_P(
+    Tags, Q2wavDiscTitle,
+    testing::Values(
+        // Field by field: the title of version 2, the performer it lacks from version 1.
+        TitleCase{"V2TitleWins", "Old Title", "Someone", "Caf\xc3\xa9 Night", "", "--charset BIG5", 0,
+                  "01 Caf\xc3\xa9 Night.wav", "PERFORMER \"Someone\""},
+        TitleCase{"V2OnlyInUtf8", "", "", "\xe6\x99\xb4\xe5\xa4\xa9", "\xe5\x91\xa8", "", 0,
+                  "01 \xe6\x99\xb4\xe5\xa4\xa9.wav", ""},
+        TitleCase{"V1Big5WithCharset", kBig5Title, "", "", "", "--charset BIG5", 0,
+                  "01 \xe6\xad\x8c\xe6\x9b\xb2.wav", ""},
+        TitleCase{"V1Big5WithoutCharsetIsLatin1", kBig5Title, "", "", "", "", 0,
+                  "01 \xc2\xbaq\xc2\xa6\xc2\xb1.wav", "TITLE"},
+        // A byte Big5 does not have, and a character cut off by the field's end.
+        TitleCase{"V1InvalidBytesBecomeReplacements", "\xba\x71\xff\xa6", "", "", "", "--charset BIG5", 0,
+                  "01 \xe6\xad\x8c" + kReplacement + kReplacement + ".wav", ""},
+        TitleCase{"V1Cp1252", "Caf\xe9 \x80", "Someone", "", "", "--charset CP1252", 0,
+                  "01 Caf\xc3\xa9 \xe2\x82\xac.wav", ""},
+        TitleCase{"NoTagIsTheFileName", "", "", "", "", "--charset GB18030", 0, "01 song.wav",
+                  "TITLE \"song\""},
+        TitleCase{"UnknownCharsetIsRefused", kBig5Title, "", "", "", "--charset NO-SUCH-SET", 2, "", ""}),
+    [](const testing::TestParamInfo<TitleCase> &info) { return std::string(info.param.name); });
 
 TEST_F(Q2wavCd, AFailedCdWriteLeavesTheEarlierFileAsItWas) {
     // 3 s at 8 kHz decode into 96 KiB but make 517 KiB of CD audio: a file-size limit of 256 KiB
