@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The parts of q2wav on files made to measure: a WAV file that stopped at the largest size a RIFF
-// file can hold (made sparse, so it takes no room) is reported as cut, one a block shorter is not.
+// file can hold (made sparse, so it takes no room) is reported as cut, one a block shorter is not;
+// a disc track's name from damaged tags.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -9,6 +11,7 @@
 
 #include "engine_test_support.h"
 #include "file_report.h"
+#include "track_name.h"
 #include "wav_check.h"
 
 namespace {
@@ -87,5 +90,61 @@ TEST_P(WavSizeLimit, AFileAtTheLimitIsReportedAsCut) {
 INSTANTIATE_TEST_SUITE_P(Layouts, WavSizeLimit,
                          testing::Values(LimitCase{18, 2, 4294967256u}, LimitCase{18, 1, 4294967256u},
                                          LimitCase{16, 2, 4294967256u}, LimitCase{16, 1, 4294967258u}));
+
+// A leading ID3 version 2 tag made of `tag`, a stand-in for the audio, and an ID3 version 1 tag
+// titled "Fallback".
+struct DamagedTagCase {
+    const char *name;
+    std::vector<uint8_t> tag;
+    std::string title; // expected
+};
+
+void PrintTo(const DamagedTagCase &c, std::ostream *to) {
+    *to << c.name;
+}
+
+class DamagedTag : public testing::TestWithParam<DamagedTagCase> {
+protected:
+    TempFolder folder_;
+};
+
+TEST_P(DamagedTag, NamesTheTrackFromWhatIsWhole) {
+    const DamagedTagCase &c = GetParam();
+    std::vector<uint8_t> bytes = c.tag;
+    bytes.resize(bytes.size() + 400, 0x55);
+    std::vector<uint8_t> v1(128, 0);
+    std::memcpy(v1.data(), "TAGFallback", 11);
+    bytes.insert(bytes.end(), v1.begin(), v1.end());
+    const std::string path = folder_.File("song.mp3");
+    WriteBytes(path, bytes);
+    EXPECT_EQ(q2wav::TrackNameOf(path, "BIG5").title, c.title);
+    EXPECT_EQ(ReadBytes(path), bytes);
+}
+
+// A TIT2 frame of "V2" in UTF-8 behind the header of a version 2.4 tag of `size` (as given, so
+// not necessarily syncsafe) with its frame size.
+std::vector<uint8_t> TagOf(const std::vector<uint8_t> &size, uint8_t frameSize = 3) {
+    return {'I', 'D', '3', 4, 0, 0,         size[0], size[1], size[2], size[3], 'T', 'I',
+            'T', '2', 0,   0, 0, frameSize, 0,       0,       3,       'V',     '2'};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tags, DamagedTag,
+    testing::Values(DamagedTagCase{"Whole", TagOf({0, 0, 0, 13}), "V2"},
+                    DamagedTagCase{"FrameLongerThanTheTag", TagOf({0, 0, 0, 13}, 100), "Fallback"},
+                    DamagedTagCase{"SizeNotSyncsafe", TagOf({0, 0, 0x80, 13}), "Fallback"},
+                    DamagedTagCase{"EmptyTag", TagOf({0, 0, 0, 0}), "Fallback"},
+                    DamagedTagCase{"TagLongerThanTheFile", TagOf({0x7F, 0x7F, 0x7F, 0x7F}), "V2"},
+                    DamagedTagCase{"HeaderCutOff", {'I', 'D', '3', 4}, "Fallback"}),
+    [](const testing::TestParamInfo<DamagedTagCase> &info) { return std::string(info.param.name); });
+
+TEST(TrackName, AFileWithoutTagsOrUnreadableIsNamedByItsFileName) {
+    TempFolder folder;
+    WriteBytes(folder.File("tiny.mp3"), {'T', 'A', 'G'});
+    EXPECT_EQ(q2wav::TrackNameOf(folder.File("tiny.mp3")).title, "tiny");
+    EXPECT_EQ(q2wav::TrackNameOf(folder.File("missing.mp2")).title, "missing");
+    ASSERT_EQ(mkdir(folder.File("folder.mp3").c_str(), 0755), 0);
+    EXPECT_EQ(q2wav::TrackNameOf(folder.File("folder.mp3")).title, "folder");
+}
 
 } // namespace
