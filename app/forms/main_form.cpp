@@ -418,7 +418,8 @@ void TMainForm::BuildSongPage() {
     // Songs, folders and playlists from a file manager; the drag events reach the viewport.
     lsbSource->setAcceptDrops(true);
     lsbSource->viewport()->setAcceptDrops(true);
-    lblTotal = new TSongTotalLabel(lsbSource, pnlSource);
+    lblTotal = new TSongTotalLabel(pnlSource);
+    lblTotal->SetSongList(lsbSource);
     sourceLayout->addWidget(pnlSrcSelect);
     sourceLayout->addWidget(lsbSource, 1);
     sourceLayout->addWidget(lblTotal);
@@ -458,7 +459,8 @@ void TMainForm::BuildSongPage() {
 }
 
 void TMainForm::BuildPlayerBar() {
-    PlayerBar = new TPlayerBar(*Engine, pnlSource);
+    PlayerBar = new TPlayerBar(pnlSource);
+    PlayerBar->SetEngine(*Engine);
     pnlSource->layout()->addWidget(PlayerBar);
     // The bar's buttons name the keys that do the same.
     const auto withKey = [](const QAction *action) {
