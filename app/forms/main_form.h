@@ -4,9 +4,9 @@
 // control_rules, the song runner in song_runner and the playlist formats in m3u_playlist.
 #pragma once
 
+#include "file_browser.h"
 #include "songlist/control_rules.h"
 #include "songlist/m3u_playlist.h"
-#include "file_browser.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -31,6 +31,10 @@ class TPlayerBar;
 class TSongListView;
 class TSongTotalLabel;
 class TQuiver2;
+
+namespace Ui {
+class MainForm;
+}
 
 namespace kestrel {
 class SongRunner;
@@ -80,7 +84,7 @@ public:
     TSongListView *lsbSource;
     TSongTotalLabel *lblTotal; // the list's play time against the disc's capacity
     // Below the song list: what plays, with its controls.
-    TPlayerBar *PlayerBar = nullptr;
+    TPlayerBar *PlayerBar;
 
     // Settings page.
     QGroupBox *GroupBox1;
@@ -88,8 +92,8 @@ public:
     QLineEdit *edWavDir, *edDefFileName;
     QToolButton *btnWavDirOk;
     QRadioButton *rbtnDefWavName1, *rbtnDefWavName2;
-    QLabel *Label3;           // "同時轉檔數:"
-    QSpinBox *seConcurrent;   // songs a batch converts at once
+    QLabel *Label3;         // "同時轉檔數:"
+    QSpinBox *seConcurrent; // songs a batch converts at once
     QFrame *Panel1;
     QToolButton *btnOpOk, *btnOpCancel;
     QPushButton *Button7;
@@ -190,11 +194,13 @@ protected:
 
 private:
     bool SongListDragEvent(QEvent *event);
-    void BuildPlayerBar();
-    void BuildToolBar();
-    void BuildSongPage();
+    // The form (main_form.ui) holds the layout; these add what a form cannot hold (icons, fonts,
+    // splitter sizes, item data) and the connections.
+    void TakeControls();
+    void SetUpToolBar();
+    void SetUpSongPage();
+    void SetUpPlayerBar();
     void BuildSettingsPage();
-    void BuildStatusBar();
     void BuildMenus();
     void ApplyControls();
     void RunnerSongStarted(const QString &caption, bool converting);
@@ -203,6 +209,7 @@ private:
     void StartConversion(const QStringList &songs);
     QString EngineFolder(const TMainFormOptions &options) const;
 
+    std::unique_ptr<Ui::MainForm> ui_;
     kestrel::ControlStates controls_;
     bool shownOnce_ = false;
     bool holdStatus_ = false;     // the status line holds a summary (ShowStatusSummary)

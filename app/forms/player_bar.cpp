@@ -3,6 +3,7 @@
 
 #include "binding/quiver2_component.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScopedValueRollback>
@@ -48,8 +49,7 @@ TPlayerBar::TPlayerBar(QWidget *parent) : QFrame(parent) {
     sldPosition->setToolTip(QStringLiteral("播放位置"));
     lblTime = new QLabel(this);
     lblTime->setObjectName(QStringLiteral("lblTime"));
-    // Room for "00:00 / 00:00", so the slider does not move as the digits change.
-    lblTime->setMinimumWidth(lblTime->fontMetrics().horizontalAdvance(QStringLiteral("00:00 / 00:00")) + 8);
+    FitTimeLabel();
     lblTime->setAlignment(Qt::AlignCenter);
     lblTitle = new QLabel(this);
     lblTitle->setObjectName(QStringLiteral("lblTitle"));
@@ -75,6 +75,17 @@ TPlayerBar::TPlayerBar(QWidget *parent) : QFrame(parent) {
     connect(&refreshTimer_, &QTimer::timeout, this, &TPlayerBar::Refresh);
     refreshTimer_.start(200);
     Refresh();
+}
+
+void TPlayerBar::FitTimeLabel() {
+    // Room for "00:00 / 00:00", so the slider does not move as the digits change.
+    lblTime->setMinimumWidth(QFontMetrics(font()).horizontalAdvance(QStringLiteral("00:00 / 00:00")) + 8);
+}
+
+void TPlayerBar::changeEvent(QEvent *event) {
+    QFrame::changeEvent(event);
+    // A form makes the bar before its page joins the window, whose font it takes only then.
+    if (event->type() == QEvent::FontChange) FitTimeLabel();
 }
 
 void TPlayerBar::SetEngine(TQuiver2 &engine) {

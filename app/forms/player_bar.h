@@ -49,7 +49,11 @@ signals:
     void previousRequested();
     void nextRequested();
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    void FitTimeLabel();
     bool EngineReady() const;
 
     TQuiver2 *engine_ = nullptr;
