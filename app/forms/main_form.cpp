@@ -32,8 +32,6 @@
 #include <QDropEvent>
 #include <QEvent>
 #include <QFileInfo>
-#include <QGroupBox>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -50,19 +48,15 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 using namespace kestrel;
 
 namespace {
 
+// The controls' hints, a dynamic property set in main_form.ui: a bar and the status text.
 const char kHintProperty[] = "kestrelHint";
 const char kIdleStatus[] = " Kestrel v1.01";
 const char kPlaylistFilter[] = "歌曲清單檔 (*.M3U)|*.m3u;*.m3u8|全部檔案|*";
-
-void SetHint(QWidget *widget, const QString &hint) {
-    widget->setProperty(kHintProperty, hint);
-}
 
 // The icon with a disabled picture that is clearly fainter than the style's own: the themes'
 // generated disabled pictures of the coloured arrows and of the trash can differ from the
@@ -88,26 +82,6 @@ QIcon WithFaintDisabledLook(const QIcon &icon) {
     return result;
 }
 
-QToolButton *SpeedButton(QWidget *parent, const QString &name, const QString &caption, const QString &hint,
-                         const QIcon &icon = QIcon()) {
-    auto *button = new QToolButton(parent);
-    button->setObjectName(name);
-    button->setText(caption);
-    button->setAutoRaise(true);
-    if (!icon.isNull()) {
-        button->setIcon(WithFaintDisabledLook(icon));
-        button->setToolButtonStyle(caption.isEmpty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
-    }
-    SetHint(button, hint);
-    return button;
-}
-
-QFrame *Panel(QWidget *parent, const QString &name) {
-    auto *panel = new QFrame(parent);
-    panel->setObjectName(name);
-    return panel;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -123,7 +97,7 @@ TMainForm::TMainForm(const TMainFormOptions &options) : ui_(std::make_unique<Ui:
 
     SetUpToolBar();
     SetUpSongPage();
-    BuildSettingsPage();
+    SetUpSettingsPage();
     BuildMenus();
 
     // The splitters: each changes the width of the control at its left on release.
@@ -271,6 +245,22 @@ void TMainForm::TakeControls() {
     pnlStatus = ui.pnlStatus;
     pnlPbar = ui.pnlPbar;
     Pbar = ui.Pbar;
+
+    tabsOptions = ui.tabsOptions;
+    GroupBox1 = ui.GroupBox1;
+    Label1 = ui.Label1;
+    Label2 = ui.Label2;
+    Label3 = ui.Label3;
+    edWavDir = ui.edWavDir;
+    edDefFileName = ui.edDefFileName;
+    btnWavDirOk = ui.btnWavDirOk;
+    rbtnDefWavName1 = ui.rbtnDefWavName1;
+    rbtnDefWavName2 = ui.rbtnDefWavName2;
+    seConcurrent = ui.seConcurrent;
+    Panel1 = ui.Panel1;
+    btnOpOk = ui.btnOpOk;
+    btnOpCancel = ui.btnOpCancel;
+    Button7 = ui.Button7;
 }
 
 void TMainForm::SetUpToolBar() {
@@ -367,93 +357,14 @@ void TMainForm::SetUpPlayerBar() {
     PlayerBar->SetStopEnabled(controls_.btnMpStop);
 }
 
-void TMainForm::BuildSettingsPage() {
-    tabsOptions = new QWidget;
-    tabsOptions->setObjectName(QStringLiteral("tabsOptions"));
-    SetHint(tabsOptions, QStringLiteral("| 請輸入相關設定並按 [確定]."));
-    auto *page = new QVBoxLayout(tabsOptions);
-    page->setContentsMargins(8, 8, 8, 0);
-
-    GroupBox1 = new QGroupBox(QStringLiteral("MP3 to WAV 相關設定"), tabsOptions);
-    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-    GroupBox1->setMinimumSize(351, 157);
-    SetHint(GroupBox1, QStringLiteral("| 請輸入相關設定並按 [確定]."));
-    auto *group = new QVBoxLayout(GroupBox1);
-    Label1 = new QLabel(QStringLiteral("存放 WAV 檔的路徑:"), GroupBox1);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    edWavDir = new QLineEdit(GroupBox1);
-    edWavDir->setObjectName(QStringLiteral("edWavDir"));
-    edWavDir->setFixedWidth(293);
-    SetHint(edWavDir, QStringLiteral("| 請直接輸入路徑或按右側按紐選擇."));
-    btnWavDirOk = SpeedButton(GroupBox1, QStringLiteral("btnWavDirOk"), QStringLiteral("..."),
-                              QStringLiteral("| 選取欲存放 WAV 的資料匣."));
+void TMainForm::SetUpSettingsPage() {
     QFont arialBold(QStringLiteral("Arial"));
     arialBold.setPixelSize(12);
     arialBold.setBold(true);
     btnWavDirOk->setFont(arialBold);
-    btnWavDirOk->setAutoRaise(false);
-    rbtnDefWavName1 = new QRadioButton(QStringLiteral("主檔名同MP3"), GroupBox1);
-    rbtnDefWavName1->setObjectName(QStringLiteral("rbtnDefWavName1"));
-    rbtnDefWavName2 = new QRadioButton(QStringLiteral("主檔名按下列自定 + 01,02...累加"), GroupBox1);
-    rbtnDefWavName2->setObjectName(QStringLiteral("rbtnDefWavName2"));
-    Label2 = new QLabel(QStringLiteral("自定檔名:"), GroupBox1);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    edDefFileName = new QLineEdit(QStringLiteral("Track"), GroupBox1);
-    edDefFileName->setObjectName(QStringLiteral("edDefFileName"));
-    edDefFileName->setEnabled(false);
-    SetHint(edDefFileName, QStringLiteral("| 請輸入你希望的檔名."));
-
-    group->addWidget(Label1);
-    auto *folderRow = new QHBoxLayout;
-    folderRow->addWidget(edWavDir);
-    folderRow->addWidget(btnWavDirOk);
-    folderRow->addStretch();
-    group->addLayout(folderRow);
-    group->addWidget(rbtnDefWavName1);
-    group->addWidget(rbtnDefWavName2);
-    auto *nameRow = new QHBoxLayout;
-    nameRow->addSpacing(18);
-    nameRow->addWidget(Label2);
-    nameRow->addWidget(edDefFileName, 1);
-    group->addLayout(nameRow);
-    Label3 = new QLabel(QStringLiteral("同時轉檔數:"), GroupBox1);
-    Label3->setObjectName(QStringLiteral("Label3"));
-    seConcurrent = new QSpinBox(GroupBox1);
-    seConcurrent->setObjectName(QStringLiteral("seConcurrent"));
-    seConcurrent->setRange(1, kMostConcurrentConversions);
-    SetHint(seConcurrent, QStringLiteral("| 同時轉換幾首歌曲 (1: 一次一首)."));
-    Label3->setBuddy(seConcurrent);
-    auto *concurrentRow = new QHBoxLayout;
-    concurrentRow->addWidget(Label3);
-    concurrentRow->addWidget(seConcurrent);
-    concurrentRow->addStretch();
-    group->addLayout(concurrentRow);
-
-    auto *top = new QHBoxLayout;
-    top->addWidget(GroupBox1);
-    top->addStretch();
-    page->addLayout(top);
-    Button7 = new QPushButton(QStringLiteral("瀏灠..."), tabsOptions);
-    Button7->setObjectName(QStringLiteral("Button7"));
-    Button7->setVisible(false);
-    page->addStretch();
-
-    Panel1 = Panel(tabsOptions, QStringLiteral("Panel1"));
-    Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    auto *bottom = new QHBoxLayout(Panel1);
-    bottom->setContentsMargins(4, 3, 4, 3);
-    btnOpOk =
-        SpeedButton(Panel1, QStringLiteral("btnOpOk"), QStringLiteral("確定"),
-                    QStringLiteral("| 確認相關設定."), style()->standardIcon(QStyle::SP_DialogApplyButton));
-    btnOpCancel = SpeedButton(Panel1, QStringLiteral("btnOpCancel"), QStringLiteral("取消"),
-                              QStringLiteral("| 不變更相關設定."),
-                              style()->standardIcon(QStyle::SP_DialogCancelButton));
-    bottom->addStretch();
-    bottom->addWidget(btnOpOk);
-    bottom->addWidget(btnOpCancel);
-    page->addWidget(Panel1);
-
-    pc1->addTab(tabsOptions, QStringLiteral("系統設定"));
+    seConcurrent->setMaximum(kMostConcurrentConversions);
+    btnOpOk->setIcon(WithFaintDisabledLook(style()->standardIcon(QStyle::SP_DialogApplyButton)));
+    btnOpCancel->setIcon(WithFaintDisabledLook(style()->standardIcon(QStyle::SP_DialogCancelButton)));
 
     connect(pc1, &QTabWidget::currentChanged, this, &TMainForm::pc1Change);
     connect(rbtnDefWavName1, &QRadioButton::clicked, this, &TMainForm::rbtnDefWavName1Click);

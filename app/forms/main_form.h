@@ -200,7 +200,7 @@ private:
     void SetUpToolBar();
     void SetUpSongPage();
     void SetUpPlayerBar();
-    void BuildSettingsPage();
+    void SetUpSettingsPage();
     void BuildMenus();
     void ApplyControls();
     void RunnerSongStarted(const QString &caption, bool converting);
