@@ -82,6 +82,11 @@ QIcon WithFaintDisabledLook(const QIcon &icon) {
     return result;
 }
 
+// The style's picture, with the faint disabled look.
+QIcon StandardIcon(const QWidget *widget, QStyle::StandardPixmap picture) {
+    return WithFaintDisabledLook(widget->style()->standardIcon(picture));
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -195,7 +200,7 @@ QString TMainForm::EngineFolder(const TMainFormOptions &options) const {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Layout
+// The form's controls
 
 // The controls of the form, published under their own names.
 void TMainForm::TakeControls() {
@@ -264,12 +269,12 @@ void TMainForm::TakeControls() {
 }
 
 void TMainForm::SetUpToolBar() {
-    btnOpenM3u->setIcon(WithFaintDisabledLook(style()->standardIcon(QStyle::SP_DialogOpenButton)));
-    btnSaveM3u->setIcon(WithFaintDisabledLook(style()->standardIcon(QStyle::SP_DialogSaveButton)));
+    btnOpenM3u->setIcon(StandardIcon(this, QStyle::SP_DialogOpenButton));
+    btnSaveM3u->setIcon(StandardIcon(this, QStyle::SP_DialogSaveButton));
     btnToWav->setIcon(WithFaintDisabledLook(WaveIcon()));
-    btnID3Editor->setIcon(WithFaintDisabledLook(style()->standardIcon(QStyle::SP_FileDialogDetailedView)));
-    btnHelp->setIcon(WithFaintDisabledLook(style()->standardIcon(QStyle::SP_DialogHelpButton)));
-    btnExit->setIcon(WithFaintDisabledLook(style()->standardIcon(QStyle::SP_DialogCloseButton)));
+    btnID3Editor->setIcon(StandardIcon(this, QStyle::SP_FileDialogDetailedView));
+    btnHelp->setIcon(StandardIcon(this, QStyle::SP_DialogHelpButton));
+    btnExit->setIcon(StandardIcon(this, QStyle::SP_DialogCloseButton));
 
     connect(btnOpenM3u, &QToolButton::clicked, this, &TMainForm::btnOpenM3uClick);
     connect(btnSaveM3u, &QToolButton::clicked, this, &TMainForm::btnSaveM3uClick);
@@ -290,10 +295,10 @@ void TMainForm::SetUpSongPage() {
 
     FilterComboBox1->setItemData(0, QStringLiteral("*.mp3"));
     flist->SetMask(QStringLiteral("*.mp3"));
-    btnFileToSrc->setIcon(WithFaintDisabledLook(style()->standardIcon(QStyle::SP_ArrowRight)));
-    btnSrcDelete->setIcon(WithFaintDisabledLook(style()->standardIcon(QStyle::SP_TrashIcon)));
-    btnMoveUp->setIcon(WithFaintDisabledLook(style()->standardIcon(QStyle::SP_ArrowUp)));
-    btnMoveDown->setIcon(WithFaintDisabledLook(style()->standardIcon(QStyle::SP_ArrowDown)));
+    btnFileToSrc->setIcon(StandardIcon(this, QStyle::SP_ArrowRight));
+    btnSrcDelete->setIcon(StandardIcon(this, QStyle::SP_TrashIcon));
+    btnMoveUp->setIcon(StandardIcon(this, QStyle::SP_ArrowUp));
+    btnMoveDown->setIcon(StandardIcon(this, QStyle::SP_ArrowDown));
 
     popDetectCharset = new QAction(QStringLiteral("偵測標籤編碼"), lsbSource);
     popDetectCharset->setObjectName(QStringLiteral("popDetectCharset"));
@@ -302,6 +307,7 @@ void TMainForm::SetUpSongPage() {
     // Songs, folders and playlists from a file manager; the drag events reach the viewport.
     lsbSource->viewport()->setAcceptDrops(true);
     lblTotal->SetSongList(lsbSource);
+
     connect(DriveComboBox1, &TDriveComboBox::driveChanged, this, [this](const QString &root) {
         if (!DL1->SetDirectory(root)) DriveComboBox1->ShowVolumeOf(DL1->Directory());
     });
@@ -363,8 +369,8 @@ void TMainForm::SetUpSettingsPage() {
     arialBold.setBold(true);
     btnWavDirOk->setFont(arialBold);
     seConcurrent->setMaximum(kMostConcurrentConversions);
-    btnOpOk->setIcon(WithFaintDisabledLook(style()->standardIcon(QStyle::SP_DialogApplyButton)));
-    btnOpCancel->setIcon(WithFaintDisabledLook(style()->standardIcon(QStyle::SP_DialogCancelButton)));
+    btnOpOk->setIcon(StandardIcon(this, QStyle::SP_DialogApplyButton));
+    btnOpCancel->setIcon(StandardIcon(this, QStyle::SP_DialogCancelButton));
 
     connect(pc1, &QTabWidget::currentChanged, this, &TMainForm::pc1Change);
     connect(rbtnDefWavName1, &QRadioButton::clicked, this, &TMainForm::rbtnDefWavName1Click);
