@@ -1,16 +1,18 @@
 // SPDX-License-Identifier: MIT
 #include "main_form.h"
 
+#include "ui_main_form.h"
+
 #include "Tagedfrm.h"
 #include "about_form.h"
 #include "app_icon.h"
 #include "binding/quiver2_component.h"
 #include "cd_settings_group.h"
 #include "charset_preview.h"
-#include "songlist/disc_maker.h"
 #include "file_dialogs.h"
 #include "intake/song_intake.h"
 #include "loudness_settings_box.h"
+#include "songlist/disc_maker.h"
 #include "m3u_type_option.h"
 #include "player_bar.h"
 #include "song_list_view.h"
@@ -34,7 +36,6 @@
 #include <QDropEvent>
 #include <QEvent>
 #include <QFileInfo>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -52,19 +53,15 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 using namespace kestrel;
 
 namespace {
 
+// The controls' hints, a dynamic property set in main_form.ui: a bar and the status text.
 const char kHintProperty[] = "kestrelHint";
 const char kIdleStatus[] = " Kestrel v1.01";
 const char kPlaylistFilter[] = "歌曲清單檔 (*.M3U)|*.m3u;*.m3u8|全部檔案|*";
-
-void SetHint(QWidget *widget, const QString &hint) {
-    widget->setProperty(kHintProperty, hint);
-}
 
 // The icon with a disabled picture that is clearly fainter than the style's own: the themes'
 // generated disabled pictures of the coloured arrows and of the trash can differ from the
@@ -90,24 +87,9 @@ QIcon WithFaintDisabledLook(const QIcon &icon) {
     return result;
 }
 
-QToolButton *SpeedButton(QWidget *parent, const QString &name, const QString &caption, const QString &hint,
-                         const QIcon &icon = QIcon()) {
-    auto *button = new QToolButton(parent);
-    button->setObjectName(name);
-    button->setText(caption);
-    button->setAutoRaise(true);
-    if (!icon.isNull()) {
-        button->setIcon(WithFaintDisabledLook(icon));
-        button->setToolButtonStyle(caption.isEmpty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
-    }
-    SetHint(button, hint);
-    return button;
-}
-
-QFrame *Panel(QWidget *parent, const QString &name) {
-    auto *panel = new QFrame(parent);
-    panel->setObjectName(name);
-    return panel;
+// The style's picture, with the faint disabled look.
+QIcon StandardIcon(const QWidget *widget, QStyle::StandardPixmap picture) {
+    return WithFaintDisabledLook(widget->style()->standardIcon(picture));
 }
 
 } // namespace
@@ -115,48 +97,18 @@ QFrame *Panel(QWidget *parent, const QString &name) {
 // ---------------------------------------------------------------------------------------------
 // Window creation and destruction
 
-TMainForm::TMainForm(const TMainFormOptions &options) {
-    setObjectName(QStringLiteral("MainForm"));
-    setWindowTitle(QStringLiteral("Tunewright"));
-    resize(640, 480);
+TMainForm::TMainForm(const TMainFormOptions &options) : ui_(std::make_unique<Ui::MainForm>()) {
     QFont font = this->font();
     font.setFamilies({QStringLiteral("Noto Sans CJK TC"), QStringLiteral("Noto Sans CJK JP")});
     font.setPixelSize(13);
     setFont(font);
+    ui_->setupUi(this);
+    TakeControls();
 
-    auto *central = new QWidget(this);
-    setCentralWidget(central);
-    auto *layout = new QVBoxLayout(central);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    BuildToolBar();
-    pnlMain = Panel(central, QStringLiteral("pnlMain"));
-    pnlMain->setFrameStyle(QFrame::Box | QFrame::Plain);
-    auto *mainLayout = new QVBoxLayout(pnlMain);
-    mainLayout->setContentsMargins(6, 6, 6, 6);
-    mainLayout->setSpacing(0);
-    pc1 = new QTabWidget(pnlMain);
-    pc1->setObjectName(QStringLiteral("pc1"));
-    pc1->setFocusPolicy(Qt::NoFocus);
-    mainLayout->addWidget(pc1, 1);
-
-    // The play strip shows 3 pixels; its buttons lie below them and are reached by the shortcuts.
-    pnlPlay = Panel(pnlMain, QStringLiteral("pnlPlay"));
-    pnlPlay->setFixedHeight(3);
-    btnMpPlay = SpeedButton(pnlPlay, QStringLiteral("btnMpPlay"), QStringLiteral("Play"), QString());
-    btnMpStop = SpeedButton(pnlPlay, QStringLiteral("btnMpStop"), QStringLiteral("Stop"), QString());
-    btnMpPlay->setGeometry(0, 4, 60, 22);
-    btnMpStop->setGeometry(62, 4, 60, 22);
-    mainLayout->addWidget(pnlPlay);
-
-    BuildSongPage();
-    BuildSettingsPage();
-    BuildStatusBar();
+    SetUpToolBar();
+    SetUpSongPage();
+    SetUpSettingsPage();
     BuildMenus();
-    layout->addWidget(pnlToolBar);
-    layout->addWidget(pnlMain, 1);
-    layout->addWidget(pnlMsg);
 
     // The splitters: each changes the width of the control at its left on release.
     connect(Splitter1, &QSplitter::splitterMoved, this, &TMainForm::Splitter1MouseUp);
@@ -211,7 +163,7 @@ TMainForm::TMainForm(const TMainFormOptions &options) {
     // The worker is installed beside the program; without it every batch converts here.
     const QString worker = QCoreApplication::applicationDirPath() + QStringLiteral("/kestrel-worker");
     if (QFileInfo(worker).isExecutable()) ConvertWorkerProgram = worker;
-    BuildPlayerBar();
+    SetUpPlayerBar();
 
     // The settings, and the window at its stored position.
     TKestrelSettings &settings = KestrelSettings();
@@ -258,45 +210,82 @@ QString TMainForm::EngineFolder(const TMainFormOptions &options) const {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Layout
+// The form's controls
 
-void TMainForm::BuildToolBar() {
-    pnlToolBar = Panel(centralWidget(), QStringLiteral("pnlToolBar"));
-    pnlToolBar->setFixedHeight(60);
-    pnlToolBar->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    auto *bar = new QHBoxLayout(pnlToolBar);
-    bar->setContentsMargins(2, 2, 2, 2);
-    bar->setSpacing(1);
-    auto tool = [&](const QString &name, const QString &caption, const QString &hint, int width,
-                    const QIcon &picture) {
-        auto *button = new QToolButton(pnlToolBar);
-        button->setObjectName(name);
-        button->setText(caption);
-        button->setIcon(WithFaintDisabledLook(picture));
-        button->setIconSize(QSize(24, 24));
-        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        button->setAutoRaise(true);
-        button->setFixedSize(width, 55);
-        SetHint(button, QStringLiteral("|") + hint);
-        bar->addWidget(button);
-        return button;
-    };
-    btnOpenM3u = tool(QStringLiteral("btnOpenM3u"), QStringLiteral("取歌曲清單"),
-                      QStringLiteral(" 取出磁碟中的歌曲清單檔案(*.m3u)."), 77,
-                      style()->standardIcon(QStyle::SP_DialogOpenButton));
-    btnSaveM3u = tool(QStringLiteral("btnSaveM3u"), QStringLiteral("存歌曲清單"),
-                      QStringLiteral(" 將歌曲清單存入磁碟中."), 77,
-                      style()->standardIcon(QStyle::SP_DialogSaveButton));
-    btnToWav = tool(QStringLiteral("btnToWav"), QStringLiteral("轉 WAV 檔"),
-                    QStringLiteral(" 開始將歌曲清單中的歌曲解碼成 WAV 檔."), 77, WaveIcon());
-    btnID3Editor =
-        tool(QStringLiteral("btnID3Editor"), QStringLiteral("編輯 ID3"), QStringLiteral(" 編輯 ID3 標籤."),
-             77, style()->standardIcon(QStyle::SP_FileDialogDetailedView));
-    btnHelp = tool(QStringLiteral("btnHelp"), QStringLiteral("說明"), QStringLiteral(" 程式使用說明."), 65,
-                   style()->standardIcon(QStyle::SP_DialogHelpButton));
-    btnExit = tool(QStringLiteral("btnExit"), QStringLiteral("離開"), QStringLiteral(" 結束程式."), 65,
-                   style()->standardIcon(QStyle::SP_DialogCloseButton));
-    bar->addStretch();
+// The controls of the form, published under their own names.
+void TMainForm::TakeControls() {
+    const Ui::MainForm &ui = *ui_;
+    pnlToolBar = ui.pnlToolBar;
+    btnOpenM3u = ui.btnOpenM3u;
+    btnSaveM3u = ui.btnSaveM3u;
+    btnToWav = ui.btnToWav;
+    btnID3Editor = ui.btnID3Editor;
+    btnHelp = ui.btnHelp;
+    btnExit = ui.btnExit;
+
+    pnlMain = ui.pnlMain;
+    pc1 = ui.pc1;
+    tabsMP = ui.tabsMP;
+    pnlPlay = ui.pnlPlay;
+    btnMpPlay = ui.btnMpPlay;
+    btnMpStop = ui.btnMpStop;
+
+    Splitter1 = ui.Splitter1;
+    Splitter2 = ui.Splitter2;
+    pnlDir = ui.pnlDir;
+    pnlDL1 = ui.pnlDL1;
+    pnlFileList = ui.pnlFileList;
+    pnlSelect = ui.pnlSelect;
+    pnlSource = ui.pnlSource;
+    pnlSrcSelect = ui.pnlSrcSelect;
+    DriveComboBox1 = ui.DriveComboBox1;
+    DL1 = ui.DL1;
+    FilterComboBox1 = ui.FilterComboBox1;
+    flist = ui.flist;
+    btnFileToSrc = ui.btnFileToSrc;
+    btnSrcDelete = ui.btnSrcDelete;
+    btnFileAllSelect = ui.btnFileAllSelect;
+    btnFileNoSelect = ui.btnFileNoSelect;
+    Button6 = ui.Button6;
+    btnSrcAllSelect = ui.btnSrcAllSelect;
+    btnSrcNoSelect = ui.btnSrcNoSelect;
+    btnSrcRandom = ui.btnSrcRandom;
+    btnMoveUp = ui.btnMoveUp;
+    btnMoveDown = ui.btnMoveDown;
+    btnMakeDisc = ui.btnMakeDisc;
+    lsbSource = ui.lsbSource;
+    lblTotal = ui.lblTotal;
+    PlayerBar = ui.pnlPlayerBar;
+
+    pnlMsg = ui.pnlMsg;
+    pnlStatus = ui.pnlStatus;
+    pnlPbar = ui.pnlPbar;
+    Pbar = ui.Pbar;
+
+    tabsOptions = ui.tabsOptions;
+    GroupBox1 = ui.GroupBox1;
+    Label1 = ui.Label1;
+    Label2 = ui.Label2;
+    Label3 = ui.Label3;
+    edWavDir = ui.edWavDir;
+    edDefFileName = ui.edDefFileName;
+    btnWavDirOk = ui.btnWavDirOk;
+    rbtnDefWavName1 = ui.rbtnDefWavName1;
+    rbtnDefWavName2 = ui.rbtnDefWavName2;
+    seConcurrent = ui.seConcurrent;
+    Panel1 = ui.Panel1;
+    btnOpOk = ui.btnOpOk;
+    btnOpCancel = ui.btnOpCancel;
+    Button7 = ui.Button7;
+}
+
+void TMainForm::SetUpToolBar() {
+    btnOpenM3u->setIcon(StandardIcon(this, QStyle::SP_DialogOpenButton));
+    btnSaveM3u->setIcon(StandardIcon(this, QStyle::SP_DialogSaveButton));
+    btnToWav->setIcon(WithFaintDisabledLook(WaveIcon()));
+    btnID3Editor->setIcon(StandardIcon(this, QStyle::SP_FileDialogDetailedView));
+    btnHelp->setIcon(StandardIcon(this, QStyle::SP_DialogHelpButton));
+    btnExit->setIcon(StandardIcon(this, QStyle::SP_DialogCloseButton));
 
     connect(btnOpenM3u, &QToolButton::clicked, this, &TMainForm::btnOpenM3uClick);
     connect(btnSaveM3u, &QToolButton::clicked, this, &TMainForm::btnSaveM3uClick);
@@ -305,128 +294,26 @@ void TMainForm::BuildToolBar() {
     connect(btnExit, &QToolButton::clicked, this, &TMainForm::btnExitClick);
 }
 
-void TMainForm::BuildSongPage() {
-    tabsMP = new QWidget;
-    tabsMP->setObjectName(QStringLiteral("tabsMP"));
-    auto *page = new QHBoxLayout(tabsMP);
-    page->setContentsMargins(2, 2, 2, 2);
-    Splitter2 = new QSplitter(Qt::Horizontal, tabsMP);
-    Splitter2->setObjectName(QStringLiteral("Splitter2"));
-    Splitter2->setHandleWidth(2);
-    Splitter2->setOpaqueResize(false); // the width changes when the mouse button is released
-    Splitter2->setChildrenCollapsible(false);
-    page->addWidget(Splitter2);
-
-    pnlDir = Panel(Splitter2, QStringLiteral("pnlDir"));
-    auto *dirLayout = new QHBoxLayout(pnlDir);
-    dirLayout->setContentsMargins(0, 0, 0, 0);
-    Splitter1 = new QSplitter(Qt::Horizontal, pnlDir);
-    Splitter1->setObjectName(QStringLiteral("Splitter1"));
-    Splitter1->setHandleWidth(2);
-    Splitter1->setOpaqueResize(false);
-    Splitter1->setChildrenCollapsible(false);
-    dirLayout->addWidget(Splitter1);
-
-    pnlDL1 = Panel(Splitter1, QStringLiteral("pnlDL1"));
-    auto *dl1Layout = new QVBoxLayout(pnlDL1);
-    dl1Layout->setContentsMargins(0, 0, 0, 0);
-    dl1Layout->setSpacing(2);
-    DriveComboBox1 = new TDriveComboBox(pnlDL1);
-    DriveComboBox1->setObjectName(QStringLiteral("DriveComboBox1"));
-    SetHint(DriveComboBox1, QStringLiteral("| 選擇磁碟機."));
-    DL1 = new TDirectoryListBox(pnlDL1);
-    DL1->setObjectName(QStringLiteral("DL1"));
-    SetHint(DL1, QStringLiteral("| 選擇目錄."));
-    dl1Layout->addWidget(DriveComboBox1);
-    dl1Layout->addWidget(DL1, 1);
-
-    pnlFileList = Panel(Splitter1, QStringLiteral("pnlFileList"));
-    auto *fileLayout = new QVBoxLayout(pnlFileList);
-    fileLayout->setContentsMargins(0, 0, 0, 0);
-    fileLayout->setSpacing(2);
-    FilterComboBox1 = new QComboBox(pnlFileList);
-    FilterComboBox1->setObjectName(QStringLiteral("FilterComboBox1"));
-    FilterComboBox1->addItem(QStringLiteral("音樂檔 (*.mp3)"), QStringLiteral("*.mp3"));
-    FilterComboBox1->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    FilterComboBox1->setMinimumContentsLength(6);
-    SetHint(FilterComboBox1, QStringLiteral("| 選取音樂格式."));
-    flist = new TFileListBox(pnlFileList);
-    flist->setObjectName(QStringLiteral("flist"));
-    flist->SetMask(QStringLiteral("*.mp3"));
-    SetHint(flist, QStringLiteral("| 選取音樂檔放入歌曲清單."));
-    fileLayout->addWidget(FilterComboBox1);
-    fileLayout->addWidget(flist, 1);
+void TMainForm::SetUpSongPage() {
+    // The splitters' first sizes; the columns keep their widths when the window grows (a form
+    // holds neither).
     Splitter1->setSizes({160, 157});
     Splitter1->setStretchFactor(0, 0);
     Splitter1->setStretchFactor(1, 1);
+    Splitter2->setSizes({317, 300});
+    Splitter2->setStretchFactor(0, 0);
+    Splitter2->setStretchFactor(1, 1);
 
-    auto *right = new QWidget(Splitter2);
-    auto *rightLayout = new QHBoxLayout(right);
-    rightLayout->setContentsMargins(0, 0, 0, 0);
-    rightLayout->setSpacing(2);
-    pnlSelect = Panel(right, QStringLiteral("pnlSelect"));
-    pnlSelect->setFixedWidth(43);
-    auto *selectLayout = new QVBoxLayout(pnlSelect);
-    selectLayout->setContentsMargins(1, 20, 1, 1);
-    btnFileToSrc = SpeedButton(pnlSelect, QStringLiteral("btnFileToSrc"), QString(),
-                               QStringLiteral("| 將選取的音樂檔放入歌曲清單中."),
-                               style()->standardIcon(QStyle::SP_ArrowRight));
-    btnSrcDelete = SpeedButton(pnlSelect, QStringLiteral("btnSrcDelete"), QString(),
-                               QStringLiteral("| 將選取的歌曲自清單中刪除."),
-                               style()->standardIcon(QStyle::SP_TrashIcon));
-    btnFileAllSelect = SpeedButton(pnlSelect, QStringLiteral("btnFileAllSelect"), QStringLiteral("全選"),
-                                   QStringLiteral("| 選取全部的音樂檔."));
-    btnFileNoSelect = SpeedButton(pnlSelect, QStringLiteral("btnFileNoSelect"), QStringLiteral("不選"),
-                                  QStringLiteral("| 取消選取."));
-    Button6 = new QPushButton(QStringLiteral("播放"), pnlSelect);
-    Button6->setObjectName(QStringLiteral("Button6"));
-    Button6->setVisible(false);
-    for (QToolButton *button : {btnFileToSrc, btnSrcDelete, btnFileAllSelect, btnFileNoSelect}) {
-        button->setFixedSize(41, 30);
-        selectLayout->addWidget(button);
-        if (button == btnSrcDelete) selectLayout->addSpacing(20);
-    }
-    selectLayout->addWidget(Button6);
-    selectLayout->addStretch();
-    rightLayout->addWidget(pnlSelect);
+    FilterComboBox1->setItemData(0, QStringLiteral("*.mp3"));
+    flist->SetMask(QStringLiteral("*.mp3"));
+    btnFileToSrc->setIcon(StandardIcon(this, QStyle::SP_ArrowRight));
+    btnSrcDelete->setIcon(StandardIcon(this, QStyle::SP_TrashIcon));
+    btnMoveUp->setIcon(StandardIcon(this, QStyle::SP_ArrowUp));
+    btnMoveDown->setIcon(StandardIcon(this, QStyle::SP_ArrowDown));
 
-    pnlSource = Panel(right, QStringLiteral("pnlSource"));
-    auto *sourceLayout = new QVBoxLayout(pnlSource);
-    sourceLayout->setContentsMargins(0, 0, 0, 0);
-    sourceLayout->setSpacing(1);
-    pnlSrcSelect = Panel(pnlSource, QStringLiteral("pnlSrcSelect"));
-    pnlSrcSelect->setFixedHeight(25);
-    auto *barLayout = new QHBoxLayout(pnlSrcSelect);
-    barLayout->setContentsMargins(0, 0, 0, 0);
-    barLayout->setSpacing(1);
-    btnSrcAllSelect = SpeedButton(pnlSrcSelect, QStringLiteral("btnSrcAllSelect"), QStringLiteral("全選"),
-                                  QStringLiteral("| 選取全部的歌曲."));
-    btnSrcNoSelect = SpeedButton(pnlSrcSelect, QStringLiteral("btnSrcNoSelect"), QStringLiteral("不選"),
-                                 QStringLiteral("| 取消選取."));
-    btnSrcRandom = SpeedButton(pnlSrcSelect, QStringLiteral("btnSrcRandom"), QStringLiteral("亂序"),
-                               QStringLiteral("| 以亂數重排歌曲清單順序."));
-    btnMoveUp =
-        SpeedButton(pnlSrcSelect, QStringLiteral("btnMoveUp"), QString(),
-                    QStringLiteral("| 將選取的歌曲位置上移."), style()->standardIcon(QStyle::SP_ArrowUp));
-    btnMoveDown =
-        SpeedButton(pnlSrcSelect, QStringLiteral("btnMoveDown"), QString(),
-                    QStringLiteral("| 將選取的歌曲位置下移."), style()->standardIcon(QStyle::SP_ArrowDown));
-    for (QToolButton *button : {btnSrcAllSelect, btnSrcNoSelect, btnSrcRandom, btnMoveUp, btnMoveDown}) {
-        button->setFixedSize(button->icon().isNull() ? 44 : 30, 24);
-        barLayout->addWidget(button);
-    }
-    barLayout->addStretch();
-    btnMakeDisc = SpeedButton(pnlSrcSelect, QStringLiteral("btnMakeDisc"), QStringLiteral("製作 CD 光碟"),
-                              QStringLiteral("| 將歌曲清單依順序做成音樂 CD 的資料夾 (WAV 檔與 disc.toc)."));
-    btnMakeDisc->setFixedHeight(24);
-    barLayout->addWidget(btnMakeDisc);
-    lsbSource = new TSongListView(pnlSource);
-    lsbSource->setObjectName(QStringLiteral("lsbSource"));
-    SetHint(lsbSource, QStringLiteral("| 歌曲清單 - 請選取欲處理的歌曲檔案."));
     popDetectCharset = new QAction(QStringLiteral("偵測標籤編碼"), lsbSource);
     popDetectCharset->setObjectName(QStringLiteral("popDetectCharset"));
     lsbSource->addAction(popDetectCharset);
-    lsbSource->setContextMenuPolicy(Qt::ActionsContextMenu);
     connect(popDetectCharset, &QAction::triggered, this, &TMainForm::popDetectCharsetClick);
     popMakeDisc = new QAction(QStringLiteral("製作 CD 光碟"), lsbSource);
     popMakeDisc->setObjectName(QStringLiteral("popMakeDisc"));
@@ -434,18 +321,8 @@ void TMainForm::BuildSongPage() {
     connect(popMakeDisc, &QAction::triggered, this, &TMainForm::btnMakeDiscClick);
     connect(btnMakeDisc, &QToolButton::clicked, this, &TMainForm::btnMakeDiscClick);
     // Songs, folders and playlists from a file manager; the drag events reach the viewport.
-    lsbSource->setAcceptDrops(true);
     lsbSource->viewport()->setAcceptDrops(true);
-    lblTotal = new TSongTotalLabel(lsbSource, pnlSource);
-    sourceLayout->addWidget(pnlSrcSelect);
-    sourceLayout->addWidget(lsbSource, 1);
-    sourceLayout->addWidget(lblTotal);
-    rightLayout->addWidget(pnlSource, 1);
-    Splitter2->setSizes({317, 300});
-    Splitter2->setStretchFactor(0, 0);
-    Splitter2->setStretchFactor(1, 1);
-
-    pc1->addTab(tabsMP, QStringLiteral("歌曲選擇"));
+    lblTotal->SetSongList(lsbSource);
 
     connect(DriveComboBox1, &TDriveComboBox::driveChanged, this, [this](const QString &root) {
         if (!DL1->SetDirectory(root)) DriveComboBox1->ShowVolumeOf(DL1->Directory());
@@ -475,9 +352,8 @@ void TMainForm::BuildSongPage() {
             [this](QTreeWidgetItem *item) { PlayFrom(lsbSource->row(item)); });
 }
 
-void TMainForm::BuildPlayerBar() {
-    PlayerBar = new TPlayerBar(*Engine, pnlSource);
-    pnlSource->layout()->addWidget(PlayerBar);
+void TMainForm::SetUpPlayerBar() {
+    PlayerBar->SetEngine(*Engine);
     // The bar's buttons name the keys that do the same.
     const auto withKey = [](const QAction *action) {
         return action->text() + QStringLiteral(" (") + action->shortcut().toString(QKeySequence::NativeText) +
@@ -503,102 +379,23 @@ void TMainForm::BuildPlayerBar() {
     PlayerBar->SetStopEnabled(controls_.btnMpStop);
 }
 
-void TMainForm::BuildSettingsPage() {
-    tabsOptions = new QWidget;
-    tabsOptions->setObjectName(QStringLiteral("tabsOptions"));
-    SetHint(tabsOptions, QStringLiteral("| 請輸入相關設定並按 [確定]."));
-    auto *page = new QVBoxLayout(tabsOptions);
-    page->setContentsMargins(8, 8, 8, 0);
-
-    GroupBox1 = new QGroupBox(QStringLiteral("MP3 to WAV 相關設定"), tabsOptions);
-    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-    GroupBox1->setMinimumSize(351, 157);
-    SetHint(GroupBox1, QStringLiteral("| 請輸入相關設定並按 [確定]."));
-    auto *group = new QVBoxLayout(GroupBox1);
-    Label1 = new QLabel(QStringLiteral("存放 WAV 檔的路徑:"), GroupBox1);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    edWavDir = new QLineEdit(GroupBox1);
-    edWavDir->setObjectName(QStringLiteral("edWavDir"));
-    edWavDir->setFixedWidth(293);
-    SetHint(edWavDir, QStringLiteral("| 請直接輸入路徑或按右側按紐選擇."));
-    btnWavDirOk = SpeedButton(GroupBox1, QStringLiteral("btnWavDirOk"), QStringLiteral("..."),
-                              QStringLiteral("| 選取欲存放 WAV 的資料匣."));
+void TMainForm::SetUpSettingsPage() {
     QFont arialBold(QStringLiteral("Arial"));
     arialBold.setPixelSize(12);
     arialBold.setBold(true);
     btnWavDirOk->setFont(arialBold);
-    btnWavDirOk->setAutoRaise(false);
-    rbtnDefWavName1 = new QRadioButton(QStringLiteral("主檔名同MP3"), GroupBox1);
-    rbtnDefWavName1->setObjectName(QStringLiteral("rbtnDefWavName1"));
-    rbtnDefWavName2 = new QRadioButton(QStringLiteral("主檔名按下列自定 + 01,02...累加"), GroupBox1);
-    rbtnDefWavName2->setObjectName(QStringLiteral("rbtnDefWavName2"));
-    Label2 = new QLabel(QStringLiteral("自定檔名:"), GroupBox1);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    edDefFileName = new QLineEdit(QStringLiteral("Track"), GroupBox1);
-    edDefFileName->setObjectName(QStringLiteral("edDefFileName"));
-    edDefFileName->setEnabled(false);
-    SetHint(edDefFileName, QStringLiteral("| 請輸入你希望的檔名."));
-
-    group->addWidget(Label1);
-    auto *folderRow = new QHBoxLayout;
-    folderRow->addWidget(edWavDir);
-    folderRow->addWidget(btnWavDirOk);
-    folderRow->addStretch();
-    group->addLayout(folderRow);
-    group->addWidget(rbtnDefWavName1);
-    group->addWidget(rbtnDefWavName2);
-    auto *nameRow = new QHBoxLayout;
-    nameRow->addSpacing(18);
-    nameRow->addWidget(Label2);
-    nameRow->addWidget(edDefFileName, 1);
-    group->addLayout(nameRow);
-    Label3 = new QLabel(QStringLiteral("同時轉檔數:"), GroupBox1);
-    Label3->setObjectName(QStringLiteral("Label3"));
-    seConcurrent = new QSpinBox(GroupBox1);
-    seConcurrent->setObjectName(QStringLiteral("seConcurrent"));
-    seConcurrent->setRange(1, kMostConcurrentConversions);
-    SetHint(seConcurrent, QStringLiteral("| 同時轉換幾首歌曲 (1: 一次一首)."));
-    Label3->setBuddy(seConcurrent);
-    auto *concurrentRow = new QHBoxLayout;
-    concurrentRow->addWidget(Label3);
-    concurrentRow->addWidget(seConcurrent);
-    concurrentRow->addStretch();
-    group->addLayout(concurrentRow);
-
-    auto *top = new QHBoxLayout;
-    top->addWidget(GroupBox1);
-    top->addStretch();
-    page->addLayout(top);
+    seConcurrent->setMaximum(kMostConcurrentConversions);
+    btnOpOk->setIcon(StandardIcon(this, QStyle::SP_DialogApplyButton));
+    btnOpCancel->setIcon(StandardIcon(this, QStyle::SP_DialogCancelButton));
     // The CD options and loudness matching side by side, below the WAV options.
     GroupBoxCd = new TCdSettingsGroup(tabsOptions, kHintProperty);
     gbLoudness = new TLoudnessSettingsBox(tabsOptions);
-    SetHint(gbLoudness, QStringLiteral("| 轉檔時調整音量, 讓歌曲一樣大聲而不削波."));
+    gbLoudness->setProperty(kHintProperty, QStringLiteral("| 轉檔時調整音量, 讓歌曲一樣大聲而不削波."));
     auto *optionsRow = new QHBoxLayout;
     optionsRow->addWidget(GroupBoxCd);
     optionsRow->addWidget(gbLoudness, 0, Qt::AlignTop);
     optionsRow->addStretch();
-    page->addLayout(optionsRow);
-    Button7 = new QPushButton(QStringLiteral("瀏灠..."), tabsOptions);
-    Button7->setObjectName(QStringLiteral("Button7"));
-    Button7->setVisible(false);
-    page->addStretch();
-
-    Panel1 = Panel(tabsOptions, QStringLiteral("Panel1"));
-    Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    auto *bottom = new QHBoxLayout(Panel1);
-    bottom->setContentsMargins(4, 3, 4, 3);
-    btnOpOk =
-        SpeedButton(Panel1, QStringLiteral("btnOpOk"), QStringLiteral("確定"),
-                    QStringLiteral("| 確認相關設定."), style()->standardIcon(QStyle::SP_DialogApplyButton));
-    btnOpCancel = SpeedButton(Panel1, QStringLiteral("btnOpCancel"), QStringLiteral("取消"),
-                              QStringLiteral("| 不變更相關設定."),
-                              style()->standardIcon(QStyle::SP_DialogCancelButton));
-    bottom->addStretch();
-    bottom->addWidget(btnOpOk);
-    bottom->addWidget(btnOpCancel);
-    page->addWidget(Panel1);
-
-    pc1->addTab(tabsOptions, QStringLiteral("系統設定"));
+    ui_->layOptionGroups->addLayout(optionsRow);
 
     connect(pc1, &QTabWidget::currentChanged, this, &TMainForm::pc1Change);
     connect(rbtnDefWavName1, &QRadioButton::clicked, this, &TMainForm::rbtnDefWavName1Click);
@@ -607,37 +404,6 @@ void TMainForm::BuildSettingsPage() {
     connect(btnOpOk, &QToolButton::clicked, this, &TMainForm::btnOpOkClick);
     connect(btnOpCancel, &QToolButton::clicked, this, &TMainForm::btnOpCancelClick);
     connect(Button7, &QPushButton::clicked, this, &TMainForm::Button7Click);
-}
-
-void TMainForm::BuildStatusBar() {
-    pnlMsg = new QLabel(centralWidget());
-    pnlMsg->setObjectName(QStringLiteral("pnlMsg"));
-    pnlMsg->setFixedHeight(23);
-    pnlMsg->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    pnlMsg->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    auto *bar = new QHBoxLayout(pnlMsg);
-    bar->setContentsMargins(0, 0, 0, 0);
-    bar->setSpacing(0);
-    pnlStatus = new QLabel(pnlMsg);
-    pnlStatus->setObjectName(QStringLiteral("pnlStatus"));
-    pnlStatus->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    pnlStatus->setLineWidth(1);
-    pnlStatus->setMargin(1);
-    pnlStatus->setAutoFillBackground(true);
-    pnlPbar = Panel(pnlMsg, QStringLiteral("pnlPbar"));
-    pnlPbar->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    pnlPbar->setFixedWidth(256);
-    pnlPbar->setAutoFillBackground(true);
-    auto *pbarLayout = new QHBoxLayout(pnlPbar);
-    pbarLayout->setContentsMargins(2, 2, 2, 2);
-    Pbar = new QProgressBar(pnlPbar);
-    Pbar->setObjectName(QStringLiteral("Pbar"));
-    Pbar->setRange(0, 100);
-    Pbar->setValue(0);
-    Pbar->setTextVisible(false);
-    pbarLayout->addWidget(Pbar);
-    bar->addWidget(pnlStatus, 1);
-    bar->addWidget(pnlPbar);
 }
 
 void TMainForm::BuildMenus() {

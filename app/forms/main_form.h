@@ -4,9 +4,9 @@
 // control_rules, the song runner in song_runner and the playlist formats in m3u_playlist.
 #pragma once
 
-#include "songlist/m3u_playlist.h"
 #include "file_browser.h"
 #include "songlist/control_rules.h"
+#include "songlist/m3u_playlist.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -32,6 +32,10 @@ class TPlayerBar;
 class TSongListView;
 class TSongTotalLabel;
 class TQuiver2;
+
+namespace Ui {
+class MainForm;
+}
 
 namespace kestrel {
 class DiscMaker;
@@ -87,7 +91,7 @@ public:
     QToolButton *btnMakeDisc;
     QAction *popMakeDisc;
     // Below the song list: what plays, with its controls.
-    TPlayerBar *PlayerBar = nullptr;
+    TPlayerBar *PlayerBar;
 
     // Settings page.
     QGroupBox *GroupBox1;
@@ -201,11 +205,13 @@ protected:
 
 private:
     bool SongListDragEvent(QEvent *event);
-    void BuildPlayerBar();
-    void BuildToolBar();
-    void BuildSongPage();
-    void BuildSettingsPage();
-    void BuildStatusBar();
+    // The form (main_form.ui) holds the layout; these add what a form cannot hold (icons, fonts,
+    // splitter sizes, item data) and the connections.
+    void TakeControls();
+    void SetUpToolBar();
+    void SetUpSongPage();
+    void SetUpPlayerBar();
+    void SetUpSettingsPage();
     void BuildMenus();
     void ApplyControls();
     void RunnerSongStarted(const QString &caption, bool converting);
@@ -215,6 +221,7 @@ private:
     void DiscFinished();
     QString EngineFolder(const TMainFormOptions &options) const;
 
+    std::unique_ptr<Ui::MainForm> ui_;
     kestrel::ControlStates controls_;
     bool shownOnce_ = false;
     bool holdStatus_ = false;     // the status line holds a summary (ShowStatusSummary)

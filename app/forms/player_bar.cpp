@@ -3,6 +3,7 @@
 
 #include "binding/quiver2_component.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScopedValueRollback>
@@ -26,7 +27,7 @@ QToolButton *BarButton(QWidget *parent, const QString &name, QStyle::StandardPix
 
 } // namespace
 
-TPlayerBar::TPlayerBar(TQuiver2 &engine, QWidget *parent) : QFrame(parent), engine_(engine) {
+TPlayerBar::TPlayerBar(QWidget *parent) : QFrame(parent) {
     setObjectName(QStringLiteral("pnlPlayerBar"));
     setFrameStyle(QFrame::Panel | QFrame::Raised);
     auto *row = new QHBoxLayout(this);
@@ -48,8 +49,7 @@ TPlayerBar::TPlayerBar(TQuiver2 &engine, QWidget *parent) : QFrame(parent), engi
     sldPosition->setToolTip(QStringLiteral("播放位置"));
     lblTime = new QLabel(this);
     lblTime->setObjectName(QStringLiteral("lblTime"));
-    // Room for "00:00 / 00:00", so the slider does not move as the digits change.
-    lblTime->setMinimumWidth(lblTime->fontMetrics().horizontalAdvance(QStringLiteral("00:00 / 00:00")) + 8);
+    FitTimeLabel();
     lblTime->setAlignment(Qt::AlignCenter);
     lblTitle = new QLabel(this);
     lblTitle->setObjectName(QStringLiteral("lblTitle"));
@@ -75,6 +75,26 @@ TPlayerBar::TPlayerBar(TQuiver2 &engine, QWidget *parent) : QFrame(parent), engi
     connect(&refreshTimer_, &QTimer::timeout, this, &TPlayerBar::Refresh);
     refreshTimer_.start(200);
     Refresh();
+}
+
+void TPlayerBar::FitTimeLabel() {
+    // Room for "00:00 / 00:00", so the slider does not move as the digits change.
+    lblTime->setMinimumWidth(QFontMetrics(font()).horizontalAdvance(QStringLiteral("00:00 / 00:00")) + 8);
+}
+
+void TPlayerBar::changeEvent(QEvent *event) {
+    QFrame::changeEvent(event);
+    // A form makes the bar before its page joins the window, whose font it takes only then.
+    if (event->type() == QEvent::FontChange) FitTimeLabel();
+}
+
+void TPlayerBar::SetEngine(TQuiver2 &engine) {
+    engine_ = &engine;
+    Refresh();
+}
+
+bool TPlayerBar::EngineReady() const {
+    return engine_ && engine_->EngineLoaded();
 }
 
 void TPlayerBar::SongStarted(const QString &title, bool converting) {
@@ -107,12 +127,12 @@ void TPlayerBar::SetRunning(bool running) {
 }
 
 void TPlayerBar::PauseClicked() {
-    if (converting_ || !engine_.EngineLoaded()) return;
+    if (converting_ || !EngineReady()) return;
     try {
-        if (engine_.GetPlayState() == kPlaying)
-            engine_.Pause();
+        if (engine_->GetPlayState() == kPlaying)
+            engine_->Pause();
         else
-            engine_.Resume();
+            engine_->Resume();
     } catch (const std::exception &) {
         // The engine refused: the bar shows the state the engine is in.
     }
@@ -120,15 +140,15 @@ void TPlayerBar::PauseClicked() {
 }
 
 void TPlayerBar::SeekTo(int value) {
-    if (converting_ || !engine_.EngineLoaded()) return;
+    if (converting_ || !EngineReady()) return;
     try {
-        const int state = engine_.GetPlayState();
+        const int state = engine_->GetPlayState();
         if (state != kPlaying && state != kPaused) return;
         // The engine seeks a playing stream only; a paused one resumes for the move and pauses
         // again at the new place.
-        if (state == kPaused) engine_.Resume();
-        engine_.Seek(scale_.PositionAt(value));
-        if (state == kPaused) engine_.Pause();
+        if (state == kPaused) engine_->Resume();
+        engine_->Seek(scale_.PositionAt(value));
+        if (state == kPaused) engine_->Pause();
     } catch (const std::exception &) {
         // A refused position leaves the song where it was; the next refresh shows it.
     }
@@ -137,12 +157,12 @@ void TPlayerBar::SeekTo(int value) {
 
 void TPlayerBar::Refresh() {
     int state = 0, position = 0, length = 0;
-    if (engine_.EngineLoaded()) {
+    if (EngineReady()) {
         try {
-            state = engine_.GetPlayState();
+            state = engine_->GetPlayState();
             if (state == kPlaying || state == kPaused) {
-                length = engine_.GetLength();
-                position = engine_.GetPosition();
+                length = engine_->GetLength();
+                position = engine_->GetPosition();
             }
         } catch (const std::exception &) {
             state = 0;

@@ -18,7 +18,10 @@ class TQuiver2;
 class TPlayerBar : public QFrame {
     Q_OBJECT
 public:
-    explicit TPlayerBar(TQuiver2 &engine, QWidget *parent = nullptr);
+    // The bar is laid out in its window's form; it steers and shows nothing until it has its
+    // engine.
+    explicit TPlayerBar(QWidget *parent = nullptr);
+    void SetEngine(TQuiver2 &engine);
 
     QToolButton *btnBarPrevious, *btnBarPlay, *btnBarPause, *btnBarStop, *btnBarNext;
     QSlider *sldPosition;
@@ -46,8 +49,14 @@ signals:
     void previousRequested();
     void nextRequested();
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
-    TQuiver2 &engine_;
+    void FitTimeLabel();
+    bool EngineReady() const;
+
+    TQuiver2 *engine_ = nullptr;
     QTimer refreshTimer_;
     kestrel::SeekScale scale_;
     bool converting_ = false;

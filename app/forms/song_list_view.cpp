@@ -290,15 +290,24 @@ void TSongListView::Render(QTreeWidgetItem *entry) {
 
 // ---------------------------------------------------------------------------------------------
 
-TSongTotalLabel::TSongTotalLabel(TSongListView *songs, QWidget *parent) : QLabel(parent), songs_(songs) {
+TSongTotalLabel::TSongTotalLabel(QWidget *parent) : QLabel(parent) {
     setObjectName(QStringLiteral("lblTotal"));
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setTextFormat(Qt::PlainText);
-    connect(songs_, &TSongListView::totalChanged, this, &TSongTotalLabel::Update);
+}
+
+void TSongTotalLabel::SetSongList(TSongListView *songs) {
+    if (songs_) disconnect(songs_, nullptr, this, nullptr);
+    songs_ = songs;
+    if (songs_) connect(songs_, &TSongListView::totalChanged, this, &TSongTotalLabel::Update);
     Update();
 }
 
 void TSongTotalLabel::Update() {
+    if (!songs_) {
+        clear();
+        return;
+    }
     const ListTotal total = songs_->Total();
     setText(QStringLiteral("總長度 ") + total.Text());
     setToolTip(total.ToolTip());

@@ -87,9 +87,11 @@ private:
 class TSongTotalLabel : public QLabel {
     Q_OBJECT
 public:
-    TSongTotalLabel(TSongListView *songs, QWidget *parent);
+    // The label is laid out in its window's form; it shows a total once it has its list.
+    explicit TSongTotalLabel(QWidget *parent = nullptr);
+    void SetSongList(TSongListView *songs);
     void Update();
 
 private:
-    TSongListView *songs_;
+    TSongListView *songs_ = nullptr;
 };

@@ -4,10 +4,10 @@
 #include "binding/quiver2_component.h"
 #include "kestrel_fixture.h"
 #include "main_form.h"
-#include "song_list_view.h"
 #include "main_form_scene.h"
 #include "mpeginfo/tag_text_codec.h"
 #include "player_bar.h"
+#include "song_list_view.h"
 #include "songlist/song_runner.h"
 #include "util/message_boxes.h"
 #include "util/settings.h"
@@ -36,6 +36,7 @@ private slots:
     void playTimes();
     void seekScale();
     void songTitle();
+    void timeLabelFitsTheWindowsFont();
     void playPauseSeekAndTime();
     void previousNextStopAndDoubleClick();
 
@@ -111,6 +112,15 @@ void PlayerBarTest::songTitle() {
     QByteArray raw = big5.Encode(QStringLiteral("月亮代表我的心"), 30).bytes;
     raw += QByteArray("  \0junk", 7);
     QCOMPARE(SongTitle("/m/a.mp3", raw, big5), QStringLiteral("月亮代表我的心"));
+}
+
+// The form makes the bar before its page joins the window: the room kept for the time follows the
+// window's font, which the bar takes only then, so that the widest time is never cut.
+void PlayerBarTest::timeLabelFitsTheWindowsFont() {
+    auto form = MakeForm();
+    const QLabel &time = *form->PlayerBar->lblTime;
+    QCOMPARE(time.font(), form->font());
+    QCOMPARE(time.minimumWidth(), time.fontMetrics().horizontalAdvance(QStringLiteral("00:00 / 00:00")) + 8);
 }
 
 void PlayerBarTest::playPauseSeekAndTime() {
