@@ -40,7 +40,7 @@ class MainForm;
 namespace kestrel {
 class DiscMaker;
 class SongRunner;
-}
+} // namespace kestrel
 
 struct TMainFormOptions {
     // The folder to load the engine library from; empty means the program's own folder, then the

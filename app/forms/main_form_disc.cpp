@@ -12,10 +12,10 @@
 #include "util/message_boxes.h"
 #include "util/settings.h"
 
+#include "song_list_view.h"
 #include <QAction>
 #include <QDir>
 #include <QLabel>
-#include "song_list_view.h"
 #include <QProgressBar>
 #include <QToolButton>
 

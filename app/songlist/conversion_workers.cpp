@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "songlist/conversion_workers.h"
 
-#include "songlist/cd_audio.h"
 #include "loudness/gating_blocks.h"
+#include "songlist/cd_audio.h"
 
 #include "songlist/convert_worker.h"
 #include "songlist/wav_failure.h"
@@ -89,7 +89,8 @@ void ConversionWorkers::Dispatch(Worker &worker) {
     }
     worker.song = *song;
     worker.wavBytesNeeded = 0;
-    worker.process->write(EncodeJob({*song, batch_->Song(*song), batch_->WavName(*song), cdFormat_, LoudnessOf(*song)}));
+    worker.process->write(
+        EncodeJob({*song, batch_->Song(*song), batch_->WavName(*song), cdFormat_, LoudnessOf(*song)}));
 }
 
 LoudnessJob ConversionWorkers::LoudnessOf(int song) const {

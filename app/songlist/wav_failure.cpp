@@ -105,7 +105,8 @@ WavFailureVerdict JudgeWavFailure(const QString &wavPath, qint64 bytesNeeded, in
     QString reason = WavFailureReason(code);
     if (code == 0) reason += QStringLiteral(" (錯誤碼 %1)").arg(engineCode);
     verdict.songReason = QStringLiteral("無法寫入 %1, %2").arg(QFileInfo(wavPath).fileName(), reason);
-    if (FailureEndsBatch(code)) verdict.batchEndReason = QStringLiteral("無法寫入 WAV 檔 %1: %2。").arg(wavPath, reason);
+    if (FailureEndsBatch(code))
+        verdict.batchEndReason = QStringLiteral("無法寫入 WAV 檔 %1: %2。").arg(wavPath, reason);
     return verdict;
 }
 

@@ -33,7 +33,8 @@ void CheckToc(const std::string &toc, size_t tracks) {
             if (toc[i] == '"') break;
             if (toc[i] == '\\') {
                 Require(i + 3 < toc.size());
-                for (int k = 1; k <= 3; ++k) Require(toc[i + k] >= '0' && toc[i + k] <= '7');
+                for (int k = 1; k <= 3; ++k)
+                    Require(toc[i + k] >= '0' && toc[i + k] <= '7');
                 i += 3;
             }
         }
@@ -50,13 +51,15 @@ void CheckCue(const std::string &cue, size_t tracks) {
         const std::string line = cue.substr(start, end - start);
         Require(cdstage::CleanUtf8(line) == line); // valid UTF-8, no control characters
         size_t quotes = 0;
-        for (char c : line) quotes += c == '"';
+        for (char c : line)
+            quotes += c == '"';
         Require(quotes == 0 || quotes == 2);
         if (line.rfind("  TRACK ", 0) == 0) ++trackLines;
         if (line.rfind("    INDEX ", 0) == 0) {
             const std::string msf = line.substr(13);
             Require(msf.size() == 8 && msf[2] == ':' && msf[5] == ':');
-            const long m = std::stol(msf.substr(0, 2)), s = std::stol(msf.substr(3, 2)), f = std::stol(msf.substr(6));
+            const long m = std::stol(msf.substr(0, 2)), s = std::stol(msf.substr(3, 2)),
+                       f = std::stol(msf.substr(6));
             Require(s < 60 && f < 75);
             const long sector = (m * 60 + s) * 75 + f;
             Require(sector > lastIndex);
@@ -95,12 +98,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::vector<cdstage::DiscTrackSource> sources;
     for (size_t i = 1; i < lines.size(); ++i) {
         uint64_t frames = 0;
-        for (unsigned char c : lines[i]) frames = frames * 31 + c;
+        for (unsigned char c : lines[i])
+            frames = frames * 31 + c;
         sources.push_back({lines[i], i % 3 ? "" : lines[i], frames % (12 * 44100 * 60)});
     }
     const cdstage::DiscPlan plan = cdstage::PlanDisc(sources, settings);
     if (!plan.Ok()) return 0;
-    for (const auto &t : plan.tracks) CheckFileName(t.fileName, t.number);
+    for (const auto &t : plan.tracks)
+        CheckFileName(t.fileName, t.number);
     std::vector<std::string> notes;
     CheckToc(cdstage::TocText(plan, &notes), plan.tracks.size());
     const std::string cue = cdstage::CueText(plan, {true});

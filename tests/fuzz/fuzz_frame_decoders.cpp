@@ -22,11 +22,11 @@ namespace {
 // format (index 0) is left to the engine target, which measures it from the stream.
 uint32_t DecodableWord(uint32_t word) {
     word |= 0xFFE00000u;
-    if (((word >> 19) & 3u) == 1) word ^= 1u << 20;         // version 01 -> 11
-    if (((word >> 17) & 3u) == 0) word |= 1u << 17;         // layer 00 -> III
-    if (((word >> 12) & 15u) == 15) word &= ~(1u << 12);    // index 15 -> 14
-    if (((word >> 12) & 15u) == 0) word |= 1u << 12;        // index 0 -> 1
-    if (((word >> 10) & 3u) == 3) word &= ~(1u << 10);      // sampling 3 -> 2
+    if (((word >> 19) & 3u) == 1) word ^= 1u << 20;      // version 01 -> 11
+    if (((word >> 17) & 3u) == 0) word |= 1u << 17;      // layer 00 -> III
+    if (((word >> 12) & 15u) == 15) word &= ~(1u << 12); // index 15 -> 14
+    if (((word >> 12) & 15u) == 0) word |= 1u << 12;     // index 0 -> 1
+    if (((word >> 10) & 3u) == 3) word &= ~(1u << 10);   // sampling 3 -> 2
     return word;
 }
 
@@ -47,8 +47,8 @@ void AppendFrame(std::vector<uint8_t> &file, uint32_t word, const uint8_t *&data
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size < 6) return -1;
-    const uint32_t word = DecodableWord(uint32_t(data[0]) << 24 | uint32_t(data[1]) << 16 |
-                                        uint32_t(data[2]) << 8 | data[3]);
+    const uint32_t word =
+        DecodableWord(uint32_t(data[0]) << 24 | uint32_t(data[1]) << 16 | uint32_t(data[2]) << 8 | data[3]);
     const uint8_t options = data[4];
     const uint8_t variation = data[5];
     const uint8_t *rest = data + 6;

@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     IniDocument document = IniDocument::FromBytes(bytes);
     // Line ends are written in the file's first style; what the lines say stays as read.
     const IniDocument written = IniDocument::FromBytes(document.ToBytes());
-    if (written.Sections() != document.Sections()) Fail("an unchanged document reads back with other sections");
+    if (written.Sections() != document.Sections())
+        Fail("an unchanged document reads back with other sections");
 
     const QStringList sections = document.Sections();
     for (const QString &section : sections) {
@@ -50,7 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const IniDocument reread = IniDocument::FromBytes(document.ToBytes());
     if (reread.Value(section, key).value_or(QString()) != QStringLiteral("/music/"))
         Fail("a value set in an existing section does not read back");
-    if (reread.Value(QStringLiteral("FuzzSection"), QStringLiteral("Left")).value_or(QString()) != QStringLiteral("12"))
+    if (reread.Value(QStringLiteral("FuzzSection"), QStringLiteral("Left")).value_or(QString()) !=
+        QStringLiteral("12"))
         Fail("a value set in a new section does not read back");
     return 0;
 }

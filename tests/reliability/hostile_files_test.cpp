@@ -29,10 +29,10 @@ using Clock = std::chrono::steady_clock;
 constexpr int64_t kSamplesPerByte = 24;
 
 // MPEG-1 Layer I, II and III and MPEG-2 Layer III header words, no CRC.
-constexpr uint32_t kLayer1 = 0xFFFF9000;       // 288 kbit/s at 44100 Hz
-constexpr uint32_t kLayer2At48k = 0xFFFD9400;  // 160 kbit/s at 48000 Hz
-constexpr uint32_t kMpeg2Layer3 = 0xFFF39000;  // 80 kbit/s at 22050 Hz
-constexpr uint32_t kLayer3At32k = 0xFFFB9800;  // 128 kbit/s at 32000 Hz
+constexpr uint32_t kLayer1 = 0xFFFF9000;      // 288 kbit/s at 44100 Hz
+constexpr uint32_t kLayer2At48k = 0xFFFD9400; // 160 kbit/s at 48000 Hz
+constexpr uint32_t kMpeg2Layer3 = 0xFFF39000; // 80 kbit/s at 22050 Hz
+constexpr uint32_t kLayer3At32k = 0xFFFB9800; // 128 kbit/s at 32000 Hz
 
 // Frame length in bytes of a header word without padding (no free format).
 int32_t FrameLength(uint32_t word) {

@@ -60,8 +60,7 @@ const char *const kCallNames[kCallKinds] = {"open", "play", "pause", "resume", "
 double callSeconds[kCallKinds] = {};
 long callCount[kCallKinds] = {};
 
-template <typename F>
-auto Timed(Call call, F &&f) {
+template <typename F> auto Timed(Call call, F &&f) {
     const auto start = std::chrono::steady_clock::now();
     auto result = f();
     callSeconds[call] += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -84,9 +83,12 @@ int main(int argc, char **argv) {
     double seconds = 0;
     unsigned seed = static_cast<unsigned>(std::random_device{}());
     for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--cycles") == 0) cycles = std::atol(argv[i + 1]);
-        else if (std::strcmp(argv[i], "--seconds") == 0) seconds = std::atof(argv[i + 1]);
-        else if (std::strcmp(argv[i], "--seed") == 0) seed = static_cast<unsigned>(std::strtoul(argv[i + 1], nullptr, 10));
+        if (std::strcmp(argv[i], "--cycles") == 0)
+            cycles = std::atol(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--seconds") == 0)
+            seconds = std::atof(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--seed") == 0)
+            seed = static_cast<unsigned>(std::strtoul(argv[i + 1], nullptr, 10));
     }
     setenv("SDL_AUDIODRIVER", "dummy", 0); // also when started by hand
     std::printf("transport cycles: seed %u\n", seed);
@@ -104,7 +106,8 @@ int main(int argc, char **argv) {
     std::thread watchdog([] {
         while (!finished) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            if (NowMs() - lastProgress > std::chrono::duration_cast<std::chrono::milliseconds>(kHangLimit).count()) {
+            if (NowMs() - lastProgress >
+                std::chrono::duration_cast<std::chrono::milliseconds>(kHangLimit).count()) {
                 std::fprintf(stderr, "transport cycles: a call hung (state %d)\n", MPEG_GetPlayState());
                 std::abort();
             }
@@ -123,7 +126,8 @@ int main(int argc, char **argv) {
     long baseline = 0;
     long done = 0;
     for (int cycle = 0; cycle < cycles; ++cycle) {
-        if (seconds > 0 && std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > seconds)
+        if (seconds > 0 &&
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > seconds)
             break;
         if (cycle == cycles / 10) baseline = ResidentKiB();
         Check(Timed(kOpen, MPEG_Open) == 0, cycle, "open failed");
@@ -164,8 +168,10 @@ int main(int argc, char **argv) {
     finished = true;
     watchdog.join();
 
-    std::printf("transport cycles: %ld cycles in %.1f s, resident %ld KiB after the first tenth, %ld KiB at the end\n",
-                done, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), baseline, end);
+    std::printf("transport cycles: %ld cycles in %.1f s, resident %ld KiB after the first tenth, %ld KiB at "
+                "the end\n",
+                done, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+                baseline, end);
     for (int call = 0; call < kCallKinds; ++call)
         if (callCount[call] > 0)
             std::printf("  %-6s %6ld calls, %8.2f ms on average\n", kCallNames[call], callCount[call],

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "file_size_limit.h"
-#include "songlist/m3u_playlist.h"
 #include "mpeginfo/mpeg_audio.h"
+#include "songlist/m3u_playlist.h"
 #include "util/settings.h"
 
 namespace {
@@ -74,7 +74,8 @@ protected:
         ASSERT_NE(after, c.before) << "the case changes nothing";
         const qint64 largest = std::max(after.size(), c.before.size());
 
-        for (const qint64 limit : {qint64(0), qint64(1), largest / 2, qint64(after.size()) - 1, largest - 1}) {
+        for (const qint64 limit :
+             {qint64(0), qint64(1), largest / 2, qint64(after.size()) - 1, largest - 1}) {
             if (limit < 0) continue;
             SCOPED_TRACE("file size limit " + std::to_string(limit));
             Put(path, c.before);
@@ -116,7 +117,8 @@ TEST_F(WriterFaults, TagWriterReplacesWholeOrNothing) {
     // once or part-way through the block.
     const QByteArray before = SilentStream(12) + Tag("Old title");
     const QString path = dir_.filePath("tagged.mp3");
-    for (const qint64 limit : {qint64(before.size()) - 128, qint64(before.size()) - 64, qint64(before.size()) - 1}) {
+    for (const qint64 limit :
+         {qint64(before.size()) - 128, qint64(before.size()) - 64, qint64(before.size()) - 1}) {
         SCOPED_TRACE("file size limit " + std::to_string(limit));
         Put(path, before);
         kestrel::TMPEGAudio audio;
@@ -165,9 +167,8 @@ TEST_F(WriterFaults, PlaylistWriterReplacesWholeOrNothing) {
     QStringList lines;
     for (int i = 0; i < 200; ++i)
         lines << QStringLiteral("Album %1/Song %1.mp3").arg(i);
-    RunCase({"playlist", "old.mp3\r\n", [lines](const QString &path) {
-                 return kestrel::m3u::Save(path, lines).isEmpty();
-             }});
+    RunCase({"playlist", "old.mp3\r\n",
+             [lines](const QString &path) { return kestrel::m3u::Save(path, lines).isEmpty(); }});
 }
 
 } // namespace

@@ -9,10 +9,18 @@
 
 #include <gtest/gtest.h>
 
-extern "C" const char *__asan_default_options() { return KESTREL_ASAN_OPTIONS; }
-extern "C" const char *__lsan_default_options() { return KESTREL_LSAN_OPTIONS; }
-extern "C" const char *__ubsan_default_options() { return KESTREL_UBSAN_OPTIONS; }
-extern "C" const char *__tsan_default_options() { return KESTREL_TSAN_OPTIONS; }
+extern "C" const char *__asan_default_options() {
+    return KESTREL_ASAN_OPTIONS;
+}
+extern "C" const char *__lsan_default_options() {
+    return KESTREL_LSAN_OPTIONS;
+}
+extern "C" const char *__ubsan_default_options() {
+    return KESTREL_UBSAN_OPTIONS;
+}
+extern "C" const char *__tsan_default_options() {
+    return KESTREL_TSAN_OPTIONS;
+}
 
 int main(int argc, char **argv) {
     // A variable already set (by hand, or a suite's one ENVIRONMENT entry) is kept.

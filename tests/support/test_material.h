@@ -16,9 +16,13 @@ inline std::string EnvironmentFolder(const char *variable) {
 }
 
 // The compliance vectors (iso/, mpeg25/, ref24/, robustness/ ...).
-inline std::string VectorsDir() { return EnvironmentFolder("KESTREL_VECTORS_DIR"); }
+inline std::string VectorsDir() {
+    return EnvironmentFolder("KESTREL_VECTORS_DIR");
+}
 
 // The tables of the standard as TSV files.
-inline std::string IsoTablesDir() { return EnvironmentFolder("KESTREL_ISO_TABLES_DIR"); }
+inline std::string IsoTablesDir() {
+    return EnvironmentFolder("KESTREL_ISO_TABLES_DIR");
+}
 
 } // namespace kestrel::test

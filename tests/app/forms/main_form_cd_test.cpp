@@ -10,6 +10,7 @@
 #include "util/message_boxes.h"
 #include "util/settings.h"
 
+#include "song_list_view.h"
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -17,7 +18,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
-#include "song_list_view.h"
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>

@@ -2,11 +2,11 @@
 // Songs into the main window from outside: real files, folders and playlists dropped onto the song
 // list (drag events as a file manager sends them), and the program's command line with a second
 // start of the real program handing its paths to the first.
-#include "kestrel_fixture.h"
 #include "intake/instance_channel.h"
+#include "kestrel_fixture.h"
 #include "main_form.h"
-#include "song_list_view.h"
 #include "main_form_scene.h"
+#include "song_list_view.h"
 #include "util/message_boxes.h"
 #include "util/settings.h"
 

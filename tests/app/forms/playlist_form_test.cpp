@@ -5,10 +5,10 @@
 // the overwrite question, and the option dialog with its remembered choice, Esc and close box.
 #include "file_dialogs.h"
 #include "kestrel_fixture.h"
-#include "songlist/m3u_playlist.h"
 #include "m3u_type_option.h"
 #include "main_form.h"
 #include "song_list_view.h"
+#include "songlist/m3u_playlist.h"
 #include "util/inifile.h"
 #include "util/message_boxes.h"
 #include "util/settings.h"

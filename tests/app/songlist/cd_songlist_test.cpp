@@ -420,9 +420,9 @@ void CdSonglistTest::discFolderIsReadByTheTools() {
         if (Have("cdrskin")) {
             QString said;
             Run(QStringLiteral("cdrskin"),
-                {QStringLiteral("--allow_emulated_drives"), QStringLiteral("dev=stdio:/dev/null"), QStringLiteral("-v"),
-                 QStringLiteral("-dummy"), QStringLiteral("-sao"), QStringLiteral("-text"),
-                 QStringLiteral("cuefile=disc.cue")},
+                {QStringLiteral("--allow_emulated_drives"), QStringLiteral("dev=stdio:/dev/null"),
+                 QStringLiteral("-v"), QStringLiteral("-dummy"), QStringLiteral("-sao"),
+                 QStringLiteral("-text"), QStringLiteral("cuefile=disc.cue")},
                 &said, Path("disc"));
             QVERIFY2(said.contains("audio track prohibited by non-CD"), qPrintable(said));
             QVERIFY2(!said.contains("ue sheet") && !said.contains("FAILURE"), qPrintable(said));

@@ -3,8 +3,8 @@
 // its workers, the order in which songs start, what a failure that ends the batch leaves, the
 // progress weighted by duration with its time left, the setting that says how many songs convert
 // at once, and one real worker process fed by hand.
-#include "songlist/convert_worker_protocol.h"
 #include "kestrel_fixture.h"
+#include "songlist/convert_worker_protocol.h"
 #include "songlist/parallel_batch.h"
 #include "util/settings.h"
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The plain logic behind the main window: song names and WAV names, the enabling rules, shuffling,
 // and the playlist line formats, reading rules and encodings.
+#include "kestrel_fixture.h"
 #include "songlist/control_rules.h"
 #include "songlist/engine_location.h"
-#include "kestrel_fixture.h"
 #include "songlist/m3u_playlist.h"
 #include "songlist/song_paths.h"
 #include "songlist/song_shuffle.h"

@@ -15,9 +15,9 @@
 #include "decoder/synthesis.h"
 #include "decoder/synthesis_tables.h"
 #include "input/frame_header.h"
-#include "test_material.h"
 #include "output/pcm_buffer.h"
 #include "reference_synthesis.h"
+#include "test_material.h"
 
 namespace {
 
