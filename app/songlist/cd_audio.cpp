@@ -28,18 +28,6 @@ pid_t PidOf(qint64 pid) {
     return pid > 0 ? pid_t(pid) : getpid();
 }
 
-// The decoded file and the numbered parts after it that exist, in order.
-std::vector<q2wav::OutputFile> DecodedParts(const std::string &decoded) {
-    std::vector<q2wav::OutputFile> parts;
-    for (int part = 1; part <= q2wav::kMostParts; ++part) {
-        const std::string name = part == 1 ? decoded : q2wav::NumberedName(decoded, part);
-        struct stat info;
-        if (lstat(name.c_str(), &info) != 0) break;
-        parts.push_back({name, q2wav::CheckWav(name, false)});
-    }
-    return parts;
-}
-
 } // namespace
 
 QString DecodedWavFor(const QString &wav, qint64 pid) {
@@ -48,7 +36,7 @@ QString DecodedWavFor(const QString &wav, qint64 pid) {
 
 CdWavResult MakeCdWav(const QString &wav, const std::function<bool()> &keepGoing) {
     const std::string target = Native(wav);
-    const std::vector<q2wav::OutputFile> parts = DecodedParts(q2wav::DecodedNameFor(target, getpid()));
+    const std::vector<q2wav::OutputFile> parts = q2wav::DecodedParts(q2wav::DecodedNameFor(target, getpid()));
     CdWavResult result;
     if (parts.empty()) {
         result.error = QStringLiteral("the decoded file is missing");

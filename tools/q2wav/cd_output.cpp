@@ -2,6 +2,7 @@
 #include "cd_output.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,8 +14,20 @@
 #include "cdstage/cd_wav_writer.h"
 #include "file_report.h"
 #include "output_names.h"
+#include "wav_check.h"
 
 namespace q2wav {
+
+std::vector<OutputFile> DecodedParts(const std::string &decoded) {
+    std::vector<OutputFile> parts;
+    for (int part = 1; part <= kMostParts; ++part) {
+        const std::string name = part == 1 ? decoded : NumberedName(decoded, part);
+        struct stat info;
+        if (lstat(name.c_str(), &info) != 0) break;
+        parts.push_back({name, CheckWav(name, false)});
+    }
+    return parts;
+}
 
 namespace {
 

@@ -34,6 +34,10 @@ struct CdStreamResult {
     std::string from;     // "48000 Hz, 2 channels" (parts joined by " then ")
 };
 
+// The decoded file `decoded` and the numbered parts after it that exist, in order, each with
+// its WAV facts.
+std::vector<OutputFile> DecodedParts(const std::string &decoded);
+
 // Feeds the decoded parts, in order, through one CD converter into `sink`. `keepGoing` is
 // asked between blocks; false abandons the stream (interrupted).
 CdStreamResult StreamToCd(const std::vector<OutputFile> &parts, const cdstage::CdConverter::Sink &sink,

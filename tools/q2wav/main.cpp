@@ -599,18 +599,6 @@ std::string DecodedTrackName(const std::string &folder, size_t index) {
            std::to_string(index + 1) + ".wav";
 }
 
-// The decoded parts of a track that exist: the file, then its numbered parts in order.
-std::vector<q2wav::OutputFile> DecodedParts(const std::string &decoded) {
-    std::vector<q2wav::OutputFile> parts;
-    for (int part = 1; part <= q2wav::kMostParts; ++part) {
-        const std::string name = part == 1 ? decoded : q2wav::NumberedName(decoded, part);
-        struct stat info;
-        if (lstat(name.c_str(), &info) != 0) break;
-        parts.push_back({name, q2wav::CheckWav(name, false)});
-    }
-    return parts;
-}
-
 void RemoveDecodedTracks(const Plan &plan) {
     for (const Job &job : plan.jobs)
         for (int part = 1; part <= q2wav::kMostParts; ++part)
@@ -634,7 +622,7 @@ int WriteDisc(const Plan &plan, const std::map<size_t, std::string> &lines, cons
     std::vector<std::vector<q2wav::OutputFile>> parts;
     for (const Job &job : plan.jobs) {
         const q2wav::TrackName name = q2wav::TrackNameOf(job.input, request.charset);
-        parts.push_back(DecodedParts(job.wav));
+        parts.push_back(q2wav::DecodedParts(job.wav));
         sources.push_back({name.title, name.performer, q2wav::CdFramesOf(parts.back())});
     }
     const cdstage::DiscPlan disc = cdstage::PlanDisc(sources, request.settings);
