@@ -37,12 +37,15 @@ rm -f src48.wav src44.wav
 [ "$(ls album/*.mp3 | wc -l)" -eq 20 ] || { echo "the album was not made" >&2; exit 2; }
 mkdir -p plain cd
 
-# least_time <command...>: the least wall time in seconds of `runs` runs.
+# least_time <command...>: the least wall time in seconds of `runs` runs. With `before` set, that
+# command runs before each run, outside the time.
 least_time() {
+    ${before:-true}
     "$@" >/dev/null 2>&1
     local best=""
     for _ in $(seq "$runs"); do
         local start end t
+        ${before:-true}
         start=$(date +%s.%N)
         "$@" >/dev/null 2>&1
         end=$(date +%s.%N)
@@ -53,20 +56,21 @@ least_time() {
 }
 
 two_step() { mpg123 -q -w tmp.wav in48.mp3 && sox tmp.wav -r 44100 -b 16 out.wav; }
-# Each disc run writes a new folder, as a user does.
-fresh_disc() { rm -rf "$1" && "$q2wav" -j 8 --disc "$@" album/t*.mp3; }
-export -f two_step fresh_disc
+# Each disc run writes a new folder, as a user does; the last run's folder is removed before the
+# time starts (removing 740 MB is not the converter's work).
+disc_run() { "$q2wav" -j 8 --disc "$@" album/t*.mp3; }
+export -f two_step disc_run
 export q2wav
 
 cd48=$(least_time taskset -c 0 "$q2wav" -f -j 1 --cd -o cd in48.mp3)
 steps=$(least_time taskset -c 0 bash -c two_step)
 cd44=$(least_time taskset -c 0 "$q2wav" -f -j 1 --cd -o cd in44.mp3)
 plain44=$(least_time taskset -c 0 "$q2wav" -f -j 1 -o plain in44.mp3)
-disc=$(least_time bash -c 'fresh_disc disc')
-disc_image=$(least_time bash -c 'fresh_disc disc-image --image')
+disc=$(before='rm -rf disc' least_time bash -c 'disc_run disc')
+disc_image=$(before='rm -rf disc-image' least_time bash -c 'disc_run disc-image --image')
 decode_only=$(least_time "$q2wav" -f -j 8 -o plain album/t*.mp3)
-disc_track=$(least_time bash -c 'fresh_disc disc-track --loudness track')
-disc_album=$(least_time bash -c 'fresh_disc disc-album --loudness album')
+disc_track=$(before='rm -rf disc-track' least_time bash -c 'disc_run disc-track --loudness track')
+disc_album=$(before='rm -rf disc-album' least_time bash -c 'disc_run disc-album --loudness album')
 
 cmp -s <(tail -c +47 plain/in44.wav) <(tail -c +45 cd/in44.wav) && same=yes || same=no
 echo "q2wav CD output, ${seconds} s files at 192 kbit/s; least of $runs runs ($(nproc) cores; $(mpg123 --version | awk '{ print $1, $2; exit }'), $(sox --version | sed 's/.*SoX v/sox /'))"
