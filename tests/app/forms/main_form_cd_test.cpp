@@ -9,6 +9,7 @@
 #include "main_form.h"
 #include "util/message_boxes.h"
 #include "util/settings.h"
+#include "window_test_scene.h"
 
 #include "song_list_view.h"
 #include <QAction>
@@ -47,42 +48,24 @@ private:
     void AnswerDiscDialog(QString *proposed, const std::function<void(TDiscDialog &)> &fill,
                           bool accept = true);
     QStringList MakeSongs(int count, double seconds);
-    QString Path(const QString &name) const { return dir_->filePath(name); }
+    QString Path(const QString &name) const { return scene_.Path(name); }
 
-    std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<ScriptedMessageBoxes> boxes_;
-    std::unique_ptr<ScopedMessageBoxes> scopedBoxes_;
+    test::WindowTestScene scene_;
 };
 
-#define REQUIRE_ENGINE()                                                                                     \
-    do {                                                                                                     \
-        if (!test::EngineAvailable()) QSKIP("libquiver2.so is not built");                                   \
-        if (!test::ToolsAvailable()) QSKIP("lame or sox is not installed");                                  \
-        if (!QFileInfo(test::EngineFolder() + "kestrel-worker").isExecutable())                              \
-            QSKIP("kestrel-worker is not built");                                                            \
-    } while (false)
-
 void MainFormCdTest::init() {
-    dir_ = std::make_unique<QTemporaryDir>();
-    QDir(dir_->path()).mkpath("prog");
-    QDir(dir_->path()).mkpath("wav");
-    KestrelSettings() = TKestrelSettings();
-    KestrelSettings().ProgramFile = Path("prog/kestrel");
-    KestrelSettings().CurrentFolder = dir_->path();
-    boxes_ = std::make_unique<ScriptedMessageBoxes>();
-    scopedBoxes_ = std::make_unique<ScopedMessageBoxes>(boxes_.get());
+    scene_.Begin();
+    QDir(scene_.dir->path()).mkpath("wav");
 }
 
 void MainFormCdTest::cleanup() {
-    scopedBoxes_.reset();
-    boxes_.reset();
-    dir_.reset();
+    scene_.End();
 }
 
 std::unique_ptr<TMainForm> MainFormCdTest::MakeForm() {
     auto form = std::make_unique<TMainForm>(TMainFormOptions{test::EngineFolder()});
     form->show();
-    boxes_->Shown.clear();
+    scene_.boxes->Shown.clear();
     KestrelSettings().WAVTargetPath = Path("wav/");
     return form;
 }
@@ -163,8 +146,8 @@ void MainFormCdTest::cdFormatBatchFromTheWindow() {
     KestrelSettings().ConcurrentConversions = 1;
     form->AppendSongs(songs);
     form->popAllGo->trigger();
-    QVERIFY(test::WaitFor([&] { return !boxes_->Shown.isEmpty(); }, 60000));
-    QCOMPARE(boxes_->Shown.back().text, QStringLiteral("已經成功的完成 WAV 轉檔！"));
+    QVERIFY(test::WaitFor([&] { return !scene_.boxes->Shown.isEmpty(); }, 60000));
+    QCOMPARE(scene_.boxes->Shown.back().text, QStringLiteral("已經成功的完成 WAV 轉檔！"));
     for (const char *name : {"wav/song1.wav", "wav/song2.wav"}) {
         const test::WaveFacts wav = test::ReadWave(Path(name));
         QCOMPARE(wav.rate, 44100);
@@ -199,18 +182,18 @@ void MainFormCdTest::discCommandMakesTheFolderAndHandsItOver() {
     form->btnMakeDisc->click();
     QVERIFY2(proposed.startsWith(Path("wav/CD ")), qPrintable(proposed));
     QVERIFY(!QFileInfo::exists(proposed));
-    QVERIFY(boxes_->Shown.isEmpty());
+    QVERIFY(scene_.boxes->Shown.isEmpty());
 
     const QString folder = Path("wav/My disc");
-    boxes_->Answers = {mbYes};
+    scene_.boxes->Answers = {mbYes};
     AnswerDiscDialog(nullptr, [&](TDiscDialog &dialog) {
         dialog.edDiscFolder->setText(folder);
         dialog.cbDiscImage->setChecked(true);
     });
     form->popMakeDisc->trigger();
-    QVERIFY(form->popStopGo->isEnabled() || !boxes_->Shown.isEmpty());
-    QVERIFY(test::WaitFor([&] { return !boxes_->Shown.isEmpty(); }, 120000));
-    const MessageBoxRequest &box = boxes_->Shown.back();
+    QVERIFY(form->popStopGo->isEnabled() || !scene_.boxes->Shown.isEmpty());
+    QVERIFY(test::WaitFor([&] { return !scene_.boxes->Shown.isEmpty(); }, 120000));
+    const MessageBoxRequest &box = scene_.boxes->Shown.back();
     QVERIFY2(box.text.contains(QStringLiteral("已經完成 CD 光碟資料夾")), qPrintable(box.text));
     QVERIFY2(box.text.contains(QStringLiteral("要用 burner 開啟這張光碟來燒錄嗎？")), qPrintable(box.text));
     QCOMPARE(box.buttons, mbYes | mbNo);
@@ -241,7 +224,7 @@ void MainFormCdTest::stoppingTheDiscLeavesNothing() {
     QVERIFY(!QFileInfo::exists(folder));
     QVERIFY(!form->popStopGo->isEnabled());
     QVERIFY(form->btnMakeDisc->isEnabled());
-    QVERIFY(boxes_->Shown.isEmpty());
+    QVERIFY(scene_.boxes->Shown.isEmpty());
     QCOMPARE(test::HiddenFiles(Path("wav")), QStringList());
 }
 

@@ -12,6 +12,7 @@
 #include "util/inifile.h"
 #include "util/message_boxes.h"
 #include "util/settings.h"
+#include "window_test_scene.h"
 
 #include <QAction>
 #include <QApplication>
@@ -56,35 +57,17 @@ private:
     void AddSongs(TMainForm &form, const QStringList &songs);
     QStringList MakeSongs(const QString &folder, const QList<double> &seconds);
     bool WaitForQueue(TMainForm &form, int timeoutMs = 60000);
-    QString Path(const QString &name) const { return dir_->filePath(name); }
+    QString Path(const QString &name) const { return scene_.Path(name); }
 
-    std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<ScriptedMessageBoxes> boxes_;
-    std::unique_ptr<ScopedMessageBoxes> scopedBoxes_;
+    test::WindowTestScene scene_;
 };
 
-#define REQUIRE_ENGINE()                                                                                     \
-    do {                                                                                                     \
-        if (!test::EngineAvailable()) QSKIP("libquiver2.so is not built");                                   \
-        if (!test::ToolsAvailable()) QSKIP("lame or sox is not installed");                                  \
-        if (!QFileInfo(test::EngineFolder() + "kestrel-worker").isExecutable())                              \
-            QSKIP("kestrel-worker is not built");                                                            \
-    } while (false)
-
 void MainFormWorkersTest::init() {
-    dir_ = std::make_unique<QTemporaryDir>();
-    QDir(dir_->path()).mkpath("prog");
-    KestrelSettings() = TKestrelSettings();
-    KestrelSettings().ProgramFile = Path("prog/kestrel");
-    KestrelSettings().CurrentFolder = dir_->path();
-    boxes_ = std::make_unique<ScriptedMessageBoxes>();
-    scopedBoxes_ = std::make_unique<ScopedMessageBoxes>(boxes_.get());
+    scene_.Begin();
 }
 
 void MainFormWorkersTest::cleanup() {
-    scopedBoxes_.reset();
-    boxes_.reset();
-    dir_.reset();
+    scene_.End();
 }
 
 std::unique_ptr<TMainForm> MainFormWorkersTest::MakeForm() {
@@ -92,7 +75,7 @@ std::unique_ptr<TMainForm> MainFormWorkersTest::MakeForm() {
     // The test programs are built beside the worker, as kestrel is installed beside it.
     [&] { QCOMPARE(form->ConvertWorkerProgram, test::EngineFolder() + "kestrel-worker"); }();
     form->show();
-    boxes_->Shown.clear();
+    scene_.boxes->Shown.clear();
     return form;
 }
 
@@ -113,7 +96,8 @@ QStringList MainFormWorkersTest::MakeSongs(const QString &folder, const QList<do
 }
 
 bool MainFormWorkersTest::WaitForQueue(TMainForm &form, int timeoutMs) {
-    return test::WaitFor([&] { return !form.popStopGo->isEnabled() && !boxes_->Shown.isEmpty(); }, timeoutMs);
+    return test::WaitFor([&] { return !form.popStopGo->isEnabled() && !scene_.boxes->Shown.isEmpty(); },
+                         timeoutMs);
 }
 
 void MainFormWorkersTest::parallelBatchMatchesOneProcessBatch_data() {
@@ -152,15 +136,15 @@ void MainFormWorkersTest::parallelBatchMatchesOneProcessBatch() {
         QDir().mkpath(Path(folder));
         KestrelSettings().WAVTargetPath = Path(folder) + "/";
         KestrelSettings().ConcurrentConversions = folder == "one" ? 1 : 4;
-        boxes_->Shown.clear();
-        boxes_->Beeps = 0;
+        scene_.boxes->Shown.clear();
+        scene_.boxes->Beeps = 0;
         QSignalSpy progress(form->Runner, &SongRunner::batchProgress);
         form->popAllGoClick();
         QCOMPARE(form->Runner->InWorkers(), folder == "four");
         QVERIFY(WaitForQueue(*form));
-        QCOMPARE(boxes_->Shown.size(), 1);
-        QCOMPARE(boxes_->Beeps, 2);
-        messages << boxes_->Shown[0].text;
+        QCOMPARE(scene_.boxes->Shown.size(), 1);
+        QCOMPARE(scene_.boxes->Beeps, 2);
+        messages << scene_.boxes->Shown[0].text;
         QVERIFY(!form->pnlStatus->isVisible() && form->popAllGo->isEnabled() && form->btnMpPlay->isEnabled());
         if (folder == "four") {
             // The whole batch: its count, the songs being converted, a bar in thousandths.
@@ -235,8 +219,8 @@ void MainFormWorkersTest::stopLeavesNoPartialFile() {
     QTest::qWait(500);
     // The workers are gone: nothing more is written and no message follows.
     QCOMPARE(QDir(Path("wav")).entryList(QDir::Files | QDir::Hidden), afterStop);
-    QVERIFY(boxes_->Shown.isEmpty());
-    QCOMPARE(boxes_->Beeps, 0);
+    QVERIFY(scene_.boxes->Shown.isEmpty());
+    QCOMPARE(scene_.boxes->Beeps, 0);
 
     // Leaving the program while converting is a stop too.
     form->popAllGoClick();
@@ -266,16 +250,16 @@ void MainFormWorkersTest::fullDiskEndsTheBatch() {
     QVERIFY(form->Runner->InWorkers());
     QVERIFY(WaitForQueue(*form, 30000));
 
-    QCOMPARE(boxes_->Shown.size(), 1);
-    const QString message = boxes_->Shown[0].text;
+    QCOMPARE(scene_.boxes->Shown.size(), 1);
+    const QString message = scene_.boxes->Shown[0].text;
     QVERIFY2(message.startsWith(QStringLiteral("無法寫入 WAV 檔 %1/song").arg(full)) &&
                  message.contains(QStringLiteral(": 磁碟已滿。\nWAV 轉檔已經停止。")) &&
                  message.contains(QStringLiteral(".wav, 磁碟已滿")) &&
                  message.contains(QStringLiteral("沒有開始轉換")) && message.contains("song08.mp3") &&
                  !message.contains("failure"),
              qPrintable(message));
-    QCOMPARE(boxes_->Shown[0].icon, MsgIcon::Warning);
-    QCOMPARE(boxes_->Beeps, 2);
+    QCOMPARE(scene_.boxes->Shown[0].icon, MsgIcon::Warning);
+    QCOMPARE(scene_.boxes->Beeps, 2);
     QVERIFY(!form->pnlStatus->isVisible() && !form->popStopGo->isEnabled());
     QVERIFY(form->popAllGo->isEnabled() && form->btnMpPlay->isEnabled());
     QTest::qWait(300);
@@ -284,7 +268,7 @@ void MainFormWorkersTest::fullDiskEndsTheBatch() {
         QVERIFY2(test::ReadWave(full + "/" + wav).valid, qPrintable(wav));
         QVERIFY2(message.contains(QStringLiteral(" → ") + wav), qPrintable(wav)); // reported converted
     }
-    QCOMPARE(boxes_->Shown.size(), 1);
+    QCOMPARE(scene_.boxes->Shown.size(), 1);
 }
 
 void MainFormWorkersTest::missingFolderEndsTheBatch() {
@@ -297,8 +281,8 @@ void MainFormWorkersTest::missingFolderEndsTheBatch() {
     KestrelSettings().ConcurrentConversions = 2;
     form->popAllGoClick();
     QVERIFY(WaitForQueue(*form, 20000));
-    QCOMPARE(boxes_->Shown.size(), 1);
-    const QString message = boxes_->Shown[0].text;
+    QCOMPARE(scene_.boxes->Shown.size(), 1);
+    const QString message = scene_.boxes->Shown[0].text;
     QVERIFY2(message.startsWith(QStringLiteral("WAV 檔的存放資料夾 %1 不存在").arg(Path("gone"))) &&
                  message.contains(QStringLiteral(
                      "沒有開始轉換 4 首歌曲:\nsong01.mp3\nsong02.mp3\nsong03.mp3\nsong04.mp3")) &&
@@ -335,8 +319,8 @@ void MainFormWorkersTest::workersThatFailAreReported() {
     KestrelSettings().ConcurrentConversions = 2;
     form->popAllGoClick();
     QVERIFY(WaitForQueue(*form, 20000));
-    QCOMPARE(boxes_->Shown.size(), 1);
-    QVERIFY2(boxes_->Shown[0].text.startsWith(expected), qPrintable(boxes_->Shown[0].text));
+    QCOMPARE(scene_.boxes->Shown.size(), 1);
+    QVERIFY2(scene_.boxes->Shown[0].text.startsWith(expected), qPrintable(scene_.boxes->Shown[0].text));
     QVERIFY(QDir(Path("wav")).entryList(QDir::Files | QDir::Hidden).isEmpty());
     QVERIFY(!form->pnlStatus->isVisible() && form->popAllGo->isEnabled());
 }
@@ -367,7 +351,7 @@ void MainFormWorkersTest::settingsPageChoosesHowManyAtOnce() {
     form->popAllGoClick();
     QVERIFY(!form->Runner->InWorkers());
     QVERIFY(WaitForQueue(*form));
-    QCOMPARE(boxes_->Shown.last().text, QStringLiteral("已經成功的完成 WAV 轉檔！"));
+    QCOMPARE(scene_.boxes->Shown.last().text, QStringLiteral("已經成功的完成 WAV 轉檔！"));
 
     // Cancel leaves the stored count.
     form->pc1->setCurrentWidget(form->tabsOptions);
@@ -404,7 +388,7 @@ void MainFormWorkersTest::settingsPageChoosesLoudnessAndOneWorkerMatchesIt() {
     form->popAllGoClick();
     QVERIFY(form->Runner->InWorkers());
     QVERIFY(WaitForQueue(*form));
-    const QString message = boxes_->Shown.last().text;
+    const QString message = scene_.boxes->Shown.last().text;
     QVERIFY2(message.contains(QStringLiteral("音量 (響度, 增益, 峰值, 削波的取樣數):")), qPrintable(message));
     QVERIFY2(message.contains(QStringLiteral("song01.mp3: ")) && message.contains(QStringLiteral("削波 0")),
              qPrintable(message));
@@ -426,13 +410,14 @@ void MainFormWorkersTest::settingsPageChoosesLoudnessAndOneWorkerMatchesIt() {
         " && lame --quiet -b 128 '" +
         Path("master.wav").toStdString() + "' '" + Path("songs/master.mp3").toStdString() + "'"));
     AddSongs(*form, {Path("songs/master.mp3")});
-    boxes_->Shown.clear();
+    scene_.boxes->Shown.clear();
     form->popAllGoClick();
     QVERIFY(!form->Runner->InWorkers());
     QVERIFY(WaitForQueue(*form));
-    QVERIFY2(boxes_->Shown.last().text.contains(QStringLiteral("master.mp3: 削波 ")) &&
-                 boxes_->Shown.last().text.contains(QStringLiteral("(設定頁的「音量一致」可以避免削波)")),
-             qPrintable(boxes_->Shown.last().text));
+    QVERIFY2(
+        scene_.boxes->Shown.last().text.contains(QStringLiteral("master.mp3: 削波 ")) &&
+            scene_.boxes->Shown.last().text.contains(QStringLiteral("(設定頁的「音量一致」可以避免削波)")),
+        qPrintable(scene_.boxes->Shown.last().text));
 
     // 整張專輯 is shown as stored; 關閉 takes the key out of the file again.
     form->pc1->setCurrentWidget(form->tabsOptions);
