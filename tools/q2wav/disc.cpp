@@ -1,0 +1,231 @@
+// SPDX-License-Identifier: MIT
+#include "disc.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <thread>
+
+#include "album.h"
+#include "cd_output.h"
+#include "cdstage/cd_layout.h"
+#include "cdstage/disc_files.h"
+#include "interruption.h"
+#include "run_plan.h"
+#include "track_name.h"
+#include "worker_pool.h"
+
+namespace q2wav {
+
+namespace {
+
+constexpr int kUsageError = 2;
+
+// The hidden file the index-th track is decoded into (its parts beside it, numbered).
+std::string DecodedTrackName(const std::string &folder, size_t index) {
+    return (folder == "/" ? "" : folder) + "/.q2wav-disc." + std::to_string(getpid()) + "." +
+           std::to_string(index + 1) + ".wav";
+}
+
+void RemoveDecodedTracks(const Plan &plan) {
+    for (const Job &job : plan.jobs)
+        for (int part = 1; part <= q2wav::kMostParts; ++part)
+            unlink((part == 1 ? job.wav : q2wav::NumberedName(job.wav, part)).c_str());
+}
+
+// Ends a disc that is not made: the decoded files go, and the folder if the run made it.
+int DiscNotMade(const Plan &plan, const DiscRequest &request, int status) {
+    RemoveDecodedTracks(plan);
+    if (request.madeFolder) rmdir(request.folder.c_str());
+    return status;
+}
+
+// Plans the disc on the decoded tracks, checks it and writes its files: the tracks side by
+// side on `parallel` threads, each streamed from its decoded parts through the CD converter
+// into its places in the track files (and the image).
+int WriteDisc(const Plan &plan, const std::map<size_t, std::string> &lines, const DiscRequest &request,
+              size_t parallel, bool force) {
+    const std::string &folder = request.folder;
+    std::vector<cdstage::DiscTrackSource> sources;
+    std::vector<std::vector<q2wav::OutputFile>> parts;
+    for (const Job &job : plan.jobs) {
+        const q2wav::TrackName name = q2wav::TrackNameOf(job.input, request.charset);
+        parts.push_back(q2wav::DecodedParts(job.wav));
+        sources.push_back({name.title, name.performer, q2wav::CdFramesOf(parts.back())});
+    }
+    const cdstage::DiscPlan disc = cdstage::PlanDisc(sources, request.settings);
+    if (!disc.Ok()) {
+        for (const std::string &error : disc.errors)
+            std::fprintf(stderr, "q2wav: %s: %s\n", folder.c_str(), error.c_str());
+        std::fprintf(stderr, "q2wav: %s: the disc is not made; nothing is written\n", folder.c_str());
+        return DiscNotMade(plan, request, 1);
+    }
+    std::vector<std::string> names;
+    for (const cdstage::PlannedTrack &track : disc.tracks)
+        names.push_back(track.fileName);
+    names.push_back("disc.toc");
+    if (request.image) {
+        names.push_back(cdstage::kImageName);
+        names.push_back("disc.cue");
+    }
+    bool clash = false;
+    for (const std::string &name : names) {
+        const std::string path = folder + "/" + name;
+        struct stat info;
+        if (lstat(path.c_str(), &info) != 0) continue;
+        const q2wav::FileIdentity file = q2wav::IdentityOf(path);
+        std::string why;
+        if (S_ISDIR(info.st_mode))
+            why = "a folder has that name";
+        else if (file.exists && plan.inputFiles.count({file.device, file.inode}) != 0)
+            why = "it is one of the input files";
+        else if (!force)
+            why = "it exists (--force replaces it)";
+        if (why.empty()) continue;
+        std::fprintf(stderr, "q2wav: %s: %s\n", path.c_str(), why.c_str());
+        clash = true;
+    }
+    if (clash) {
+        std::fprintf(stderr, "q2wav: %s: the disc is not made; nothing is written\n", folder.c_str());
+        return DiscNotMade(plan, request, 1);
+    }
+
+    std::vector<std::string> notes;
+    std::vector<std::string> errors(disc.tracks.size());
+    try {
+        // cdrskin refuses a sheet that starts with a byte-order mark; the sheet is for burners.
+        cdstage::DiscOutputOptions options;
+        options.image = request.image;
+        options.cue.byteOrderMark = false;
+        cdstage::DiscFiles files(disc, folder, options);
+        std::atomic<size_t> next{0};
+        std::atomic<bool> failed{false};
+        auto work = [&] {
+            for (size_t index; (index = next++) < parts.size() && !failed;) {
+                try {
+                    cdstage::DiscFiles::Source source = files.SourceWriter(index);
+                    const q2wav::CdStreamResult cd = q2wav::StreamToCd(
+                        parts[index],
+                        [&source](const int16_t *stereo, size_t frames) { source.Write(stereo, frames); },
+                        [&failed] { return !Interrupted && !failed; });
+                    if (!cd.ok) {
+                        errors[index] = cd.error;
+                        failed = true;
+                        continue;
+                    }
+                    source.Finish();
+                } catch (const std::exception &error) {
+                    errors[index] = error.what();
+                    failed = true;
+                }
+            }
+        };
+        std::vector<std::thread> threads;
+        for (size_t t = 0; t < std::min(parallel, parts.size()); ++t)
+            threads.emplace_back(work);
+        for (std::thread &thread : threads)
+            thread.join();
+        if (Interrupted) return DiscNotMade(plan, request, kInterrupted);
+        if (failed) {
+            for (size_t index = 0; index < errors.size(); ++index)
+                if (!errors[index].empty() && errors[index] != "interrupted")
+                    std::fprintf(stderr, "q2wav: %s: %s\n", plan.jobs[index].input.c_str(),
+                                 errors[index].c_str());
+            std::fprintf(stderr, "q2wav: %s: the disc is not made\n", folder.c_str());
+            return DiscNotMade(plan, request, 1);
+        }
+        notes = files.Finish();
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "q2wav: %s: %s; the disc is not made\n", folder.c_str(), error.what());
+        return DiscNotMade(plan, request, 1);
+    }
+    RemoveDecodedTracks(plan);
+
+    const std::string prefix = folder == "/" ? "" : folder;
+    for (size_t index = 0; index < plan.jobs.size(); ++index) {
+        const auto line = lines.find(index);
+        const std::string text = line == lines.end() ? std::string() : line->second;
+        std::printf("%s: %s\n", plan.jobs[index].input.c_str(),
+                    Renamed(text, plan.jobs[index].wav, prefix + "/" + disc.tracks[index].fileName).c_str());
+    }
+    std::printf(
+        "%s: %zu tracks, %s on the disc of %d minutes, %s\n", folder.c_str(), disc.tracks.size(),
+        cdstage::Duration(disc.programFrames + cdstage::kLeadPregapSectors * cdstage::kSectorFrames).c_str(),
+        request.settings.capacityMinutes,
+        disc.gapless
+            ? "gapless"
+            : (std::to_string(disc.gapFrames / cdstage::kSectorFrames) + " sectors between tracks").c_str());
+    for (const std::string &note : notes)
+        std::printf("%s: %s\n", folder.c_str(), note.c_str());
+    for (const std::string &shift : cdstage::BoundaryShifts(disc))
+        std::printf("%s: boundary %s\n", folder.c_str(), shift.c_str());
+    std::printf("%s: written %s/disc.toc%s\n", folder.c_str(), prefix.c_str(),
+                request.image ? (" and " + prefix + "/disc.wav with " + prefix + "/disc.cue").c_str() : "");
+    std::fflush(stdout);
+    return 0;
+}
+
+} // namespace
+
+int MakeDisc(const std::vector<std::string> &inputs, DiscRequest disc, const loudness::Settings &matching,
+             size_t parallel, bool force) {
+    const bool album = matching.mode == loudness::Mode::Album;
+    loudness::GainPlan gains;
+    // The checks that need no decoding (the number of tracks) come before any work.
+    std::vector<cdstage::DiscTrackSource> counted(inputs.size(), {"", "", cdstage::kShortestTrackFrames});
+    const cdstage::DiscPlan outline = cdstage::PlanDisc(counted, disc.settings);
+    if (!outline.Ok()) {
+        for (const std::string &error : outline.errors)
+            std::fprintf(stderr, "q2wav: %s: %s\n", disc.folder.c_str(), error.c_str());
+        std::fprintf(stderr, "q2wav: %s: the disc is not made; nothing is written\n", disc.folder.c_str());
+        return 1;
+    }
+    struct stat info;
+    if (lstat(disc.folder.c_str(), &info) != 0) {
+        if (mkdir(disc.folder.c_str(), 0777) != 0) {
+            std::fprintf(stderr, "q2wav: cannot make the folder %s: %s\n", disc.folder.c_str(),
+                         std::strerror(errno));
+            return 1;
+        }
+        disc.madeFolder = true;
+    } else if (!IsFolder(disc.folder)) {
+        std::fprintf(stderr, "q2wav: %s is not a folder\n", disc.folder.c_str());
+        return kUsageError;
+    }
+    Plan plan = MakePlan(inputs, disc.folder, true);
+    plan.mode = Mode::DiscDecode;
+    plan.loudness = matching;
+    plan.analysisThreads = AnalysisThreads(inputs.size(), parallel);
+    for (size_t index = 0; index < plan.jobs.size(); ++index) {
+        plan.jobs[index].wav = DecodedTrackName(disc.folder, index);
+        plan.jobs[index].error.clear();
+    }
+    if (album) {
+        const int measured = MeasureAlbum(plan, parallel, true, gains);
+        if (measured != 0) {
+            if (measured != kInterrupted)
+                std::fprintf(stderr, "q2wav: %s: the disc is not made: not every file could be decoded\n",
+                             disc.folder.c_str());
+            return DiscNotMade(plan, disc, measured);
+        }
+    }
+    Runner runner(plan, parallel, true);
+    const int decoded = runner.Run();
+    if (decoded != 0) {
+        if (decoded != kInterrupted)
+            std::fprintf(stderr, "q2wav: %s: the disc is not made: not every file could be decoded\n",
+                         disc.folder.c_str());
+        return DiscNotMade(plan, disc, decoded);
+    }
+    const int written = WriteDisc(plan, runner.Decoded(), disc, parallel, force);
+    if (album && written == 0) PrintAlbumLine(gains);
+    return written;
+}
+
+} // namespace q2wav

@@ -1,0 +1,28 @@
+// SPDX-License-Identifier: MIT
+// q2wav's disc: the files become the tracks of an audio CD's folder. Each is decoded into a hidden
+// file of the folder first, so that the disc is planned and checked on the tracks' exact lengths
+// before any of its files is written.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "cdstage/disc_plan.h"
+#include "loudness/gain_decision.h"
+
+namespace q2wav {
+
+struct DiscRequest {
+    std::string folder;
+    cdstage::DiscSettings settings;
+    std::string charset; // the code page of ID3 version 1 titles; empty: UTF-8 or ISO-8859-1
+    bool image = false;
+    bool madeFolder = false; // the run made the folder: a disc refused takes it away again
+};
+
+// Makes the disc of `inputs` in `request.folder`; the run's exit status.
+int MakeDisc(const std::vector<std::string> &inputs, DiscRequest request, const loudness::Settings &matching,
+             size_t parallel, bool force);
+
+} // namespace q2wav

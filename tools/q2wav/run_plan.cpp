@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: MIT
+#include "run_plan.h"
+
+#include <sys/stat.h>
+
+namespace q2wav {
+
+std::string WavNameFor(const std::string &input) {
+    std::string name = q2wav::BaseName(input);
+    const size_t dot = name.find_last_of('.');
+    if (dot != std::string::npos && dot > 0) name.resize(dot);
+    return name + ".wav";
+}
+
+bool IsFolder(const std::string &path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+Plan MakePlan(const std::vector<std::string> &inputs, const std::string &folder, bool force) {
+    Plan plan;
+    for (const std::string &input : inputs) {
+        const q2wav::FileIdentity file = q2wav::IdentityOf(input);
+        if (file.exists) plan.inputFiles.insert({file.device, file.inode});
+        plan.inputNames.insert(q2wav::KeyOf(input));
+    }
+    for (const std::string &input : inputs) {
+        Job job;
+        job.input = input;
+        const std::string target = folder.empty() ? q2wav::FolderOf(input) : folder;
+        job.wav = (target == "/" ? "" : target) + "/" + WavNameFor(input);
+        const q2wav::FileIdentity inputFile = q2wav::IdentityOf(input), wavFile = q2wav::IdentityOf(job.wav);
+        const NameKey key = q2wav::KeyOf(job.wav);
+        struct stat info;
+        const bool exists = lstat(job.wav.c_str(), &info) == 0;
+        if (inputFile.exists && wavFile == inputFile)
+            job.error = "the WAV file " + job.wav + " would replace the input file: not converted";
+        else if (plan.inputNames.count(key) != 0 ||
+                 (wavFile.exists && plan.inputFiles.count({wavFile.device, wavFile.inode}) != 0))
+            job.error = "its WAV file " + job.wav + " is one of the input files: not converted";
+        else if (plan.outputNames.count(key) != 0)
+            job.error = "another input file has the same name: " + job.wav + " is written once";
+        else if (exists && S_ISDIR(info.st_mode))
+            job.error = "cannot create " + job.wav + ": a folder has that name";
+        else if (exists && !force)
+            job.error = job.wav + " exists: not replaced (--force replaces it)";
+        if (job.error.empty()) plan.outputNames.emplace(key, plan.jobs.size());
+        plan.jobs.push_back(job);
+    }
+    return plan;
+}
+
+} // namespace q2wav

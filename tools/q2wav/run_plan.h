@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: MIT
+// The run's plan: each input file's job with the WAV file it writes, and what the run may not
+// write over.
+#pragma once
+
+#include <sys/types.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "loudness/gain_decision.h"
+#include "output_names.h"
+
+namespace q2wav {
+
+struct Job {
+    std::string input;
+    std::string wav;
+    std::string error;        // set when the job is not started
+    bool reported = false;    // failed in the album's measuring, and said so then: not started again
+    loudness::TrackGain gain; // the album's gain for this file, once decided
+};
+
+// What the run makes of each file.
+enum class Mode {
+    Plain,      // the engine's WAV file
+    Cd,         // CD audio, from the engine's WAV file decoded beside it
+    DiscDecode, // decoded into a hidden file of the disc folder, for the disc made afterwards
+};
+
+// What the run may not write over: every input file (by what it is, links followed) and the
+// names the jobs write (by their folder and name).
+struct Plan {
+    std::vector<Job> jobs;
+    std::set<std::pair<dev_t, ino_t>> inputFiles;
+    std::map<NameKey, size_t> outputNames; // to the job that writes it
+    std::set<NameKey> inputNames;
+    Mode mode = Mode::Plain;
+    loudness::Settings loudness;
+    bool measuring = false;  // the album's first pass: the workers only measure
+    int analysisThreads = 1; // per worker, for Track mode's measurement of the kept floats
+
+    // Whether `path` is an input file or a name another job than `job` writes.
+    bool Taken(const std::string &path, size_t job) const {
+        const q2wav::FileIdentity file = q2wav::IdentityOf(path);
+        if (file.exists && inputFiles.count({file.device, file.inode}) != 0) return true;
+        const NameKey key = q2wav::KeyOf(path);
+        if (inputNames.count(key) != 0) return true;
+        const auto owner = outputNames.find(key);
+        return owner != outputNames.end() && owner->second != job;
+    }
+};
+
+Plan MakePlan(const std::vector<std::string> &inputs, const std::string &folder, bool force);
+
+std::string WavNameFor(const std::string &input);
+bool IsFolder(const std::string &path);
+
+} // namespace q2wav

@@ -1,0 +1,331 @@
+// SPDX-License-Identifier: MIT
+#include "worker_pool.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+#include "cd_output.h"
+#include "conversion.h"
+#include "file_report.h"
+#include "interruption.h"
+#include "matched_conversion.h"
+#include "quiver2.h"
+
+namespace q2wav {
+
+namespace {
+
+constexpr auto kProgressInterval = std::chrono::milliseconds(100);
+
+void WriteAll(int fd, const std::string &text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        done += static_cast<size_t>(n);
+    }
+}
+
+// The worker process: one file, reported through `fd`. An abandoned conversion ends the process
+// without finishing the engine: finishing would put the WAV file in place.
+[[noreturn]] void RunWorker(const Plan &plan, size_t index, bool force, int fd) {
+    const Job &job = plan.jobs[index];
+    if (!MPEG_Init()) {
+        WriteAll(fd,
+                 std::string("E cannot start the engine: ") + q2wav::EngineMessage(MPEG_LastError()) + "\n");
+        _exit(1);
+    }
+    auto last = std::chrono::steady_clock::now() - kProgressInterval;
+    q2wav::ConversionRequest request;
+    request.input = job.input;
+    request.wav = job.wav;
+    request.force = force;
+    request.taken = [&plan, index](const std::string &path) { return plan.Taken(path, index); };
+    const auto report = [fd, &last](int32_t position, int32_t length) {
+        if (Interrupted) return false;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - last < kProgressInterval) return true;
+        last = now;
+        WriteAll(fd, "P " + std::to_string(position) + " " + std::to_string(length) + "\n");
+        return true;
+    };
+    if (plan.measuring) {
+        const trackconvert::Measurement measured = q2wav::MeasureForAlbum(job.input, report);
+        if (!measured.ok) {
+            WriteAll(fd, "E " + measured.error + "\n");
+            _exit(measured.interrupted ? kInterrupted : 1);
+        }
+        WriteAll(fd,
+                 q2wav::BlocksLine(measured.blocks) + "\n" + q2wav::MeasurementLine(measured.track) + "\n");
+        _exit(0);
+    }
+    if (plan.mode == Mode::Cd) {
+        // The decoded file and its parts are this process's own hidden names.
+        request.wav = q2wav::DecodedNameFor(job.wav, getpid());
+        request.force = true;
+        request.taken = nullptr;
+    } else if (plan.mode == Mode::DiscDecode) {
+        request.force = true;
+        request.taken = nullptr;
+    }
+    q2wav::ConversionResult result;
+    std::string loudnessNote;
+    if (plan.loudness.mode == loudness::Mode::Off) {
+        result = q2wav::ConvertFile(request, report);
+    } else {
+        const q2wav::MatchedConversion matched = q2wav::ConvertMatched(
+            request, plan.loudness, plan.loudness.mode == loudness::Mode::Album ? &job.gain : nullptr, report,
+            plan.analysisThreads);
+        result = matched.result;
+        loudnessNote = q2wav::LoudnessNote(plan.loudness.mode, matched.gain, matched.clipped);
+    }
+    using Outcome = q2wav::ConversionResult::Outcome;
+    if (result.outcome == Outcome::Converted) {
+        MPEG_Deinit();
+        const q2wav::FileReport fileReport = q2wav::DescribeConversion(result);
+        if (plan.mode == Mode::Plain) {
+            WriteAll(fd, std::string(fileReport.incomplete ? "I " : "O ") + fileReport.text + loudnessNote +
+                             "\n");
+            _exit(fileReport.incomplete ? 1 : 0);
+        }
+        q2wav::CdStreamResult cd;
+        if (plan.mode == Mode::Cd) {
+            cd = q2wav::WriteCdWav(result.outputs, job.wav, [] { return !Interrupted; });
+            q2wav::RemoveDecoded(job.wav, getpid());
+        } else {
+            // The disc is written later from the decoded files, to these lengths.
+            cd.ok = true;
+            cd.frames = q2wav::CdFramesOf(result.outputs);
+            cd.from = q2wav::FormatsOf(result.outputs);
+        }
+        if (!cd.ok) {
+            WriteAll(fd, "E " + Renamed(cd.error, request.wav, job.wav) + "\n");
+            _exit(cd.interrupted ? kInterrupted : 1);
+        }
+        const std::string text = q2wav::DescribeCdConversion(result, job.wav, cd) + loudnessNote;
+        WriteAll(fd, std::string(fileReport.incomplete ? "I " : "O ") + text + "\n");
+        _exit(fileReport.incomplete ? 1 : 0);
+    }
+    if (plan.mode == Mode::Plain) {
+        for (const q2wav::OutputFile &file : result.outputs)
+            WriteAll(fd, "K " + q2wav::WavFacts(file) + "\n");
+    } else if (plan.mode == Mode::Cd) {
+        // Parts of a decoded file are no CD audio: none is kept.
+        q2wav::RemoveDecoded(job.wav, getpid());
+    }
+    WriteAll(fd, "E " + Renamed(result.error, request.wav, job.wav) + "\n");
+    _exit(result.outcome == Outcome::Interrupted ? kInterrupted : 1);
+}
+
+} // namespace
+
+std::string Renamed(std::string text, const std::string &from, const std::string &to) {
+    for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+Runner::Runner(Plan plan, size_t parallel, bool force)
+    : plan_(std::move(plan)), parallel_(parallel), force_(force) {
+    terminal_ = isatty(STDERR_FILENO) == 1;
+}
+
+int Runner::Run() {
+    const std::vector<Job> &jobs = plan_.jobs;
+    size_t next = 0;
+    while ((next < jobs.size() && !Interrupted) || !workers_.empty()) {
+        while (next < jobs.size() && workers_.size() < parallel_ && !Interrupted) {
+            if (jobs[next].reported) {
+                ++done_;
+                ++failures_;
+                ++next;
+                continue;
+            }
+            if (!jobs[next].error.empty()) {
+                Finish(next, "E " + jobs[next].error);
+                ++next;
+                continue;
+            }
+            if (!Start(next)) break; // out of processes or open files: wait for a worker to end
+            ++next;
+        }
+        if (workers_.empty()) continue;
+        if (Interrupted && !forwarded_) {
+            // A signal sent to this process alone reaches the workers too.
+            for (const auto &[fd, worker] : workers_)
+                kill(worker.pid, SIGTERM);
+            forwarded_ = true;
+        }
+        Wait();
+        Draw();
+    }
+    ClearLine();
+    if (Interrupted) return kInterrupted;
+    return failures_ == 0 ? 0 : 1;
+}
+
+// Starts a worker for the job; false when the system has no room for one now and a running
+// worker will make some when it ends (the job is then started later).
+bool Runner::Start(size_t index) {
+    int fds[2];
+    if (pipe(fds) != 0) return CannotStart(index);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t pid = fork();
+    if (pid < 0) {
+        const int error = errno;
+        close(fds[0]);
+        close(fds[1]);
+        errno = error;
+        return CannotStart(index);
+    }
+    if (pid == 0) {
+        close(fds[0]);
+        for (const auto &[fd, worker] : workers_)
+            close(fd);
+        RunWorker(plan_, index, force_, fds[1]);
+    }
+    close(fds[1]);
+    Worker worker;
+    worker.pid = pid;
+    worker.job = index;
+    worker.progress.name = q2wav::BaseName(plan_.jobs[index].input);
+    workers_[fds[0]] = worker;
+    return true;
+}
+
+bool Runner::CannotStart(size_t index) {
+    const int error = errno;
+    const bool temporary = error == EMFILE || error == ENFILE || error == EAGAIN || error == ENOMEM;
+    if (temporary && !workers_.empty()) return false;
+    Finish(index, std::string("E cannot start a worker: ") + std::strerror(error));
+    return true;
+}
+
+void Runner::Wait() {
+    std::vector<pollfd> fds;
+    for (const auto &[fd, worker] : workers_)
+        fds.push_back({fd, POLLIN, 0});
+    if (poll(fds.data(), fds.size(), 200) <= 0) return;
+    for (const pollfd &p : fds) {
+        if ((p.revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
+        Worker &worker = workers_[p.fd];
+        char chunk[4096];
+        const ssize_t n = read(p.fd, chunk, sizeof chunk);
+        if (n > 0) {
+            worker.buffered.append(chunk, static_cast<size_t>(n));
+            TakeLines(worker);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        Reap(p.fd);
+    }
+}
+
+void Runner::TakeLines(Worker &worker) {
+    size_t end;
+    while ((end = worker.buffered.find('\n')) != std::string::npos) {
+        const std::string line = worker.buffered.substr(0, end);
+        worker.buffered.erase(0, end + 1);
+        if (line.rfind("P ", 0) == 0)
+            std::sscanf(line.c_str(), "P %d %d", &worker.progress.positionMs, &worker.progress.lengthMs);
+        else if (line.rfind("K ", 0) == 0)
+            worker.kept.push_back(line.substr(2));
+        else if (line.rfind("M ", 0) == 0)
+            worker.measured = line;
+        else if (line.rfind("B", 0) == 0)
+            worker.blocks = line;
+        else
+            worker.outcome = line;
+    }
+}
+
+void Runner::Reap(int fd) {
+    const Worker worker = workers_[fd];
+    workers_.erase(fd);
+    close(fd);
+    int status = 0;
+    while (waitpid(worker.pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    // A worker that did not end well may have left the engine's temporary files (it was
+    // killed, or abandoned its file while the engine was starting another part).
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        q2wav::RemoveTemporaries(plan_.jobs[worker.job].wav, worker.pid);
+        if (plan_.mode == Mode::Cd) q2wav::RemoveDecoded(plan_.jobs[worker.job].wav, worker.pid);
+    }
+    std::string outcome = worker.outcome;
+    if (outcome.empty() && !(plan_.measuring && !worker.measured.empty())) {
+        outcome = WIFSIGNALED(status)
+                      ? "E the worker was killed by signal " + std::to_string(WTERMSIG(status))
+                      : std::string("E the worker ended without a result");
+    }
+    MeasuredFile measurement;
+    if (plan_.measuring && outcome.empty() && WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+        q2wav::ParseMeasurementLine(worker.measured, measurement.track) &&
+        q2wav::ParseBlocksLine(worker.blocks, measurement.blocks)) {
+        ++done_;
+        measured_[worker.job] = std::move(measurement);
+        return;
+    }
+    Finish(worker.job, outcome, worker.kept);
+}
+
+void Runner::Finish(size_t index, const std::string &outcome, const std::vector<std::string> &kept) {
+    ++done_;
+    ClearLine();
+    const Job &job = plan_.jobs[index];
+    const std::string text = outcome.size() > 2 ? outcome.substr(2) : "failed";
+    if (outcome.rfind("O ", 0) == 0 && plan_.mode == Mode::DiscDecode) {
+        decoded_[index] = text; // said with the track it became, once the disc is written
+        return;
+    }
+    if (outcome.rfind("O ", 0) == 0 || outcome.rfind("I ", 0) == 0) {
+        std::printf("%s: %s\n", job.input.c_str(), text.c_str());
+        std::fflush(stdout);
+        if (outcome[0] == 'I') ++failures_;
+        return;
+    }
+    ++failures_;
+    std::string keptText;
+    if (kept.size() > 2) {
+        keptText = " (kept whole: " + std::to_string(kept.size()) + " files, from " + kept.front() + " to " +
+                   kept.back() + ")";
+    } else {
+        for (const std::string &file : kept)
+            keptText += (keptText.empty() ? " (kept whole: " : "; ") + file;
+        if (!keptText.empty()) keptText += ")";
+    }
+    std::fprintf(stderr, "q2wav: %s: %s%s\n", job.input.c_str(), text.c_str(), keptText.c_str());
+}
+
+void Runner::Draw() {
+    if (!terminal_) return;
+    std::vector<ActiveFile> active;
+    for (const auto &[fd, worker] : workers_)
+        active.push_back(worker.progress);
+    winsize size{};
+    const size_t width = ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
+    const std::string line = q2wav::ProgressLine(done_, plan_.jobs.size(), active, width - 1);
+    std::fprintf(stderr, "\r%s\033[K", line.c_str());
+    std::fflush(stderr);
+    drawn_ = true;
+}
+
+void Runner::ClearLine() {
+    if (terminal_ && drawn_) {
+        std::fputs("\r\033[K", stderr);
+        std::fflush(stderr);
+        drawn_ = false;
+    }
+}
+
+} // namespace q2wav
