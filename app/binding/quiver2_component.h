@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // TQuiver2: the component through which Kestrel uses the engine library. It loads
-// libquiver2.so at run time from DLLPath, binds the engine's MPEG_ functions by name, keeps the
+// libquiver2.so.1 at run time from DLLPath, binds the engine's MPEG_ functions by name, keeps the
 // engine settings as properties and hands them to the engine, turns every engine error code
 // into a TMPEGError, and polls the engine every 50 ms (PollTimer) to report the play position
 // (OnPosUpdate) and the end of a stream (OnEndStream) on the caller's thread.
@@ -39,8 +39,9 @@ using TStreamEnd = std::function<void()>;
 // true when it has been dealt with; false lets it reach the application's error handler.
 using TStreamError = std::function<bool(const TMPEGError &error)>;
 
-// The file name of the engine library in DLLPath.
-inline constexpr char kEngineLibraryName[] = "libquiver2.so";
+// The file name of the engine library in DLLPath: its soname, the name an installed system always
+// has (libquiver2.so, the development link, comes only with the headers).
+inline constexpr char kEngineLibraryName[] = "libquiver2.so.1";
 
 // The messages of TMPEGError: entry 0 for a library that is not usable, entry 1 for a failure
 // without a code, entry c + 1 for engine code c (1..6).

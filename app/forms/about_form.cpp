@@ -38,7 +38,7 @@ QString TAboutForm::ReadMeText() {
                           "\n"
                           "檔案清單\n"
                           "    1. kestrel  主程式.\n"
-                          "    2. libquiver2.so  MPEG 解碼程式.\n"
+                          "    2. libquiver2.so.1  MPEG 解碼程式.\n"
                           "\n"
                           "使用簡介\n"
                           "    轉 WAV 檔之前, 請先在 [系統設定] 中設定存放 WAV 檔的路徑.\n"

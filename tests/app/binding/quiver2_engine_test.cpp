@@ -135,6 +135,21 @@ private slots:
         engine.UnloadEngine();
     }
 
+    // A runtime package holds the soname alone; the unversioned link comes with the headers.
+    void loadsBySonameWithoutTheDevelopmentLink() {
+        const QString runtime = temp_.path() + "/runtime";
+        QVERIFY(QDir().mkpath(runtime));
+        const QString built = QFileInfo(EngineFolder() + "/" + kEngineLibraryName).canonicalFilePath();
+        QVERIFY(QFile::link(built, runtime + "/" + kEngineLibraryName));
+        QVERIFY(!QFileInfo::exists(runtime + "/libquiver2.so"));
+        TQuiver2 engine;
+        engine.SetDLLPath(runtime);
+        engine.LoadEngine();
+        QVERIFY(engine.EngineLoaded());
+        QCOMPARE(engine.GetPlayState(), 1);
+        engine.UnloadEngine();
+    }
+
     void openMissingFile() {
         TQuiver2 engine;
         Load(engine);

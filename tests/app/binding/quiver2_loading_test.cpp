@@ -98,8 +98,8 @@ private slots:
         TQuiver2 engine;
         engine.SetDLLPath(empty.path());
         // The message names the file, the folder it was looked for in and the loader's reason.
-        const QString expected = QStringLiteral("Can't load dll file!\n\n程式庫檔案: libquiver2.so\n"
-                                                "搜尋過的資料夾:\n    %1/\n系統訊息: %1/libquiver2.so: ")
+        const QString expected = QStringLiteral("Can't load dll file!\n\n程式庫檔案: libquiver2.so.1\n"
+                                                "搜尋過的資料夾:\n    %1/\n系統訊息: %1/libquiver2.so.1: ")
                                      .arg(empty.path());
         try {
             engine.LoadEngine();
@@ -124,7 +124,7 @@ private slots:
         }
         qputenv("LD_LIBRARY_PATH", previous);
         if (engine.EngineLoaded()) QSKIP("an engine library is installed where the system looks");
-        QVERIFY2(message.startsWith("Can't load dll file!\n\n程式庫檔案: libquiver2.so\n搜尋過的資料夾:\n"
+        QVERIFY2(message.startsWith("Can't load dll file!\n\n程式庫檔案: libquiver2.so.1\n搜尋過的資料夾:\n"
                                     "    /opt/kestrel/bin/\n    /nowhere/one\n    /nowhere/two\n"),
                  qPrintable(message));
         QVERIFY2(message.contains("\n    /usr/lib\n"), qPrintable(message));

@@ -2,6 +2,7 @@
 // Songs into the main window from outside: real files, folders and playlists dropped onto the song
 // list (drag events as a file manager sends them), and the program's command line with a second
 // start of the real program handing its paths to the first.
+#include "binding/quiver2_component.h"
 #include "intake/instance_channel.h"
 #include "kestrel_fixture.h"
 #include "main_form.h"
@@ -152,7 +153,7 @@ void MainFormDropTest::commandLineAndSecondStart() {
     const QString program = Path("prog/kestrel");
     QVERIFY(QFile::copy(built, program));
     if (test::EngineAvailable())
-        QVERIFY(QFile::link(test::EngineFolder() + "libquiver2.so", Path("prog/libquiver2.so")));
+        QVERIFY(QFile::link(test::EngineFolder() + kEngineLibraryName, Path("prog/") + kEngineLibraryName));
     QDir().mkpath(Path("run"));
     Touch("music/2 b.mp3");
     Touch("music/10 a.mp3");

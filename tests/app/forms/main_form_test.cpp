@@ -223,7 +223,7 @@ void MainFormTest::failedEngineLoadKeepsSettings() {
         QVERIFY(!form->Engine->EngineLoaded());
         QCOMPARE(boxes_->Shown.size(), 1);
         QVERIFY2(boxes_->Shown[0].text.startsWith(
-                     QStringLiteral("Can't load dll file!\n\n程式庫檔案: libquiver2.so\n"
+                     QStringLiteral("Can't load dll file!\n\n程式庫檔案: libquiver2.so.1\n"
                                     "搜尋過的資料夾:\n    ") +
                      noEngine.path() + "/\n"),
                  qPrintable(boxes_->Shown[0].text));

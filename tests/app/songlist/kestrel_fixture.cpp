@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "kestrel_fixture.h"
 
+#include "binding/quiver2_component.h"
 #include "mpeginfo/id3v1_tag.h"
 #include "mpeginfo/tag_text_codec.h"
 
@@ -22,7 +23,7 @@ QString EngineFolder() {
 }
 
 bool EngineAvailable() {
-    return QFile::exists(EngineFolder() + QStringLiteral("libquiver2.so"));
+    return QFile::exists(EngineFolder() + QString::fromLatin1(kEngineLibraryName));
 }
 
 bool ToolsAvailable() {

@@ -391,9 +391,9 @@ void SongListLogicTest::engineFromOwnFolderFirst() {
     const QString lib = QDir::cleanPath(bin + "/" + RelativeLibraryFolder());
     QVERIFY(QDir().mkpath(bin) && QDir().mkpath(lib));
     QCOMPARE(FindEngineFolder(bin), QString()); // nowhere: the system's loader searches
-    QVERIFY(test::WriteFile(lib + "/libquiver2.so", "x"));
+    QVERIFY(test::WriteFile(lib + "/libquiver2.so.1", "x"));
     QCOMPARE(FindEngineFolder(bin), lib + "/");
-    QVERIFY(test::WriteFile(bin + "/libquiver2.so", "x"));
+    QVERIFY(test::WriteFile(bin + "/libquiver2.so.1", "x"));
     QCOMPARE(FindEngineFolder(bin), bin + "/");
 }
 
