@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "binding/quiver2_component.h"
 
+#include <QCoreApplication>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -74,11 +76,12 @@ EntryNeed NeedOf(std::string_view name) {
 } // namespace
 
 QString CantLoadLibraryMessage(const QString &fileName, const QStringList &folders, const QString &reason) {
-    QString text = QString::fromLatin1(kCantLoadLibraryFile) + QStringLiteral("\n\n程式庫檔案: ") + fileName +
-                   QStringLiteral("\n搜尋過的資料夾:");
+    QString text = QString::fromLatin1(kCantLoadLibraryFile) +
+                   QCoreApplication::translate("Quiver2Component", "\n\n程式庫檔案: ") + fileName +
+                   QCoreApplication::translate("Quiver2Component", "\n搜尋過的資料夾:");
     for (const QString &folder : folders)
         text += QStringLiteral("\n    ") + folder;
-    if (!reason.isEmpty()) text += QStringLiteral("\n系統訊息: ") + reason;
+    if (!reason.isEmpty()) text += QCoreApplication::translate("Quiver2Component", "\n系統訊息: ") + reason;
     return text;
 }
 

@@ -10,6 +10,7 @@
 #include "util/settings.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -35,8 +36,15 @@ constexpr int kMemoLineHeight = 14;
 // Most songs of a folder that the code page detection reads.
 constexpr int kDetectionFolderLimit = 500;
 
-const QString kCaptionQuestion = QStringLiteral("詢問");
-const QString kCaptionWarning = QStringLiteral("警告");
+// Captions of the editor's message boxes, looked up when shown: the translation is installed
+// after static initialisation.
+QString CaptionQuestion() {
+    return QCoreApplication::translate("kestrel::TfrmID3Main", "詢問");
+}
+
+QString CaptionWarning() {
+    return QCoreApplication::translate("kestrel::TfrmID3Main", "警告");
+}
 
 // A focus change inside the window; not the window itself losing the focus to a message box.
 bool LeftForAnotherControl(const QEvent *event) {
@@ -45,7 +53,7 @@ bool LeftForAnotherControl(const QEvent *event) {
 }
 
 bool AskYesNo(QWidget *parent, const QString &question) {
-    return ShowMessageBox(parent, question, kCaptionQuestion, MsgIcon::Question, mbYes | mbNo, mbYes) ==
+    return ShowMessageBox(parent, question, CaptionQuestion(), MsgIcon::Question, mbYes | mbNo, mbYes) ==
            mbYes;
 }
 
@@ -83,7 +91,7 @@ void TfrmID3Main::FormCreate() {
         charset = ReadID3Charset(*settings_); // a settings file we cannot write still names it
     }
     if (!inspector_.SetTagCharset(charset.toLatin1()))
-        charsetWarning_ = QStringLiteral("無法使用 ID3 標籤的字元集 \"%1\"，改用 %2。")
+        charsetWarning_ = tr("無法使用 ID3 標籤的字元集 \"%1\"，改用 %2。")
                               .arg(charset, QString::fromLatin1(inspector_.Codec().Charset()));
 
     ui_->ebFileName->setText(QStringLiteral("*.mp3"));
@@ -132,7 +140,7 @@ void TfrmID3Main::showEvent(QShowEvent *event) {
 
 void TfrmID3Main::FormActivate() {
     if (!charsetWarning_.isEmpty()) {
-        ShowMessageBox(this, charsetWarning_, kCaptionWarning, MsgIcon::Warning, mbOK);
+        ShowMessageBox(this, charsetWarning_, CaptionWarning(), MsgIcon::Warning, mbOK);
         charsetWarning_.clear();
     }
     if (!InitialFile.isEmpty()) {
@@ -218,8 +226,8 @@ void TfrmID3Main::ShowId3v2() {
     ui_->ebV2Track->setText(t.Track != 0 ? QString::number(t.Track) : QString());
     ui_->ebV2Genre->setText(t.Genre);
     ui_->ebV2Comment->setText(t.Comment);
-    ui_->lblV2Version->setText(v2.Present() ? QStringLiteral("版本: ID3v2.%1").arg(v2.MajorVersion)
-                                            : QStringLiteral("這個檔案沒有 ID3v2 標籤"));
+    ui_->lblV2Version->setText(v2.Present() ? tr("版本: ID3v2.%1").arg(v2.MajorVersion)
+                                            : tr("這個檔案沒有 ID3v2 標籤"));
 }
 
 void TfrmID3Main::SetTagControlsEnabled(bool enabled) {
@@ -242,9 +250,9 @@ TagTexts TfrmID3Main::EditedTexts() const {
 
 void TfrmID3Main::WarnRefused(const QString &refused) {
     ShowMessageBox(this,
-                   QStringLiteral("ID3 標籤的字元集 %1 無法表示這些字元: %2")
+                   tr("ID3 標籤的字元集 %1 無法表示這些字元: %2")
                        .arg(QString::fromLatin1(inspector_.Codec().Charset()), refused),
-                   kCaptionWarning, MsgIcon::Warning, mbOK);
+                   CaptionWarning(), MsgIcon::Warning, mbOK);
 }
 
 void TfrmID3Main::btnCopyFromV2Click() {
@@ -268,9 +276,9 @@ void TfrmID3Main::btnWriteV24Click() {
     if (inspector_.IsBusy()) return;
     const Id3v2Texts texts =
         Id3v2TextsOfBoxes(EditedTexts(), ui_->cbGenre->currentIndex(), ui_->ebTrack->text());
-    if (!AskYesNo(this, QStringLiteral("確定要將這些欄位寫入這個檔案的 ID3v2.4 標籤嗎？"))) return;
+    if (!AskYesNo(this, tr("確定要將這些欄位寫入這個檔案的 ID3v2.4 標籤嗎？"))) return;
     if (const int32_t code = inspector_.WriteId3v24(texts); code != 0)
-        ReportFailure(QStringLiteral("無法寫入這個檔案的 ID3v2.4 標籤: "), code);
+        ReportFailure(tr("無法寫入這個檔案的 ID3v2.4 標籤: "), code);
     // The version 1 tag on disk is unchanged, so the boxes keep what the user typed.
     ShowFacts();
     SetTagControlsEnabled(inspector_.IsValid());
@@ -306,10 +314,10 @@ void TfrmID3Main::btnWriteClick() {
     }
     inspector_.SetGenre(GenreForEntry(ui_->cbGenre->currentIndex()));
     inspector_.SetTrack(TrackFromText(ui_->ebTrack->text()));
-    if (!AskYesNo(this, QStringLiteral("確定要寫入這個檔案的 ID3 標籤嗎？"))) return;
+    if (!AskYesNo(this, tr("確定要寫入這個檔案的 ID3 標籤嗎？"))) return;
     try {
         if (const int32_t code = inspector_.WriteTag(); code != 0)
-            ReportFailure(QStringLiteral("無法寫入這個檔案的 ID3 標籤: "), code);
+            ReportFailure(tr("無法寫入這個檔案的 ID3 標籤: "), code);
     } catch (const InspectorIoError &error) {
         ShowMessageBox(this, QString::fromLocal8Bit(error.what()), QString(), MsgIcon::Error, mbOK);
     }
@@ -318,10 +326,10 @@ void TfrmID3Main::btnWriteClick() {
 
 void TfrmID3Main::btnRemoveClick() {
     if (inspector_.IsBusy()) return;
-    if (!AskYesNo(this, QStringLiteral("確定要移除這個檔案的 ID3 標籤嗎？"))) return;
+    if (!AskYesNo(this, tr("確定要移除這個檔案的 ID3 標籤嗎？"))) return;
     try {
         if (const int32_t code = inspector_.RemoveTag(); code != 0)
-            ReportFailure(QStringLiteral("無法移除這個檔案的 ID3 標籤: "), code);
+            ReportFailure(tr("無法移除這個檔案的 ID3 標籤: "), code);
     } catch (const InspectorIoError &error) {
         ShowMessageBox(this, QString::fromLocal8Bit(error.what()), QString(), MsgIcon::Error, mbOK);
     }
@@ -331,7 +339,7 @@ void TfrmID3Main::btnRemoveClick() {
 void TfrmID3Main::ReportFailure(const QString &what, int32_t code) {
     // The system's reason goes with it, so that the user can act on it; -1 is a missing file.
     const QString text = what + inspector_.FileName() + u'\n' + SystemErrorText(code == -1 ? ENOENT : code);
-    ShowMessageBox(this, text, kCaptionWarning, MsgIcon::None, mbOK);
+    ShowMessageBox(this, text, CaptionWarning(), MsgIcon::None, mbOK);
 }
 
 void TfrmID3Main::btnCloseClick() {

@@ -24,11 +24,9 @@ TfrmCharsetPreview::TfrmCharsetPreview(const QList<TagSample> &songs, QWidget *o
       groups_(DetectTagCharsets(songs)) {
     ui_->setupUi(this);
     ui_->tblAlbums->setColumnCount(3);
-    ui_->tblAlbums->setHorizontalHeaderLabels(
-        {QStringLiteral("專輯"), QStringLiteral("歌曲"), QStringLiteral("編碼")});
+    ui_->tblAlbums->setHorizontalHeaderLabels({tr("專輯"), tr("歌曲"), tr("編碼")});
     ui_->tblPreview->setColumnCount(3);
-    ui_->tblPreview->setHorizontalHeaderLabels(
-        {QStringLiteral("檔案"), QStringLiteral("欄位"), QStringLiteral("文字")});
+    ui_->tblPreview->setHorizontalHeaderLabels({tr("檔案"), tr("欄位"), tr("文字")});
     ui_->tblPreview->horizontalHeader()->setStretchLastSection(true);
     ui_->tblAlbums->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     ui_->tblPreview->verticalHeader()->hide();
@@ -37,9 +35,8 @@ TfrmCharsetPreview::TfrmCharsetPreview(const QList<TagSample> &songs, QWidget *o
     FillPreview();
     connect(ui_->btnUseCharset, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui_->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ui_->tblAlbums, &QTableWidget::itemSelectionChanged, this, [this] {
-        ui_->lblChosen->setText(QStringLiteral("將設為: %1").arg(CandidateLabel(ChosenCharset())));
-    });
+    connect(ui_->tblAlbums, &QTableWidget::itemSelectionChanged, this,
+            [this] { ui_->lblChosen->setText(tr("將設為: %1").arg(CandidateLabel(ChosenCharset()))); });
     if (!groups_.isEmpty()) ui_->tblAlbums->selectRow(0);
     ui_->btnUseCharset->setEnabled(!groups_.isEmpty());
 }
@@ -50,17 +47,17 @@ void TfrmCharsetPreview::FillAlbums() {
     ui_->tblAlbums->setRowCount(static_cast<int>(groups_.size()));
     for (int row = 0; row < groups_.size(); ++row) {
         const AlbumGroup &g = groups_[row];
-        const QString album = g.AlbumBytes.isEmpty() ? QStringLiteral("(無專輯) ") + g.Folder
-                                                     : TagTextCodec(g.Best()).Decode(g.AlbumBytes);
+        const QString album =
+            g.AlbumBytes.isEmpty() ? tr("(無專輯) ") + g.Folder : TagTextCodec(g.Best()).Decode(g.AlbumBytes);
         ui_->tblAlbums->setItem(row, 0, new QTableWidgetItem(album));
         ui_->tblAlbums->setItem(row, 1, new QTableWidgetItem(QString::number(g.Songs.size())));
         auto *box = new QComboBox(ui_->tblAlbums);
         for (const CandidateScore &c : g.Ranking) {
             QString text = CandidateLabel(c.Charset);
             if (c.Matches > 0)
-                text += QStringLiteral(" (相符 %1)").arg(c.Matches);
+                text += tr(" (相符 %1)").arg(c.Matches);
             else if (c.Confidence > 0)
-                text += QStringLiteral(" (信心 %1)").arg(c.Confidence);
+                text += tr(" (信心 %1)").arg(c.Confidence);
             box->addItem(text, c.Charset);
         }
         connect(box, &QComboBox::currentIndexChanged, this, [this, row] {
@@ -116,8 +113,8 @@ QByteArray TfrmCharsetPreview::ChooseCharset(QWidget *owner, const QStringList &
         if (s.HasId3v1) songs << s;
     }
     if (songs.isEmpty()) {
-        ShowMessageBox(owner, QStringLiteral("所選的歌曲沒有 ID3v1 標籤。"), QStringLiteral("偵測標籤編碼"),
-                       MsgIcon::Information, mbOK);
+        ShowMessageBox(owner, tr("所選的歌曲沒有 ID3v1 標籤。"), tr("偵測標籤編碼"), MsgIcon::Information,
+                       mbOK);
         return {};
     }
     TfrmCharsetPreview preview(songs, owner);

@@ -16,16 +16,16 @@
 TDiscDialog::TDiscDialog(QWidget *parent, const QString &folder, int songs, const QString &settingsSummary)
     : QDialog(parent) {
     setObjectName(QStringLiteral("TDiscDialog"));
-    setWindowTitle(QStringLiteral("製作 CD 光碟"));
+    setWindowTitle(tr("製作 CD 光碟"));
     auto *layout = new QVBoxLayout(this);
-    lblSummary = new QLabel(QStringLiteral("將歌曲清單的 %1 首歌曲依清單順序做成音樂 CD 的資料夾 "
-                                           "(每首一個 CD 格式的 WAV 檔與 cdrdao 用的 disc.toc)。\n%2")
+    lblSummary = new QLabel(tr("將歌曲清單的 %1 首歌曲依清單順序做成音樂 CD 的資料夾 "
+                               "(每首一個 CD 格式的 WAV 檔與 cdrdao 用的 disc.toc)。\n%2")
                                 .arg(songs)
                                 .arg(settingsSummary),
                             this);
     lblSummary->setWordWrap(true);
     layout->addWidget(lblSummary);
-    layout->addWidget(new QLabel(QStringLiteral("存放光碟檔案的資料夾:"), this));
+    layout->addWidget(new QLabel(tr("存放光碟檔案的資料夾:"), this));
     auto *row = new QHBoxLayout;
     edDiscFolder = new QLineEdit(QDir::toNativeSeparators(folder), this);
     edDiscFolder->setObjectName(QStringLiteral("edDiscFolder"));
@@ -36,12 +36,12 @@ TDiscDialog::TDiscDialog(QWidget *parent, const QString &folder, int songs, cons
     row->addWidget(edDiscFolder, 1);
     row->addWidget(btnDiscFolder);
     layout->addLayout(row);
-    cbDiscImage = new QCheckBox(QStringLiteral("另外寫一個光碟映像檔 (disc.wav 與 disc.cue)"), this);
+    cbDiscImage = new QCheckBox(tr("另外寫一個光碟映像檔 (disc.wav 與 disc.cue)"), this);
     cbDiscImage->setObjectName(QStringLiteral("cbDiscImage"));
     layout->addWidget(cbDiscImage);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("製作"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
+    buttons->button(QDialogButtonBox::Ok)->setText(tr("製作"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(tr("取消"));
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -64,7 +64,6 @@ void TDiscDialog::ChooseFolder() {
     QString start = Folder();
     while (!start.isEmpty() && !QFileInfo(start).isDir())
         start = QFileInfo(start).path() == start ? QString() : QFileInfo(start).path();
-    const QString chosen =
-        QFileDialog::getExistingDirectory(this, QStringLiteral("選取存放光碟檔案的資料夾"), start);
+    const QString chosen = QFileDialog::getExistingDirectory(this, tr("選取存放光碟檔案的資料夾"), start);
     if (!chosen.isEmpty()) edDiscFolder->setText(QDir::toNativeSeparators(chosen));
 }

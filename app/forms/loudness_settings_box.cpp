@@ -6,18 +6,17 @@
 #include <QGridLayout>
 #include <QLabel>
 
-TLoudnessSettingsBox::TLoudnessSettingsBox(QWidget *parent) : QGroupBox(QStringLiteral("音量"), parent) {
+TLoudnessSettingsBox::TLoudnessSettingsBox(QWidget *parent) : QGroupBox(tr("音量"), parent) {
     setObjectName(QStringLiteral("gbLoudness"));
-    auto *label = new QLabel(QStringLiteral("音量一致:"), this);
+    auto *label = new QLabel(tr("音量一致:"), this);
     cbLoudness = new QComboBox(this);
     cbLoudness->setObjectName(QStringLiteral("cbLoudness"));
     // In the order of TKestrelSettings::LoudnessMode.
-    cbLoudness->addItems({QStringLiteral("關閉"), QStringLiteral("每首歌"), QStringLiteral("整張專輯")});
-    cbLoudness->setToolTip(
-        QStringLiteral("每首歌: 每首都調到目標響度; 整張專輯: 全部一起調整, 保留歌曲之間的差別. "
-                       "都不會削波."));
+    cbLoudness->addItems({tr("關閉"), tr("每首歌"), tr("整張專輯")});
+    cbLoudness->setToolTip(tr("每首歌: 每首都調到目標響度; 整張專輯: 全部一起調整, 保留歌曲之間的差別. "
+                              "都不會削波."));
     label->setBuddy(cbLoudness);
-    lbTarget = new QLabel(QStringLiteral("目標響度:"), this);
+    lbTarget = new QLabel(tr("目標響度:"), this);
     seLoudnessTarget = new QDoubleSpinBox(this);
     seLoudnessTarget->setObjectName(QStringLiteral("seLoudnessTarget"));
     seLoudnessTarget->setRange(kLowestLoudnessTarget, kHighestLoudnessTarget);

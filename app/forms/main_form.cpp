@@ -61,7 +61,8 @@ namespace {
 // The controls' hints, a dynamic property set in main_form.ui: a bar and the status text.
 const char kHintProperty[] = "kestrelHint";
 const char kIdleStatus[] = " Kestrel v1.01";
-const char kPlaylistFilter[] = "歌曲清單檔 (*.M3U)|*.m3u;*.m3u8|全部檔案|*";
+const char *const kPlaylistFilter =
+    QT_TRANSLATE_NOOP("TMainForm", "歌曲清單檔 (*.M3U)|*.m3u;*.m3u8|全部檔案|*");
 
 // The icon with a disabled picture that is clearly fainter than the style's own: the themes'
 // generated disabled pictures of the coloured arrows and of the trash can differ from the
@@ -123,7 +124,7 @@ TMainForm::TMainForm(const TMainFormOptions &options) : ui_(std::make_unique<Ui:
 
     // The settings page's folder chooser.
     FolderDialog = new TPathDialog(this);
-    FolderDialog->SetTitle(QStringLiteral("請選取欲存放 WAV 的資料匣!"));
+    FolderDialog->SetTitle(tr("請選取欲存放 WAV 的資料匣!"));
     FolderDialog->SetShowStatus(true);
     FolderDialog->OnSelect = [this](QObject *, const QString &path) { PathDialogSelect(path); };
 
@@ -311,11 +312,11 @@ void TMainForm::SetUpSongPage() {
     btnMoveUp->setIcon(StandardIcon(this, QStyle::SP_ArrowUp));
     btnMoveDown->setIcon(StandardIcon(this, QStyle::SP_ArrowDown));
 
-    popDetectCharset = new QAction(QStringLiteral("偵測標籤編碼"), lsbSource);
+    popDetectCharset = new QAction(tr("偵測標籤編碼"), lsbSource);
     popDetectCharset->setObjectName(QStringLiteral("popDetectCharset"));
     lsbSource->addAction(popDetectCharset);
     connect(popDetectCharset, &QAction::triggered, this, &TMainForm::popDetectCharsetClick);
-    popMakeDisc = new QAction(QStringLiteral("製作 CD 光碟"), lsbSource);
+    popMakeDisc = new QAction(tr("製作 CD 光碟"), lsbSource);
     popMakeDisc->setObjectName(QStringLiteral("popMakeDisc"));
     lsbSource->addAction(popMakeDisc);
     connect(popMakeDisc, &QAction::triggered, this, &TMainForm::btnMakeDiscClick);
@@ -390,7 +391,7 @@ void TMainForm::SetUpSettingsPage() {
     // The CD options and loudness matching side by side, below the WAV options.
     GroupBoxCd = new TCdSettingsGroup(tabsOptions, kHintProperty);
     gbLoudness = new TLoudnessSettingsBox(tabsOptions);
-    gbLoudness->setProperty(kHintProperty, QStringLiteral("| 轉檔時調整音量, 讓歌曲一樣大聲而不削波."));
+    gbLoudness->setProperty(kHintProperty, tr("| 轉檔時調整音量, 讓歌曲一樣大聲而不削波."));
     auto *optionsRow = new QHBoxLayout;
     optionsRow->addWidget(GroupBoxCd);
     optionsRow->addWidget(gbLoudness, 0, Qt::AlignTop);
@@ -417,16 +418,13 @@ void TMainForm::BuildMenus() {
         action->setStatusTip(hint);
         return action;
     };
-    popAllGo =
-        item(PopMnuToWav, QStringLiteral("popAllGo"), QStringLiteral("轉全部歌曲"),
-             QKeySequence(Qt::SHIFT | Qt::Key_F5), QStringLiteral(" 開始將歌曲清單中全部歌曲解碼成 WAV 檔."));
-    popSelGo = item(PopMnuToWav, QStringLiteral("popSelGo"), QStringLiteral("轉選取的歌曲"),
-                    QKeySequence(Qt::SHIFT | Qt::Key_F6),
-                    QStringLiteral(" 開始將歌曲清單中選取的歌曲解碼成 WAV 檔."));
+    popAllGo = item(PopMnuToWav, QStringLiteral("popAllGo"), tr("轉全部歌曲"),
+                    QKeySequence(Qt::SHIFT | Qt::Key_F5), tr(" 開始將歌曲清單中全部歌曲解碼成 WAV 檔."));
+    popSelGo = item(PopMnuToWav, QStringLiteral("popSelGo"), tr("轉選取的歌曲"),
+                    QKeySequence(Qt::SHIFT | Qt::Key_F6), tr(" 開始將歌曲清單中選取的歌曲解碼成 WAV 檔."));
     N1 = PopMnuToWav->addSeparator();
-    popStopGo =
-        item(PopMnuToWav, QStringLiteral("popStopGo"), QStringLiteral("停止 WAV 轉檔"),
-             QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F4), QStringLiteral(" 中止解碼到 WAV 的執行."));
+    popStopGo = item(PopMnuToWav, QStringLiteral("popStopGo"), tr("停止 WAV 轉檔"),
+                     QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F4), tr(" 中止解碼到 WAV 的執行."));
     // The convert items answer their keys anywhere in the window.
     addActions({popAllGo, popSelGo, popStopGo});
     btnToWav->setMenu(PopMnuToWav);
@@ -437,15 +435,15 @@ void TMainForm::BuildMenus() {
     // panel, often on no control at all).
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    popMpPlay = item(PopupMenu1, QStringLiteral("popMpPlay"), QStringLiteral("播放"),
-                     QKeySequence(Qt::CTRL | Qt::Key_P), QString());
-    popMpStop = item(PopupMenu1, QStringLiteral("popMpStop"), QStringLiteral("停止"),
-                     QKeySequence(Qt::CTRL | Qt::Key_Z), QString());
-    popMpNext = item(PopupMenu1, QStringLiteral("popMpNext"), QStringLiteral("下一首"),
+    popMpPlay = item(PopupMenu1, QStringLiteral("popMpPlay"), tr("播放"), QKeySequence(Qt::CTRL | Qt::Key_P),
+                     QString());
+    popMpStop = item(PopupMenu1, QStringLiteral("popMpStop"), tr("停止"), QKeySequence(Qt::CTRL | Qt::Key_Z),
+                     QString());
+    popMpNext = item(PopupMenu1, QStringLiteral("popMpNext"), tr("下一首"),
                      QKeySequence(Qt::CTRL | Qt::Key_N), QString());
     N2 = PopupMenu1->addSeparator();
-    popExit = item(PopupMenu1, QStringLiteral("popExit"), QStringLiteral("離開"),
-                   QKeySequence(Qt::CTRL | Qt::Key_Q), QString());
+    popExit = item(PopupMenu1, QStringLiteral("popExit"), tr("離開"), QKeySequence(Qt::CTRL | Qt::Key_Q),
+                   QString());
     for (QAction *action : {popMpPlay, popMpStop, popMpNext, popExit}) {
         action->setShortcutContext(Qt::WindowShortcut);
         pnlMain->addAction(action);
@@ -771,8 +769,8 @@ void TMainForm::Button6Click() {
 void TMainForm::Button7Click() {
     FileDialogRequest request;
     request.parent = this;
-    request.title = QStringLiteral("取歌曲清單");
-    request.filter = QStringLiteral("Warbler|Warbler|全部檔案|*");
+    request.title = tr("取歌曲清單");
+    request.filter = tr("Warbler|Warbler|全部檔案|*");
     const QString program = CurrentFileDialogs().Run(request);
     if (!program.isEmpty()) KestrelSettings().PlayerPath = program;
 }
@@ -814,7 +812,7 @@ void TMainForm::PlayFrom(int row) {
 void TMainForm::StartConversion(const QStringList &songs) {
     const TKestrelSettings &settings = KestrelSettings();
     if (settings.WAVTargetPath.isEmpty()) {
-        ShowMessageBox(this, QStringLiteral("請先設定 WAV 檔的存放路徑！"));
+        ShowMessageBox(this, tr("請先設定 WAV 檔的存放路徑！"));
         ShowPage(1);
         return;
     }
@@ -888,8 +886,8 @@ void TMainForm::RunnerFinished(bool converting) {
 void TMainForm::btnOpenM3uClick() {
     FileDialogRequest request;
     request.parent = this;
-    request.title = QStringLiteral("取歌曲清單");
-    request.filter = QString::fromUtf8(kPlaylistFilter);
+    request.title = tr("取歌曲清單");
+    request.filter = tr(kPlaylistFilter);
     const QString fileName = CurrentFileDialogs().Run(request);
     if (fileName.isEmpty() || !QFileInfo(fileName).isFile()) return;
     LoadM3uFile(fileName);
@@ -908,7 +906,7 @@ void TMainForm::popDetectCharsetClick() {
         TIniFile(settings.SettingsFile)
             .WriteString(QLatin1String(kSectionID3TagEditor), QLatin1String(kKeyCharset),
                          QString::fromLatin1(charset));
-        pnlMsg->setText(QStringLiteral(" ID3 標籤編碼已設為 %1.").arg(QString::fromLatin1(charset)));
+        pnlMsg->setText(tr(" ID3 標籤編碼已設為 %1.").arg(QString::fromLatin1(charset)));
         lsbSource->ApplySettings(); // the titles in the new code page
     } catch (const EIniFileException &error) {
         TApplication::ShowException(error.Message());
@@ -928,9 +926,8 @@ void TMainForm::LoadM3uFile(const QString &fileName, int row) {
     for (const QString &song : result.songs)
         songs << NormalisedPath(song);
     InsertSongs(row, songs, result.extInf);
-    QString status = QStringLiteral(" 自歌曲清單加入 %1 首歌曲.").arg(result.songs.size());
-    if (result.skipped > 0)
-        status += QStringLiteral(" 有 %1 行沒有指出存在的 MP3 檔, 已略過.").arg(result.skipped);
+    QString status = tr(" 自歌曲清單加入 %1 首歌曲.").arg(result.songs.size());
+    if (result.skipped > 0) status += tr(" 有 %1 行沒有指出存在的 MP3 檔, 已略過.").arg(result.skipped);
     // When the file dialog closes, the mouse is over some control whose hint would replace the
     // summary at once; it stays until the user clicks or types.
     ShowStatusSummary(status);
@@ -941,17 +938,16 @@ void TMainForm::btnSaveM3uClick() {
     FileDialogRequest request;
     request.parent = this;
     request.save = true;
-    request.title = QStringLiteral("專輯(播放清單)存檔");
+    request.title = tr("專輯(播放清單)存檔");
     request.defaultSuffix = QStringLiteral("m3u");
-    request.filter = QString::fromUtf8(kPlaylistFilter);
+    request.filter = tr(kPlaylistFilter);
     QString fileName = CurrentFileDialogs().Run(request);
     if (fileName.isEmpty()) return;
     if (QFileInfo(fileName).suffix().isEmpty()) fileName += QStringLiteral(".m3u");
     if (QFileInfo::exists(fileName)) {
-        const int answer = ShowMessageBox(this,
-                                          QStringLiteral("檔案 ") + QFileInfo(fileName).fileName() +
-                                              QStringLiteral(" 已經存在，是否要取代？"),
-                                          QStringLiteral("詢問"), MsgIcon::Question, mbYes | mbNo);
+        const int answer =
+            ShowMessageBox(this, tr("檔案 ") + QFileInfo(fileName).fileName() + tr(" 已經存在，是否要取代？"),
+                           tr("詢問"), MsgIcon::Question, mbYes | mbNo);
         if (answer != mbYes) return;
     }
     TKestrelSettings &settings = KestrelSettings();
@@ -996,7 +992,7 @@ void TMainForm::pc1Change() {
         return;
     }
     const TKestrelSettings &settings = KestrelSettings();
-    pnlMsg->setText(QStringLiteral(" 請輸入相關設定並按 [確定]."));
+    pnlMsg->setText(tr(" 請輸入相關設定並按 [確定]."));
     edWavDir->setText(settings.WAVTargetPath);
     rbtnDefWavName1->setChecked(settings.DefWavFileName.isEmpty());
     rbtnDefWavName2->setChecked(!settings.DefWavFileName.isEmpty());
@@ -1035,8 +1031,7 @@ void TMainForm::btnOpOkClick() {
     if (!typed.isEmpty() && !FolderExists(typed)) {
         Beep();
         Beep();
-        ShowMessageBox(this,
-                       QStringLiteral("路徑: ") + edWavDir->text() + QStringLiteral(" 不存在, 請重新設定！"));
+        ShowMessageBox(this, tr("路徑: ") + edWavDir->text() + tr(" 不存在, 請重新設定！"));
         edWavDir->setFocus();
         return;
     }

@@ -25,12 +25,11 @@ void TMainForm::btnMakeDiscClick() {
     if (lsbSource->count() == 0 || (DiscMaker && DiscMaker->Running()) || !controls_.popAllGo) return;
     const TKestrelSettings &settings = KestrelSettings();
     const QString parent = settings.WAVTargetPath.isEmpty() ? QDir::homePath() : settings.WAVTargetPath;
-    const QString gap = settings.DiscGapSeconds == 0
-                            ? QStringLiteral("歌曲緊接 (無間隙)")
-                            : QStringLiteral("曲間空白 %1 秒").arg(settings.DiscGapSeconds);
+    const QString gap = settings.DiscGapSeconds == 0 ? tr("歌曲緊接 (無間隙)")
+                                                     : tr("曲間空白 %1 秒").arg(settings.DiscGapSeconds);
     TDiscDialog dialog(
         this, NewDiscFolderName(parent), lsbSource->count(),
-        QStringLiteral("%1, %2 分鐘的光碟 (在「系統設定」變更).").arg(gap).arg(settings.DiscCapacityMinutes));
+        tr("%1, %2 分鐘的光碟 (在「系統設定」變更).").arg(gap).arg(settings.DiscCapacityMinutes));
     const bool accepted = dialog.exec() == QDialog::Accepted;
     FormActivate();
     if (!accepted || dialog.Folder().isEmpty()) return;
@@ -58,7 +57,7 @@ void TMainForm::btnMakeDiscClick() {
         Pbar->setValue(permille);
     });
     connect(DiscMaker, &kestrel::DiscMaker::finished, this, &TMainForm::DiscFinished);
-    pnlStatus->setText(QStringLiteral("正在製作 CD 光碟"));
+    pnlStatus->setText(tr("正在製作 CD 光碟"));
     pnlStatus->show();
     pnlPbar->show();
     rules::SongConverting(controls_);
@@ -82,15 +81,13 @@ void TMainForm::DiscFinished() {
     }
     const BurnerLaunch burner = BurnerFor(KestrelSettings().BurnCommand, outcome.tocFile, outcome.trackFiles);
     if (!burner.Valid()) {
-        ShowMessageBox(this, outcome.message +
-                                 QStringLiteral("\n\n沒有找到燒錄程式 (k3b 或 brasero); 可以在「系統設定」"
-                                                "指定燒錄程式, 或用 cdrdao 燒錄 disc.toc。"));
+        ShowMessageBox(this, outcome.message + tr("\n\n沒有找到燒錄程式 (k3b 或 brasero); 可以在「系統設定」"
+                                                  "指定燒錄程式, 或用 cdrdao 燒錄 disc.toc。"));
         return;
     }
-    const int answer = ShowMessageBox(
-        this, outcome.message + QStringLiteral("\n\n要用 %1 開啟這張光碟來燒錄嗎？").arg(burner.name),
-        QString(), MsgIcon::Question, mbYes | mbNo);
+    const int answer =
+        ShowMessageBox(this, outcome.message + tr("\n\n要用 %1 開啟這張光碟來燒錄嗎？").arg(burner.name),
+                       QString(), MsgIcon::Question, mbYes | mbNo);
     if (answer == mbYes && !StartBurner(burner))
-        ShowMessageBox(this, QStringLiteral("無法啟動燒錄程式 %1。").arg(burner.program), QString(),
-                       MsgIcon::Warning);
+        ShowMessageBox(this, tr("無法啟動燒錄程式 %1。").arg(burner.program), QString(), MsgIcon::Warning);
 }

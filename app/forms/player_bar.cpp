@@ -38,15 +38,15 @@ TPlayerBar::TPlayerBar(QWidget *parent) : QFrame(parent) {
     btnBarPause = BarButton(this, QStringLiteral("btnBarPause"), QStyle::SP_MediaPause);
     btnBarStop = BarButton(this, QStringLiteral("btnBarStop"), QStyle::SP_MediaStop);
     btnBarNext = BarButton(this, QStringLiteral("btnBarNext"), QStyle::SP_MediaSkipForward);
-    btnBarPrevious->setToolTip(QStringLiteral("上一首"));
-    btnBarPause->setToolTip(QStringLiteral("暫停 / 繼續"));
+    btnBarPrevious->setToolTip(tr("上一首"));
+    btnBarPause->setToolTip(tr("暫停 / 繼續"));
     for (QToolButton *button : {btnBarPrevious, btnBarPlay, btnBarPause, btnBarStop, btnBarNext})
         row->addWidget(button);
     sldPosition = new QSlider(Qt::Horizontal, this);
     sldPosition->setObjectName(QStringLiteral("sldPosition"));
     sldPosition->setRange(0, kestrel::SeekScale::kSteps);
     sldPosition->setPageStep(kestrel::SeekScale::kSteps / 20);
-    sldPosition->setToolTip(QStringLiteral("播放位置"));
+    sldPosition->setToolTip(tr("播放位置"));
     lblTime = new QLabel(this);
     lblTime->setObjectName(QStringLiteral("lblTime"));
     FitTimeLabel();

@@ -24,8 +24,7 @@ const QColor kErrorColour(0xc0, 0x00, 0x00);
 
 TSongListView::TSongListView(QWidget *parent) : QTreeWidget(parent) {
     setColumnCount(kColumnCount);
-    setHeaderLabels({QStringLiteral("檔名"), QStringLiteral("長度"), QStringLiteral("標題"),
-                     QStringLiteral("演出者"), QStringLiteral("格式")});
+    setHeaderLabels({tr("檔名"), tr("長度"), tr("標題"), tr("演出者"), tr("格式")});
     headerItem()->setTextAlignment(colLength, Qt::AlignRight | Qt::AlignVCenter);
     setRootIsDecorated(false);
     setItemsExpandable(false);
@@ -240,9 +239,8 @@ void TSongListView::Render(QTreeWidgetItem *entry) {
             const QString reason = NotCdAudioReason(*facts);
             if (!cdFormat_ && !reason.isEmpty()) {
                 mark = NotCdAudio;
-                note =
-                    QStringLiteral("不是 CD 音訊 (%1): 轉出的 WAV 檔要先轉成 44.1 kHz 立體聲才能燒成音樂 CD.")
-                        .arg(reason);
+                note = tr("不是 CD 音訊 (%1): 轉出的 WAV 檔要先轉成 44.1 kHz 立體聲才能燒成音樂 CD.")
+                           .arg(reason);
             }
         } else {
             mark = Broken;
@@ -255,7 +253,7 @@ void TSongListView::Render(QTreeWidgetItem *entry) {
         const m3u::ExtInf hint = hints_.value(song);
         length = hint.seconds >= 0 ? FormatMinutes(hint.seconds) : QStringLiteral("…");
         title = hint.title;
-        format = QStringLiteral("讀取中…");
+        format = tr("讀取中…");
     }
 
     entry->setText(colFileName, SongFileName(song));
@@ -309,7 +307,7 @@ void TSongTotalLabel::Update() {
         return;
     }
     const ListTotal total = songs_->Total();
-    setText(QStringLiteral("總長度 ") + total.Text());
+    setText(tr("總長度 ") + total.Text());
     setToolTip(total.ToolTip());
     QPalette colours = palette();
     colours.setColor(QPalette::WindowText,

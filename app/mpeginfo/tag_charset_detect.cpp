@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "mpeginfo/tag_charset_detect.h"
 
+#include <QCoreApplication>
+
 #include "mpeginfo/id3v1_tag.h"
 #include "mpeginfo/posix_file.h"
 #include "mpeginfo/tag_text_codec.h"
@@ -174,10 +176,11 @@ QList<PreviewRow> PreviewRows(const QList<TagSample> &songs, const AlbumGroup &g
     QList<PreviewRow> rows;
     for (int i : group.Songs) {
         const TagSample &s = songs[i];
-        const std::pair<QString, const QByteArray *> fields[] = {{QStringLiteral("標題"), &s.Title},
-                                                                 {QStringLiteral("演唱"), &s.Artist},
-                                                                 {QStringLiteral("專輯"), &s.Album},
-                                                                 {QStringLiteral("註解"), &s.Comment}};
+        const std::pair<QString, const QByteArray *> fields[] = {
+            {QCoreApplication::translate("TagCharsetDetect", "標題"), &s.Title},
+            {QCoreApplication::translate("TagCharsetDetect", "演唱"), &s.Artist},
+            {QCoreApplication::translate("TagCharsetDetect", "專輯"), &s.Album},
+            {QCoreApplication::translate("TagCharsetDetect", "註解"), &s.Comment}};
         for (const auto &[caption, bytes] : fields)
             if (!bytes->isEmpty()) rows.append(PreviewRow{i, caption, codec.Decode(*bytes)});
     }

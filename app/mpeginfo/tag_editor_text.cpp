@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "mpeginfo/tag_editor_text.h"
 
+#include <QCoreApplication>
+
 #include "mpeginfo/genre_names.h"
 #include "mpeginfo/locale_text.h"
 
@@ -12,20 +14,20 @@ QStringList FileInfoLines(const TMPEGAudio &a, const QLocale &locale) {
     const QDateTime stamp = a.FileDateTime();
     const QString yesNo[2] = {QStringLiteral("No"), QStringLiteral("Yes")};
     return {
-        QStringLiteral("檔案長度: %1 (%2MB)")
+        QCoreApplication::translate("TagEditorText", "檔案長度: %1 (%2MB)")
             .arg(a.FileLength())
             .arg(SparseOneDecimal(a.FileLength() / 1048576.0, locale)),
-        QStringLiteral("歌曲長度: %1 (%2 秒)")
+        QCoreApplication::translate("TagEditorText", "歌曲長度: %1 (%2 秒)")
             .arg(TwoDigits(d.Hours) + sep + TwoDigits(d.Minutes) + sep + TwoDigits(d.Seconds))
             .arg(a.Duration()),
-        QStringLiteral("MPEG 版本: ") + a.VersionName(),
+        QCoreApplication::translate("TagEditorText", "MPEG 版本: ") + a.VersionName(),
         QStringLiteral("MPEG Layer: ") + a.LayerName(),
-        QStringLiteral("取樣等級: %1Hz").arg(a.SampleRate()),
-        QStringLiteral("位元等級: %1kbps").arg(a.BitRate()),
-        QStringLiteral("模式: ") + a.ModeName(),
-        QStringLiteral("版權宣告: ") + yesNo[a.Copyright()],
-        QStringLiteral("原創宣告: ") + yesNo[a.Original()],
-        QStringLiteral("編修時間: %1.%2.%3 %4")
+        QCoreApplication::translate("TagEditorText", "取樣等級: %1Hz").arg(a.SampleRate()),
+        QCoreApplication::translate("TagEditorText", "位元等級: %1kbps").arg(a.BitRate()),
+        QCoreApplication::translate("TagEditorText", "模式: ") + a.ModeName(),
+        QCoreApplication::translate("TagEditorText", "版權宣告: ") + yesNo[a.Copyright()],
+        QCoreApplication::translate("TagEditorText", "原創宣告: ") + yesNo[a.Original()],
+        QCoreApplication::translate("TagEditorText", "編修時間: %1.%2.%3 %4")
             .arg(stamp.date().year())
             .arg(stamp.date().month())
             .arg(stamp.date().day())

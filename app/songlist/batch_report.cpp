@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "songlist/batch_report.h"
 
+#include <QCoreApplication>
+
 #include "songlist/song_paths.h"
 
 #include <cmath>
@@ -33,7 +35,7 @@ QString Level(double value, const char *unit) {
 }
 
 QString Gain(double decibels) {
-    return QStringLiteral("增益 %1%2 dB")
+    return QCoreApplication::translate("BatchReport", "增益 %1%2 dB")
         .arg(decibels >= 0 ? QStringLiteral("+") : QString())
         .arg(decibels, 0, 'f', 1);
 }
@@ -41,25 +43,28 @@ QString Gain(double decibels) {
 } // namespace
 
 QString FormatLoudnessLine(const std::optional<loudness::TrackGain> &gain, qint64 clipped) {
-    const QString clipping = QStringLiteral("削波 %1").arg(clipped);
+    const QString clipping = QCoreApplication::translate("BatchReport", "削波 %1").arg(clipped);
     if (!gain)
-        return clipped > 0 ? clipping + QStringLiteral(" (設定頁的「音量一致」可以避免削波)") : clipping;
+        return clipped > 0 ? clipping + QCoreApplication::translate("BatchReport",
+                                                                    " (設定頁的「音量一致」可以避免削波)")
+                           : clipping;
     QString line = Level(gain->loudnessLufs, "LUFS") + QStringLiteral(", ") + Gain(gain->gainDb) +
-                   QStringLiteral(", 峰值 ") + Level(gain->peakDbfs, gain->truePeak ? "dBTP" : "dBFS") +
-                   QStringLiteral(", ") + clipping;
-    if (gain->silent) line += QStringLiteral(", 無聲");
-    if (gain->capped) line += QStringLiteral(", 受峰值限制");
+                   QCoreApplication::translate("BatchReport", ", 峰值 ") +
+                   Level(gain->peakDbfs, gain->truePeak ? "dBTP" : "dBFS") + QStringLiteral(", ") + clipping;
+    if (gain->silent) line += QCoreApplication::translate("BatchReport", ", 無聲");
+    if (gain->capped) line += QCoreApplication::translate("BatchReport", ", 受峰值限制");
     return line;
 }
 
 QString FormatAlbumLoudnessLine(const loudness::GainPlan &plan) {
     if (!std::isfinite(plan.albumLoudnessLufs))
-        return plan.albumGainDb == 0 ? QStringLiteral("整張專輯無聲: 增益 0")
-                                     : QStringLiteral("整張專輯無法測量響度, ") + Gain(plan.albumGainDb) +
-                                           QStringLiteral(", 受峰值限制");
-    QString line = QStringLiteral("整張專輯 ") + Level(plan.albumLoudnessLufs, "LUFS") +
-                   QStringLiteral(", ") + Gain(plan.albumGainDb);
-    if (plan.albumCapped) line += QStringLiteral(", 受峰值限制");
+        return plan.albumGainDb == 0
+                   ? QCoreApplication::translate("BatchReport", "整張專輯無聲: 增益 0")
+                   : QCoreApplication::translate("BatchReport", "整張專輯無法測量響度, ") +
+                         Gain(plan.albumGainDb) + QCoreApplication::translate("BatchReport", ", 受峰值限制");
+    QString line = QCoreApplication::translate("BatchReport", "整張專輯 ") +
+                   Level(plan.albumLoudnessLufs, "LUFS") + QStringLiteral(", ") + Gain(plan.albumGainDb);
+    if (plan.albumCapped) line += QCoreApplication::translate("BatchReport", ", 受峰值限制");
     return line;
 }
 
@@ -72,22 +77,22 @@ void BatchReport::Ended(const QString &why, const QStringList &notStarted) {
 QString BatchReport::Text() const {
     QString text;
     if (Clean()) {
-        text = QStringLiteral("已經成功的完成 WAV 轉檔！");
+        text = QCoreApplication::translate("BatchReport", "已經成功的完成 WAV 轉檔！");
     } else if (!EndedEarly()) {
-        text = QStringLiteral("WAV 轉檔已經完成, 但下列 %1 首歌曲無法轉換:\n%2")
+        text = QCoreApplication::translate("BatchReport", "WAV 轉檔已經完成, 但下列 %1 首歌曲無法轉換:\n%2")
                    .arg(failures_.size())
                    .arg(failures_.join(u'\n'));
     } else {
         // Stopped part way: everything the user needs to pick up from here.
-        text = endedBecause_ + QStringLiteral("\nWAV 轉檔已經停止。");
-        text += QStringLiteral("\n\n已經轉換 %1 首歌曲").arg(converted_.size());
+        text = endedBecause_ + QCoreApplication::translate("BatchReport", "\nWAV 轉檔已經停止。");
+        text += QCoreApplication::translate("BatchReport", "\n\n已經轉換 %1 首歌曲").arg(converted_.size());
         if (!converted_.isEmpty()) text += QStringLiteral(":\n") + converted_.join(u'\n');
         if (!failures_.isEmpty())
-            text += QStringLiteral("\n\n無法轉換 %1 首歌曲:\n%2")
+            text += QCoreApplication::translate("BatchReport", "\n\n無法轉換 %1 首歌曲:\n%2")
                         .arg(failures_.size())
                         .arg(failures_.join(u'\n'));
         if (!notStarted_.isEmpty())
-            text += QStringLiteral("\n\n沒有開始轉換 %1 首歌曲:\n%2")
+            text += QCoreApplication::translate("BatchReport", "\n\n沒有開始轉換 %1 首歌曲:\n%2")
                         .arg(notStarted_.size())
                         .arg(notStarted_.join(u'\n'));
     }
@@ -96,21 +101,28 @@ QString BatchReport::Text() const {
         constexpr qsizetype kMostNamed = 10;
         QStringList named = notCdFormat_.mid(0, kMostNamed);
         if (notCdFormat_.size() > kMostNamed)
-            named << QStringLiteral("… 另外 %1 個").arg(notCdFormat_.size() - kMostNamed);
-        text += QStringLiteral("\n\n下列 %1 個 WAV 檔不是 CD 格式 (44.1 kHz 16 位元 立體聲), 燒錄成音樂 CD 時"
+            named << QCoreApplication::translate("BatchReport", "… 另外 %1 個")
+                         .arg(notCdFormat_.size() - kMostNamed);
+        text +=
+            QCoreApplication::translate(
+                "BatchReport", "\n\n下列 %1 個 WAV 檔不是 CD 格式 (44.1 kHz 16 位元 立體聲), 燒錄成音樂 CD 時"
                                "可能被拒絕:\n%2\n要得到 CD 格式的 WAV 檔, 請在「系統設定」勾選「轉成 CD 格式 "
                                "(44.1 kHz 16 位元 立體聲)」, 再轉一次。")
-                    .arg(notCdFormat_.size())
-                    .arg(named.join(u'\n'));
+                .arg(notCdFormat_.size())
+                .arg(named.join(u'\n'));
     }
     if (!loudness_.isEmpty()) {
-        text += loudnessMatched_ ? QStringLiteral("\n\n音量 (響度, 增益, 峰值, 削波的取樣數):\n")
-                                 : QStringLiteral("\n\n下列歌曲有取樣因為超過滿刻度而被削波:\n");
+        text +=
+            loudnessMatched_
+                ? QCoreApplication::translate("BatchReport", "\n\n音量 (響度, 增益, 峰值, 削波的取樣數):\n")
+                : QCoreApplication::translate("BatchReport", "\n\n下列歌曲有取樣因為超過滿刻度而被削波:\n");
         text += loudness_.join(u'\n');
         if (!albumLoudness_.isEmpty()) text += u'\n' + albumLoudness_;
     }
     if (!renamed_.isEmpty())
-        text += QStringLiteral("\n\n下列歌曲的 WAV 檔名重複, 已經改用新的檔名:\n") + renamed_.join(u'\n');
+        text +=
+            QCoreApplication::translate("BatchReport", "\n\n下列歌曲的 WAV 檔名重複, 已經改用新的檔名:\n") +
+            renamed_.join(u'\n');
     return text;
 }
 

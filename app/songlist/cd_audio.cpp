@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "songlist/cd_audio.h"
 
+#include <QCoreApplication>
+
 #include "cd_output.h"
 #include "output_names.h"
 #include "wav_check.h"
@@ -66,10 +68,13 @@ void RemoveCdLeftovers(const QString &wav, qint64 pid) {
 
 QString NonCdFormat(const QString &wav) {
     const q2wav::WavCheck check = q2wav::CheckWav(Native(wav), false);
-    if (!check.valid) return QStringLiteral("不是可讀的 WAV 檔");
+    if (!check.valid) return QCoreApplication::translate("CdAudio", "不是可讀的 WAV 檔");
     const int bits = check.channels > 0 ? check.blockAlign * 8 / check.channels : 0;
     if (check.rate == 44100 && check.channels == 2 && bits == 16) return QString();
-    return QStringLiteral("%1 Hz, %2 聲道, %3 位元").arg(check.rate).arg(check.channels).arg(bits);
+    return QCoreApplication::translate("CdAudio", "%1 Hz, %2 聲道, %3 位元")
+        .arg(check.rate)
+        .arg(check.channels)
+        .arg(bits);
 }
 
 } // namespace kestrel

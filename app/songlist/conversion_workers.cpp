@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "songlist/conversion_workers.h"
 
+#include <QCoreApplication>
+
 #include "loudness/gating_blocks.h"
 #include "songlist/cd_audio.h"
 
@@ -18,7 +20,7 @@ namespace kestrel {
 namespace {
 
 // What the completion message says of a song whose worker ended before the song did.
-const char kWorkerEnded[] = "轉檔程序意外結束";
+const char *const kWorkerEnded = QT_TRANSLATE_NOOP("ConversionWorkers", "轉檔程序意外結束");
 
 } // namespace
 
@@ -58,7 +60,8 @@ void ConversionWorkers::EndWithoutWorkers() {
     const bool anyAlive = std::any_of(workers_.begin(), workers_.end(),
                                       [](const auto &worker) { return worker->process != nullptr; });
     if (running_ && !anyAlive && !batch_->Finished())
-        batch_->End(QStringLiteral("無法啟動轉檔程序 %1。").arg(program_), -1, true);
+        batch_->End(QCoreApplication::translate("ConversionWorkers", "無法啟動轉檔程序 %1。").arg(program_),
+                    -1, true);
 }
 
 void ConversionWorkers::StartWorker(Worker &worker) {
@@ -229,13 +232,14 @@ void ConversionWorkers::WorkerEnded(Worker &worker) {
         // Every worker would fail alike: the batch ends before its songs.
         for (const auto &other : workers_)
             Kill(*other);
-        batch_->End(QStringLiteral("無法啟動轉檔程序 %1。").arg(program_), worker.song, false);
+        batch_->End(QCoreApplication::translate("ConversionWorkers", "無法啟動轉檔程序 %1。").arg(program_),
+                    worker.song, false);
         worker.song = -1;
         emit progressed();
     } else if (running_ && worker.song >= 0) {
         // The song it was on is lost with the worker; the ones after it go to a new worker.
         RemoveUnfinished(batch_->WavName(worker.song), worker.pid);
-        batch_->Failed(worker.song, QString::fromUtf8(kWorkerEnded));
+        batch_->Failed(worker.song, QCoreApplication::translate("ConversionWorkers", kWorkerEnded));
         worker.song = -1;
         if (!batch_->Finished()) {
             StartWorker(worker);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "songlist/convert_worker.h"
 
+#include <QCoreApplication>
+
 #include "binding/quiver2_component.h"
 #include "songlist/cd_audio.h"
 #include "songlist/convert_worker_protocol.h"
@@ -76,7 +78,7 @@ private:
             // A file without a single frame would "play" as silence into an empty WAV file.
             started.lengthMs = engine_.GetLength();
             if (started.lengthMs <= 0) {
-                Failed(QString::fromUtf8(kNoAudioMessage));
+                Failed(QCoreApplication::translate("ConvertWorker", kNoAudioMessage));
                 return false;
             }
             const WavFormat format =
@@ -204,7 +206,7 @@ int RunConversionWorker(TQuiver2 &engine, std::FILE *jobs, std::FILE *events,
             WorkerEvent failed;
             failed.kind = WorkerEvent::Kind::Failed;
             failed.song = job->song;
-            failed.message = QStringLiteral("這個轉檔程序不能調整音量");
+            failed.message = QCoreApplication::translate("ConvertWorker", "這個轉檔程序不能調整音量");
             send(failed);
         }
     }

@@ -12,7 +12,7 @@
 
 namespace kestrel {
 
-const char kNoAudioMessage[] = "找不到 MPEG 音訊資料";
+const char kNoAudioMessage[] = QT_TRANSLATE_NOOP("ConvertWorker", "找不到 MPEG 音訊資料");
 
 namespace {
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "songlist/disc_maker.h"
 
+#include <QCoreApplication>
+
 #include "cd_output.h"
 #include "cdstage/cd_layout.h"
 #include "cdstage/disc_files.h"
@@ -40,7 +42,9 @@ QString Utf8(const std::string &text) {
 
 // "第 03 首「title」"
 QString TrackNamed(int number, const QString &title) {
-    return QStringLiteral("第 %1 首「%2」").arg(number, 2, 10, QLatin1Char('0')).arg(title);
+    return QCoreApplication::translate("DiscMaker", "第 %1 首「%2」")
+        .arg(number, 2, 10, QLatin1Char('0'))
+        .arg(title);
 }
 
 QString Duration(quint64 frames) {
@@ -56,7 +60,8 @@ QString Seconds(quint64 frames) {
 QString Refusal(const cdstage::DiscPlan &plan, const std::vector<cdstage::DiscTrackSource> &sources,
                 int capacityMinutes) {
     if (sources.size() > size_t(kMostTracks))
-        return QStringLiteral("歌曲清單有 %1 首歌曲, 一張 CD 最多只能有 %2 首: %3起的 %4 首放不下。")
+        return QCoreApplication::translate(
+                   "DiscMaker", "歌曲清單有 %1 首歌曲, 一張 CD 最多只能有 %2 首: %3起的 %4 首放不下。")
             .arg(sources.size())
             .arg(kMostTracks)
             .arg(TrackNamed(kMostTracks + 1, Utf8(sources[kMostTracks].title)))
@@ -69,7 +74,8 @@ QString Refusal(const cdstage::DiscPlan &plan, const std::vector<cdstage::DiscTr
                 break;
             }
         const quint64 lead = cdstage::kLeadPregapSectors * cdstage::kSectorFrames;
-        return QStringLiteral("這些歌曲在光碟上共 %1, 比 %2 分鐘的光碟多出 %3: 從%4起放不下。")
+        return QCoreApplication::translate("DiscMaker",
+                                           "這些歌曲在光碟上共 %1, 比 %2 分鐘的光碟多出 %3: 從%4起放不下。")
             .arg(Duration(plan.programFrames + lead))
             .arg(capacityMinutes)
             .arg(Duration(plan.programFrames - plan.capacityFrames))
@@ -86,7 +92,8 @@ QStringList ShortTrackNotes(const cdstage::DiscPlan &plan) {
     QStringList notes;
     for (const cdstage::PlannedTrack &track : plan.tracks)
         if (track.takenFrames < cdstage::kShortestTrackFrames)
-            notes << QStringLiteral("%1只有 %2 秒, CD 音軌至少要 4 秒, 已在後面補上 %3 秒的靜音。")
+            notes << QCoreApplication::translate(
+                         "DiscMaker", "%1只有 %2 秒, CD 音軌至少要 4 秒, 已在後面補上 %3 秒的靜音。")
                          .arg(TrackNamed(track.number, Utf8(track.title)))
                          .arg(Seconds(track.sourceFrames))
                          .arg(Seconds(track.silenceFrames));
@@ -140,9 +147,9 @@ DiscMaker::DiscMaker(const QString &workerProgram, const QStringList &workerArgu
     writeProgress_->setInterval(100);
     connect(writeProgress_, &QTimer::timeout, this, [this] {
         const double done = framesToWrite_ ? double(framesWritten_) / double(framesToWrite_) : 0;
-        emit progressed(
-            QStringLiteral("正在寫入光碟資料夾 %1").arg(QDir::toNativeSeparators(request_.folder)),
-            900 + int(done * 100));
+        emit progressed(QCoreApplication::translate("DiscMaker", "正在寫入光碟資料夾 %1")
+                            .arg(QDir::toNativeSeparators(request_.folder)),
+                        900 + int(done * 100));
     });
 }
 
@@ -163,7 +170,7 @@ void DiscMaker::Start(const DiscRequest &request, int concurrency) {
     outcome_ = DiscOutcome();
     running_ = true;
     folderMade_ = false;
-    if (request.songs.isEmpty()) return Fail(QStringLiteral("歌曲清單是空的。"));
+    if (request.songs.isEmpty()) return Fail(QCoreApplication::translate("DiscMaker", "歌曲清單是空的。"));
     // Refused before any song is converted: the count is known from the list.
     if (request.songs.size() > kMostTracks) {
         std::vector<cdstage::DiscTrackSource> sources;
@@ -182,11 +189,13 @@ void DiscMaker::Start(const DiscRequest &request, int concurrency) {
         for (const QString &name : names)
             if (QFileInfo::exists(QDir(request.folder).filePath(name))) taken << name;
     if (!taken.isEmpty())
-        return Fail(QStringLiteral("資料夾 %1 裡已經有下列檔案, 不會取代它們; 請選另一個資料夾:\n%2")
+        return Fail(QCoreApplication::translate(
+                        "DiscMaker", "資料夾 %1 裡已經有下列檔案, 不會取代它們; 請選另一個資料夾:\n%2")
                         .arg(QDir::toNativeSeparators(request.folder), taken.join(u'\n')));
     if (!QFileInfo(request.folder).isDir()) {
         if (!QDir().mkpath(request.folder))
-            return Fail(QStringLiteral("無法建立資料夾 %1。").arg(QDir::toNativeSeparators(request.folder)));
+            return Fail(QCoreApplication::translate("DiscMaker", "無法建立資料夾 %1。")
+                            .arg(QDir::toNativeSeparators(request.folder)));
         folderMade_ = true;
     }
     QStringList hidden;
@@ -211,8 +220,9 @@ void DiscMaker::Converted() {
     if (!report.LoudnessLines().isEmpty()) {
         loudnessTable =
             request_.loudness.mode != loudness::Mode::Off
-                ? QStringLiteral("音量 (響度, 增益, 峰值, 削波的取樣數):\n")
-                : QStringLiteral("下列歌曲有取樣因為超過滿刻度而被削波 (「音量一致」可以避免):\n");
+                ? QCoreApplication::translate("DiscMaker", "音量 (響度, 增益, 峰值, 削波的取樣數):\n")
+                : QCoreApplication::translate(
+                      "DiscMaker", "下列歌曲有取樣因為超過滿刻度而被削波 (「音量一致」可以避免):\n");
         loudnessTable += report.LoudnessLines().join(u'\n');
         if (workers_->AlbumLoudness())
             loudnessTable += u'\n' + FormatAlbumLoudnessLine(*workers_->AlbumLoudness());
@@ -221,7 +231,8 @@ void DiscMaker::Converted() {
     if (!report.Clean()) {
         QStringList lines = report.Failures();
         if (report.EndedEarly() || !report.NotStarted().isEmpty()) lines << report.NotStarted();
-        return Fail(QStringLiteral("下列歌曲無法轉成 CD 音訊, 光碟沒有製作:\n") + lines.join(u'\n'));
+        return Fail(QCoreApplication::translate("DiscMaker", "下列歌曲無法轉成 CD 音訊, 光碟沒有製作:\n") +
+                    lines.join(u'\n'));
     }
     std::vector<cdstage::DiscTrackSource> sources;
     std::vector<q2wav::OutputFile> parts;
@@ -237,7 +248,8 @@ void DiscMaker::Converted() {
     settings.capacityMinutes = request_.capacityMinutes;
     const cdstage::DiscPlan plan = cdstage::PlanDisc(sources, settings);
     if (!plan.Ok())
-        return Fail(Refusal(plan, sources, request_.capacityMinutes) + QStringLiteral("\n光碟沒有製作。"));
+        return Fail(Refusal(plan, sources, request_.capacityMinutes) +
+                    QCoreApplication::translate("DiscMaker", "\n光碟沒有製作。"));
 
     pending_ = DiscOutcome();
     pending_.made = true;
@@ -245,15 +257,18 @@ void DiscMaker::Converted() {
         pending_.trackFiles << QDir(request_.folder).filePath(Utf8(track.fileName));
     pending_.tocFile = QDir(request_.folder).filePath(QStringLiteral("disc.toc"));
     QStringList lines;
-    lines << QStringLiteral("已經完成 CD 光碟資料夾 %1").arg(QDir::toNativeSeparators(request_.folder));
-    lines << QStringLiteral("%1 首歌曲, 光碟上共 %2 (%3 分鐘的光碟), %4。")
+    lines << QCoreApplication::translate("DiscMaker", "已經完成 CD 光碟資料夾 %1")
+                 .arg(QDir::toNativeSeparators(request_.folder));
+    lines << QCoreApplication::translate("DiscMaker", "%1 首歌曲, 光碟上共 %2 (%3 分鐘的光碟), %4。")
                  .arg(plan.tracks.size())
                  .arg(Duration(plan.programFrames + cdstage::kLeadPregapSectors * cdstage::kSectorFrames))
                  .arg(request_.capacityMinutes)
                  .arg(plan.gapless ? (ShortTrackNotes(plan).isEmpty()
-                                          ? QStringLiteral("歌曲緊接 (無間隙), 沒有插入任何靜音")
-                                          : QStringLiteral("歌曲緊接 (無間隙)"))
-                                   : QStringLiteral("曲間空白 %1 秒").arg(request_.gapSeconds));
+                                          ? QCoreApplication::translate("DiscMaker",
+                                                                        "歌曲緊接 (無間隙), 沒有插入任何靜音")
+                                          : QCoreApplication::translate("DiscMaker", "歌曲緊接 (無間隙)"))
+                                   : QCoreApplication::translate("DiscMaker", "曲間空白 %1 秒")
+                                         .arg(request_.gapSeconds));
     lines << ShortTrackNotes(plan);
     if (plan.gapless) {
         // Each boundary's shift: later (+) when the track's first samples went to the one
@@ -261,18 +276,21 @@ void DiscMaker::Converted() {
         QStringList shifts;
         for (size_t i = 1; i < plan.tracks.size(); ++i) {
             const qint64 shift = plan.tracks[i].startShift;
-            shifts << QStringLiteral("%1|%2: %3%4 個樣本 (%5 毫秒)")
+            shifts << QCoreApplication::translate("DiscMaker", "%1|%2: %3%4 個樣本 (%5 毫秒)")
                           .arg(plan.tracks[i - 1].number, 2, 10, QLatin1Char('0'))
                           .arg(plan.tracks[i].number, 2, 10, QLatin1Char('0'))
                           .arg(shift >= 0 ? QStringLiteral("+") : QString())
                           .arg(shift)
                           .arg(QString::number(double(shift) * 1000.0 / cdstage::kCdRate, 'f', 2));
         }
-        if (!shifts.isEmpty()) lines << QStringLiteral("音軌分界移到最近的磁區邊界:\n") + shifts.join(u'\n');
+        if (!shifts.isEmpty())
+            lines << QCoreApplication::translate("DiscMaker", "音軌分界移到最近的磁區邊界:\n") +
+                         shifts.join(u'\n');
     }
-    lines << QStringLiteral("檔案: %1 個音軌 WAV 檔、disc.toc%2")
+    lines << QCoreApplication::translate("DiscMaker", "檔案: %1 個音軌 WAV 檔、disc.toc%2")
                  .arg(plan.tracks.size())
-                 .arg(request_.image ? QStringLiteral("、disc.wav 與 disc.cue") : QString());
+                 .arg(request_.image ? QCoreApplication::translate("DiscMaker", "、disc.wav 與 disc.cue")
+                                     : QString());
     if (!loudnessTable.isEmpty()) lines << loudnessTable;
     pending_.message = lines.join(u'\n');
 
@@ -309,8 +327,8 @@ void DiscMaker::Converted() {
                 const std::vector<std::string> notes = files.Finish();
                 // The notes after the plan's are the TOC's: CD-TEXT left out.
                 if (notes.size() > planNotes)
-                    writeNotes_ << QStringLiteral(
-                        "有些曲名不是 ISO-8859-1 文字 (例如中文), 所以 disc.toc 不含 CD-TEXT。");
+                    writeNotes_ << QCoreApplication::translate(
+                        "DiscMaker", "有些曲名不是 ISO-8859-1 文字 (例如中文), 所以 disc.toc 不含 CD-TEXT。");
             }
         } catch (const std::exception &error) {
             writeError_ = Utf8(error.what());
@@ -324,7 +342,7 @@ void DiscMaker::Written() {
     writer_.join();
     writeProgress_->stop();
     if (!writeError_.isEmpty())
-        return Fail(QStringLiteral("無法寫入光碟資料夾 %1: %2\n光碟沒有製作。")
+        return Fail(QCoreApplication::translate("DiscMaker", "無法寫入光碟資料夾 %1: %2\n光碟沒有製作。")
                         .arg(QDir::toNativeSeparators(request_.folder), writeError_));
     outcome_ = pending_;
     if (!writeNotes_.isEmpty()) outcome_.message += u'\n' + writeNotes_.join(u'\n');
@@ -346,7 +364,7 @@ void DiscMaker::Stop() {
     }
     outcome_ = DiscOutcome();
     outcome_.stopped = true;
-    outcome_.message = QStringLiteral("已經停止製作 CD 光碟, 沒有寫入任何檔案。");
+    outcome_.message = QCoreApplication::translate("DiscMaker", "已經停止製作 CD 光碟, 沒有寫入任何檔案。");
     CleanUp();
     End();
 }

@@ -58,7 +58,7 @@ public:
         }
         if (written.files.empty()) {
             RemoveUnfinished();
-            return Failed(QString::fromUtf8(kNoAudioMessage));
+            return Failed(QCoreApplication::translate("ConvertWorker", kNoAudioMessage));
         }
         if (job_.cdFormat && !MakeCdWav(job_.wav).ok) {
             RemoveUnfinished();
@@ -102,7 +102,7 @@ private:
             return false;
         }
         if (measurement.track.frames == 0) {
-            Failed(QString::fromUtf8(kNoAudioMessage));
+            Failed(QCoreApplication::translate("ConvertWorker", kNoAudioMessage));
             return false;
         }
         return true;

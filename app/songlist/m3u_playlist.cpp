@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "songlist/m3u_playlist.h"
 
+#include <QCoreApplication>
+
 #include "mpeginfo/tag_text_codec.h"
 #include "songlist/song_facts.h"
 #include "songlist/song_paths.h"
@@ -132,7 +134,8 @@ QString LeftOutMessage(const QStringList &leftOut) {
         shown.replace(QStringLiteral("\r\n"), QStringLiteral("⏎")).replace(u'\r', u'⏎').replace(u'\n', u'⏎');
         names << shown;
     }
-    return QStringLiteral("下列 %1 首歌曲的檔名含有換行或反斜線, 無法寫成清單檔的一行, 沒有存入清單:\n%2")
+    return QCoreApplication::translate(
+               "M3uPlaylist", "下列 %1 首歌曲的檔名含有換行或反斜線, 無法寫成清單檔的一行, 沒有存入清單:\n%2")
         .arg(QString::number(leftOut.size()), names.join(u'\n'));
 }
 

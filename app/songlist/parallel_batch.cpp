@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "songlist/parallel_batch.h"
 
+#include <QCoreApplication>
+
 #include "songlist/song_paths.h"
 
 #include <algorithm>
@@ -148,14 +150,18 @@ QString ParallelBatch::StatusText(qint64 elapsedMs) const {
         current << QStringLiteral("%1 (%2%)").arg(SongFileName(song.path)).arg(percent);
     }
     const int total = int(songs_.size());
-    QString text = QStringLiteral("第 %1 / %2 首").arg(std::min(finished + 1, total)).arg(total);
+    QString text = QCoreApplication::translate("ParallelBatch", "第 %1 / %2 首")
+                       .arg(std::min(finished + 1, total))
+                       .arg(total);
     // A few names fit the status line; the count says the rest.
     const qsizetype shown = std::min<qsizetype>(current.size(), kMostNamesShown);
     if (!current.isEmpty())
-        text += QStringLiteral("  正在處理 ") + current.mid(0, shown).join(QStringLiteral("、"));
-    if (current.size() > shown) text += QStringLiteral(" 等 %1 首").arg(current.size());
+        text += QCoreApplication::translate("ParallelBatch", "  正在處理 ") +
+                current.mid(0, shown).join(QCoreApplication::translate("ParallelBatch", "、"));
+    if (current.size() > shown)
+        text += QCoreApplication::translate("ParallelBatch", " 等 %1 首").arg(current.size());
     if (const std::optional<qint64> left = RemainingMs(elapsedMs))
-        text += QStringLiteral("  剩餘時間 ") + DurationText(*left);
+        text += QCoreApplication::translate("ParallelBatch", "  剩餘時間 ") + DurationText(*left);
     return text;
 }
 

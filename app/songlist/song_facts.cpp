@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "songlist/song_facts.h"
 
+#include <QCoreApplication>
+
 #include "mpeginfo/id3v1_tag.h"
 #include "mpeginfo/mpeg_audio.h"
 #include "mpeginfo/tag_text_codec.h"
@@ -28,7 +30,9 @@ QString RateText(int hz) {
     return QString::number(hz / 1000.0, 'f', hz % 100 == 0 ? 1 : 2);
 }
 
-const char *const kModeNames[] = {"立體聲", "聯合立體聲", "雙聲道", "單聲道"};
+const char *const kModeNames[] = {
+    QT_TRANSLATE_NOOP("SongFacts", "立體聲"), QT_TRANSLATE_NOOP("SongFacts", "聯合立體聲"),
+    QT_TRANSLATE_NOOP("SongFacts", "雙聲道"), QT_TRANSLATE_NOOP("SongFacts", "單聲道")};
 const char *const kLayerNames[] = {"?", "I", "II", "III"};
 
 } // namespace
@@ -54,18 +58,18 @@ SongFacts ReadSongFacts(const QString &path, const QByteArray &tagCodePage) {
     Stamp(info, facts);
     if (!info.exists()) {
         facts.state = SongFacts::State::Missing;
-        facts.problem = QStringLiteral("檔案不存在");
+        facts.problem = QCoreApplication::translate("SongFacts", "檔案不存在");
         return facts;
     }
     if (!info.isFile()) {
         facts.state = SongFacts::State::Unreadable;
-        facts.problem = QStringLiteral("不是一般檔案");
+        facts.problem = QCoreApplication::translate("SongFacts", "不是一般檔案");
         return facts;
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         facts.state = SongFacts::State::Unreadable;
-        facts.problem = QStringLiteral("無法讀取: ") + file.errorString();
+        facts.problem = QCoreApplication::translate("SongFacts", "無法讀取: ") + file.errorString();
         return facts;
     }
     // The version 1 tag itself, not the inspector's stand-ins for a missing one.
@@ -91,7 +95,7 @@ SongFacts ReadSongFacts(const QString &path, const QByteArray &tagCodePage) {
     }
     if (!audio.IsValid()) {
         facts.state = SongFacts::State::NotMpeg;
-        facts.problem = QStringLiteral("找不到 MPEG 音訊");
+        facts.problem = QCoreApplication::translate("SongFacts", "找不到 MPEG 音訊");
         return facts;
     }
     facts.seconds = int(audio.Duration());
@@ -113,14 +117,14 @@ QString FormatDescription(const SongFacts &facts) {
     return QStringLiteral("Layer %1 %2 kHz %3 kbit/s %4")
         .arg(QLatin1String(kLayerNames[facts.layer & 3]), RateText(facts.sampleRate))
         .arg(facts.bitRate)
-        .arg(QString::fromUtf8(kModeNames[facts.mode & 3]));
+        .arg(QCoreApplication::translate("SongFacts", kModeNames[facts.mode & 3]));
 }
 
 QString NotCdAudioReason(const SongFacts &facts) {
     if (!facts.Readable() || facts.CdAudio()) return QString();
     QStringList reasons;
     if (facts.sampleRate != 44100) reasons << RateText(facts.sampleRate) + QStringLiteral(" kHz");
-    if (facts.mode == 3) reasons << QString::fromUtf8(kModeNames[3]);
+    if (facts.mode == 3) reasons << QCoreApplication::translate("SongFacts", kModeNames[3]);
     return reasons.join(QStringLiteral(", "));
 }
 
@@ -131,16 +135,19 @@ QString ShownTitle(const QString &songPath, const SongFacts *facts) {
 
 QString ListTotal::Text() const {
     const QString text = FormatMinutes(seconds) + QStringLiteral(" / ") + FormatMinutes(capacitySeconds);
-    return unknown > 0 ? QStringLiteral("至少 ") + text : text;
+    return unknown > 0 ? QCoreApplication::translate("SongFacts", "至少 ") + text : text;
 }
 
 QString ListTotal::ToolTip() const {
     QStringList lines;
     if (Over())
-        lines << QStringLiteral("超過光碟容量 %1").arg(FormatMinutes(seconds - capacitySeconds));
+        lines << QCoreApplication::translate("SongFacts", "超過光碟容量 %1")
+                     .arg(FormatMinutes(seconds - capacitySeconds));
     else
-        lines << QStringLiteral("光碟尚餘 %1").arg(FormatMinutes(capacitySeconds - seconds));
-    if (unknown > 0) lines << QStringLiteral("%1 首歌曲的長度未知, 未計入").arg(unknown);
+        lines << QCoreApplication::translate("SongFacts", "光碟尚餘 %1")
+                     .arg(FormatMinutes(capacitySeconds - seconds));
+    if (unknown > 0)
+        lines << QCoreApplication::translate("SongFacts", "%1 首歌曲的長度未知, 未計入").arg(unknown);
     return lines.join(u'\n');
 }
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "songlist/song_runner.h"
 
+#include <QCoreApplication>
+
 #include "binding/quiver2_component.h"
 #include "songlist/cd_audio.h"
 #include "songlist/conversion_workers.h"
@@ -137,17 +139,19 @@ SongRunner::StartResult SongRunner::TryStart(int n) {
         // file is no song, and converting it would leave an empty WAV file behind.
         const int length = engine_.GetLength();
         if (length <= 0) {
-            report_.Failed(song, QString::fromUtf8(kNoAudioMessage));
+            report_.Failed(song, QCoreApplication::translate("ConvertWorker", kNoAudioMessage));
             return StartResult::Skipped;
         }
         if (!converting_) {
             engine_.SetPlayPriority(6);
             engine_.SetOutputMode(OP_WaveMapper);
-            emit songStarted(n, QStringLiteral("正在播放 ") + SongFileName(song), false);
+            emit songStarted(n, QCoreApplication::translate("SongRunner", "正在播放 ") + SongFileName(song),
+                             false);
         } else {
             const WavFormat format = PrepareConversion(engine_, WavFileNameOf(n));
             wavBytesNeeded_ = WavBytesNeeded(length, format.rate, format.channels);
-            emit songStarted(n, QStringLiteral("正在處理 ") + SongFileName(song), true);
+            emit songStarted(n, QCoreApplication::translate("SongRunner", "正在處理 ") + SongFileName(song),
+                             true);
         }
         emit progressRange(length / 1000, engine_.GetPosition() / 1000);
     } catch (const std::exception &failure) {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "songlist/wav_failure.h"
 
+#include <QCoreApplication>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -55,24 +57,24 @@ int DiagnoseWavFailure(const QString &wavPath, qint64 bytesNeeded) {
 QString WavFailureReason(int code) {
     switch (code) {
     case ENOSPC:
-        return QStringLiteral("磁碟已滿");
+        return QCoreApplication::translate("WavFailure", "磁碟已滿");
     case EDQUOT:
-        return QStringLiteral("超過磁碟配額");
+        return QCoreApplication::translate("WavFailure", "超過磁碟配額");
     case ENOENT:
-        return QStringLiteral("資料夾不存在");
+        return QCoreApplication::translate("WavFailure", "資料夾不存在");
     case ENOTDIR:
-        return QStringLiteral("路徑不是資料夾");
+        return QCoreApplication::translate("WavFailure", "路徑不是資料夾");
     case EROFS:
-        return QStringLiteral("磁碟是唯讀的");
+        return QCoreApplication::translate("WavFailure", "磁碟是唯讀的");
     case EACCES:
     case EPERM:
-        return QStringLiteral("沒有寫入這個資料夾的權限");
+        return QCoreApplication::translate("WavFailure", "沒有寫入這個資料夾的權限");
     case EFBIG:
-        return QStringLiteral("檔案超過系統允許的大小");
+        return QCoreApplication::translate("WavFailure", "檔案超過系統允許的大小");
     case EISDIR:
-        return QStringLiteral("已經有同名的資料夾");
+        return QCoreApplication::translate("WavFailure", "已經有同名的資料夾");
     case 0:
-        return QStringLiteral("寫入失敗, 原因不明");
+        return QCoreApplication::translate("WavFailure", "寫入失敗, 原因不明");
     default:
         return QString::fromLocal8Bit(std::strerror(code));
     }
@@ -98,15 +100,18 @@ WavFailureVerdict JudgeWavFailure(const QString &wavPath, qint64 bytesNeeded, in
     const int code = DiagnoseWavFailure(wavPath, bytesNeeded);
     if (code == ENOENT || code == ENOTDIR) {
         // Nothing of this song or of the ones after it can be written: said once, for them all.
-        verdict.batchEndReason = QStringLiteral("WAV 檔的存放資料夾 %1 不存在, 請到「系統設定」重新設定。")
+        verdict.batchEndReason = QCoreApplication::translate(
+                                     "WavFailure", "WAV 檔的存放資料夾 %1 不存在, 請到「系統設定」重新設定。")
                                      .arg(QFileInfo(wavPath).absolutePath());
         return verdict;
     }
     QString reason = WavFailureReason(code);
-    if (code == 0) reason += QStringLiteral(" (錯誤碼 %1)").arg(engineCode);
-    verdict.songReason = QStringLiteral("無法寫入 %1, %2").arg(QFileInfo(wavPath).fileName(), reason);
+    if (code == 0) reason += QCoreApplication::translate("WavFailure", " (錯誤碼 %1)").arg(engineCode);
+    verdict.songReason = QCoreApplication::translate("WavFailure", "無法寫入 %1, %2")
+                             .arg(QFileInfo(wavPath).fileName(), reason);
     if (FailureEndsBatch(code))
-        verdict.batchEndReason = QStringLiteral("無法寫入 WAV 檔 %1: %2。").arg(wavPath, reason);
+        verdict.batchEndReason =
+            QCoreApplication::translate("WavFailure", "無法寫入 WAV 檔 %1: %2。").arg(wavPath, reason);
     return verdict;
 }
 

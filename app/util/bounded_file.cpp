@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "util/bounded_file.h"
 
+#include <QCoreApplication>
+
 #include <QFile>
 
 #include <cerrno>
@@ -41,21 +43,25 @@ BoundedRead ReadRegularFile(const QString &fileName, qint64 maxBytes) {
     if (fd < 0) {
         const int code = errno;
         result.status = code == ENOENT ? BoundedRead::Missing : BoundedRead::Failed;
-        result.error = QStringLiteral("無法開啟檔案 %1 (%2)").arg(fileName, SystemError(code));
+        result.error = QCoreApplication::translate("BoundedFile", "無法開啟檔案 %1 (%2)")
+                           .arg(fileName, SystemError(code));
         return result;
     }
     const Descriptor file(fd);
     struct stat facts {};
     if (::fstat(fd, &facts) != 0) {
-        result.error = QStringLiteral("無法讀取檔案 %1 (%2)").arg(fileName, SystemError(errno));
+        result.error = QCoreApplication::translate("BoundedFile", "無法讀取檔案 %1 (%2)")
+                           .arg(fileName, SystemError(errno));
         return result;
     }
     if (!S_ISREG(facts.st_mode)) {
         result.status = BoundedRead::NotRegular;
-        result.error = QStringLiteral("%1 不是一般檔案 (是資料夾、裝置或管道), 不予讀取.").arg(fileName);
+        result.error =
+            QCoreApplication::translate("BoundedFile", "%1 不是一般檔案 (是資料夾、裝置或管道), 不予讀取.")
+                .arg(fileName);
         return result;
     }
-    const QString tooLarge = QStringLiteral("檔案 %1 超過 %2 MB, 不予讀取.")
+    const QString tooLarge = QCoreApplication::translate("BoundedFile", "檔案 %1 超過 %2 MB, 不予讀取.")
                                  .arg(fileName, QString::number(maxBytes / (1024 * 1024)));
     if (facts.st_size > maxBytes) {
         result.status = BoundedRead::TooLarge;
@@ -78,7 +84,8 @@ BoundedRead ReadRegularFile(const QString &fileName, qint64 maxBytes) {
         const ssize_t got = ::read(fd, bytes.data() + filled, size_t(bytes.size() - filled));
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
-            result.error = QStringLiteral("無法讀取檔案 %1 (%2)").arg(fileName, SystemError(errno));
+            result.error = QCoreApplication::translate("BoundedFile", "無法讀取檔案 %1 (%2)")
+                               .arg(fileName, SystemError(errno));
             return result;
         }
         if (got == 0) break;

@@ -60,9 +60,9 @@ void TPathDialog::SetStatusText(const QString &text) {
         qsizetype found = 0;
         if (!folder.isEmpty()) found = QDir(folder, QStringLiteral("*.txt"), QDir::Name, QDir::Files).count();
         if (found > 0)
-            statusText_ += QStringLiteral(" , 發現 %1 個 .TXT 檔！").arg(found);
+            statusText_ += tr(" , 發現 %1 個 .TXT 檔！").arg(found);
         else if (!text.isEmpty())
-            statusText_ += QStringLiteral(" , 沒有發現 .TXT 檔！");
+            statusText_ += tr(" , 沒有發現 .TXT 檔！");
     }
     ShowStatusLine();
 }
@@ -163,7 +163,7 @@ void TPathDialog::SelectionChanged() {
 }
 
 void TPathDialog::BuildDialog(QDialog &dialog) {
-    dialog.setWindowTitle(QStringLiteral("瀏覽資料夾"));
+    dialog.setWindowTitle(tr("瀏覽資料夾"));
     dialog.resize(380, 440);
     auto *layout = new QVBoxLayout(&dialog);
 
@@ -186,11 +186,11 @@ void TPathDialog::BuildDialog(QDialog &dialog) {
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    ok_ = new QPushButton(QStringLiteral("確定"), &dialog);
+    ok_ = new QPushButton(tr("確定"), &dialog);
     ok_->setObjectName(QStringLiteral("btnOK"));
     ok_->setDefault(true);
     ok_->setEnabled(false);
-    auto *cancel = new QPushButton(QStringLiteral("取消"), &dialog);
+    auto *cancel = new QPushButton(tr("取消"), &dialog);
     cancel->setObjectName(QStringLiteral("btnCancel"));
     buttons->addWidget(ok_);
     buttons->addWidget(cancel);

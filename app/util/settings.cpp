@@ -37,7 +37,9 @@ bool TKestrelSettings::ReadSettings(QPoint &position) {
     // One look at the file for all values.
     QString error;
     const std::optional<IniDocument> loaded = TIniFile(SettingsFile).TryLoad(&error);
-    if (!loaded) throw EIniFileException(QStringLiteral("設定檔沒有讀入, 使用預設設定: %1").arg(error));
+    if (!loaded)
+        throw EIniFileException(
+            QCoreApplication::translate("Settings", "設定檔沒有讀入, 使用預設設定: %1").arg(error));
     const IniDocument &document = *loaded;
     auto integer = [&](const char *key, int current) {
         const std::optional<QString> value =
