@@ -23,6 +23,7 @@
 #include "songlist/song_runner.h"
 #include "songlist/song_shuffle.h"
 #include "util/application.h"
+#include "util/install_layout.h"
 #include "util/message_boxes.h"
 #include "util/pathdlg.h"
 #include "util/settings.h"
@@ -161,9 +162,15 @@ TMainForm::TMainForm(const TMainFormOptions &options) : ui_(std::make_unique<Ui:
         Pbar->setValue(permille);
     });
     connect(Runner, &SongRunner::queueFinished, this, &TMainForm::RunnerFinished);
-    // The worker is installed beside the program; without it every batch converts here.
-    const QString worker = QCoreApplication::applicationDirPath() + QStringLiteral("/kestrel-worker");
-    if (QFileInfo(worker).isExecutable()) ConvertWorkerProgram = worker;
+    // The worker lies beside the program in the build folder and in the private libexec folder
+    // once installed, where it is no command of the user's; without it every batch converts here.
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    for (const QString &worker :
+         {programFolder + QStringLiteral("/kestrel-worker"), InstalledWorkerProgram(programFolder)}) {
+        if (!QFileInfo(worker).isExecutable()) continue;
+        ConvertWorkerProgram = worker;
+        break;
+    }
     SetUpPlayerBar();
 
     // The settings, and the window at its stored position.
@@ -751,7 +758,7 @@ void TMainForm::btnExitClick() {
 void TMainForm::Button6Click() {
     if (lsbSource->count() == 0) return;
     const TKestrelSettings &settings = KestrelSettings();
-    const QString playlist = settings.StartFolder + QStringLiteral("song$$$.M3U");
+    const QString playlist = settings.ScratchFolder() + QStringLiteral("song$$$.M3U");
     const m3u::PlaylistLines composed = m3u::ComposeLines(SongList(), m3u::SaveOptions(), playlist, nullptr);
     if (!composed.leftOut.isEmpty())
         ShowMessageBox(this, m3u::LeftOutMessage(composed.leftOut), QString(), MsgIcon::Warning);

@@ -117,7 +117,7 @@ public:
     TPathDialog *FolderDialog = nullptr;
     kestrel::SongRunner *Runner = nullptr;
     kestrel::DiscMaker *DiscMaker = nullptr;
-    // The batch's worker program (kestrel-worker beside the program when it is there); empty
+    // The batch's worker program (kestrel-worker beside the program, else the installed one); empty
     // converts every batch in this process, song after song.
     QString ConvertWorkerProgram;
 

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "util/settings.h"
 
+#include "util/bounded_file.h"
+#include "util/install_layout.h"
+#include "util/replace_file.h"
 #include "util/xfunc1.h"
 
 #include <QCoreApplication>
@@ -9,6 +12,23 @@
 #include <QThread>
 
 #include <algorithm>
+
+namespace {
+
+// The settings an installed program used to keep directly in the configuration folder move to
+// its own folder: copied, so that the earlier file stays for a program of the earlier layout.
+// When no copy can be made the program goes on with the earlier file.
+QString AdoptEarlierSettings(const QString &settingsFile, const QString &earlierFile) {
+    QFileInfo target(settingsFile);
+    if (target.exists() || target.isSymLink() || !QFileInfo(earlierFile).isFile()) return settingsFile;
+    const BoundedRead earlier = ReadRegularFile(earlierFile);
+    if (!earlier.ok()) return settingsFile;
+    if (!QDir().mkpath(target.absolutePath()) || !ReplaceFileContents(settingsFile, earlier.bytes))
+        return earlierFile;
+    return settingsFile;
+}
+
+} // namespace
 
 void TKestrelSettings::FixLocation() {
     StartFolder = CurrentFolder.isEmpty() ? QDir::currentPath() : CurrentFolder;
@@ -19,13 +39,16 @@ void TKestrelSettings::FixLocation() {
     ProgramFolder = StripBackslash(program.absolutePath());
     if (ProgramFolder.isEmpty()) ProgramFolder = QStringLiteral("/");
 
+    Installed = RunsInstalled(ProgramFolder);
     if (!SettingsFile.isEmpty()) return;
     // The program file's name with its last extension, if any, replaced by ".INI".
     QString name = program.fileName();
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     if (dot > 0) name.truncate(dot);
     name += QLatin1String(".INI");
-    if (FolderWritable(ProgramFolder))
+    if (Installed)
+        SettingsFile = AdoptEarlierSettings(UserSettingsFolder() + name, WindowsFolder() + name);
+    else if (FolderWritable(ProgramFolder))
         SettingsFile = JoinPath(ProgramFolder, name);
     else
         SettingsFile = WindowsFolder() + name;
@@ -83,9 +106,11 @@ bool TKestrelSettings::ReadSettings(QPoint &position) {
 
 void TKestrelSettings::WriteSettings(QPoint position) const {
     TIniFile file(SettingsFile);
-    // The user's configuration folder may not exist yet on a fresh account.
-    const QString folder = QFileInfo(SettingsFile).absolutePath();
-    if (!QFileInfo::exists(folder) && JoinPath(folder, QString()) == WindowsFolder()) QDir().mkpath(folder);
+    // The user's configuration folder (and an installed program's own folder in it) may not exist
+    // yet on a fresh account.
+    const QString folder = JoinPath(QFileInfo(SettingsFile).absolutePath(), QString());
+    if (!QFileInfo::exists(folder) && (folder == WindowsFolder() || folder == UserSettingsFolder()))
+        QDir().mkpath(folder);
     file.Update([&](IniDocument &document) {
         document.SetValue(QLatin1String(kSectionFormPosition), QLatin1String(kKeyLeft),
                           QString::number(position.x()));
@@ -127,6 +152,10 @@ void TKestrelSettings::WriteSettings(QPoint position) const {
         setOrDelete(kKeyLoudnessTarget, LoudnessTarget == kDefaultLoudnessTarget,
                     QString::number(LoudnessTarget, 'f', 1));
     });
+}
+
+QString TKestrelSettings::ScratchFolder() const {
+    return Installed ? UserScratchFolder() : StartFolder;
 }
 
 QString TKestrelSettings::ID3Charset() const {

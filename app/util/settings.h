@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 // Kestrel's user settings and its settings file.
 //
-// The file is named after the program file with ".INI" (kestrel -> kestrel.INI). It lies in the
-// program's folder when a file can be created there, otherwise in the user's configuration
-// folder. The location is fixed once at start; tests inject it through ProgramFile,
-// CurrentFolder or SettingsFile.
+// The file is named after the program file with ".INI" (kestrel -> kestrel.INI). A program run from
+// its build folder or an unpacked copy keeps it in the program's folder when a file can be created
+// there, otherwise in the user's configuration folder. An installed program never probes its
+// folder: its file lies in $XDG_CONFIG_HOME/kestrel/, and a file of the earlier layout directly in
+// $XDG_CONFIG_HOME is copied there once, at the first start that finds none. The location is fixed
+// once at start; tests inject it through ProgramFile, CurrentFolder or SettingsFile.
 #ifndef KESTREL_UTIL_SETTINGS_H
 #define KESTREL_UTIL_SETTINGS_H
 
@@ -61,9 +63,10 @@ public:
     QString CurrentFolder;
 
     // Fixed by FixLocation (ReadSettings calls it).
-    QString StartFolder;   // the current folder at start, ending with "/"
-    QString ProgramFolder; // the program file's folder, without a trailing "/"
-    QString SettingsFile;  // full name of the settings file; when set beforehand it is kept
+    QString StartFolder;    // the current folder at start, ending with "/"
+    QString ProgramFolder;  // the program file's folder, without a trailing "/"
+    QString SettingsFile;   // full name of the settings file; when set beforehand it is kept
+    bool Installed = false; // the program runs installed (RunsInstalled of its folder)
 
     // The settings, named after their keys.
     QString WAVTargetPath;  // empty, or a folder ending with "/"
@@ -94,8 +97,13 @@ public:
     LoudnessMode Loudness = LoudnessMode::Off;
     double LoudnessTarget = kDefaultLoudnessTarget; // LUFS, -40..-5
 
-    // Fixes StartFolder, ProgramFolder and, unless already set, SettingsFile.
+    // Fixes StartFolder, ProgramFolder, Installed and, unless already set, SettingsFile (copying
+    // the earlier layout's file of an installed program; never raises).
     void FixLocation();
+
+    // The folder for the files the program writes for a moment (the external player's playlist):
+    // the start folder, or for an installed program the user's (UserScratchFolder).
+    QString ScratchFolder() const;
 
     // FixLocation, then reads the file. `position` holds the window's current left and top edges
     // and receives the stored ones. Returns false (changing nothing) when there is no file.

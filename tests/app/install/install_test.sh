@@ -1,20 +1,11 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# install_test.sh <build dir> <bindir> <libdir> <includedir> <datadir> <programs> <sanitizers>
+# install_test.sh <build dir> <bindir> <libdir> <includedir> <datadir> <programs> <worker> <sanitizers>
 set -euo pipefail
-build=$1 bindir=$2 libdir=$3 includedir=$4 datadir=$5 programs=$6 sanitize=${7:-}
+build=$1 bindir=$2 libdir=$3 includedir=$4 datadir=$5 programs=$6 worker=$7 sanitize=${8:-}
 
-work=$(mktemp -d)
-player=
-cleanup() {
-    if [[ -n $player ]] && kill -0 "$player" 2>/dev/null; then
-        kill "$player" 2>/dev/null || true
-        wait "$player" 2>/dev/null || true
-    fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+# shellcheck source=install_support.sh
+source "$(dirname "$0")/install_support.sh"
 
 prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 || { cat "$work/install.log"; fail "cmake --install"; }
@@ -22,6 +13,10 @@ cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 || { cat "
 for program in $programs; do
     [[ -x $prefix/$bindir/$program ]] || fail "$bindir/$program not installed"
 done
+if [[ -n $worker ]]; then
+    [[ -x $prefix/$worker ]] || fail "$worker not installed"
+    [[ ! -e $prefix/$bindir/kestrel-worker ]] || fail "kestrel-worker installed as a user's command"
+fi
 [[ -f $prefix/$libdir/libquiver2.so.1 ]] || fail "$libdir/libquiver2.so.1 not installed"
 [[ -L $prefix/$libdir/libquiver2.so && $(realpath "$prefix/$libdir/libquiver2.so") == $(realpath "$prefix/$libdir/libquiver2.so.1") ]] ||
     fail "$libdir/libquiver2.so is not the development link to libquiver2.so.1"
@@ -63,11 +58,7 @@ if [[ " $programs " == *" q2wav "* ]]; then
         MANWIDTH=80 man -l "$manual" 2>/dev/null | grep -q -- '--force' || fail "q2wav.1 does not render"
     fi
     mkdir -p "$work/songs" "$work/elsewhere"
-    # Twenty silent MPEG-1 Layer III frames (128 kbit/s, 44.1 kHz, joint stereo, 417 bytes each).
-    for _ in $(seq 20); do
-        printf '\377\373\220\144'
-        head -c 413 /dev/zero
-    done >"$work/songs/silence.mp3"
+    write_silence "$work/songs/silence.mp3"
     (cd "$work/elsewhere" && env -i "$prefix/$bindir/q2wav" --version) >"$work/q2wav-version.txt" 2>&1 ||
         { cat "$work/q2wav-version.txt"; fail "the installed q2wav does not start with an empty environment"; }
     (cd "$work/elsewhere" && env -i "$prefix/$bindir/q2wav" -j 1 ../songs/silence.mp3) >"$work/q2wav.log" 2>&1 ||
@@ -76,16 +67,13 @@ if [[ " $programs " == *" q2wav "* ]]; then
     echo "installed q2wav: $(head -n1 "$work/q2wav.log")"
 fi
 
-# The batch's worker, installed beside kestrel, converts with the engine of the library folder
-# that kestrel hands it.
-if [[ " $programs " == *" kestrel-worker "* ]]; then
+# The batch's worker, installed in Kestrel's private libexec folder, converts with the engine of
+# the library folder that kestrel hands it.
+if [[ -n $worker ]]; then
     mkdir -p "$work/batch"
-    for _ in $(seq 20); do
-        printf '\377\373\220\144'
-        head -c 413 /dev/zero
-    done >"$work/batch/silence.mp3"
+    write_silence "$work/batch/silence.mp3"
     printf '{"song":0,"input":"%s","wav":"%s"}\n' "$work/batch/silence.mp3" "$work/batch/silence.wav" |
-        env -i "$prefix/$bindir/kestrel-worker" --engine "$prefix/$libdir" >"$work/worker.log" 2>&1 ||
+        env -i "$prefix/$worker" --engine "$prefix/$libdir" >"$work/worker.log" 2>&1 ||
         { cat "$work/worker.log"; fail "the installed kestrel-worker does not start"; }
     grep -q '"event":"converted"' "$work/worker.log" || { cat "$work/worker.log"; fail "the installed kestrel-worker did not convert"; }
     [[ $(stat -c %s "$work/batch/silence.wav") -gt 20000 ]] || fail "the installed kestrel-worker wrote no audio"

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The settings file: its location rule, reading, writing, writing safely, the playlist options,
 // and names that hold no regular file of sane size (a FIFO must not keep the program from starting).
+#include "util/install_layout.h"
 #include "util/settings.h"
 #include "util/xfunc1.h"
 
@@ -166,6 +167,87 @@ private slots:
         QCOMPARE(next.SettingsFile, configFolder_ + "/kestrel.INI");
         QCOMPARE(next.MPsourcePath, QString("/mp3/"));
         QCOMPARE(position, QPoint(3, 4));
+    }
+
+    // An installed tree as the install rules lay it out under a prefix: the program in bin, the
+    // worker in the private libexec folder. The program folder is writable, as /usr/bin is to root.
+    QString InstalledProgramFolder() const {
+        const QString bin = programFolder_ + "/prefix/bin";
+        const QString worker = InstalledWorkerProgram(bin);
+        if (!QDir().mkpath(bin) || !QDir().mkpath(QFileInfo(worker).absolutePath())) return QString();
+        WriteAll(worker, "#!/bin/sh\n");
+        QFile::setPermissions(worker, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return bin;
+    }
+
+    void installedProgramKeepsItsSettingsInItsOwnConfigFolder() {
+        const QString bin = InstalledProgramFolder();
+        QVERIFY(RunsInstalled(bin));
+        QVERIFY(!RunsInstalled(programFolder_));
+        const QString ownFolder = configFolder_ + "/kestrel";
+        QFile::remove(configFolder_ + "/kestrel.INI");
+        QDir(ownFolder).removeRecursively();
+        TKestrelSettings first = Fresh(bin);
+        QPoint position;
+        QVERIFY(!first.ReadSettings(position));
+        QVERIFY(first.Installed);
+        QCOMPARE(first.SettingsFile, ownFolder + "/kestrel.INI");
+        first.MPsourcePath = "/mp3/";
+        first.WriteSettings(QPoint(3, 4));
+        // Nothing was probed or written beside the program, and the folder was made.
+        QCOMPARE(Entries(bin), QStringList());
+        QVERIFY(QFile::exists(ownFolder + "/kestrel.INI"));
+
+        TKestrelSettings next = Fresh(bin);
+        QVERIFY(next.ReadSettings(position));
+        QCOMPARE(next.MPsourcePath, QString("/mp3/"));
+        // The player's playlist goes to the user's runtime folder, not where the program started.
+        qputenv("XDG_RUNTIME_DIR", programFolder_.toLocal8Bit());
+        QCOMPARE(next.ScratchFolder(), programFolder_ + "/");
+        qunsetenv("XDG_RUNTIME_DIR");
+        TKestrelSettings built = Fresh(programFolder_);
+        built.FixLocation();
+        QCOMPARE(built.ScratchFolder(), temp_.path() + "/start/");
+        QDir(ownFolder).removeRecursively();
+    }
+
+    // The file an installed program of the earlier layout kept directly in the configuration
+    // folder is taken over once, every section of it; the earlier file stays as it was.
+    void installedProgramTakesOverTheEarlierFileOnce() {
+        const QString bin = InstalledProgramFolder();
+        const QString ownFolder = configFolder_ + "/kestrel";
+        QDir(ownFolder).removeRecursively();
+        const QByteArray earlier = "[ID3TagEditor]\nCharset=GBK\n[Options]\nMPsourcePath=/old/\n";
+        WriteAll(configFolder_ + "/kestrel.INI", earlier);
+
+        TKestrelSettings first = Fresh(bin);
+        QPoint position;
+        QVERIFY(first.ReadSettings(position));
+        QCOMPARE(first.SettingsFile, ownFolder + "/kestrel.INI");
+        QCOMPARE(first.MPsourcePath, QString("/old/"));
+        QCOMPARE(first.ID3Charset(), QString("GBK"));
+        first.MPsourcePath = "/new/";
+        first.WriteSettings(position);
+
+        TKestrelSettings next = Fresh(bin);
+        QVERIFY(next.ReadSettings(position));
+        QCOMPARE(next.MPsourcePath, QString("/new/"));
+        QCOMPARE(ReadAll(configFolder_ + "/kestrel.INI"), earlier);
+        QFile::remove(configFolder_ + "/kestrel.INI");
+        QDir(ownFolder).removeRecursively();
+    }
+
+    // An earlier file that is no regular file is not waited on, and nothing is taken over.
+    void installedProgramIgnoresAnEarlierFifo() {
+        const QString bin = InstalledProgramFolder();
+        const QString ownFolder = configFolder_ + "/kestrel";
+        QDir(ownFolder).removeRecursively();
+        QCOMPARE(mkfifo((configFolder_ + "/kestrel.INI").toLocal8Bit().constData(), 0600), 0);
+        TKestrelSettings settings = Fresh(bin);
+        QPoint position;
+        QVERIFY(!settings.ReadSettings(position));
+        QCOMPARE(settings.SettingsFile, ownFolder + "/kestrel.INI");
+        QFile::remove(configFolder_ + "/kestrel.INI");
     }
 
     void missingConfigFolderIsCreated() {

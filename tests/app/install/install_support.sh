@@ -1,0 +1,23 @@
+# SPDX-License-Identifier: MIT
+# Sourced by the install tests: a scratch folder removed at exit (with the Kestrel a test started
+# in $player), the failure report, and a small MPEG file.
+work=$(mktemp -d)
+player=
+cleanup() {
+    if [[ -n $player ]] && kill -0 "$player" 2>/dev/null; then
+        kill "$player" 2>/dev/null || true
+        wait "$player" 2>/dev/null || true
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# write_silence FILE: twenty silent MPEG-1 Layer III frames (128 kbit/s, 44.1 kHz, joint stereo,
+# 417 bytes each).
+write_silence() {
+    for _ in $(seq 20); do
+        printf '\377\373\220\144'
+        head -c 413 /dev/zero
+    done >"$1"
+}
