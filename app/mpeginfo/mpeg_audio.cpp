@@ -94,6 +94,7 @@ void TMPEGAudio::ResetData() {
     tag_.Genre = 255;
     tag_.Track = 0;
     stream_ = StreamFacts{};
+    play_ = PlayMeasure{};
     id3v2_ = Id3v2Fields{};
     firstFrame_ = -1;
     fileName_.clear();
@@ -135,8 +136,8 @@ int32_t TMPEGAudio::ReadFileInfo() {
 
     BlockReader reader(file);
     if (!FindFrame(reader, AudioStart(file))) return 0;
-    stream_.Duration =
-        PlaySeconds(reader, firstFrame_, fileLength_, PlayLengthLimits{kPlayLengthBudget, yield_});
+    play_ = MeasurePlay(reader, firstFrame_, fileLength_, PlayLengthLimits{kPlayLengthBudget, yield_});
+    stream_.Duration = play_.WholeSeconds();
 
     if (fileLength_ > kTagSize) {
         const QByteArray block = file.ReadAt(fileLength_ - kTagSize, kTagSize);

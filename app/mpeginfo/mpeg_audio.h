@@ -7,6 +7,7 @@
 #include "mpeginfo/frame_header.h"
 #include "mpeginfo/id3v1_tag.h"
 #include "mpeginfo/id3v2_tag.h"
+#include "mpeginfo/play_length.h"
 #include "mpeginfo/tag_text_codec.h"
 
 #include <QByteArray>
@@ -94,6 +95,12 @@ public:
     uint16_t FrameLength() const { return stream_.FrameLength; }
     // Play time in whole seconds: the information frame's count, else a pass over the headers.
     uint32_t Duration() const { return stream_.Duration; }
+    // The same play time to the sample.
+    double PlaySecondsExact() const { return play_.seconds; }
+    // A stream whose frames differ in bit rate (or whose information frame says they do); its
+    // BitRate is only that of one frame, AverageBitRate the rate of the whole stream.
+    bool VariableBitRate() const { return play_.variableRate; }
+    int32_t AverageBitRate() const { return play_.AverageKbps(); }
 
     // File facts.
     int64_t FileLength() const { return fileLength_; }
@@ -124,6 +131,7 @@ private:
     QString fileName_;
     Id3v1Fields tag_;
     StreamFacts stream_;
+    PlayMeasure play_;
     Id3v2Fields id3v2_;
     int64_t firstFrame_ = -1; // offset of the first frame, the one the header after it confirmed
     int64_t fileLength_ = 0;

@@ -4,6 +4,9 @@
 #include "mpeginfo/frame_header.h"
 #include "mpeginfo/posix_file.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace kestrel {
 
 namespace {
@@ -43,8 +46,10 @@ int64_t DataEnd(BlockReader &reader, int64_t fileLength) {
 
 } // namespace
 
-uint32_t InformationFrameCount(BlockReader &reader, int64_t offset, int64_t fileLength, uint32_t &byteCount) {
+uint32_t InformationFrameCount(BlockReader &reader, int64_t offset, int64_t fileLength, uint32_t &byteCount,
+                               bool *variableRate) {
     byteCount = 0;
+    if (variableRate) *variableRate = false;
     if (offset + 4 > fileLength) return 0;
     const uint32_t word = BytesWord(reader, offset);
     const StreamFacts facts = DecodeFrameHeader(word, fileLength);
@@ -54,7 +59,9 @@ uint32_t InformationFrameCount(BlockReader &reader, int64_t offset, int64_t file
         const bool mono = facts.Mode == 3;
         const int64_t sideInfo = facts.Version == 1 ? (mono ? 17 : 32) : (mono ? 9 : 17);
         for (int64_t at : {offset + 4 + sideInfo, offset + 6 + sideInfo}) {
-            if (!IdAt(reader, at, end, "Xing") && !IdAt(reader, at, end, "Info")) continue;
+            const bool xing = IdAt(reader, at, end, "Xing");
+            if (!xing && !IdAt(reader, at, end, "Info")) continue;
+            if (variableRate) *variableRate = xing;
             if (at + 8 > end) return 0;
             const uint32_t flags = BytesWord(reader, at + 4);
             if ((flags & 1u) == 0 || at + 12 > end) return 0;
@@ -66,22 +73,35 @@ uint32_t InformationFrameCount(BlockReader &reader, int64_t offset, int64_t file
     // VBRI: 32 bytes after the header, the byte count and frame count after three 16-bit fields.
     const int64_t vbri = offset + 36;
     if (IdAt(reader, vbri, end, "VBRI") && vbri + 18 <= end) {
+        if (variableRate) *variableRate = true;
         byteCount = BytesWord(reader, vbri + 10);
         return BytesWord(reader, vbri + 14);
     }
     return 0;
 }
 
+int32_t PlayMeasure::AverageKbps() const {
+    if (seconds <= 0.0) return 0;
+    return static_cast<int32_t>(std::lround(static_cast<double>(audioBytes) * 8.0 / (seconds * 1000.0)));
+}
+
 uint32_t PlaySeconds(BlockReader &reader, int64_t firstFrame, int64_t fileLength,
                      const PlayLengthLimits &limits) {
+    return MeasurePlay(reader, firstFrame, fileLength, limits).WholeSeconds();
+}
+
+PlayMeasure MeasurePlay(BlockReader &reader, int64_t firstFrame, int64_t fileLength,
+                        const PlayLengthLimits &limits) {
+    PlayMeasure measure;
     const int64_t end = DataEnd(reader, fileLength);
-    if (firstFrame < 0 || firstFrame + 4 > end) return 0;
+    if (firstFrame < 0 || firstFrame + 4 > end) return measure;
     const StreamFacts first = DecodeFrameHeader(BytesWord(reader, firstFrame), fileLength);
-    if (!first.Decodable() || first.FrameLength == 0) return 0;
+    if (!first.Decodable() || first.FrameLength == 0) return measure;
     const int32_t samplesPerFrame = SamplesPerFrame(first);
 
     uint32_t declaredBytes = 0;
-    const uint32_t declaredFrames = InformationFrameCount(reader, firstFrame, fileLength, declaredBytes);
+    const uint32_t declaredFrames =
+        InformationFrameCount(reader, firstFrame, fileLength, declaredBytes, &measure.variableRate);
     int64_t pos = firstFrame + (declaredFrames > 0 ? first.FrameLength : 0);
 
     // The pass: frame after frame by their lengths; where a frame does not follow, the next
@@ -91,6 +111,8 @@ uint32_t PlaySeconds(BlockReader &reader, int64_t firstFrame, int64_t fileLength
     double seconds = 0.0;
     uint64_t runSamples = 0;
     int32_t runRate = 0;
+    int32_t firstKbps = 0;
+    int64_t frameBytes = 0;
     int64_t framesEnd = pos;
     bool complete = false;
     uint32_t sinceYield = 0;
@@ -114,6 +136,9 @@ uint32_t PlaySeconds(BlockReader &reader, int64_t firstFrame, int64_t fileLength
                 runRate = facts.SampleRate;
             }
             runSamples += static_cast<uint64_t>(SamplesPerFrame(facts));
+            if (firstKbps == 0) firstKbps = facts.BitRate;
+            if (facts.BitRate != firstKbps) measure.variableRate = true;
+            frameBytes += std::min<int64_t>(facts.FrameLength, end - pos);
             pos += facts.FrameLength;
             framesEnd = std::min(pos, end);
             continue;
@@ -149,17 +174,29 @@ uint32_t PlaySeconds(BlockReader &reader, int64_t firstFrame, int64_t fileLength
         pos = candidate;
     }
 
+    // A pass the budget cut short takes the rest of the file to be like the part read.
+    const double unread =
+        !complete && framesEnd > firstFrame && frames > 0
+            ? static_cast<double>(end - firstFrame) / static_cast<double>(framesEnd - firstFrame)
+            : 1.0;
+    measure.audioBytes = static_cast<int64_t>(static_cast<double>(frameBytes) * unread);
     if (declaredFrames > 0) {
         // Trusted when its byte count (if any) agrees with where the frames end.
         const int64_t actual = framesEnd - firstFrame;
         const int64_t difference = declaredBytes > actual ? declaredBytes - actual : actual - declaredBytes;
-        if (declaredBytes == 0 || !complete || difference <= 4096 + actual / 50)
-            return static_cast<uint32_t>(uint64_t{declaredFrames} * samplesPerFrame / first.SampleRate);
+        if (declaredBytes == 0 || !complete || difference <= 4096 + actual / 50) {
+            // Whole seconds the way the engine counts them, from the integer sample count.
+            const uint64_t samples = uint64_t{declaredFrames} * samplesPerFrame;
+            measure.seconds = static_cast<double>(samples / first.SampleRate) +
+                              static_cast<double>(samples % first.SampleRate) / first.SampleRate;
+            if (!complete && declaredBytes > first.FrameLength)
+                measure.audioBytes = int64_t{declaredBytes} - first.FrameLength;
+            return measure;
+        }
     }
     if (runRate > 0) seconds += static_cast<double>(runSamples) / runRate;
-    if (!complete && framesEnd > firstFrame && frames > 0)
-        seconds *= static_cast<double>(end - firstFrame) / static_cast<double>(framesEnd - firstFrame);
-    return static_cast<uint32_t>(seconds);
+    measure.seconds = seconds * unread;
+    return measure;
 }
 
 } // namespace kestrel

@@ -14,8 +14,11 @@ namespace kestrel {
 class BlockReader;
 
 // The frame count an information frame gives, read from the frame at `offset`; 0 when the frame
-// has none. `byteCount` receives the stream bytes it declares (0 when not given).
-uint32_t InformationFrameCount(BlockReader &reader, int64_t offset, int64_t fileLength, uint32_t &byteCount);
+// has none. `byteCount` receives the stream bytes it declares (0 when not given), `variableRate`
+// (when given) whether the frame says the stream's bit rate varies ("Xing" and VBRI do, "Info"
+// is what encoders write for a constant rate).
+uint32_t InformationFrameCount(BlockReader &reader, int64_t offset, int64_t fileLength, uint32_t &byteCount,
+                               bool *variableRate = nullptr);
 
 struct PlayLengthLimits {
     // The pass ends after this long; the rest of the file is then taken to be like the part read.
@@ -24,8 +27,22 @@ struct PlayLengthLimits {
     std::function<void()> yield;
 };
 
-// Whole seconds of play of the stream whose first frame lies at `firstFrame` (confirmed by the
-// frame after it) in a file of `fileLength` bytes.
+// What the pass over a stream found: its play time and its audio bytes, from which a variable
+// bit rate stream's one honest rate, the average, follows.
+struct PlayMeasure {
+    double seconds = 0.0;
+    int64_t audioBytes = 0;    // the frames' bytes, the information frame not counted
+    bool variableRate = false; // the information frame says so, or the frames differ in rate
+    uint32_t WholeSeconds() const { return static_cast<uint32_t>(seconds); }
+    // kbit/s, rounded: audio bytes × 8 over the play time; 0 when the time is not known.
+    int32_t AverageKbps() const;
+};
+
+// The play of the stream whose first frame lies at `firstFrame` (confirmed by the frame after it)
+// in a file of `fileLength` bytes.
+PlayMeasure MeasurePlay(BlockReader &reader, int64_t firstFrame, int64_t fileLength,
+                        const PlayLengthLimits &limits);
+// Whole seconds of MeasurePlay.
 uint32_t PlaySeconds(BlockReader &reader, int64_t firstFrame, int64_t fileLength,
                      const PlayLengthLimits &limits);
 

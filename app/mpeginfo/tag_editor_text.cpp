@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "mpeginfo/tag_editor_text.h"
 
-#include <QCoreApplication>
-
 #include "mpeginfo/genre_names.h"
 #include "mpeginfo/locale_text.h"
+
+#include <QCoreApplication>
 
 namespace kestrel {
 
@@ -23,7 +23,9 @@ QStringList FileInfoLines(const TMPEGAudio &a, const QLocale &locale) {
         QCoreApplication::translate("TagEditorText", "MPEG 版本: ") + a.VersionName(),
         QStringLiteral("MPEG Layer: ") + a.LayerName(),
         QCoreApplication::translate("TagEditorText", "取樣等級: %1Hz").arg(a.SampleRate()),
-        QCoreApplication::translate("TagEditorText", "位元等級: %1kbps").arg(a.BitRate()),
+        a.VariableBitRate()
+            ? QCoreApplication::translate("TagEditorText", "位元等級: VBR %1kbps").arg(a.AverageBitRate())
+            : QCoreApplication::translate("TagEditorText", "位元等級: %1kbps").arg(a.BitRate()),
         QCoreApplication::translate("TagEditorText", "模式: ") + a.ModeName(),
         QCoreApplication::translate("TagEditorText", "版權宣告: ") + yesNo[a.Copyright()],
         QCoreApplication::translate("TagEditorText", "原創宣告: ") + yesNo[a.Original()],

@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "songlist/song_facts.h"
 
-#include <QCoreApplication>
-
 #include "mpeginfo/id3v1_tag.h"
 #include "mpeginfo/mpeg_audio.h"
 #include "mpeginfo/tag_text_codec.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -102,7 +101,9 @@ SongFacts ReadSongFacts(const QString &path, const QByteArray &tagCodePage) {
     facts.version = audio.Version();
     facts.layer = audio.Layer();
     facts.sampleRate = audio.SampleRate();
-    facts.bitRate = audio.BitRate();
+    facts.variableBitRate = audio.VariableBitRate();
+    facts.bitRate = facts.variableBitRate ? audio.AverageBitRate() : audio.BitRate();
+    facts.exactSeconds = audio.PlaySecondsExact();
     facts.mode = audio.Mode();
     return facts;
 }
@@ -114,10 +115,12 @@ QString FormatMinutes(int seconds) {
 
 QString FormatDescription(const SongFacts &facts) {
     if (!facts.Readable()) return QString();
-    return QStringLiteral("Layer %1 %2 kHz %3 kbit/s %4")
-        .arg(QLatin1String(kLayerNames[facts.layer & 3]), RateText(facts.sampleRate))
-        .arg(facts.bitRate)
-        .arg(QCoreApplication::translate("SongFacts", kModeNames[facts.mode & 3]));
+    const QString rate = facts.variableBitRate
+                             ? QCoreApplication::translate("SongFacts", "VBR %1 kbit/s").arg(facts.bitRate)
+                             : QStringLiteral("%1 kbit/s").arg(facts.bitRate);
+    return QStringLiteral("Layer %1 %2 kHz %3 %4")
+        .arg(QLatin1String(kLayerNames[facts.layer & 3]), RateText(facts.sampleRate), rate,
+             QCoreApplication::translate("SongFacts", kModeNames[facts.mode & 3]));
 }
 
 QString NotCdAudioReason(const SongFacts &facts) {

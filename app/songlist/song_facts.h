@@ -38,8 +38,10 @@ struct SongFacts {
     uint8_t version = 0; // 1 MPEG-1, 2 MPEG-2, 3 MPEG-2.5
     uint8_t layer = 0;
     int sampleRate = 0; // Hz
-    int bitRate = 0;    // kbit/s of the confirmed frame
-    uint8_t mode = 0;   // 0 stereo, 1 joint stereo, 2 dual channel, 3 single channel
+    int bitRate = 0;    // kbit/s: the confirmed frame's, or a variable rate stream's average
+    bool variableBitRate = false;
+    double exactSeconds = -1; // the play time to the sample; -1 unknown
+    uint8_t mode = 0;         // 0 stereo, 1 joint stereo, 2 dual channel, 3 single channel
     // The file as it was read (-1 and 0 when it was not there), to tell when it has changed since.
     qint64 fileSize = -1;
     qint64 modifiedMs = 0;
@@ -56,7 +58,8 @@ SongFacts ReadSongFacts(const QString &path, const QByteArray &tagCodePage);
 
 // "3:05": minutes (however many) and seconds, the way disc capacities are given ("80:00").
 QString FormatMinutes(int seconds);
-// "Layer III 44.1 kHz 128 kbit/s 聯合立體聲"; empty unless the facts were read.
+// "Layer III 44.1 kHz 128 kbit/s 聯合立體聲" ("VBR 86 kbit/s" for a variable rate); empty unless the facts
+// were read.
 QString FormatDescription(const SongFacts &facts);
 // Why the song is not CD audio as it is ("48 kHz, 單聲道"); empty when it is, or is not readable.
 QString NotCdAudioReason(const SongFacts &facts);

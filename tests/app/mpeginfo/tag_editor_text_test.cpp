@@ -3,6 +3,7 @@
 #include "mpeginfo/locale_text.h"
 #include "mpeginfo/tag_editor_text.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace kestrel {
@@ -109,6 +110,29 @@ TEST(TagEditorText, PlayTimeLineOfAVariableBitRateStreamWithoutInformationFrame)
     const QStringList lines = FileInfoLines(audio, QLocale::c());
     ASSERT_GE(lines.size(), 2);
     EXPECT_EQ(lines[1], QString::fromUtf8("歌曲長度: 00:00:30 (30 秒)"));
+}
+
+TEST(TagEditorText, BitRateLineOfAVariableRateStreamIsItsAverage) {
+    // lame -V 2 over a loud burst: the second frame runs far above the stream's average, which
+    // is what the memo shows, marked VBR; a constant rate stream keeps its one rate.
+    QTemporaryDir dir;
+    const QString vbr =
+        MakeLameFile(dir, "vbr.mp3", {{"0.5", "whitenoise"}, {"29.5", "sine", "440", "vol", "0.3"}}, {"-V2"});
+    const QString cbr = MakeLameFile(dir, "cbr.mp3", {"-b", "160"});
+    if (vbr.isEmpty() || cbr.isEmpty()) GTEST_SKIP() << "sox or lame is not installed";
+    TMPEGAudio audio;
+    audio.SetFileName(vbr);
+    ASSERT_TRUE(audio.IsValid());
+    EXPECT_TRUE(audio.VariableBitRate());
+    const int fileKbps = int(std::lround(audio.FileLength() * 8.0 / 30.0 / 1000.0));
+    EXPECT_NEAR(audio.AverageBitRate(), fileKbps, 1);
+    EXPECT_GT(audio.BitRate(), audio.AverageBitRate() + 50) << "the fixture's second frame is far above";
+    EXPECT_EQ(FileInfoLines(audio, QLocale::c())[5],
+              QStringLiteral("位元等級: VBR %1kbps").arg(audio.AverageBitRate()));
+    audio.SetFileName(cbr);
+    ASSERT_TRUE(audio.IsValid());
+    EXPECT_FALSE(audio.VariableBitRate());
+    EXPECT_EQ(FileInfoLines(audio, QLocale::c())[5], QStringLiteral("位元等級: 160kbps"));
 }
 
 } // namespace

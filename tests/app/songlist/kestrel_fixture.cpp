@@ -72,6 +72,31 @@ bool MakeTone(const QString &path, int rate, int channels, int seconds, int kbps
     return made;
 }
 
+bool MakeVariableRateSong(const QString &path, int seconds) {
+    const QString noise = path + QStringLiteral(".noise.wav");
+    const QString tone = path + QStringLiteral(".tone.wav");
+    const QString wav = path + QStringLiteral(".wav");
+    const QStringList format{QStringLiteral("-r"), QStringLiteral("44100"), QStringLiteral("-c"),
+                             QStringLiteral("2"),  QStringLiteral("-b"),    QStringLiteral("16")};
+    const bool made =
+        Run(QStringLiteral("sox"),
+            QStringList{QStringLiteral("-n")} + format +
+                QStringList{noise, QStringLiteral("synth"), QStringLiteral("0.5"),
+                            QStringLiteral("whitenoise"), QStringLiteral("vol"), QStringLiteral("0.5")}) &&
+        Run(QStringLiteral("sox"),
+            QStringList{QStringLiteral("-n")} + format +
+                QStringList{tone, QStringLiteral("synth"), QString::number(seconds - 0.5),
+                            QStringLiteral("sine"), QStringLiteral("440"), QStringLiteral("vol"),
+                            QStringLiteral("0.3")}) &&
+        Run(QStringLiteral("sox"), {noise, tone, wav}) &&
+        Run(QStringLiteral("lame"),
+            {QStringLiteral("--quiet"), QStringLiteral("-V"), QStringLiteral("2"), wav, path});
+    QFile::remove(noise);
+    QFile::remove(tone);
+    QFile::remove(wav);
+    return made;
+}
+
 bool AppendId3v1Tag(const QString &path, const QString &title, const QString &artist,
                     const QByteArray &codePage) {
     const kestrel::TagTextCodec codec(codePage);

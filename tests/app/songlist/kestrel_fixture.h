@@ -18,6 +18,9 @@ bool ToolsAvailable(); // lame and sox
 bool MakeMp3(const QString &path, double seconds = 1.0);
 // Writes an MP3 file of a tone: `seconds` at `rate` Hz with `channels` channels, `kbps` kbit/s.
 bool MakeTone(const QString &path, int rate, int channels, int seconds, int kbps);
+// Writes a variable bit rate MP3 file (lame -V 2) of `seconds`: half a second of noise, then a
+// quiet tone, so that the frames at the start are far above the stream's average rate.
+bool MakeVariableRateSong(const QString &path, int seconds);
 // Appends an ID3 version 1 tag with these texts, encoded in `codePage` (an iconv name).
 bool AppendId3v1Tag(const QString &path, const QString &title, const QString &artist,
                     const QByteArray &codePage = "BIG5");

@@ -11,10 +11,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
 #include <sys/stat.h>
 
 using namespace kestrel;
@@ -41,6 +43,7 @@ private slots:
     void mixedSongs();
     void descriptions_data();
     void descriptions();
+    void variableBitRateShowsItsAverage();
     void totals_data();
     void totals();
     void readerReadsEachSongOnce();
@@ -149,6 +152,27 @@ void SongFactsTest::descriptions() {
     const SongFacts facts = ReadSongFacts(Path(name), "BIG5");
     QCOMPARE(FormatDescription(facts), description);
     QCOMPARE(NotCdAudioReason(facts), notCd);
+}
+
+void SongFactsTest::variableBitRateShowsItsAverage() {
+    // lame -V 2 over noise and then a quiet tone: the first frames run at 256 kbit/s and more,
+    // the stream's average is near 85. The column shows the average, marked VBR.
+    const QString path = Path("vbr.mp3");
+    QVERIFY(test::MakeVariableRateSong(path, 40));
+    const SongFacts facts = ReadSongFacts(path, "BIG5");
+    QVERIFY(facts.Readable());
+    QVERIFY(facts.variableBitRate);
+    QCOMPARE(facts.seconds, 40);
+    const double fileKbps = QFileInfo(path).size() * 8.0 / 40.0 / 1000.0;
+    QVERIFY2(std::abs(facts.bitRate - fileKbps) <= 1.0,
+             qPrintable(QStringLiteral("%1 against %2").arg(facts.bitRate).arg(fileKbps)));
+    QVERIFY2(facts.bitRate < 120, "the fixture's average lies far below its first frames");
+    QCOMPARE(FormatDescription(facts),
+             QStringLiteral("Layer III 44.1 kHz VBR %1 kbit/s 聯合立體聲").arg(facts.bitRate));
+    // An "Info" frame of a constant rate stream is no reason for "VBR".
+    const SongFacts constant = ReadSongFacts(Path("plain.mp3"), "BIG5");
+    QVERIFY(!constant.variableBitRate);
+    QCOMPARE(constant.bitRate, 128);
 }
 
 void SongFactsTest::totals_data() {
