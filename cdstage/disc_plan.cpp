@@ -32,16 +32,18 @@ uint64_t DiscPlan::SourceFrames() const {
 DiscPlan PlanDisc(const std::vector<DiscTrackSource> &sources, const DiscSettings &settings) {
     DiscPlan plan;
     if (sources.empty()) plan.errors.push_back("The disc has no tracks.");
-    if (sources.size() > size_t(kMaxTracks))
-        plan.errors.push_back(std::to_string(sources.size()) + " tracks: a CD holds at most 99; " +
-                              Named(kMaxTracks + 1, sources[kMaxTracks].title) +
-                              " and the tracks after it do not fit.");
     if (settings.capacityMinutes != 74 && settings.capacityMinutes != 80)
         plan.errors.push_back("Disc capacity " + std::to_string(settings.capacityMinutes) +
                               " minutes: only 74 and 80 are known.");
     if (!(settings.gapSeconds >= 0 && settings.gapSeconds <= kMaxGapSeconds))
         plan.errors.push_back("Gap between tracks must be 0 to 60 seconds.");
     if (!plan.Ok()) return plan;
+    // Too many tracks still get their places, so that a list's length on the disc is known
+    // however long the list is; such a plan is refused all the same.
+    if (sources.size() > size_t(kMaxTracks))
+        plan.errors.push_back(std::to_string(sources.size()) + " tracks: a CD holds at most 99; " +
+                              Named(kMaxTracks + 1, sources[kMaxTracks].title) +
+                              " and the tracks after it do not fit.");
 
     plan.albumTitle = settings.albumTitle;
     plan.albumPerformer = settings.albumPerformer;

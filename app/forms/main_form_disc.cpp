@@ -8,6 +8,7 @@
 #include "songlist/burner_handover.h"
 #include "songlist/disc_maker.h"
 #include "songlist/loudness_choice.h"
+#include "songlist/song_facts.h"
 #include "util/inifile.h"
 #include "util/message_boxes.h"
 #include "util/settings.h"
@@ -36,6 +37,10 @@ void TMainForm::btnMakeDiscClick() {
 
     DiscRequest request;
     request.songs = SongList();
+    for (const QString &song : request.songs) {
+        const kestrel::SongFacts *facts = lsbSource->FactsOf(song);
+        request.cdFrames << (facts && facts->Readable() ? facts->cdFrames : -1);
+    }
     request.folder = QDir(dialog.Folder()).absolutePath();
     request.image = dialog.Image();
     request.gapSeconds = settings.DiscGapSeconds;

@@ -175,17 +175,19 @@ QString TSongListView::TitleOf(const QString &song) const {
 }
 
 ListTotal TSongListView::Total() const {
-    QList<int> seconds;
-    seconds.reserve(count());
+    QList<qint64> frames;
+    frames.reserve(count());
     for (int i = 0; i < count(); ++i) {
         const QString song = Song(i);
         const SongFacts *facts = reader_.Find(song);
-        if (facts)
-            seconds << (facts->Readable() ? facts->seconds : -1);
-        else
-            seconds << hints_.value(song).seconds; // -1 without a playlist's word
+        if (facts) {
+            frames << (facts->Readable() ? facts->cdFrames : -1);
+        } else {
+            const int seconds = hints_.value(song).seconds; // -1 without a playlist's word
+            frames << (seconds >= 0 ? qint64(seconds) * 44100 : -1);
+        }
     }
-    return TotalOf(seconds, capacityMinutes_);
+    return TotalOf(frames, gapSeconds_, capacityMinutes_);
 }
 
 void TSongListView::RereadAll() {
@@ -200,9 +202,10 @@ void TSongListView::ApplySettings() {
         settings.DiscCapacityMinutes > 0 ? settings.DiscCapacityMinutes : kDefaultDiscCapacityMinutes;
     const bool codePageChanged = !codePage.isEmpty() && codePage != codePage_;
     const bool marksChanged = cdFormat != cdFormat_;
-    const bool capacityChanged = capacity != capacityMinutes_;
+    const bool capacityChanged = capacity != capacityMinutes_ || settings.DiscGapSeconds != gapSeconds_;
     cdFormat_ = cdFormat;
     capacityMinutes_ = capacity;
+    gapSeconds_ = settings.DiscGapSeconds;
     if (codePageChanged) {
         const bool first = codePage_.isEmpty();
         codePage_ = codePage;

@@ -78,6 +78,7 @@ private:
     QByteArray codePage_;
     bool cdFormat_ = false;
     int capacityMinutes_ = 80;
+    int gapSeconds_ = 2;
     bool fitColumns_ = true;
     bool fitting_ = false;
 };

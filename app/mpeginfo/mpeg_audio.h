@@ -95,8 +95,10 @@ public:
     uint16_t FrameLength() const { return stream_.FrameLength; }
     // Play time in whole seconds: the information frame's count, else a pass over the headers.
     uint32_t Duration() const { return stream_.Duration; }
-    // The same play time to the sample.
+    // The same play time to the sample, and the samples per channel a conversion writes (the
+    // encoder's delay and padding trimmed) at the first frame's sampling frequency.
     double PlaySecondsExact() const { return play_.seconds; }
+    uint64_t OutputSamples() const { return play_.outputSamples; }
     // A stream whose frames differ in bit rate (or whose information frame says they do); its
     // BitRate is only that of one frame, AverageBitRate the rate of the whole stream.
     bool VariableBitRate() const { return play_.variableRate; }

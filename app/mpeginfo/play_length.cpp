@@ -47,9 +47,13 @@ int64_t DataEnd(BlockReader &reader, int64_t fileLength) {
 } // namespace
 
 uint32_t InformationFrameCount(BlockReader &reader, int64_t offset, int64_t fileLength, uint32_t &byteCount,
-                               bool *variableRate) {
+                               InformationFrameExtras *extras) {
     byteCount = 0;
-    if (variableRate) *variableRate = false;
+    InformationFrameExtras found;
+    const auto give = [&](uint32_t frames) {
+        if (extras) *extras = found;
+        return frames;
+    };
     if (offset + 4 > fileLength) return 0;
     const uint32_t word = BytesWord(reader, offset);
     const StreamFacts facts = DecodeFrameHeader(word, fileLength);
@@ -61,23 +65,36 @@ uint32_t InformationFrameCount(BlockReader &reader, int64_t offset, int64_t file
         for (int64_t at : {offset + 4 + sideInfo, offset + 6 + sideInfo}) {
             const bool xing = IdAt(reader, at, end, "Xing");
             if (!xing && !IdAt(reader, at, end, "Info")) continue;
-            if (variableRate) *variableRate = xing;
-            if (at + 8 > end) return 0;
+            found.variableRate = xing;
+            if (at + 8 > end) return give(0);
             const uint32_t flags = BytesWord(reader, at + 4);
-            if ((flags & 1u) == 0 || at + 12 > end) return 0;
+            if ((flags & 1u) == 0 || at + 12 > end) return give(0);
             const uint32_t frames = BytesWord(reader, at + 8);
             if ((flags & 2u) != 0 && at + 16 <= end) byteCount = BytesWord(reader, at + 12);
-            return frames;
+            // The fields the flags announce (frames, bytes, a 100-byte table, a quality word),
+            // then the encoder's tag with its delay and padding, 12 bits each, at its byte 21.
+            const int64_t lame = at + 8 + ((flags & 1u) ? 4 : 0) + ((flags & 2u) ? 4 : 0) +
+                                 ((flags & 4u) ? 100 : 0) + ((flags & 8u) ? 4 : 0);
+            if (lame + 24 <= end && (IdAt(reader, lame, end, "LAME") || IdAt(reader, lame, end, "Lavf") ||
+                                     IdAt(reader, lame, end, "Lavc") || IdAt(reader, lame, end, "GOGO"))) {
+                const int32_t b21 = reader.ByteAt(lame + 21);
+                const int32_t b22 = reader.ByteAt(lame + 22);
+                const int32_t b23 = reader.ByteAt(lame + 23);
+                found.encoderTag = true;
+                found.encoderDelay = b21 << 4 | b22 >> 4;
+                found.encoderPadding = (b22 & 15) << 8 | b23;
+            }
+            return give(frames);
         }
     }
     // VBRI: 32 bytes after the header, the byte count and frame count after three 16-bit fields.
     const int64_t vbri = offset + 36;
     if (IdAt(reader, vbri, end, "VBRI") && vbri + 18 <= end) {
-        if (variableRate) *variableRate = true;
+        found.variableRate = true;
         byteCount = BytesWord(reader, vbri + 10);
-        return BytesWord(reader, vbri + 14);
+        return give(BytesWord(reader, vbri + 14));
     }
-    return 0;
+    return give(0);
 }
 
 int32_t PlayMeasure::AverageKbps() const {
@@ -100,8 +117,20 @@ PlayMeasure MeasurePlay(BlockReader &reader, int64_t firstFrame, int64_t fileLen
     const int32_t samplesPerFrame = SamplesPerFrame(first);
 
     uint32_t declaredBytes = 0;
+    InformationFrameExtras extras;
     const uint32_t declaredFrames =
-        InformationFrameCount(reader, firstFrame, fileLength, declaredBytes, &measure.variableRate);
+        InformationFrameCount(reader, firstFrame, fileLength, declaredBytes, &extras);
+    measure.variableRate = extras.variableRate;
+    measure.sampleRate = first.SampleRate;
+    // The engine's gapless window: the encoder delay and the decoder's own 529 samples skipped at
+    // the start, the padding (which counts those 529) at the end.
+    const auto output = [&](uint64_t decoded) -> uint64_t {
+        if (!extras.encoderTag) return decoded;
+        constexpr int64_t kDecoderDelay = 529;
+        const int64_t skip = extras.encoderDelay + kDecoderDelay;
+        const int64_t tail = std::max<int64_t>(extras.encoderPadding - kDecoderDelay, 0);
+        return uint64_t(std::max<int64_t>(int64_t(decoded) - tail, skip) - skip);
+    };
     int64_t pos = firstFrame + (declaredFrames > 0 ? first.FrameLength : 0);
 
     // The pass: frame after frame by their lengths; where a frame does not follow, the next
@@ -110,6 +139,7 @@ PlayMeasure MeasurePlay(BlockReader &reader, int64_t firstFrame, int64_t fileLen
     uint64_t frames = 0;
     double seconds = 0.0;
     uint64_t runSamples = 0;
+    uint64_t allSamples = 0;
     int32_t runRate = 0;
     int32_t firstKbps = 0;
     int64_t frameBytes = 0;
@@ -136,6 +166,7 @@ PlayMeasure MeasurePlay(BlockReader &reader, int64_t firstFrame, int64_t fileLen
                 runRate = facts.SampleRate;
             }
             runSamples += static_cast<uint64_t>(SamplesPerFrame(facts));
+            allSamples += static_cast<uint64_t>(SamplesPerFrame(facts));
             if (firstKbps == 0) firstKbps = facts.BitRate;
             if (facts.BitRate != firstKbps) measure.variableRate = true;
             frameBytes += std::min<int64_t>(facts.FrameLength, end - pos);
@@ -191,11 +222,13 @@ PlayMeasure MeasurePlay(BlockReader &reader, int64_t firstFrame, int64_t fileLen
                               static_cast<double>(samples % first.SampleRate) / first.SampleRate;
             if (!complete && declaredBytes > first.FrameLength)
                 measure.audioBytes = int64_t{declaredBytes} - first.FrameLength;
+            measure.outputSamples = output(samples);
             return measure;
         }
     }
     if (runRate > 0) seconds += static_cast<double>(runSamples) / runRate;
     measure.seconds = seconds * unread;
+    measure.outputSamples = output(static_cast<uint64_t>(static_cast<double>(allSamples) * unread));
     return measure;
 }
 

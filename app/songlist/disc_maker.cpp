@@ -23,6 +23,7 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+#include <algorithm>
 #include <unistd.h>
 
 namespace kestrel {
@@ -171,12 +172,25 @@ void DiscMaker::Start(const DiscRequest &request, int concurrency) {
     running_ = true;
     folderMade_ = false;
     if (request.songs.isEmpty()) return Fail(QCoreApplication::translate("DiscMaker", "歌曲清單是空的。"));
-    // Refused before any song is converted: the count is known from the list.
-    if (request.songs.size() > kMostTracks) {
+    // Refused before any song is converted when the list already tells: too many songs, or
+    // every length known and the disc, planned as the converted songs will be, too long.
+    const bool lengthsKnown = request.cdFrames.size() == request.songs.size() &&
+                              std::all_of(request.cdFrames.begin(), request.cdFrames.end(),
+                                          [](qint64 frames) { return frames >= 0; });
+    if (request.songs.size() > kMostTracks || lengthsKnown) {
         std::vector<cdstage::DiscTrackSource> sources;
-        for (const QString &song : request.songs)
-            sources.push_back({TrackTitleOf(song, request.id3Charset).title.toStdString(), {}, 0});
-        return Fail(Refusal(cdstage::DiscPlan(), sources, request.capacityMinutes));
+        for (int i = 0; i < request.songs.size(); ++i)
+            sources.push_back({TrackTitleOf(request.songs[i], request.id3Charset).title.toStdString(),
+                               {},
+                               lengthsKnown ? quint64(request.cdFrames[i]) : 0});
+        cdstage::DiscSettings settings;
+        settings.gapSeconds = request.gapSeconds;
+        settings.capacityMinutes = request.capacityMinutes;
+        const cdstage::DiscPlan plan = cdstage::PlanDisc(sources, settings);
+        if (request.songs.size() > kMostTracks) return Fail(Refusal(plan, sources, request.capacityMinutes));
+        if (!plan.Ok())
+            return Fail(Refusal(plan, sources, request.capacityMinutes) +
+                        QCoreApplication::translate("DiscMaker", "\n光碟沒有製作。"));
     }
     // A file of the folder is never replaced: a name the disc needs that is taken refuses it.
     QStringList taken;

@@ -26,6 +26,9 @@ class ConversionWorkers;
 
 struct DiscRequest {
     QStringList songs; // in disc order
+    // The CD frames of each song's conversion as the song list knows them (-1 unknown), so that
+    // a disc that cannot fit is refused before anything is converted; empty when not known.
+    QList<qint64> cdFrames;
     QString folder;
     bool image = false;
     int gapSeconds = 2;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "songlist/song_facts.h"
 
+#include "cdstage/cd_layout.h"
+#include "cdstage/disc_plan.h"
 #include "mpeginfo/id3v1_tag.h"
 #include "mpeginfo/mpeg_audio.h"
 #include "mpeginfo/tag_text_codec.h"
@@ -12,6 +14,7 @@
 #include <QMetaObject>
 
 #include <algorithm>
+#include <cmath>
 
 namespace kestrel {
 
@@ -104,6 +107,10 @@ SongFacts ReadSongFacts(const QString &path, const QByteArray &tagCodePage) {
     facts.variableBitRate = audio.VariableBitRate();
     facts.bitRate = facts.variableBitRate ? audio.AverageBitRate() : audio.BitRate();
     facts.exactSeconds = audio.PlaySecondsExact();
+    // The CD stage resamples what is not 44.1 kHz; its output keeps the play time.
+    facts.cdFrames = audio.SampleRate() == 44100
+                         ? qint64(audio.OutputSamples())
+                         : qint64(std::llround(double(audio.OutputSamples()) * 44100.0 / audio.SampleRate()));
     facts.mode = audio.Mode();
     return facts;
 }
@@ -136,33 +143,64 @@ QString ShownTitle(const QString &songPath, const SongFacts *facts) {
     return QFileInfo(songPath).completeBaseName();
 }
 
+namespace {
+
+constexpr quint64 kCdFramesPerSecond = 44100;
+
+// Whole seconds, rounded; a total over the capacity is rounded up, so that it never reads as
+// the capacity itself.
+int ShownSeconds(quint64 frames, bool up) {
+    return int(up ? (frames + kCdFramesPerSecond - 1) / kCdFramesPerSecond
+                  : (frames + kCdFramesPerSecond / 2) / kCdFramesPerSecond);
+}
+
+} // namespace
+
 QString ListTotal::Text() const {
-    const QString text = FormatMinutes(seconds) + QStringLiteral(" / ") + FormatMinutes(capacitySeconds);
+    const QString text = FormatMinutes(ShownSeconds(discFrames, over)) + QStringLiteral(" / ") +
+                         FormatMinutes(ShownSeconds(capacityFrames, false));
     return unknown > 0 ? QCoreApplication::translate("SongFacts", "至少 ") + text : text;
 }
 
 QString ListTotal::ToolTip() const {
     QStringList lines;
-    if (Over())
+    if (over)
         lines << QCoreApplication::translate("SongFacts", "超過光碟容量 %1")
-                     .arg(FormatMinutes(seconds - capacitySeconds));
+                     .arg(FormatMinutes(
+                         ShownSeconds(discFrames - std::min(discFrames, capacityFrames), true)));
     else
         lines << QCoreApplication::translate("SongFacts", "光碟尚餘 %1")
-                     .arg(FormatMinutes(capacitySeconds - seconds));
+                     .arg(FormatMinutes(int((capacityFrames - discFrames) / kCdFramesPerSecond)));
+    if (discFrames > 0)
+        lines << (gapSeconds > 0
+                      ? QCoreApplication::translate("SongFacts", "含曲間空白 %1 秒與第一首前的 2 秒")
+                            .arg(gapSeconds)
+                      : QCoreApplication::translate("SongFacts", "含第一首前的 2 秒"));
     if (unknown > 0)
         lines << QCoreApplication::translate("SongFacts", "%1 首歌曲的長度未知, 未計入").arg(unknown);
     return lines.join(u'\n');
 }
 
-ListTotal TotalOf(const QList<int> &seconds, int capacityMinutes) {
+ListTotal TotalOf(const QList<qint64> &cdFrames, int gapSeconds, int capacityMinutes) {
     ListTotal total;
-    total.capacitySeconds = capacityMinutes * 60;
-    for (const int s : seconds) {
-        if (s < 0)
+    total.gapSeconds = gapSeconds;
+    total.capacityFrames = quint64(capacityMinutes) * 60 * kCdFramesPerSecond;
+    std::vector<cdstage::DiscTrackSource> sources;
+    for (const qint64 frames : cdFrames) {
+        if (frames < 0)
             ++total.unknown;
         else
-            total.seconds += s;
+            sources.push_back({std::string(), std::string(), quint64(frames)});
     }
+    if (sources.empty()) return total;
+    cdstage::DiscSettings settings;
+    settings.gapSeconds = gapSeconds;
+    settings.capacityMinutes = capacityMinutes;
+    const cdstage::DiscPlan plan = cdstage::PlanDisc(sources, settings);
+    const quint64 lead = cdstage::kLeadPregapSectors * cdstage::kSectorFrames;
+    total.discFrames = plan.programFrames + lead;
+    total.capacityFrames = plan.capacityFrames + lead;
+    total.over = plan.programFrames > plan.capacityFrames;
     return total;
 }
 

@@ -41,7 +41,9 @@ struct SongFacts {
     int bitRate = 0;    // kbit/s: the confirmed frame's, or a variable rate stream's average
     bool variableBitRate = false;
     double exactSeconds = -1; // the play time to the sample; -1 unknown
-    uint8_t mode = 0;         // 0 stereo, 1 joint stereo, 2 dual channel, 3 single channel
+    // CD frames (44.1 kHz) of the song's conversion, as the disc plan counts them; -1 unknown.
+    qint64 cdFrames = -1;
+    uint8_t mode = 0; // 0 stereo, 1 joint stereo, 2 dual channel, 3 single channel
     // The file as it was read (-1 and 0 when it was not there), to tell when it has changed since.
     qint64 fileSize = -1;
     qint64 modifiedMs = 0;
@@ -66,19 +68,24 @@ QString NotCdAudioReason(const SongFacts &facts);
 // The title a song is shown by: the tag's title, else the file name without its extension.
 QString ShownTitle(const QString &songPath, const SongFacts *facts);
 
-// The play time of a whole list against the capacity of a disc.
+// The list's play time on a disc against the disc's capacity, as the disc command will plan it
+// (the same cdstage::PlanDisc): the gaps of the setting, each track in whole sectors, the 2 s
+// before the first track.
 struct ListTotal {
-    int seconds = 0; // the songs whose length is known, added up
-    int unknown = 0; // songs whose length is not known (not read yet, or unreadable)
-    int capacitySeconds = 0;
-    bool Over() const { return seconds > capacitySeconds; }
-    // "52:17 / 80:00"; "至少 52:17 / 80:00" while some lengths are unknown.
+    quint64 discFrames = 0;     // CD frames from the disc's start to its last track's end
+    quint64 capacityFrames = 0; // what the disc holds, the 2 s before track 1 included
+    bool over = false;          // the plan does not fit on the disc
+    int unknown = 0;            // songs whose length is not known (not read yet, or unreadable)
+    int gapSeconds = 0;
+    bool Over() const { return over; }
+    // "52:17 / 80:00", to the second; "至少 52:17 / 80:00" while some lengths are unknown.
     QString Text() const;
-    // What the text leaves out: how much too long, how many songs are not counted.
+    // What the text leaves out: how much too long (or how much is left), the gaps counted, how
+    // many songs are not counted.
     QString ToolTip() const;
 };
-// `seconds` holds one entry per song, -1 where the length is unknown.
-ListTotal TotalOf(const QList<int> &seconds, int capacityMinutes);
+// `cdFrames` holds one entry per song, -1 where the length is unknown.
+ListTotal TotalOf(const QList<qint64> &cdFrames, int gapSeconds, int capacityMinutes);
 
 // Reads the facts of songs on worker threads and keeps them by path, so that a song listed twice
 // is read once and a song that moved in the list keeps its facts. Requests are read in the order

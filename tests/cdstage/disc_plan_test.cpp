@@ -104,6 +104,9 @@ TEST(DiscPlan, ChecksNameTheTrack) {
         const auto plan = PlanDisc(Sources(std::vector<uint64_t>(100, 5 * kSecond)), {});
         EXPECT_FALSE(plan.Ok());
         EXPECT_TRUE(Mentions(plan.errors, "100 tracks: a CD holds at most 99; Track 100 \"Song 100\""));
+        // Refused, yet planned: the list's length on the disc is still told.
+        ASSERT_EQ(plan.tracks.size(), 100u);
+        EXPECT_EQ(plan.programFrames, 100 * 5 * kSecond + 99 * 2 * kSecond);
         EXPECT_TRUE(PlanDisc(Sources(std::vector<uint64_t>(99, 5 * kSecond)), {}).Ok());
     }
     {

@@ -156,13 +156,14 @@ void SongListViewTest::extInfUntilTheTagsAreRead() {
     QCOMPARE(Row(list, 1), QStringList({"02.mp3", "…", "Without Length", "", "讀取中…"}));
     QCOMPARE(MarkOf(list, 0), int(TSongListView::Pending));
     QCOMPARE(list.TitleOf(Path("album/01.mp3")), QStringLiteral("Someone - Sunny Day"));
-    QCOMPARE(form->lblTotal->text(), QStringLiteral("總長度 至少 3:35 / 80:00"));
+    QCOMPARE(form->lblTotal->text(), QStringLiteral("總長度 至少 3:37 / 80:00"));
     // Read, the songs' own facts replace them; a song without tags shows no title.
     QVERIFY(AllRead(*form));
     QCOMPARE(Row(list, 0).mid(1, 3), QStringList({"0:03", "晴天", "周杰倫"}));
     QCOMPARE(Row(list, 1).mid(1, 3), QStringList({"0:03", "", ""}));
     QCOMPARE(MarkOf(list, 0), int(TSongListView::NoMark));
-    QCOMPARE(form->lblTotal->text(), QStringLiteral("總長度 0:06 / 80:00"));
+    // On the disc each 3 s song is a track of 4 s, the shortest a CD allows, 2 s apart.
+    QCOMPARE(form->lblTotal->text(), QStringLiteral("總長度 0:12 / 80:00"));
 }
 
 // Rows exchanged or removed before their facts arrive still show the facts of the song they name.
@@ -193,8 +194,10 @@ void SongListViewTest::movedAndRemovedWhileBeingRead() {
 
 void SongListViewTest::totalAgainstTheDisc() {
     // Copies of a 3-second song under names of their own, and a list of 74 seconds' capacity
-    // shown in minutes: the label as songs are added, removed and moved.
+    // shown in minutes: the label as songs are added, removed and moved, and as the disc plan
+    // counts them: the 2 s before the first track, then the gaps of the setting.
     KestrelSettings().DiscCapacityMinutes = 74;
+    KestrelSettings().DiscGapSeconds = 0;
     auto form = MakeForm();
     QLabel &total = *form->lblTotal;
     QCOMPARE(total.text(), QStringLiteral("總長度 0:00 / 74:00"));
@@ -208,29 +211,37 @@ void SongListViewTest::totalAgainstTheDisc() {
     QCOMPARE(total.text(), QStringLiteral("總長度 至少 0:00 / 74:00"));
     QVERIFY(AllRead(*form));
     // The broken song has no length: the total says it is a lower bound, and why.
-    QCOMPARE(total.text(), QStringLiteral("總長度 至少 0:09 / 74:00"));
+    QCOMPARE(total.text(), QStringLiteral("總長度 至少 0:14 / 74:00"));
     QVERIFY(total.toolTip().contains(QStringLiteral("1 首歌曲的長度未知")));
     form->lsbSource->item(3)->setSelected(true);
     form->btnSrcDeleteClick();
-    QCOMPARE(total.text(), QStringLiteral("總長度 0:09 / 74:00"));
+    QCOMPARE(total.text(), QStringLiteral("總長度 0:14 / 74:00"));
     const QColor normal = total.palette().color(QPalette::WindowText);
 
-    // Over the disc: 1,500 entries of the same three songs (a duplicate is read once).
+    // Over the disc: 1,110 entries of the same three songs (a duplicate is read once), each a
+    // track of 4 s, the shortest a CD allows.
     QStringList many;
-    for (int i = 0; i < 499; ++i)
+    for (int i = 0; i < 369; ++i)
         many << songs;
     form->AppendSongs(many);
-    QCOMPARE(total.text(), QStringLiteral("總長度 75:00 / 74:00"));
-    QVERIFY(total.toolTip().contains(QStringLiteral("超過光碟容量 1:00")));
+    QCOMPARE(total.text(), QStringLiteral("總長度 74:02 / 74:00"));
+    QVERIFY(total.toolTip().contains(QStringLiteral("超過光碟容量 0:02")));
     QCOMPARE(total.palette().color(QPalette::WindowText), QColor(0xc0, 0x00, 0x00));
     // An 80-minute disc takes it; moving changes nothing of the sum.
     KestrelSettings().DiscCapacityMinutes = 80;
     form->ShowPage(0);
-    QCOMPARE(total.text(), QStringLiteral("總長度 75:00 / 80:00"));
+    QCOMPARE(total.text(), QStringLiteral("總長度 74:02 / 80:00"));
     QCOMPARE(total.palette().color(QPalette::WindowText), normal);
     form->lsbSource->setCurrentRow(1);
     form->btnMoveUpClick(form->btnMoveUp);
-    QCOMPARE(total.text(), QStringLiteral("總長度 75:00 / 80:00"));
+    QCOMPARE(total.text(), QStringLiteral("總長度 74:02 / 80:00"));
+    // Gaps of 2 s between the 1,110 tracks: the disc grows by 1,109 × 2 s (and such a disc is
+    // refused for its number of tracks too, but its length is still told).
+    KestrelSettings().DiscGapSeconds = 2;
+    form->ShowPage(0);
+    QCOMPARE(total.text(), QStringLiteral("總長度 111:00 / 80:00"));
+    QCOMPARE(total.palette().color(QPalette::WindowText), QColor(0xc0, 0x00, 0x00));
+    QVERIFY(total.toolTip().contains(QStringLiteral("含曲間空白 2 秒")));
     form->btnSrcAllSelectClick();
     form->btnSrcDeleteClick();
     QCOMPARE(total.text(), QStringLiteral("總長度 0:00 / 80:00"));
@@ -269,7 +280,8 @@ void SongListViewTest::thousandSongsFillInWhileTheWindowWorks() {
     QVERIFY(turnsAtBatch.last() > turnsAtBatch.first());
     QCOMPARE(list.item(999)->text(TSongListView::colTitle), QStringLiteral("晴天"));
     QCOMPARE(list.item(998)->text(TSongListView::colLength), QStringLiteral("0:03"));
-    QCOMPARE(form->lblTotal->text(), QStringLiteral("總長度 50:00 / 80:00"));
+    // 1,000 tracks of 4 s (the shortest a CD allows) with 2 s between them, as the disc holds them.
+    QCOMPARE(form->lblTotal->text(), QStringLiteral("總長度 100:00 / 80:00"));
 }
 
 void SongListViewTest::playerBarTitleFromTheTags() {

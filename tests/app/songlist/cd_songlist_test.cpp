@@ -10,6 +10,7 @@
 #include "songlist/batch_report.h"
 #include "songlist/burner_handover.h"
 #include "songlist/disc_maker.h"
+#include "songlist/song_facts.h"
 #include "songlist/song_runner.h"
 
 #include <QDir>
@@ -118,6 +119,7 @@ private slots:
     void discFolderIsReadByTheTools();
     void refusedDiscsWriteNothing_data();
     void refusedDiscsWriteNothing();
+    void tooLongDiscIsRefusedBeforeConverting();
     void stoppedDiscLeavesNothing();
     void takenNamesAreNotReplaced();
     void burnerIsStartedWithoutAShell_data();
@@ -366,6 +368,15 @@ void CdSonglistTest::discFolderIsReadByTheTools() {
     QVERIFY2(outcome.message.contains(QStringLiteral("第 02 首「short」只有")), qPrintable(outcome.message));
     QVERIFY2(outcome.message.contains(QStringLiteral("CD-TEXT")), qPrintable(outcome.message));
     if (gap == 0) QVERIFY2(outcome.message.contains(QStringLiteral("01|02:")), qPrintable(outcome.message));
+    // The total under the song list, from the songs' facts alone, is the disc to the frame: the
+    // 2 s before track 1, the tracks as written, the gaps between them.
+    QList<qint64> listed;
+    for (const QString &song : songs)
+        listed << ReadSongFacts(song, "BIG5").cdFrames;
+    quint64 written = 2 * 44100 + quint64(songs.size() - 1) * gap * 44100;
+    for (const QString &track : outcome.trackFiles)
+        written += quint64(test::ReadWave(track).dataBytes / 4);
+    QCOMPARE(TotalOf(listed, gap, 80).discFrames, written);
 
     if (Have("cdrdao"))
         for (const char *command : {"toc-info", "show-toc"}) {
@@ -437,6 +448,37 @@ void CdSonglistTest::refusedDiscsWriteNothing_data() {
     QTest::newRow("100 tracks") << 100 << 1.0 << QStringLiteral("最多只能有 99 首: 第 100 首「song100」起");
     // Four songs of 19.5 minutes: 78 minutes and the gaps on a 74-minute disc.
     QTest::newRow("too long") << 4 << 1170.0 << QStringLiteral("比 74 分鐘的光碟多出");
+}
+
+// A disc the song list already knows to be too long is refused before any song is converted,
+// with the words of the check after the conversion.
+void CdSonglistTest::tooLongDiscIsRefusedBeforeConverting() {
+    REQUIRE_TOOLS();
+    const QString source = Path("source.mp3");
+    QVERIFY(MakeMp3(source, 1170.0, 8000, 1));
+    DiscRequest request;
+    for (int i = 1; i <= 4; ++i) {
+        request.songs << Path(QStringLiteral("song%1.mp3").arg(i));
+        QVERIFY(QFile::copy(source, request.songs.back()));
+        request.cdFrames << ReadSongFacts(request.songs.back(), "BIG5").cdFrames;
+    }
+    request.folder = Path("disc");
+    request.capacityMinutes = 74;
+    DiscMaker maker(Worker(), WorkerArguments());
+    QSignalSpy progressed(&maker, &DiscMaker::progressed);
+    QVERIFY(MakeDisc(maker, request));
+    QVERIFY(!maker.Outcome().made);
+    QCOMPARE(progressed.count(), 0); // no worker started
+    const QString said = maker.Outcome().message;
+    QVERIFY2(said.contains(QStringLiteral("比 74 分鐘的光碟多出")) &&
+                 said.contains(QStringLiteral("第 04 首「song4」")),
+             qPrintable(said));
+    QVERIFY(!QFileInfo::exists(Path("disc")));
+    // The same disc found too long only after its conversion says the same.
+    request.cdFrames.clear();
+    DiscMaker late(Worker(), WorkerArguments());
+    QVERIFY(MakeDisc(late, request));
+    QCOMPARE(late.Outcome().message, said);
 }
 
 // Refused discs name the track where they go wrong and leave no file and no folder behind.

@@ -176,26 +176,49 @@ void SongFactsTest::variableBitRateShowsItsAverage() {
 }
 
 void SongFactsTest::totals_data() {
-    QTest::addColumn<QList<int>>("seconds");
+    QTest::addColumn<QList<qint64>>("frames");
+    QTest::addColumn<int>("gap");
     QTest::addColumn<int>("capacity");
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("over");
     QTest::addColumn<QString>("tip");
-    QTest::newRow("empty") << QList<int>() << 80 << "0:00 / 80:00" << false << "光碟尚餘 80:00";
-    QTest::newRow("fits") << QList<int>{3000, 137} << 80 << "52:17 / 80:00" << false << "光碟尚餘 27:43";
-    QTest::newRow("exactly full") << QList<int>{4440} << 74 << "74:00 / 74:00" << false << "光碟尚餘 0:00";
-    QTest::newRow("over") << QList<int>{4000, 632} << 74 << "77:12 / 74:00" << true << "超過光碟容量 3:12";
-    QTest::newRow("unknown lengths") << QList<int>{200, -1, -1} << 80 << "至少 3:20 / 80:00" << false
-                                     << "光碟尚餘 76:40\n2 首歌曲的長度未知, 未計入";
+    constexpr qint64 s = 44100;
+    QTest::newRow("empty") << QList<qint64>() << 2 << 80 << "0:00 / 80:00" << false << "光碟尚餘 80:00";
+    // The 2 s before the first track count on every disc.
+    QTest::newRow("fits") << QList<qint64>{3000 * s, 137 * s} << 0 << 80 << "52:19 / 80:00" << false
+                          << "光碟尚餘 27:41\n含第一首前的 2 秒";
+    QTest::newRow("exactly full") << QList<qint64>{4438 * s} << 0 << 74 << "74:00 / 74:00" << false
+                                  << "光碟尚餘 0:00\n含第一首前的 2 秒";
+    QTest::newRow("one frame over") << QList<qint64>{4438 * s + 1} << 0 << 74 << "74:01 / 74:00" << true
+                                    << "超過光碟容量 0:01\n含第一首前的 2 秒";
+    QTest::newRow("over") << QList<qint64>{4000 * s, 632 * s} << 0 << 74 << "77:14 / 74:00" << true
+                          << "超過光碟容量 3:14\n含第一首前的 2 秒";
+    // 20 songs of 3:00 and one of 20:00 with 2 s gaps: 80:42 on the disc, as the disc check says.
+    QList<qint64> album(20, 180 * s);
+    album << 1200 * s;
+    QTest::newRow("gaps make it too long") << album << 2 << 80 << "80:42 / 80:00" << true
+                                           << "超過光碟容量 0:42\n含曲間空白 2 秒與第一首前的 2 秒";
+    QTest::newRow("gapless, the 2 s before track 1 too many")
+        << album << 0 << 80 << "80:02 / 80:00" << true << "超過光碟容量 0:02\n含第一首前的 2 秒";
+    // Fractions add up: 10.123 + 7.777 + 5.556 s, each track ending on a whole sector.
+    const QList<qint64> odd{qint64(10.123 * s), qint64(7.777 * s), qint64(5.556 * s)};
+    QTest::newRow("fractions, gapless")
+        << odd << 0 << 80 << "0:25 / 80:00" << false << "光碟尚餘 79:34\n含第一首前的 2 秒";
+    QTest::newRow("fractions, gaps") << odd << 2 << 80 << "0:29 / 80:00" << false
+                                     << "光碟尚餘 79:30\n含曲間空白 2 秒與第一首前的 2 秒";
+    QTest::newRow("unknown lengths")
+        << QList<qint64>{200 * s, -1, -1} << 2 << 80 << "至少 3:22 / 80:00" << false
+        << "光碟尚餘 76:38\n含曲間空白 2 秒與第一首前的 2 秒\n2 首歌曲的長度未知, 未計入";
 }
 
 void SongFactsTest::totals() {
-    QFETCH(QList<int>, seconds);
+    QFETCH(QList<qint64>, frames);
+    QFETCH(int, gap);
     QFETCH(int, capacity);
     QFETCH(QString, text);
     QFETCH(bool, over);
     QFETCH(QString, tip);
-    const ListTotal total = TotalOf(seconds, capacity);
+    const ListTotal total = TotalOf(frames, gap, capacity);
     QCOMPARE(total.Text(), text);
     QCOMPARE(total.Over(), over);
     QCOMPARE(total.ToolTip(), tip);
