@@ -2,11 +2,12 @@
 // Kestrel's start: the application object (title "Tunewright") with Qt's own texts in Chinese,
 // and the main window, the only window created at start; it opens maximised. Files, folders and
 // playlists named on the command line join the song list; while a Kestrel window runs, a later
-// start hands them to it and ends.
+// start hands them to it and ends. --help and --version answer on the terminal without a display.
 #include "main_form.h"
 #include "util/application.h"
 
 #include "app_icon.h"
+#include "intake/command_line.h"
 #include "intake/instance_channel.h"
 #include "qt_translations.h"
 
@@ -14,11 +15,26 @@
 #include <QFileInfo>
 #include <cstdio>
 
+// The command line is read before the window's application object exists: that one needs a
+// display, and a question on the terminal must not.
+static kestrel::intake::CommandLine ReadArguments(int argc, char **argv) {
+    int coreArgc = argc;
+    QCoreApplication core(coreArgc, argv);
+    kestrel::InstallQtTranslations(core);
+    return kestrel::intake::ReadCommandLine(QCoreApplication::arguments(), QStringLiteral(KESTREL_VERSION));
+}
+
 int main(int argc, char **argv) {
+    const kestrel::intake::CommandLine line = ReadArguments(argc, argv);
+    if (line.action != kestrel::intake::CommandLine::Action::Run) {
+        const bool answered = line.action == kestrel::intake::CommandLine::Action::Answer;
+        std::fputs(line.text.toLocal8Bit().constData(), answered ? stdout : stderr);
+        return answered ? 0 : kestrel::intake::kUsageError;
+    }
     TApplication application(argc, argv);
     // Made absolute here: the running window has a working folder of its own.
     QStringList paths;
-    for (const QString &argument : QCoreApplication::arguments().mid(1))
+    for (const QString &argument : line.paths)
         paths << QDir::cleanPath(QFileInfo(argument).absoluteFilePath());
 
     const QString socketPath = kestrel::intake::InstanceSocketPath();

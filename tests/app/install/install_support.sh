@@ -13,6 +13,13 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+# The sanitizer options of a sanitizer build (its leak suppressions), for runs in an emptied
+# environment: env -i "${sanitizer_environment[@]}" …
+sanitizer_environment=()
+for variable in ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS TSAN_OPTIONS; do
+    [[ -n ${!variable:-} ]] && sanitizer_environment+=("$variable=${!variable}")
+done
+
 # write_silence FILE: twenty silent MPEG-1 Layer III frames (128 kbit/s, 44.1 kHz, joint stereo,
 # 417 bytes each).
 write_silence() {

@@ -40,7 +40,7 @@ rm "$root/$libdir/libquiver2.so"
 mkdir -p "$work/batch"
 write_silence "$work/batch/silence.mp3"
 printf '{"song":0,"input":"%s","wav":"%s"}\n' "$work/batch/silence.mp3" "$work/batch/silence.wav" |
-    env -i LD_LIBRARY_PATH="$root/$libdir" "$root/$libexecdir/kestrel/kestrel-worker" >"$work/worker.log" 2>&1 ||
+    env -i "${sanitizer_environment[@]}" LD_LIBRARY_PATH="$root/$libdir" "$root/$libexecdir/kestrel/kestrel-worker" >"$work/worker.log" 2>&1 ||
     { cat "$work/worker.log"; fail "the staged kestrel-worker does not load libquiver2.so.1 through the system's loader"; }
 grep -q '"event":"converted"' "$work/worker.log" || { cat "$work/worker.log"; fail "the staged kestrel-worker did not convert"; }
 
@@ -52,7 +52,7 @@ printf '[Options]\nMPsourcePath=%s\n' "$work/start" >"$home/.config/kestrel.INI"
 (cd "$root/$bindir" && ls -A) >"$work/bin-before.txt"
 (
     cd "$work/start"
-    exec env -i PATH=/usr/bin:/bin HOME="$home" XDG_RUNTIME_DIR="$work/run" QT_QPA_PLATFORM=offscreen \
+    exec env -i "${sanitizer_environment[@]}" PATH=/usr/bin:/bin HOME="$home" XDG_RUNTIME_DIR="$work/run" QT_QPA_PLATFORM=offscreen \
         "$root/$bindir/kestrel" >"$work/kestrel.log" 2>&1
 ) &
 player=$!
