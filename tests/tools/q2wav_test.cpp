@@ -435,7 +435,8 @@ TEST_F(Q2wav, HelpAndVersionGoToStandardOutput) {
         const ToolRun run = RunQ2wav(folder_, option);
         EXPECT_EQ(run.exitCode, 0) << option;
         EXPECT_EQ(run.out.rfind("q2wav ", 0), 0u) << run.out;
-        EXPECT_EQ(Lines(run.out), 1u) << run.out;
+        // The version, then the licence.
+        EXPECT_EQ(run.out.find('\n') + 1, run.out.find("Licence: MIT")) << run.out;
     }
 }
 

@@ -12,6 +12,7 @@
 #include "interruption.h"
 #include "loudness/gating_blocks.h"
 #include "loudness/report.h"
+#include "report_lines.h"
 #include "worker_pool.h"
 
 namespace q2wav {
@@ -76,8 +77,7 @@ int AnalysisThreads(size_t files, size_t parallel) {
 }
 
 void PrintAlbumLine(const loudness::GainPlan &gains) {
-    std::printf("%s\n", loudness::FormatAlbumLine(gains).c_str());
-    std::fflush(stdout);
+    SayLine(loudness::FormatAlbumLine(gains));
 }
 
 } // namespace q2wav

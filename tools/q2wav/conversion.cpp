@@ -100,6 +100,11 @@ std::vector<OutputFile> WholeOutputs(const PartNames &names) {
 
 std::string NumberedNamesRefusal(const ConversionRequest &request, const StreamScan &scan) {
     // The parts after changes of sampling rate go to numbered names: those must be free for them.
+    if (request.singleFile && scan.parts.size() > 1)
+        return "the sampling rate changes (" + std::to_string(scan.parts[0].rate) + " Hz, then " +
+               std::to_string(scan.parts[1].rate) +
+               " Hz), and standard output takes one WAV stream: not converted (--cd joins the parts "
+               "into one; -w FILE writes them as numbered files)";
     const size_t parts = std::min<size_t>(scan.parts.size(), kMostParts);
     for (size_t part = 2; part <= parts; ++part) {
         const std::string name = NumberedName(request.wav, static_cast<int>(part));

@@ -34,7 +34,8 @@ struct ConversionResult {
 struct ConversionRequest {
     std::string input;
     std::string wav;
-    bool force = false; // replace files that have the names this conversion writes
+    bool force = false;      // replace files that have the names this conversion writes
+    bool singleFile = false; // a change of sampling rate fails the conversion: no numbered files
     // Whether a name is taken by the run already (another conversion's WAV file, or an input
     // file): a numbered name among them is never written.
     std::function<bool(const std::string &path)> taken;

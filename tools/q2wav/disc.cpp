@@ -17,6 +17,7 @@
 #include "cdstage/cd_layout.h"
 #include "cdstage/disc_files.h"
 #include "interruption.h"
+#include "report_lines.h"
 #include "run_plan.h"
 #include "track_name.h"
 #include "worker_pool.h"
@@ -55,7 +56,7 @@ int WriteDisc(const Plan &plan, const std::map<size_t, std::string> &lines, cons
     std::vector<cdstage::DiscTrackSource> sources;
     std::vector<std::vector<q2wav::OutputFile>> parts;
     for (const Job &job : plan.jobs) {
-        const q2wav::TrackName name = q2wav::TrackNameOf(job.input, request.charset);
+        const q2wav::TrackName name = q2wav::TrackNameOf(job.source, request.charset);
         parts.push_back(q2wav::DecodedParts(job.wav));
         sources.push_back({name.title, name.performer, q2wav::CdFramesOf(parts.back())});
     }
@@ -151,29 +152,27 @@ int WriteDisc(const Plan &plan, const std::map<size_t, std::string> &lines, cons
     for (size_t index = 0; index < plan.jobs.size(); ++index) {
         const auto line = lines.find(index);
         const std::string text = line == lines.end() ? std::string() : line->second;
-        std::printf("%s: %s\n", plan.jobs[index].input.c_str(),
-                    Renamed(text, plan.jobs[index].wav, prefix + "/" + disc.tracks[index].fileName).c_str());
+        SayLine(plan.jobs[index].input + ": " +
+                Renamed(text, plan.jobs[index].wav, prefix + "/" + disc.tracks[index].fileName));
     }
-    std::printf(
-        "%s: %zu tracks, %s on the disc of %d minutes, %s\n", folder.c_str(), disc.tracks.size(),
-        cdstage::Duration(disc.programFrames + cdstage::kLeadPregapSectors * cdstage::kSectorFrames).c_str(),
-        request.settings.capacityMinutes,
-        disc.gapless
-            ? "gapless"
-            : (std::to_string(disc.gapFrames / cdstage::kSectorFrames) + " sectors between tracks").c_str());
+    SayLine(folder + ": " + std::to_string(disc.tracks.size()) + " tracks, " +
+            cdstage::Duration(disc.programFrames + cdstage::kLeadPregapSectors * cdstage::kSectorFrames) +
+            " on the disc of " + std::to_string(request.settings.capacityMinutes) + " minutes, " +
+            (disc.gapless
+                 ? std::string("gapless")
+                 : std::to_string(disc.gapFrames / cdstage::kSectorFrames) + " sectors between tracks"));
     for (const std::string &note : notes)
-        std::printf("%s: %s\n", folder.c_str(), note.c_str());
+        SayLine(folder + ": " + note);
     for (const std::string &shift : cdstage::BoundaryShifts(disc))
-        std::printf("%s: boundary %s\n", folder.c_str(), shift.c_str());
-    std::printf("%s: written %s/disc.toc%s\n", folder.c_str(), prefix.c_str(),
-                request.image ? (" and " + prefix + "/disc.wav with " + prefix + "/disc.cue").c_str() : "");
-    std::fflush(stdout);
+        SayLine(folder + ": boundary " + shift);
+    SayLine(folder + ": written " + prefix + "/disc.toc" +
+            (request.image ? " and " + prefix + "/disc.wav with " + prefix + "/disc.cue" : std::string()));
     return 0;
 }
 
 } // namespace
 
-int MakeDisc(const std::vector<std::string> &inputs, DiscRequest disc, const loudness::Settings &matching,
+int MakeDisc(const std::vector<InputFile> &inputs, DiscRequest disc, const loudness::Settings &matching,
              size_t parallel, bool force) {
     const bool album = matching.mode == loudness::Mode::Album;
     loudness::GainPlan gains;
@@ -198,7 +197,11 @@ int MakeDisc(const std::vector<std::string> &inputs, DiscRequest disc, const lou
         std::fprintf(stderr, "q2wav: %s is not a folder\n", disc.folder.c_str());
         return kUsageError;
     }
-    Plan plan = MakePlan(inputs, disc.folder, true);
+    // The tracks are the disc folder's own files, whatever folders they came from.
+    std::vector<InputFile> tracks = inputs;
+    for (InputFile &track : tracks)
+        track.subfolder.clear();
+    Plan plan = MakePlan(tracks, disc.folder, true);
     plan.mode = Mode::DiscDecode;
     plan.loudness = matching;
     plan.analysisThreads = AnalysisThreads(inputs.size(), parallel);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cdstage/disc_plan.h"
+#include "input_files.h"
 #include "loudness/gain_decision.h"
 
 namespace q2wav {
@@ -17,12 +18,16 @@ struct DiscRequest {
     std::string folder;
     cdstage::DiscSettings settings;
     std::string charset; // the code page of ID3 version 1 titles; empty: UTF-8 or ISO-8859-1
+    std::string title;   // the disc's own title and performer in its CD-TEXT, when given
+    std::string performer;
+    bool titleGiven = false; // else each comes from the files' tags
+    bool performerGiven = false;
     bool image = false;
     bool madeFolder = false; // the run made the folder: a disc refused takes it away again
 };
 
 // Makes the disc of `inputs` in `request.folder`; the run's exit status.
-int MakeDisc(const std::vector<std::string> &inputs, DiscRequest request, const loudness::Settings &matching,
+int MakeDisc(const std::vector<InputFile> &inputs, DiscRequest request, const loudness::Settings &matching,
              size_t parallel, bool force);
 
 } // namespace q2wav

@@ -71,6 +71,24 @@ std::string StreamNotes(const StreamScan &scan, int64_t clipped) {
     return notes;
 }
 
+std::string ScanFacts(const StreamScan &scan) {
+    std::string text = "the scan found " + Count(scan.frames, "audio frame", "audio frames");
+    for (size_t index = 0; index < scan.parts.size(); ++index) {
+        const RatePart &part = scan.parts[index];
+        text += (index == 0 ? ": " : ", then ") + std::to_string(part.rate) + " Hz (" +
+                Count(part.frames, "frame", "frames") + ", " + Count(part.samples, "sample", "samples") + ")";
+    }
+    if (!scan.informationFrame)
+        text += "; no information frame";
+    else if (!scan.tag.present)
+        text += "; an information frame without encoder delay and padding";
+    else
+        text += "; encoder tag " + (scan.tag.encoder.empty() ? std::string("(unnamed)") : scan.tag.encoder) +
+                ": encoder delay " + std::to_string(scan.tag.delay) + ", padding " +
+                std::to_string(scan.tag.padding);
+    return text;
+}
+
 FileReport DescribeConversion(const ConversionResult &result) {
     FileReport report;
     if (result.outputs.empty()) return report;

@@ -23,6 +23,10 @@ std::string WavFacts(const OutputFile &file);
 // The notes of a stream ("; ..." each): a cut last frame, lost sync, junk, clipped samples.
 std::string StreamNotes(const StreamScan &scan, int64_t clipped);
 
+// What the scan of the frame headers found, for --verbose: the frames, each sampling rate's part,
+// the information frame and the encoder tag.
+std::string ScanFacts(const StreamScan &scan);
+
 // How the written sample count compares with what the frames hold: which trimming was applied.
 std::string TrimmingNote(const StreamScan &scan, int64_t written);
 

@@ -1,47 +1,89 @@
-// SPDX-License-Identifier: MIT
-// q2wav [-f] [-o FOLDER] [-j N] [--cd] [--loudness track|album [--target LUFS]] FILE...
-// q2wav --disc DIR [--gap SECONDS] [--image] [--capacity 74|80] [--charset NAME] [-f] [-j N]
-//       [--loudness ...] FILE...
-//
-// Converts each MPEG audio file into a WAV file of the same base name (in FOLDER, or beside
-// the input), using the engine only through its exported functions; with --cd the file is CD
-// audio. With --disc the files become the tracks of an audio CD's folder: each is decoded into
-// a hidden file in DIR first, so that the disc is planned and checked on the tracks' exact
-// lengths before any of its files is written. The engine holds one
-// stream per process, so with -j N up to N worker processes convert at once (default: one per
-// core). With --loudness the files are decoded to floats instead, measured, and written with a
-// gain that brings each (track) or the whole run (album: every file measured first) to the
-// target loudness without clipping. An existing file is replaced only with --force; an input file is never an
-// output. Prints one line per file with its sample count and what happened on the way; exits 1 when any file
-// failed or was skipped, 2 on bad usage, 130 when interrupted.
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+
 #include "album.h"
 #include "disc.h"
+#include "input_files.h"
 #include "interruption.h"
 #include "options.h"
+#include "output_names.h"
+#include "report_lines.h"
 #include "run_plan.h"
+#include "standard_streams.h"
 #include "worker_pool.h"
 
 int main(int argc, char **argv) {
     q2wav::Options options;
     if (const std::optional<int> status = q2wav::ParseOptions(argc, argv, options)) return *status;
+    const bool toStandardOutput = options.wav == "-";
+    q2wav::SetReporting({options.quiet, options.verbose, toStandardOutput});
     q2wav::CatchInterrupts();
     const size_t parallel = static_cast<size_t>(options.parallel);
-    if (!options.disc.folder.empty())
-        return q2wav::MakeDisc(options.inputs, options.disc, options.matching, parallel, options.force);
+
+    q2wav::InputList listed = q2wav::ListInputs(options.inputs, options.recursive);
+    for (const std::string &error : listed.errors)
+        std::fprintf(stderr, "q2wav: %s\n", error.c_str());
+    std::vector<q2wav::InputFile> &inputs = listed.files;
+    const int listing = listed.errors.empty() ? 0 : 1;
+    if (inputs.empty()) return listing;
+    if (!options.wav.empty() && inputs.size() != 1)
+        return q2wav::UsageError("-w names the WAV file of one input; " + std::to_string(inputs.size()) +
+                                 " were given");
+    if (!options.disc.folder.empty()) {
+        const int status = q2wav::MakeDisc(inputs, options.disc, options.matching, parallel, options.force);
+        return status != 0 ? status : listing;
+    }
+
+    // Standard input and a WAV stream for standard output are held in a folder of the run's own.
+    std::unique_ptr<q2wav::ScratchFolder> scratch;
+    std::string wav = options.wav;
+    if (inputs.front().path == "-" || toStandardOutput) {
+        scratch = std::make_unique<q2wav::ScratchFolder>();
+        if (!scratch->Made()) {
+            std::fprintf(stderr, "q2wav: %s\n", scratch->Error().c_str());
+            return 1;
+        }
+        if (toStandardOutput) wav = scratch->Path() + "/standard-output.wav";
+    }
+    if (inputs.front().path == "-") {
+        inputs.front().path = scratch->Path() + "/standard-input.mp3";
+        const std::string error = q2wav::SpoolStandardInput(inputs.front().path);
+        if (q2wav::Interrupted) return q2wav::kInterrupted;
+        if (!error.empty()) {
+            std::fprintf(stderr, "q2wav: -: %s\n", error.c_str());
+            return 1;
+        }
+    }
 
     const bool album = options.matching.mode == loudness::Mode::Album;
     loudness::GainPlan gains;
-    q2wav::Plan plan = q2wav::MakePlan(options.inputs, options.folder, options.force);
+    q2wav::Plan plan = q2wav::MakePlan(inputs, options.folder, options.force || toStandardOutput, wav);
+    if (toStandardOutput) {
+        plan.jobs.front().shownWav = "standard output";
+        plan.jobs.front().toStandardOutput = true;
+    }
     plan.mode = options.cd ? q2wav::Mode::Cd : q2wav::Mode::Plain;
     plan.loudness = options.matching;
-    plan.analysisThreads = q2wav::AnalysisThreads(options.inputs.size(), parallel);
+    plan.analysisThreads = q2wav::AnalysisThreads(inputs.size(), parallel);
     int measured = 0;
     if (album) {
         measured = q2wav::MeasureAlbum(plan, parallel, options.force, gains);
         if (measured == q2wav::kInterrupted) return q2wav::kInterrupted;
     }
     q2wav::Runner runner(std::move(plan), parallel, options.force);
-    const int status = runner.Run();
+    int status = runner.Run();
     if (album && status != q2wav::kInterrupted) q2wav::PrintAlbumLine(gains);
-    return status != 0 ? status : measured;
+    if (toStandardOutput && status != q2wav::kInterrupted && q2wav::IdentityOf(wav).exists) {
+        // Whole (converted, or cut at the size limit and said so): the stream goes out.
+        const std::string error = q2wav::CopyToStandardOutput(wav);
+        if (q2wav::Interrupted) return q2wav::kInterrupted;
+        if (!error.empty()) {
+            std::fprintf(stderr, "q2wav: %s\n", error.c_str());
+            status = 1;
+        }
+    }
+    if (status != 0) return status;
+    return measured != 0 ? measured : listing;
 }

@@ -11,17 +11,21 @@
 #include <utility>
 #include <vector>
 
+#include "input_files.h"
 #include "loudness/gain_decision.h"
 #include "output_names.h"
 
 namespace q2wav {
 
 struct Job {
-    std::string input;
+    std::string input;  // as messages name it ("-" for standard input)
+    std::string source; // the file read
     std::string wav;
-    std::string error;        // set when the job is not started
-    bool reported = false;    // failed in the album's measuring, and said so then: not started again
-    loudness::TrackGain gain; // the album's gain for this file, once decided
+    std::string shownWav;          // as messages name the WAV file when not by its path
+    bool toStandardOutput = false; // the WAV file is copied to standard output: one file only
+    std::string error;             // set when the job is not started
+    bool reported = false;         // failed in the album's measuring, and said so then: not started again
+    loudness::TrackGain gain;      // the album's gain for this file, once decided
 };
 
 // What the run makes of each file.
@@ -41,6 +45,7 @@ struct Plan {
     Mode mode = Mode::Plain;
     loudness::Settings loudness;
     bool measuring = false;  // the album's first pass: the workers only measure
+    bool verbose = false;    // the workers send each stream's scan
     int analysisThreads = 1; // per worker, for Track mode's measurement of the kept floats
 
     // Whether `path` is an input file or a name another job than `job` writes.
@@ -54,7 +59,10 @@ struct Plan {
     }
 };
 
-Plan MakePlan(const std::vector<std::string> &inputs, const std::string &folder, bool force);
+// Each input's WAV file in `folder` (mirroring its subfolder, made here when missing), or beside
+// it when `folder` is empty; `wav` names the WAV file of a single input instead.
+Plan MakePlan(const std::vector<InputFile> &inputs, const std::string &folder, bool force,
+              const std::string &wav = "");
 
 std::string WavNameFor(const std::string &input);
 bool IsFolder(const std::string &path);

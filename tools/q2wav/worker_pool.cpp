@@ -18,6 +18,7 @@
 #include "interruption.h"
 #include "matched_conversion.h"
 #include "quiver2.h"
+#include "report_lines.h"
 
 namespace q2wav {
 
@@ -46,9 +47,10 @@ void WriteAll(int fd, const std::string &text) {
     }
     auto last = std::chrono::steady_clock::now() - kProgressInterval;
     q2wav::ConversionRequest request;
-    request.input = job.input;
+    request.input = job.source;
     request.wav = job.wav;
     request.force = force;
+    request.singleFile = job.toStandardOutput;
     request.taken = [&plan, index](const std::string &path) { return plan.Taken(path, index); };
     const auto report = [fd, &last](int32_t position, int32_t length) {
         if (Interrupted) return false;
@@ -59,7 +61,7 @@ void WriteAll(int fd, const std::string &text) {
         return true;
     };
     if (plan.measuring) {
-        const trackconvert::Measurement measured = q2wav::MeasureForAlbum(job.input, report);
+        const trackconvert::Measurement measured = q2wav::MeasureForAlbum(job.source, report);
         if (!measured.ok) {
             WriteAll(fd, "E " + measured.error + "\n");
             _exit(measured.interrupted ? kInterrupted : 1);
@@ -73,6 +75,7 @@ void WriteAll(int fd, const std::string &text) {
         request.wav = q2wav::DecodedNameFor(job.wav, getpid());
         request.force = true;
         request.taken = nullptr;
+        request.singleFile = false; // the parts are joined into the one CD audio file
     } else if (plan.mode == Mode::DiscDecode) {
         request.force = true;
         request.taken = nullptr;
@@ -89,6 +92,7 @@ void WriteAll(int fd, const std::string &text) {
         loudnessNote = q2wav::LoudnessNote(plan.loudness.mode, matched.gain, matched.clipped);
     }
     using Outcome = q2wav::ConversionResult::Outcome;
+    if (plan.verbose && result.scan.readable) WriteAll(fd, "V " + q2wav::ScanFacts(result.scan) + "\n");
     if (result.outcome == Outcome::Converted) {
         MPEG_Deinit();
         const q2wav::FileReport fileReport = q2wav::DescribeConversion(result);
@@ -238,6 +242,8 @@ void Runner::TakeLines(Worker &worker) {
         worker.buffered.erase(0, end + 1);
         if (line.rfind("P ", 0) == 0)
             std::sscanf(line.c_str(), "P %d %d", &worker.progress.positionMs, &worker.progress.lengthMs);
+        else if (line.rfind("V ", 0) == 0)
+            worker.scan = line.substr(2);
         else if (line.rfind("K ", 0) == 0)
             worker.kept.push_back(line.substr(2));
         else if (line.rfind("M ", 0) == 0)
@@ -276,21 +282,23 @@ void Runner::Reap(int fd) {
         measured_[worker.job] = std::move(measurement);
         return;
     }
-    Finish(worker.job, outcome, worker.kept);
+    Finish(worker.job, outcome, worker.kept, worker.scan);
 }
 
-void Runner::Finish(size_t index, const std::string &outcome, const std::vector<std::string> &kept) {
+void Runner::Finish(size_t index, const std::string &outcome, const std::vector<std::string> &kept,
+                    const std::string &scan) {
     ++done_;
     ClearLine();
     const Job &job = plan_.jobs[index];
-    const std::string text = outcome.size() > 2 ? outcome.substr(2) : "failed";
+    std::string text = outcome.size() > 2 ? outcome.substr(2) : "failed";
+    if (!job.shownWav.empty()) text = Renamed(text, job.wav, job.shownWav);
+    if (!scan.empty()) SayLine(job.input + ": " + scan);
     if (outcome.rfind("O ", 0) == 0 && plan_.mode == Mode::DiscDecode) {
         decoded_[index] = text; // said with the track it became, once the disc is written
         return;
     }
     if (outcome.rfind("O ", 0) == 0 || outcome.rfind("I ", 0) == 0) {
-        std::printf("%s: %s\n", job.input.c_str(), text.c_str());
-        std::fflush(stdout);
+        SayLine(job.input + ": " + text);
         if (outcome[0] == 'I') ++failures_;
         return;
     }
@@ -308,7 +316,7 @@ void Runner::Finish(size_t index, const std::string &outcome, const std::vector<
 }
 
 void Runner::Draw() {
-    if (!terminal_) return;
+    if (!terminal_ || CurrentReporting().quiet) return;
     std::vector<ActiveFile> active;
     for (const auto &[fd, worker] : workers_)
         active.push_back(worker.progress);

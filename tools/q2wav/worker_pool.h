@@ -31,6 +31,7 @@ struct Worker {
     std::string measured;          // its "M ..." line, when it measured a file for an album
     std::string blocks;            // and its "B ..." line
     std::vector<std::string> kept; // its "K ..." lines: whole files a failed conversion left
+    std::string scan;              // its "V ..." line: what the scan of the stream found
 };
 
 // Replaces each spelling of `from` in `text` by `to`: the engine's messages name the hidden file
@@ -58,7 +59,8 @@ private:
     void Wait();
     void TakeLines(Worker &worker);
     void Reap(int fd);
-    void Finish(size_t index, const std::string &outcome, const std::vector<std::string> &kept = {});
+    void Finish(size_t index, const std::string &outcome, const std::vector<std::string> &kept = {},
+                const std::string &scan = "");
     void Draw();
     void ClearLine();
 
