@@ -53,27 +53,44 @@ QString WavFileName(const QString &wavFolder, const QString &prefix, const QStri
     return wavFolder + prefix + TwoDigits(number) + QStringLiteral(".wav");
 }
 
+QString NumberedWavPart(const QString &wav, int part) {
+    if (part <= 1) return wav;
+    const QString number = QStringLiteral(" (%1)").arg(part);
+    const qsizetype slash = wav.lastIndexOf(u'/');
+    const qsizetype dot = wav.lastIndexOf(u'.');
+    if (dot <= slash) return wav + number;
+    return wav.left(dot) + number + wav.mid(dot);
+}
+
 BatchWavNames AssignWavNames(const QStringList &queue, const QString &wavFolder, const QString &prefix) {
     BatchWavNames batch;
     QStringList wanted;
     for (qsizetype i = 0; i < queue.size(); ++i)
         wanted << WavFileName(wavFolder, prefix, queue[i], int(i + 1));
 
-    // Every name that some song of the batch asks for is taken, so a distinct name given to a later
-    // song never lands on the name of a song further down the queue.
-    QSet<QString> taken(wanted.begin(), wanted.end());
-    QSet<QString> used;
+    // A distinct name given to a song never lands on the name some later song asks for.
+    const QSet<QString> askedFor(wanted.begin(), wanted.end());
+    // Every name given so far with all the numbered names its conversion may write.
+    QSet<QString> taken;
+    const auto isFree = [&](const QString &name, bool avoidAskedFor) {
+        for (int part = 1; part <= kMostWavParts; ++part) {
+            const QString written = NumberedWavPart(name, part);
+            if (taken.contains(written) || (avoidAskedFor && askedFor.contains(written))) return false;
+        }
+        return true;
+    };
     for (qsizetype i = 0; i < queue.size(); ++i) {
         QString name = wanted[i];
-        if (used.contains(name)) {
+        if (!isFree(name, false)) {
             const QString stem = name.left(name.size() - 4); // without ".wav"
             for (int copy = 2;; ++copy) {
-                name = stem + QStringLiteral(" (%1).wav").arg(copy);
-                if (!taken.contains(name) && !used.contains(name)) break;
+                name = stem + QStringLiteral(" [%1].wav").arg(copy);
+                if (isFree(name, true)) break;
             }
             batch.renamed << QStringLiteral("%1 → %2").arg(queue[i], SongFileName(name));
         }
-        used.insert(name);
+        for (int part = 1; part <= kMostWavParts; ++part)
+            taken.insert(NumberedWavPart(name, part));
         batch.names << name;
     }
     return batch;

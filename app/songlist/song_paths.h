@@ -26,8 +26,18 @@ QString SongFileName(const QString &songPath);
 // file name with its last extension replaced by ".wav", or the prefix and the number in two digits.
 QString WavFileName(const QString &wavFolder, const QString &prefix, const QString &songPath, int number);
 
-// The WAV names of a whole batch. Two songs of one batch never share a name: a later song whose name
-// is already taken gets " (2)", " (3)", ... before ".wav", and `renamed` receives a line for it.
+// Most files one conversion writes: the engine goes on in a numbered file at each change of the
+// sampling rate, the first file and fifteen numbered ones.
+constexpr int kMostWavParts = 16;
+
+// The name of the `part`-th file (1-based) the engine writes for `wav`: the name itself, then
+// " (2)", " (3)" ... before the extension of the file name.
+QString NumberedWavPart(const QString &wav, int part);
+
+// The WAV names of a whole batch. Two songs of one batch never share a name, nor a name of the
+// numbered files that a change of sampling rate makes the engine write: a song whose names are
+// taken gets " [2]", " [3]", ... before ".wav" (brackets, so that the engine's own numbers are
+// never mistaken for it), and `renamed` receives a line for it.
 struct BatchWavNames {
     QStringList names;   // one per queued song, in queue order
     QStringList renamed; // "song → WAV name" lines for the songs that were given a distinct name

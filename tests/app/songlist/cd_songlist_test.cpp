@@ -30,12 +30,10 @@ using namespace kestrel;
 namespace {
 
 QString Worker() {
-    return test::EngineFolder() + QStringLiteral("kestrel-worker");
+    return test::WorkerProgram();
 }
 
-QStringList WorkerArguments() {
-    return {QStringLiteral("--engine"), test::EngineFolder()};
-}
+using test::WorkerArguments;
 
 // Runs a program; its exit code, and what it printed on both channels in `output`.
 int Run(const QString &program, const QStringList &arguments, QString *output = nullptr,
@@ -135,12 +133,7 @@ private:
     std::unique_ptr<QTemporaryDir> dir_;
 };
 
-#define REQUIRE_TOOLS()                                                                                      \
-    do {                                                                                                     \
-        if (!test::EngineAvailable()) QSKIP("libquiver2.so is not built");                                   \
-        if (!test::ToolsAvailable()) QSKIP("lame or sox is not installed");                                  \
-        if (!QFileInfo(Worker()).isExecutable()) QSKIP("kestrel-worker is not built");                       \
-    } while (false)
+#define REQUIRE_TOOLS() KESTREL_REQUIRE_BATCH_TOOLS()
 
 void CdSonglistTest::init() {
     dir_ = std::make_unique<QTemporaryDir>();

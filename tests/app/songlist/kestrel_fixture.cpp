@@ -26,6 +26,14 @@ bool EngineAvailable() {
     return QFile::exists(EngineFolder() + QString::fromLatin1(kEngineLibraryName));
 }
 
+QString WorkerProgram() {
+    return EngineFolder() + QStringLiteral("kestrel-worker");
+}
+
+QStringList WorkerArguments() {
+    return {QStringLiteral("--engine"), EngineFolder()};
+}
+
 bool ToolsAvailable() {
     return !QStandardPaths::findExecutable(QStringLiteral("lame")).isEmpty() &&
            !QStandardPaths::findExecutable(QStringLiteral("sox")).isEmpty();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFileInfo>
 #include <QString>
 #include <QStringList>
 
@@ -13,6 +14,17 @@ namespace kestrel::test {
 QString EngineFolder();
 bool EngineAvailable();
 bool ToolsAvailable(); // lame and sox
+// kestrel-worker beside the engine, and the arguments that point it at the engine.
+QString WorkerProgram();
+QStringList WorkerArguments();
+
+// Skips a test of the batch when the engine, the worker, lame or sox is missing.
+#define KESTREL_REQUIRE_BATCH_TOOLS()                                                                        \
+    do {                                                                                                     \
+        if (!kestrel::test::EngineAvailable()) QSKIP("libquiver2.so is not built");                          \
+        if (!kestrel::test::ToolsAvailable()) QSKIP("lame or sox is not installed");                         \
+        if (!QFileInfo(kestrel::test::WorkerProgram()).isExecutable()) QSKIP("kestrel-worker is not built"); \
+    } while (false)
 
 // Writes an MP3 file of `seconds` of a tone (made once per process and copied); false on failure.
 bool MakeMp3(const QString &path, double seconds = 1.0);

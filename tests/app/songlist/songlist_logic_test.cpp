@@ -106,11 +106,19 @@ void SongListLogicTest::wavNames() {
 void SongListLogicTest::batchNamesStayDistinct() {
     const QStringList songs{"/x/a.mp3", "/y/a.mp3", "/z/a (2).mp3", "/q/a.mp3", "/x/b.mp3"};
     const BatchWavNames batch = AssignWavNames(songs, QStringLiteral("/w/"), QString());
-    // "a (2).wav" belongs to the third song, so the second copy of "a" skips to " (3)".
+    // "a (2).wav" is where the first song goes on after a change of sampling rate, so the third
+    // song may not have it; the copies of "a" are numbered in brackets, never as the engine's parts.
     QCOMPARE(batch.names,
-             QStringList({"/w/a.wav", "/w/a (3).wav", "/w/a (2).wav", "/w/a (4).wav", "/w/b.wav"}));
-    QCOMPARE(batch.renamed.size(), 2);
-    QVERIFY(batch.renamed[0].contains("/y/a.mp3") && batch.renamed[0].contains("a (3).wav"));
+             QStringList({"/w/a.wav", "/w/a [2].wav", "/w/a (2) [2].wav", "/w/a [3].wav", "/w/b.wav"}));
+    QCOMPARE(batch.renamed.size(), 3);
+    QVERIFY(batch.renamed[0].contains("/y/a.mp3") && batch.renamed[0].contains("a [2].wav"));
+    for (const QString &name : batch.names)
+        for (int part = 2; part <= kMostWavParts; ++part)
+            QVERIFY2(!batch.names.contains(NumberedWavPart(name, part)), qPrintable(name));
+    // A later song's own name is not given to an earlier copy: "a [2].wav" is asked for below.
+    const BatchWavNames asked =
+        AssignWavNames({"/x/a.mp3", "/y/a.mp3", "/z/a [2].mp3"}, QStringLiteral("/w/"), QString());
+    QCOMPARE(asked.names, QStringList({"/w/a.wav", "/w/a [3].wav", "/w/a [2].wav"}));
 
     const BatchWavNames numbered = AssignWavNames(songs, QStringLiteral("/w/"), QStringLiteral("T"));
     QCOMPARE(numbered.names.first(), QStringLiteral("/w/T01.wav"));
