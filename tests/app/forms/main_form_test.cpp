@@ -810,11 +810,11 @@ void MainFormTest::sameNameInTwoFoldersGetsDistinctWav() {
     form->popAllGoClick();
     QVERIFY(WaitForQueue(*form));
     QCOMPARE(QDir(Path("wav")).entryList(QDir::Files, QDir::Name),
-             QStringList({"song01 (2).wav", "song01.wav"}));
-    QVERIFY(test::ReadWave(Path("wav/song01 (2).wav")).valid);
+             QStringList({"song01 [2].wav", "song01.wav"}));
+    QVERIFY(test::ReadWave(Path("wav/song01 [2].wav")).valid);
     const QString message = boxes_->Shown.last().text;
     QVERIFY2(message.startsWith(QStringLiteral("已經成功的完成 WAV 轉檔！")) &&
-                 message.contains("song01 (2).wav") && message.contains(second + "/song01.mp3"),
+                 message.contains("song01 [2].wav") && message.contains(second + "/song01.mp3"),
              qPrintable(message));
 }
 

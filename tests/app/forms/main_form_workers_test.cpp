@@ -169,7 +169,7 @@ void MainFormWorkersTest::parallelBatchMatchesOneProcessBatch() {
     const QStringList made = QDir(Path("one")).entryList(QDir::Files | QDir::Hidden, QDir::Name);
     QCOMPARE(made.size(), 10);
     if (prefix.isEmpty())
-        QVERIFY(made.contains("song03 (2).wav") && made.contains("mono.wav"));
+        QVERIFY(made.contains("song03 [2].wav") && made.contains("mono.wav"));
     else
         QVERIFY(made.contains("Track01.wav") && made.contains("Track12.wav") &&
                 !made.contains("Track05.wav"));
