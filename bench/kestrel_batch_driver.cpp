@@ -2,7 +2,8 @@
 // Not a test: the bench's driver of Kestrel's batch. Opens the main window (offscreen), fills
 // the song list with the MP3 files of a folder, converts them all into a WAV folder with the
 // given count of songs at once, and prints the seconds from the command to the completion
-// message, which a scripted message box takes instead of the user.
+// message, which a scripted message box takes instead of the user, and the longest time in
+// milliseconds the window's event loop left a 10 ms timer waiting (a click would have waited as long).
 //
 //   kestrel_batch_driver MUSIC_FOLDER WAV_FOLDER AT_ONCE
 #include "main_form.h"
@@ -16,7 +17,9 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
+#include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 
 int main(int argc, char **argv) {
@@ -45,6 +48,13 @@ int main(int argc, char **argv) {
 
     QElapsedTimer clock;
     clock.start();
+    QElapsedTimer sinceTick;
+    qint64 longestPauseMs = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout,
+                     [&] { longestPauseMs = std::max(longestPauseMs, sinceTick.restart()); });
+    tick.start(10);
+    sinceTick.start();
     form.popAllGoClick();
     while (boxes.Shown.isEmpty()) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
@@ -54,6 +64,6 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "%s\n", qPrintable(boxes.Shown.first().text));
         return 1;
     }
-    std::printf("%.3f\n", seconds);
+    std::printf("%.3f %lld\n", seconds, static_cast<long long>(longestPauseMs));
     return 0;
 }

@@ -23,13 +23,48 @@ constexpr qsizetype kMostNamesShown = 3;
 ParallelBatch::ParallelBatch(const QStringList &songs, const QStringList &wavNames,
                              const QList<qint64> &fileBytes, int concurrency)
     : concurrency_(std::max(1, concurrency)) {
+    songs_.reserve(songs.size());
     for (qsizetype i = 0; i < songs.size(); ++i) {
         Entry song;
         song.path = songs[i];
         song.wav = wavNames.value(i);
         song.bytes = std::max<qint64>(0, fileBytes.value(i));
         songs_ << song;
+        Count(songs_.back(), +1);
     }
+}
+
+void ParallelBatch::Count(const Entry &song, int sign) {
+    if (song.lengthMs > 0 && song.bytes > 0) {
+        rateMs_ += sign * song.lengthMs;
+        rateBytes_ += sign * song.bytes;
+    }
+    const bool known = song.lengthMs >= 0;
+    (known ? knownMs_ : unknownBytes_) += sign * (known ? song.lengthMs : song.bytes);
+    switch (song.state) {
+    case SongState::Waiting:
+    case SongState::Running:
+        waitingOrRunning_ += sign;
+        break;
+    case SongState::Converted:
+    case SongState::Failed:
+        finished_ += sign;
+        (known ? doneKnownMs_ : doneUnknownBytes_) += sign * (known ? song.lengthMs : song.bytes);
+        break;
+    case SongState::NotStarted:
+        break;
+    }
+}
+
+template <typename Change> void ParallelBatch::Update(int song, Change change) {
+    Entry &entry = songs_[song];
+    Count(entry, -1);
+    change(entry);
+    Count(entry, +1);
+    if (entry.state == SongState::Running)
+        running_.insert(song);
+    else
+        running_.erase(song);
 }
 
 int ParallelBatch::Workers() const {
@@ -40,12 +75,12 @@ std::optional<int> ParallelBatch::TakeNext() {
     while (next_ < songs_.size() && songs_[next_].state != SongState::Waiting)
         ++next_;
     if (EndedEarly() || next_ >= songs_.size()) return std::nullopt;
-    songs_[next_].state = SongState::Running;
+    Update(next_, [](Entry &entry) { entry.state = SongState::Running; });
     return next_++;
 }
 
 void ParallelBatch::Started(int song, qint64 lengthMs) {
-    songs_[song].lengthMs = std::max<qint64>(0, lengthMs);
+    Update(song, [lengthMs](Entry &entry) { entry.lengthMs = std::max<qint64>(0, lengthMs); });
 }
 
 void ParallelBatch::Position(int song, qint64 positionMs) {
@@ -53,7 +88,7 @@ void ParallelBatch::Position(int song, qint64 positionMs) {
 }
 
 void ParallelBatch::Converted(int song) {
-    songs_[song].state = SongState::Converted;
+    Update(song, [](Entry &entry) { entry.state = SongState::Converted; });
 }
 
 void ParallelBatch::LoudnessResult(int song, const std::optional<loudness::TrackGain> &gain, qint64 clipped) {
@@ -64,71 +99,44 @@ void ParallelBatch::LoudnessResult(int song, const std::optional<loudness::Track
 }
 
 void ParallelBatch::Failed(int song, const QString &reason) {
-    songs_[song].state = SongState::Failed;
-    songs_[song].reason = reason;
+    Update(song, [&reason](Entry &entry) {
+        entry.state = SongState::Failed;
+        entry.reason = reason;
+    });
 }
 
 QList<int> ParallelBatch::End(const QString &why, int song, bool songFailed) {
     endedBecause_ = why;
     QList<int> running;
-    for (int i = 0; i < songs_.size(); ++i) {
-        Entry &entry = songs_[i];
-        if (entry.state == SongState::Running && i != song) running << i;
-        if (entry.state == SongState::Waiting || entry.state == SongState::Running)
-            entry.state = SongState::NotStarted;
-    }
-    if (!songFailed && song >= 0) songs_[song].state = SongState::NotStarted;
+    for (int i : RunningSongs())
+        if (i != song) running << i;
+    for (int i = next_; i < songs_.size(); ++i)
+        if (songs_[i].state == SongState::Waiting)
+            Update(i, [](Entry &entry) { entry.state = SongState::NotStarted; });
+    for (int i : RunningSongs())
+        Update(i, [](Entry &entry) { entry.state = SongState::NotStarted; });
+    if (!songFailed && song >= 0) Update(song, [](Entry &entry) { entry.state = SongState::NotStarted; });
     next_ = int(songs_.size());
     return running;
 }
 
-bool ParallelBatch::Finished() const {
-    return std::none_of(songs_.begin(), songs_.end(), [](const Entry &song) {
-        return song.state == SongState::Waiting || song.state == SongState::Running;
-    });
-}
-
-QList<int> ParallelBatch::RunningSongs() const {
-    QList<int> running;
-    for (int i = 0; i < songs_.size(); ++i)
-        if (songs_[i].state == SongState::Running) running << i;
-    return running;
+double ParallelBatch::BytesPerMs() const {
+    // The songs started so far tell the bytes a millisecond of this batch takes.
+    return rateMs_ > 0 ? double(rateBytes_) / double(rateMs_) : kTypicalBytesPerMs;
 }
 
 double ParallelBatch::Weight(const Entry &song) const {
     if (song.lengthMs >= 0) return double(song.lengthMs);
-    // The songs started so far tell the bytes a millisecond of this batch takes.
-    double knownMs = 0, knownBytes = 0;
-    for (const Entry &other : songs_)
-        if (other.lengthMs > 0 && other.bytes > 0) {
-            knownMs += double(other.lengthMs);
-            knownBytes += double(other.bytes);
-        }
-    const double bytesPerMs = knownMs > 0 ? knownBytes / knownMs : kTypicalBytesPerMs;
-    return double(song.bytes) / bytesPerMs;
-}
-
-double ParallelBatch::Done(const Entry &song) const {
-    switch (song.state) {
-    case SongState::Waiting:
-    case SongState::NotStarted:
-        return 0;
-    case SongState::Running:
-        return std::min(double(song.positionMs), Weight(song));
-    case SongState::Converted:
-    case SongState::Failed:
-        // A failed song takes no more of the batch's time.
-        return Weight(song);
-    }
-    return 0;
+    return double(song.bytes) / BytesPerMs();
 }
 
 double ParallelBatch::Fraction() const {
-    double total = 0, done = 0;
-    for (const Entry &song : songs_) {
-        total += Weight(song);
-        done += Done(song);
-    }
+    const double bytesPerMs = BytesPerMs();
+    const double total = double(knownMs_) + double(unknownBytes_) / bytesPerMs;
+    // A failed song takes no more of the batch's time: it counts as done.
+    double done = double(doneKnownMs_) + double(doneUnknownBytes_) / bytesPerMs;
+    for (int song : running_)
+        done += std::min(double(songs_[song].positionMs), Weight(songs_[song]));
     if (total <= 0) return Finished() ? 1.0 : 0.0;
     return std::clamp(done / total, 0.0, 1.0);
 }
@@ -140,18 +148,16 @@ std::optional<qint64> ParallelBatch::RemainingMs(qint64 elapsedMs) const {
 }
 
 QString ParallelBatch::StatusText(qint64 elapsedMs) const {
-    int finished = 0;
     QStringList current;
-    for (const Entry &song : songs_) {
-        if (song.state == SongState::Converted || song.state == SongState::Failed) ++finished;
-        if (song.state != SongState::Running) continue;
+    for (int index : running_) {
+        const Entry &song = songs_[index];
         const double weight = Weight(song);
         const int percent = weight > 0 ? int(std::min(100.0, 100.0 * double(song.positionMs) / weight)) : 0;
         current << QStringLiteral("%1 (%2%)").arg(SongFileName(song.path)).arg(percent);
     }
     const int total = int(songs_.size());
     QString text = QCoreApplication::translate("ParallelBatch", "第 %1 / %2 首")
-                       .arg(std::min(finished + 1, total))
+                       .arg(std::min(finished_ + 1, total))
                        .arg(total);
     // A few names fit the status line; the count says the rest.
     const qsizetype shown = std::min<qsizetype>(current.size(), kMostNamesShown);

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The bookkeeping of a batch that converts several songs at once: which song starts next, what
 // became of each, how far the batch has come (weighted by the songs' durations) and how long it
-// has left. No processes here; conversion_workers drives it.
+// has left. No processes here; conversion_workers drives it. Every worker event lands here, so
+// nothing walks all songs per event: the sums the progress needs are kept up to date as each song
+// changes, and only the few songs running are looked at (a batch of 10,000 short songs sends some
+// 30,000 events).
 #pragma once
 
 #include "loudness/gain_decision.h"
@@ -13,6 +16,7 @@
 #include <QtGlobal>
 
 #include <optional>
+#include <set>
 
 namespace kestrel {
 
@@ -43,11 +47,13 @@ public:
     // running.
     QList<int> End(const QString &why, int song, bool songFailed);
 
-    bool Finished() const;
+    bool Finished() const { return waitingOrRunning_ == 0; }
     bool EndedEarly() const { return !endedBecause_.isEmpty(); }
     SongState State(int song) const { return songs_[song].state; }
     const QString &Reason(int song) const { return songs_[song].reason; }
-    QList<int> RunningSongs() const;
+    // The songs converted or failed so far.
+    int FinishedSongs() const { return finished_; }
+    QList<int> RunningSongs() const { return QList<int>(running_.begin(), running_.end()); }
     int SongCount() const { return int(songs_.size()); }
     const QString &Song(int song) const { return songs_[song].path; }
     const QString &WavName(int song) const { return songs_[song].wav; }
@@ -80,12 +86,24 @@ private:
         qint64 loudnessClipped = 0;
     };
     double Weight(const Entry &song) const;
-    double Done(const Entry &song) const;
+    double BytesPerMs() const;
+    // Takes the song's share out of the sums, or puts it back, around every change to it.
+    void Count(const Entry &song, int sign);
+    template <typename Change> void Update(int song, Change change);
 
     QList<Entry> songs_;
     int concurrency_ = 1;
     int next_ = 0;
     QString endedBecause_;
+
+    // The sums over all songs, in whole milliseconds and bytes, so they stay exact however often
+    // a song is taken out and put back.
+    qint64 rateMs_ = 0, rateBytes_ = 0;             // songs of known length and size: the bytes a ms takes
+    qint64 knownMs_ = 0, unknownBytes_ = 0;         // every song: its length, or its size until known
+    qint64 doneKnownMs_ = 0, doneUnknownBytes_ = 0; // the same over the songs converted or failed
+    int finished_ = 0;
+    int waitingOrRunning_ = 0;
+    std::set<int> running_; // in queue order
 };
 
 // "m:ss", or "h:mm:ss" from an hour on.

@@ -90,12 +90,7 @@ void SongRunner::RunInWorkers() {
 
 void SongRunner::WorkersProgressed() {
     const ParallelBatch *batch = workers_->Batch();
-    int finished = 0;
-    for (int i = 0; i < batch->SongCount(); ++i)
-        if (batch->State(i) == ParallelBatch::SongState::Converted ||
-            batch->State(i) == ParallelBatch::SongState::Failed)
-            ++finished;
-    currentSong_ = std::min(finished + 1, batch->SongCount());
+    currentSong_ = std::min(batch->FinishedSongs() + 1, batch->SongCount());
     emit batchProgress(batch->StatusText(workers_->ElapsedMs()), int(batch->Fraction() * 1000 + 0.5));
 }
 
