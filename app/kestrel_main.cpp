@@ -37,11 +37,18 @@ int main(int argc, char **argv) {
     for (const QString &argument : line.paths)
         paths << QDir::cleanPath(QFileInfo(argument).absoluteFilePath());
 
+    // Without a folder of the user's own for the socket, this start neither hands over nor listens.
     const QString socketPath = kestrel::intake::InstanceSocketPath();
-    const auto handed = kestrel::intake::HandOver(socketPath, paths);
+    const auto handed = socketPath.isEmpty() ? kestrel::intake::HandOverResult::NoWindow
+                                             : kestrel::intake::HandOver(socketPath, paths);
     if (handed == kestrel::intake::HandOverResult::Delivered) return 0;
+    if (socketPath.isEmpty())
+        std::fprintf(stderr, "kestrel: no folder of this user's own for the socket; opening a window\n");
     if (handed == kestrel::intake::HandOverResult::NoAnswer)
         std::fprintf(stderr, "kestrel: the running window does not answer; opening another\n");
+    if (handed == kestrel::intake::HandOverResult::Foreign)
+        std::fprintf(stderr, "kestrel: %s belongs to another user; opening a window\n",
+                     qPrintable(socketPath));
 
     kestrel::InstallQtTranslations(application);
     QApplication::setWindowIcon(kestrel::ProgramIcon());
@@ -50,7 +57,9 @@ int main(int argc, char **argv) {
     TMainForm *window = nullptr;
     QStringList early;
     kestrel::intake::InstanceChannel channel;
-    if (handed == kestrel::intake::HandOverResult::NoWindow && !channel.Listen(socketPath))
+    const bool free = handed == kestrel::intake::HandOverResult::NoWindow ||
+                      handed == kestrel::intake::HandOverResult::Foreign;
+    if (!socketPath.isEmpty() && free && !channel.Listen(socketPath))
         std::fprintf(stderr, "kestrel: %s: %s\n", qPrintable(socketPath), qPrintable(channel.Error()));
     QObject::connect(&channel, &kestrel::intake::InstanceChannel::pathsReceived, &channel,
                      [&window, &early](const QStringList &received) {

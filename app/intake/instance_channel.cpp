@@ -2,11 +2,14 @@
 #include "instance_channel.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QtEndian>
 #include <memory>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kestrel::intake {
@@ -21,10 +24,35 @@ constexpr qsizetype kMaximumMessage = 64 * 1024 * 1024;
 
 } // namespace
 
+namespace {
+
+// A folder of this user that no one else can enter, list or write (links not followed).
+bool IsPrivateFolder(const QString &folder) {
+    struct stat facts {};
+    return ::lstat(QFile::encodeName(folder).constData(), &facts) == 0 && S_ISDIR(facts.st_mode) &&
+           facts.st_uid == ::getuid() && (facts.st_mode & (S_IRWXG | S_IRWXO)) == 0;
+}
+
+} // namespace
+
 QString InstanceSocketPath() {
-    QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = QDir::tempPath();
-    return QDir(folder).filePath(QStringLiteral("kestrel-%1.socket").arg(getuid()));
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && IsPrivateFolder(runtime))
+        return QDir(runtime).filePath(QStringLiteral("kestrel-%1.socket").arg(::getuid()));
+    // The temporary folder is shared: the socket goes into a folder of its own, which mkdir makes
+    // closed to others, and which is used only if it is still this user's and closed.
+    const QString folder = QDir(QDir::tempPath()).filePath(QStringLiteral("kestrel-%1").arg(::getuid()));
+    ::mkdir(QFile::encodeName(folder).constData(), S_IRWXU);
+    if (!IsPrivateFolder(folder)) return QString();
+    return QDir(folder).filePath(QStringLiteral("kestrel.socket"));
+}
+
+bool PeerIsThisUser(qintptr socketDescriptor) {
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    return socketDescriptor >= 0 &&
+           ::getsockopt(int(socketDescriptor), SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 &&
+           size == sizeof peer && peer.uid == ::getuid();
 }
 
 QByteArray EncodeHandOver(const QStringList &paths) {
@@ -88,6 +116,7 @@ HandOverResult HandOver(const QString &socketPath, const QStringList &paths, int
     QLocalSocket socket;
     socket.connectToServer(socketPath);
     if (!socket.waitForConnected(timeoutMs)) return HandOverResult::NoWindow;
+    if (!PeerIsThisUser(socket.socketDescriptor())) return HandOverResult::Foreign;
     socket.write(EncodeHandOver(paths));
     while (socket.bytesToWrite() > 0)
         if (!socket.waitForBytesWritten(timeoutMs)) return HandOverResult::NoAnswer;
@@ -114,15 +143,21 @@ bool InstanceChannel::Listen(const QString &socketPath) {
     {
         QLocalSocket probe;
         probe.connectToServer(socketPath);
-        if (probe.waitForConnected(1000)) return false;
+        if (probe.waitForConnected(1000) && PeerIsThisUser(probe.socketDescriptor())) return false;
     }
-    // What remains is a socket file a program that ended abnormally left behind.
+    // What remains is a socket file a program that ended abnormally left behind, or another
+    // user's, which is not to be served.
     QLocalServer::removeServer(socketPath);
     return server_.listen(socketPath);
 }
 
 void InstanceChannel::Accept() {
     while (QLocalSocket *socket = server_.nextPendingConnection()) {
+        if (!PeerIsThisUser(socket->socketDescriptor())) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         auto buffer = std::make_shared<QByteArray>();
         connect(socket, &QLocalSocket::readyRead, this, [this, socket, buffer] {

@@ -7,6 +7,11 @@
 // window answers one byte once it has taken them. A
 // socket file left behind by a program that ended without removing it is found dead (nothing
 // accepts the connection) and replaced.
+//
+// The paths say what the user is working on, and a window that takes them opens and reads those
+// files: both ends make sure the other is a process of the same user (the kernel's word for the
+// peer, SO_PEERCRED) before anything passes, and the socket lies in a folder only the user can
+// reach, so that another user can neither take the name first nor listen in.
 #pragma once
 
 #include <QByteArray>
@@ -17,9 +22,14 @@
 
 namespace kestrel::intake {
 
-// The socket of this user: in XDG_RUNTIME_DIR when that folder exists, else in the temporary
-// folder, named after the user's id.
+// The socket of this user: in XDG_RUNTIME_DIR when that folder is the user's own and closed to
+// everyone else, else in the folder "kestrel-UID" of the temporary folder, made closed to others
+// when missing. Empty when neither is private (another user made the folder first): a start then
+// opens its own window and hands nothing over.
 QString InstanceSocketPath();
+
+// Whether the process at the other end of a connected local socket runs as this user.
+bool PeerIsThisUser(qintptr socketDescriptor);
 
 // The message a later start sends, and its reading; Decode takes a whole message from the front
 // of `buffer` and returns true, or returns false with `buffer` unchanged while it is incomplete.
@@ -31,6 +41,7 @@ enum class HandOverResult {
     Delivered, // a running window took the paths
     NoWindow,  // nothing listens (no socket, or a dead one)
     NoAnswer,  // something accepted the connection but did not confirm in time
+    Foreign,   // another user's process listens there: it was told nothing
 };
 // Hands `paths` to the window listening on `socketPath`.
 HandOverResult HandOver(const QString &socketPath, const QStringList &paths, int timeoutMs = 5000);
@@ -41,8 +52,9 @@ public:
     explicit InstanceChannel(QObject *parent = nullptr);
     ~InstanceChannel() override;
 
-    // Listens on `socketPath`, replacing a dead socket file; false when another window listens
-    // there or the socket cannot be made (Error() says why).
+    // Listens on `socketPath`, replacing a dead socket file or one another user listens on;
+    // false when another window of this user listens there or the socket cannot be made (Error()
+    // says why). Connections from other users are closed unread.
     bool Listen(const QString &socketPath);
     QString Error() const { return server_.errorString(); }
 

@@ -7,6 +7,7 @@
 #include "kestrel_fixture.h"
 #include "main_form.h"
 #include "main_form_scene.h"
+#include "other_user.h"
 #include "song_list_view.h"
 #include "util/message_boxes.h"
 #include "util/settings.h"
@@ -40,10 +41,17 @@ private slots:
     void dropOfNothingUsableIsRefused();
     void commandLineAndSecondStart();
     void laterStartAddsToTheWindow();
+    void anotherUsersSocketDoesNotTakeTheStart();
 
 private:
     std::unique_ptr<TMainForm> MakeForm() { return scene_->MakeForm(); }
     QString Path(const QString &name) const { return scene_->Path(name); }
+    // The runtime folder of the starts: only its user may enter it, as the system makes it.
+    QString RuntimeFolder() {
+        QDir().mkpath(Path("run"));
+        QFile::setPermissions(Path("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return Path("run");
+    }
     void Touch(const QString &name) {
         QDir().mkpath(QFileInfo(Path(name)).path());
         QVERIFY(test::WriteFile(Path(name), "not audio, only listed"));
@@ -154,7 +162,7 @@ void MainFormDropTest::commandLineAndSecondStart() {
     QVERIFY(QFile::copy(built, program));
     if (test::EngineAvailable())
         QVERIFY(QFile::link(test::EngineFolder() + kEngineLibraryName, Path("prog/") + kEngineLibraryName));
-    QDir().mkpath(Path("run"));
+    RuntimeFolder();
     Touch("music/2 b.mp3");
     Touch("music/10 a.mp3");
     Touch("one.mp3");
@@ -216,7 +224,7 @@ void MainFormDropTest::laterStartAddsToTheWindow() {
     Touch("work/music/10 a.mp3");
     Touch("work/music/9 b.MP2");
     Touch("work/x.mp3");
-    QDir().mkpath(Path("run"));
+    RuntimeFolder();
     auto form = MakeForm();
     intake::InstanceChannel channel;
     const QString socketPath = Path(QStringLiteral("run/kestrel-%1.socket").arg(getuid()));
@@ -237,6 +245,42 @@ void MainFormDropTest::laterStartAddsToTheWindow() {
     QCOMPARE(Relative(form->SongList()),
              QStringList({"work/x.mp3", "work/music/9 b.MP2", "work/music/10 a.mp3", "work/x.mp3"}));
     QVERIFY(form->btnToWav->isEnabled());
+}
+
+// A socket another user listens on at the name (a folder that once let others in) is not told
+// the start's paths: the start opens its window and takes the name.
+void MainFormDropTest::anotherUsersSocketDoesNotTakeTheStart() {
+    KESTREL_REQUIRE_ROOT();
+    const QString program = QStringLiteral(KESTREL_PROGRAM);
+    if (!QFileInfo(program).isExecutable()) QSKIP("kestrel is not built");
+    Touch("x.mp3");
+    const QString socketPath = RuntimeFolder() + QStringLiteral("/kestrel-%1.socket").arg(getuid());
+    // The stranger reaches the folder: the scene's folder may be passed through, "run" written.
+    QVERIFY(QFile::setPermissions(scene_->Folder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                        QFile::ExeGroup | QFile::ExeOther));
+    QVERIFY(QFile::setPermissions(Path("run"), QFileDevice::Permissions(0x7777)));
+    const sockaddr_un address = test::AddressOf(socketPath);
+    test::OtherUser other([&](int report) { test::ListenLikeAWindow(address, report); });
+    QCOMPARE(other.Next(), 0);
+    RuntimeFolder(); // closed again, the stranger's socket inside
+
+    QProcess start;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_RUNTIME_DIR", Path("run"));
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("HOME", scene_->Folder());
+    start.setProcessEnvironment(environment);
+    start.setProcessChannelMode(QProcess::MergedChannels);
+    start.start(program, {Path("x.mp3")});
+    QVERIFY(start.waitForStarted(5000));
+    auto stop = qScopeGuard([&] {
+        start.kill();
+        start.waitForFinished(5000);
+    });
+    // The window's own socket replaces the stranger's; nothing but the probes reached it.
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(socketPath).ownerId() == getuid(), 10000);
+    QCOMPARE(start.state(), QProcess::Running);
+    QCOMPARE(other.Next(), 0);
 }
 
 int main(int argc, char **argv) {

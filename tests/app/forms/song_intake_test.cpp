@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 // What a drop or the command line adds (real files, folders and links), the natural order, and
-// the hand-over of a later start's paths over a real local socket. Qt Core only, no display.
+// the hand-over of a later start's paths over a real local socket, against sockets and folders of
+// another user (a child process that becomes "nobody"). Qt Core only, no display.
 #include "intake/instance_channel.h"
 #include "intake/song_intake.h"
+#include "other_user.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,10 +16,15 @@
 
 #include <future>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 using namespace kestrel::intake;
+using kestrel::test::AddressOf;
+using kestrel::test::ListenLikeAWindow;
+using kestrel::test::OtherUser;
+using kestrel::test::Report;
 
 class SongIntakeTest : public QObject {
     Q_OBJECT
@@ -32,6 +39,9 @@ private slots:
     void handOverToTheListeningChannel();
     void deadSocketIsReplaced();
     void secondListenerIsRefused();
+    void socketLiesInAFolderOfTheUsersOwn();
+    void anotherUsersListenerIsToldNothing();
+    void anotherUsersPathsAreRefused();
 
 private:
     void Touch(const QString &path) {
@@ -219,6 +229,99 @@ void SongIntakeTest::secondListenerIsRefused() {
     auto later = std::async(std::launch::async, [&] { return HandOver(socketPath, {"/x"}, 5000); });
     QTRY_COMPARE(received.count(), 1);
     QTRY_VERIFY(later.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
+}
+
+namespace {
+
+// A folder everyone may write in, as the temporary folder is.
+bool OpenToAll(const QString &folder) {
+    return ::chmod(QFile::encodeName(folder).constData(), 0777) == 0;
+}
+
+mode_t ModeOf(const QString &path) {
+    struct stat facts {};
+    return ::lstat(QFile::encodeName(path).constData(), &facts) == 0 ? facts.st_mode : 0;
+}
+
+} // namespace
+
+void SongIntakeTest::socketLiesInAFolderOfTheUsersOwn() {
+    KESTREL_REQUIRE_ROOT();
+    QTemporaryDir shared;
+    QVERIFY(OpenToAll(shared.path()));
+    const QByteArray oldTemporary = qgetenv("TMPDIR"), oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("TMPDIR", QFile::encodeName(shared.path()));
+    // A runtime folder open to others is passed over for the temporary folder.
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(shared.path()));
+    const QString own = shared.filePath(QStringLiteral("kestrel-0"));
+    QCOMPARE(InstanceSocketPath(), own + "/kestrel.socket");
+    QCOMPARE(ModeOf(own) & 07777, mode_t(0700));
+    QVERIFY(QDir(own).removeRecursively());
+    // The folder made first by another user, or a link put at its name, is not used.
+    {
+        const QByteArray name = QFile::encodeName(own);
+        OtherUser other([&](int report) { Report(report, ::mkdir(name.constData(), 0777)); });
+        QCOMPARE(other.Next(), 0);
+    }
+    QCOMPARE(InstanceSocketPath(), QString());
+    QVERIFY(QDir(own).removeRecursively());
+    QTemporaryDir mine;
+    QVERIFY(QFile::link(mine.path(), own));
+    QCOMPARE(InstanceSocketPath(), QString());
+    // A private runtime folder is used as it is.
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(mine.path()));
+    QCOMPARE(InstanceSocketPath(), mine.filePath(QStringLiteral("kestrel-0.socket")));
+    qputenv("TMPDIR", oldTemporary);
+    qputenv("XDG_RUNTIME_DIR", oldRuntime);
+}
+
+// Another user listening at the name (put there before the folder was private, or where the
+// folder is shared) receives no path, not even the count, and the window takes the name over.
+void SongIntakeTest::anotherUsersListenerIsToldNothing() {
+    KESTREL_REQUIRE_ROOT();
+    QTemporaryDir dir;
+    QVERIFY(OpenToAll(dir.path()));
+    const QString socketPath = dir.filePath("kestrel.socket");
+    const sockaddr_un address = AddressOf(socketPath);
+    OtherUser other([&](int report) { ListenLikeAWindow(address, report); });
+    QCOMPARE(other.Next(), 0);
+    QCOMPARE(HandOver(socketPath, {"/home/user/secret.mp3"}, 2000), HandOverResult::Foreign);
+    QCOMPARE(other.Next(), 0);
+    InstanceChannel channel;
+    QVERIFY2(channel.Listen(socketPath), qPrintable(channel.Error()));
+    QCOMPARE(other.Next(), 0); // the probe
+    QSignalSpy received(&channel, &InstanceChannel::pathsReceived);
+    auto later = std::async(std::launch::async, [&] { return HandOver(socketPath, {"/a.mp3"}, 5000); });
+    QTRY_COMPARE(received.count(), 1);
+    QTRY_VERIFY(later.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
+    QCOMPARE(later.get(), HandOverResult::Delivered);
+}
+
+// Were the socket file open to all, another user's paths would still not reach the window: the
+// connection is closed unread and unanswered.
+void SongIntakeTest::anotherUsersPathsAreRefused() {
+    KESTREL_REQUIRE_ROOT();
+    QTemporaryDir dir;
+    QVERIFY(OpenToAll(dir.path()));
+    const QString socketPath = dir.filePath("kestrel.socket");
+    InstanceChannel channel;
+    QVERIFY2(channel.Listen(socketPath), qPrintable(channel.Error()));
+    QVERIFY(::chmod(QFile::encodeName(socketPath).constData(), 0777) == 0);
+    QSignalSpy received(&channel, &InstanceChannel::pathsReceived);
+    const sockaddr_un address = AddressOf(socketPath);
+    const QByteArray message = EncodeHandOver({"/tmp/planted.mp3"});
+    OtherUser other([&](int report) {
+        const int caller = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (::connect(caller, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
+            Report(report, -2);
+            return;
+        }
+        (void)!::write(caller, message.constData(), size_t(message.size()));
+        char answer = 0;
+        Report(report, ::read(caller, &answer, 1) == 1 ? answer : 0);
+    });
+    QCOMPARE(other.Next(), 0);
+    QCOMPARE(received.count(), 0);
 }
 
 QTEST_GUILESS_MAIN(SongIntakeTest)
