@@ -1,26 +1,37 @@
 // SPDX-License-Identifier: MIT
-// Kestrel's start: the application object (title "Tunewright") with Qt's own texts in Chinese,
-// and the main window, the only window created at start; it opens maximised. Files, folders and
-// playlists named on the command line join the song list; while a Kestrel window runs, a later
-// start hands them to it and ends. --help and --version answer on the terminal without a display.
+// Kestrel's start: the application object (title "Tunewright") with the interface language (the
+// settings page's choice, else the locale's) for Kestrel's texts and Qt's own, and the main window, the only
+// window created at start; it opens maximised. Files, folders and playlists named on the command line join
+// the song list; while a Kestrel window runs, a later start hands them to it and ends. --help and --version
+// answer on the terminal without a display.
 #include "main_form.h"
 #include "util/application.h"
 
 #include "app_icon.h"
 #include "intake/command_line.h"
 #include "intake/instance_channel.h"
-#include "qt_translations.h"
+#include "translations/interface_language.h"
+#include "util/settings.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <cstdio>
+
+// Kestrel's texts and Qt's own in the interface language: the settings page's choice, else the
+// locale's.
+static void InstallInterfaceLanguage(QCoreApplication &application) {
+    TKestrelSettings &settings = KestrelSettings();
+    settings.FixLocation();
+    const auto chosen = kestrel::LanguageOfCode(ReadInterfaceLanguage(TIniFile(settings.SettingsFile)));
+    kestrel::InstallTranslations(application, kestrel::ChosenLanguage(chosen, kestrel::MessagesLocaleName()));
+}
 
 // The command line is read before the window's application object exists: that one needs a
 // display, and a question on the terminal must not.
 static kestrel::intake::CommandLine ReadArguments(int argc, char **argv) {
     int coreArgc = argc;
     QCoreApplication core(coreArgc, argv);
-    kestrel::InstallQtTranslations(core);
+    InstallInterfaceLanguage(core);
     return kestrel::intake::ReadCommandLine(QCoreApplication::arguments(), QStringLiteral(KESTREL_VERSION));
 }
 
@@ -50,7 +61,7 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "kestrel: %s belongs to another user; opening a window\n",
                      qPrintable(socketPath));
 
-    kestrel::InstallQtTranslations(application);
+    InstallInterfaceLanguage(application);
     QApplication::setWindowIcon(kestrel::ProgramIcon());
     // The channel listens before the window is made: a start while the window is being made
     // (or shows an error box at start) hands over to this one, and its paths wait for the window.

@@ -12,6 +12,7 @@ class QDoubleSpinBox;
 class QLabel;
 
 class TLoudnessSettingsBox : public QGroupBox {
+    Q_OBJECT
 public:
     explicit TLoudnessSettingsBox(QWidget *parent = nullptr);
 

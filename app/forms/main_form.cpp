@@ -22,6 +22,7 @@
 #include "songlist/song_paths.h"
 #include "songlist/song_runner.h"
 #include "songlist/song_shuffle.h"
+#include "translations/interface_language.h"
 #include "util/application.h"
 #include "util/install_layout.h"
 #include "util/message_boxes.h"
@@ -281,6 +282,7 @@ void TMainForm::TakeControls() {
     rbtnDefWavName1 = ui.rbtnDefWavName1;
     rbtnDefWavName2 = ui.rbtnDefWavName2;
     seConcurrent = ui.seConcurrent;
+    cbLanguage = ui.cbLanguage;
     Panel1 = ui.Panel1;
     btnOpOk = ui.btnOpOk;
     btnOpCancel = ui.btnOpCancel;
@@ -393,6 +395,11 @@ void TMainForm::SetUpSettingsPage() {
     arialBold.setBold(true);
     btnWavDirOk->setFont(arialBold);
     seConcurrent->setMaximum(kMostConcurrentConversions);
+    // Each language by its own name, so that it is found whichever is shown.
+    cbLanguage->addItem(tr("依照系統語言"), QString());
+    for (const auto language : {kestrel::InterfaceLanguage::Traditional,
+                                kestrel::InterfaceLanguage::Simplified, kestrel::InterfaceLanguage::English})
+        cbLanguage->addItem(kestrel::LanguageName(language), kestrel::LanguageCode(language));
     btnOpOk->setIcon(StandardIcon(this, QStyle::SP_DialogApplyButton));
     btnOpCancel->setIcon(StandardIcon(this, QStyle::SP_DialogCancelButton));
     // The CD options and loudness matching side by side, below the WAV options.
@@ -825,9 +832,7 @@ void TMainForm::StartConversion(const QStringList &songs) {
     }
     pnlStatus->show();
     pnlPbar->show();
-    QStringList workerArguments;
-    if (!Engine->DLLPath().isEmpty()) workerArguments << QStringLiteral("--engine") << Engine->DLLPath();
-    Runner->SetWorkers(settings.ConversionsAtOnce(), ConvertWorkerProgram, workerArguments);
+    Runner->SetWorkers(settings.ConversionsAtOnce(), ConvertWorkerProgram, WorkerArguments());
     Runner->SetCdFormat(settings.CdFormat);
     Runner->SetLoudness(kestrel::LoudnessSettingsOf(settings));
     Runner->Run(songs, true, settings.WAVTargetPath, settings.DefWavFileName);
@@ -1006,6 +1011,9 @@ void TMainForm::pc1Change() {
     edDefFileName->setText(settings.DefWavFileName);
     edDefFileName->setEnabled(rbtnDefWavName2->isChecked());
     seConcurrent->setValue(settings.ConversionsAtOnce());
+    const auto chosen = kestrel::LanguageOfCode(settings.InterfaceLanguage);
+    cbLanguage->setCurrentIndex(
+        std::max(0, cbLanguage->findData(chosen ? kestrel::LanguageCode(*chosen) : QString())));
     GroupBoxCd->Load(settings);
     gbLoudness->Show(settings);
 }
@@ -1053,6 +1061,7 @@ void TMainForm::btnOpOkClick() {
     // Stored once chosen; until then the count follows the processors of the machine.
     if (settings.ConcurrentConversions > 0 || seConcurrent->value() != settings.ConversionsAtOnce())
         settings.ConcurrentConversions = seConcurrent->value();
+    settings.InterfaceLanguage = cbLanguage->currentData().toString();
     GroupBoxCd->Store(settings);
     gbLoudness->Store(settings);
     try {
@@ -1063,6 +1072,12 @@ void TMainForm::btnOpOkClick() {
     }
     ShowPage(0);
     DL1->setFocus();
+}
+
+QStringList TMainForm::WorkerArguments() const {
+    QStringList arguments{QStringLiteral("--language"), kestrel::LanguageCode(kestrel::CurrentLanguage())};
+    if (!Engine->DLLPath().isEmpty()) arguments << QStringLiteral("--engine") << Engine->DLLPath();
+    return arguments;
 }
 
 void TMainForm::btnOpCancelClick() {

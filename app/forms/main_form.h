@@ -101,6 +101,7 @@ public:
     QRadioButton *rbtnDefWavName1, *rbtnDefWavName2;
     QLabel *Label3;                   // "同時轉檔數:"
     QSpinBox *seConcurrent;           // songs a batch converts at once
+    QComboBox *cbLanguage;            // "介面語言": the locale's, or one chosen
     TCdSettingsGroup *GroupBoxCd;     // CD format, the disc folder's gap and capacity, the burner
     TLoudnessSettingsBox *gbLoudness; // 音量一致 and its target
     QFrame *Panel1;
@@ -120,6 +121,8 @@ public:
     // The batch's worker program (kestrel-worker beside the program, else the installed one); empty
     // converts every batch in this process, song after song.
     QString ConvertWorkerProgram;
+    // The workers' arguments: the engine's folder and the interface language.
+    QStringList WorkerArguments() const;
 
     // Handlers, named after the controls they serve. FormActivate runs at start and when one of
     // the window's own secondary windows closes.

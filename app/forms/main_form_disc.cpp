@@ -52,10 +52,8 @@ void TMainForm::btnMakeDiscClick() {
         if (Engine->GetPlayState() > 1) Engine->Close(); // what plays stops, as for a batch
     } catch (const std::exception &) {
     }
-    QStringList workerArguments;
-    if (!Engine->DLLPath().isEmpty()) workerArguments << QStringLiteral("--engine") << Engine->DLLPath();
     delete DiscMaker;
-    DiscMaker = new kestrel::DiscMaker(ConvertWorkerProgram, workerArguments, this);
+    DiscMaker = new kestrel::DiscMaker(ConvertWorkerProgram, WorkerArguments(), this);
     connect(DiscMaker, &kestrel::DiscMaker::progressed, this, [this](const QString &text, int permille) {
         pnlStatus->setText(text);
         Pbar->setRange(0, 1000);

@@ -17,11 +17,11 @@
 namespace kestrel {
 
 const int32_t TMPEGAudio::kBusy = EBUSY;
+const char kNoTag[] = "[notag]";
 
 namespace {
 
 constexpr int kVolumeLabelBytes = 20;
-const char kNoTag[] = "[notag]";
 
 // The time stamp that stands for "no file": the zero of the classic date-time scale.
 QDateTime NoFileTime() {
@@ -280,7 +280,10 @@ QString TMPEGAudio::LayerName() const {
 }
 
 QString TMPEGAudio::ModeName() const {
-    static const char *const names[] = {"Stereo", "Joint-Stereo", "Dual-Channel", "Single-Channel"};
+    // Untranslated here: file name macros use them; the tag editor shows them translated.
+    static const char *const names[] = {
+        QT_TRANSLATE_NOOP("TMPEGAudio", "Stereo"), QT_TRANSLATE_NOOP("TMPEGAudio", "Joint-Stereo"),
+        QT_TRANSLATE_NOOP("TMPEGAudio", "Dual-Channel"), QT_TRANSLATE_NOOP("TMPEGAudio", "Single-Channel")};
     return QString::fromLatin1(names[stream_.Mode & 3]);
 }
 

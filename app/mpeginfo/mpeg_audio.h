@@ -21,6 +21,9 @@ namespace kestrel {
 
 class BlockReader;
 
+// What the text fields of a file without an ID3 version 1 tag hold.
+extern const char kNoTag[];
+
 struct TimeOfDay {
     int Hours = 0;
     int Minutes = 0;

@@ -26,7 +26,8 @@ QStringList FileInfoLines(const TMPEGAudio &a, const QLocale &locale) {
         a.VariableBitRate()
             ? QCoreApplication::translate("TagEditorText", "位元等級: VBR %1kbps").arg(a.AverageBitRate())
             : QCoreApplication::translate("TagEditorText", "位元等級: %1kbps").arg(a.BitRate()),
-        QCoreApplication::translate("TagEditorText", "模式: ") + a.ModeName(),
+        QCoreApplication::translate("TagEditorText", "模式: ") +
+            QCoreApplication::translate("TMPEGAudio", a.ModeName().toLatin1().constData()),
         QCoreApplication::translate("TagEditorText", "版權宣告: ") + yesNo[a.Copyright()],
         QCoreApplication::translate("TagEditorText", "原創宣告: ") + yesNo[a.Original()],
         QCoreApplication::translate("TagEditorText", "編修時間: %1.%2.%3 %4")
@@ -71,11 +72,17 @@ QString NamePart(const QString &path) {
 }
 
 TagTexts TagTextsOf(const TMPEGAudio &a) {
+    // The stand-in of a file without a tag, in the interface's language; an unchanged field
+    // keeps its bytes when the tag is written (ApplyTagTexts compares with what is shown).
+    const auto decoded = [&a](const QByteArray &bytes) {
+        return bytes == kNoTag ? QCoreApplication::translate("TagEditorText", "[notag]")
+                               : a.Codec().Decode(bytes);
+    };
     const TagTextCodec &codec = a.Codec();
     const QByteArray year =
         a.Year().left(a.Year().indexOf('\0') < 0 ? a.Year().size() : a.Year().indexOf('\0'));
-    return {codec.Decode(a.Title()), codec.Decode(a.Artist()), codec.Decode(a.Album()), codec.Decode(year),
-            codec.Decode(a.Comment())};
+    return {decoded(a.Title()), decoded(a.Artist()), decoded(a.Album()), codec.Decode(year),
+            decoded(a.Comment())};
 }
 
 LoadedTag LoadedTagOf(const TMPEGAudio &a) {

@@ -101,6 +101,7 @@ bool TKestrelSettings::ReadSettings(QPoint &position) {
     LoudnessTarget = targetRead && target >= kLowestLoudnessTarget && target <= kHighestLoudnessTarget
                          ? target
                          : kDefaultLoudnessTarget;
+    InterfaceLanguage = text(kKeyInterfaceLanguage).trimmed();
     return true;
 }
 
@@ -151,6 +152,7 @@ void TKestrelSettings::WriteSettings(QPoint position) const {
         setOrDelete(kKeyLoudness, Loudness == LoudnessMode::Off, QString::number(int(Loudness)));
         setOrDelete(kKeyLoudnessTarget, LoudnessTarget == kDefaultLoudnessTarget,
                     QString::number(LoudnessTarget, 'f', 1));
+        setOrDelete(kKeyInterfaceLanguage, InterfaceLanguage.isEmpty(), InterfaceLanguage);
     });
 }
 
@@ -171,6 +173,12 @@ int TKestrelSettings::ConversionsAtOnce() const {
 TKestrelSettings &KestrelSettings() {
     static TKestrelSettings settings;
     return settings;
+}
+
+QString ReadInterfaceLanguage(const TIniFile &settings) {
+    return settings
+        .ReadString(QLatin1String(kSectionOptions), QLatin1String(kKeyInterfaceLanguage), QString())
+        .trimmed();
 }
 
 QString ReadID3Charset(const TIniFile &settings) {

@@ -50,6 +50,8 @@ inline constexpr char kKeyLoudnessTarget[] = "LoudnessTarget";
 inline constexpr double kDefaultLoudnessTarget = -18.0;
 inline constexpr double kLowestLoudnessTarget = -40.0;
 inline constexpr double kHighestLoudnessTarget = -5.0;
+// The interface language ("zh_TW", "zh_CN" or "en"); absent, the locale's.
+inline constexpr char kKeyInterfaceLanguage[] = "InterfaceLanguage";
 inline constexpr char kSectionID3TagEditor[] = "ID3TagEditor";
 inline constexpr char kKeyInitialDir[] = "InitialDir";
 inline constexpr char kKeyCharset[] = "Charset";
@@ -96,6 +98,9 @@ public:
     enum class LoudnessMode { Off = 0, Track = 1, Album = 2 };
     LoudnessMode Loudness = LoudnessMode::Off;
     double LoudnessTarget = kDefaultLoudnessTarget; // LUFS, -40..-5
+    // The interface language chosen on the settings page; empty follows the locale. Read at the
+    // next start (ReadInterfaceLanguage), since the windows are made in one language.
+    QString InterfaceLanguage;
 
     // Fixes StartFolder, ProgramFolder, Installed and, unless already set, SettingsFile (copying
     // the earlier layout's file of an installed program; never raises).
@@ -124,6 +129,10 @@ public:
 
 // The program's one set of settings (module-level state of the main window).
 TKestrelSettings &KestrelSettings();
+
+// The settings file's interface language, empty when none is chosen; for the start, before the
+// settings are read.
+QString ReadInterfaceLanguage(const TIniFile &settings);
 
 // The legacy code page of ID3 version 1 tags: "Charset" of "ID3TagEditor", "BIG5" when absent.
 QString ReadID3Charset(const TIniFile &settings);

@@ -35,6 +35,7 @@ private slots:
     void conversionsAtOnceSetting();
     void settingIsWrittenOnlyOnceChosen();
     void workerConvertsAndReports();
+    void workerReportsInTheWindowsLanguage();
 };
 
 void ParallelBatchTest::jobsPassUnchanged_data() {
@@ -292,6 +293,34 @@ void ParallelBatchTest::settingIsWrittenOnlyOnceChosen() {
     QPoint position;
     QVERIFY(again.ReadSettings(position));
     QCOMPARE(again.ConcurrentConversions, 3);
+}
+
+// The window hands its interface language to the worker, whose messages it shows as they come.
+void ParallelBatchTest::workerReportsInTheWindowsLanguage() {
+    if (!test::EngineAvailable()) QSKIP("libquiver2.so is not built");
+    QTemporaryDir dir;
+    QVERIFY(test::WriteFile(dir.filePath("broken.mp3"), QByteArray(3000, 'x')));
+    const struct {
+        const char *language;
+        const char *message;
+    } cases[] = {{"en", "No MPEG audio data found"},
+                 {"zh_CN", "找不到 MPEG 音频数据"},
+                 {"zh_TW", "找不到 MPEG 音訊資料"}};
+    for (const auto &c : cases) {
+        QProcess worker;
+        worker.start(test::EngineFolder() + "kestrel-worker",
+                     {"--engine", test::EngineFolder(), "--language", c.language});
+        QVERIFY(worker.waitForStarted());
+        worker.write(EncodeJob({0, dir.filePath("broken.mp3"), dir.filePath("b.wav")}));
+        worker.closeWriteChannel();
+        QVERIFY(worker.waitForFinished(20000));
+        QString message;
+        for (const QByteArray &line : worker.readAllStandardOutput().split('\n'))
+            if (const std::optional<WorkerEvent> event = DecodeEvent(line);
+                event && event->kind == WorkerEvent::Kind::Failed)
+                message = event->message;
+        QCOMPARE(message, QString::fromUtf8(c.message));
+    }
 }
 
 // The worker as the batch runs it: jobs in, events out, one WAV file per song.
