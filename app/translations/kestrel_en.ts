@@ -665,6 +665,18 @@ System message: </translation>
         <source>%1 首歌曲的長度未知, 未計入</source>
         <translation>the length of %1 songs is unknown and not counted</translation>
     </message>
+    <message>
+        <source>VBR %1 kbit/s</source>
+        <translation>VBR %1 kbit/s</translation>
+    </message>
+    <message>
+        <source>含曲間空白 %1 秒與第一首前的 2 秒</source>
+        <translation>with %1 s gaps between songs and the 2 s before the first</translation>
+    </message>
+    <message>
+        <source>含第一首前的 2 秒</source>
+        <translation>with the 2 s before the first song</translation>
+    </message>
 </context>
 <context>
     <name>SongRunner</name>
@@ -1172,6 +1184,10 @@ Open this disc in %1 to burn it?</translation>
         <source>[notag]</source>
         <translation>[no tag]</translation>
     </message>
+    <message>
+        <source>位元等級: VBR %1kbps</source>
+        <translation>Bit rate: VBR %1 kbps</translation>
+    </message>
 </context>
 <context>
     <name>WavFailure</name>
@@ -1434,6 +1450,31 @@ Open this disc in %1 to burn it?</translation>
     <message>
         <source>無法移除這個檔案的 ID3 標籤: </source>
         <translation>Cannot remove this file&apos;s ID3 tag: </translation>
+    </message>
+</context>
+<context>
+    <name>kestrel::intake::CommandLine</name>
+    <message>
+        <source>Kestrel: 把 MP3 歌曲收進歌曲清單, 轉成 WAV 檔或 CD 光碟資料夾, 播放歌曲, 編輯 ID3 標籤.
+執行中的 Kestrel 視窗會收下後來再開的 kestrel 所指定的檔案.</source>
+        <translation>Kestrel: collects MP3 songs into a song list, converts them to WAV files or an audio CD folder, plays them and edits their ID3 tags.
+A running Kestrel window takes the files named to a later kestrel.</translation>
+    </message>
+    <message>
+        <source>顯示這份說明後結束.</source>
+        <translation>Shows this help and ends.</translation>
+    </message>
+    <message>
+        <source>顯示版本後結束.</source>
+        <translation>Shows the version and ends.</translation>
+    </message>
+    <message>
+        <source>加入歌曲清單的 MP3 檔, 資料夾 (連同子資料夾) 或 M3U 歌曲清單.</source>
+        <translation>MP3 files, folders (with their subfolders) or M3U song lists to add to the song list.</translation>
+    </message>
+    <message>
+        <source>用 kestrel --help 看可用的選項.</source>
+        <translation>See kestrel --help for the options.</translation>
     </message>
 </context>
 <context>

@@ -443,7 +443,7 @@ WAV 转换已经停止。</translation>
     </message>
     <message>
         <source>| 以亂數重排歌曲清單順序.</source>
-        <translation>| 以随机重排歌曲列表顺序.</translation>
+        <translation>| 以随机顺序重排歌曲列表.</translation>
     </message>
     <message>
         <source>| 將選取的歌曲位置上移.</source>
@@ -664,6 +664,18 @@ WAV 转换已经停止。</translation>
     <message>
         <source>%1 首歌曲的長度未知, 未計入</source>
         <translation>%1 首歌曲的长度未知, 未计入</translation>
+    </message>
+    <message>
+        <source>VBR %1 kbit/s</source>
+        <translation>VBR %1 kbit/s</translation>
+    </message>
+    <message>
+        <source>含曲間空白 %1 秒與第一首前的 2 秒</source>
+        <translation>含曲间空白 %1 秒与第一首前的 2 秒</translation>
+    </message>
+    <message>
+        <source>含第一首前的 2 秒</source>
+        <translation>含第一首前的 2 秒</translation>
     </message>
 </context>
 <context>
@@ -1172,6 +1184,10 @@ WAV 转换已经停止。</translation>
         <source>[notag]</source>
         <translation>[无标签]</translation>
     </message>
+    <message>
+        <source>位元等級: VBR %1kbps</source>
+        <translation>比特率: VBR %1kbps</translation>
+    </message>
 </context>
 <context>
     <name>WavFailure</name>
@@ -1434,6 +1450,31 @@ WAV 转换已经停止。</translation>
     <message>
         <source>無法移除這個檔案的 ID3 標籤: </source>
         <translation>无法移除这个文件的 ID3 标签: </translation>
+    </message>
+</context>
+<context>
+    <name>kestrel::intake::CommandLine</name>
+    <message>
+        <source>Kestrel: 把 MP3 歌曲收進歌曲清單, 轉成 WAV 檔或 CD 光碟資料夾, 播放歌曲, 編輯 ID3 標籤.
+執行中的 Kestrel 視窗會收下後來再開的 kestrel 所指定的檔案.</source>
+        <translation>Kestrel: 把 MP3 歌曲收进歌曲列表, 转成 WAV 文件或 CD 光盘文件夹, 播放歌曲, 编辑 ID3 标签.
+运行中的 Kestrel 窗口会收下后来再开的 kestrel 所指定的文件.</translation>
+    </message>
+    <message>
+        <source>顯示這份說明後結束.</source>
+        <translation>显示这份说明后结束.</translation>
+    </message>
+    <message>
+        <source>顯示版本後結束.</source>
+        <translation>显示版本后结束.</translation>
+    </message>
+    <message>
+        <source>加入歌曲清單的 MP3 檔, 資料夾 (連同子資料夾) 或 M3U 歌曲清單.</source>
+        <translation>加入歌曲列表的 MP3 文件, 文件夹 (连同子文件夹) 或 M3U 歌曲列表.</translation>
+    </message>
+    <message>
+        <source>用 kestrel --help 看可用的選項.</source>
+        <translation>用 kestrel --help 看可用的选项.</translation>
     </message>
 </context>
 <context>
