@@ -15,7 +15,8 @@ struct ActiveFile {
     int32_t lengthMs = 0;
 };
 
-// `width` is the terminal's width in columns; the line never exceeds it.
+// `width` is the terminal's width in columns; the line never exceeds it, counted in the columns
+// each character takes on the terminal, and is valid UTF-8 whatever the file names hold.
 std::string ProgressLine(size_t filesDone, size_t fileCount, const std::vector<ActiveFile> &active,
                          size_t width);
 
