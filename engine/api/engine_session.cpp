@@ -170,8 +170,14 @@ void CloseStream(EngineContext &context) {
 
 int32_t StartPlayback(EngineContext &context) {
     PlaybackSession &session = Session();
-    context.EndOfStream.store(0);
     if (!session.stream) return -1;
+    // A stream whose file could not be read has nothing to play: its output is not begun, so a
+    // WAV name keeps what it has rather than an empty file.
+    if (!session.stream->File().Readable()) {
+        RecordError(Q2_ERR_STREAM);
+        return -1;
+    }
+    context.EndOfStream.store(0);
     if (!UseCurrentBlockSize(context)) {
         RecordError(Q2_ERR_MEMORY);
         return -1;

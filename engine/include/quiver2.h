@@ -116,6 +116,10 @@ typedef void (*q2_played_block_callback)(const void *block, const int32_t *bits_
 /* Life cycle and transport */
 QUIVER2_API q2_bool MPEG_Init(void);
 QUIVER2_API q2_bool MPEG_Deinit(void);
+/* MPEG_Open of a file that cannot be opened or holds fewer than 127 bytes
+   returns 0 all the same, with error 5 and the stream open (state 2);
+   MPEG_Play of such a stream is refused with -1 and error 5, and nothing is
+   written. */
 QUIVER2_API int32_t MPEG_Open(void);
 QUIVER2_API int32_t MPEG_Close(void);
 QUIVER2_API int32_t MPEG_Play(void);
@@ -145,7 +149,10 @@ QUIVER2_API const char *MPEG_GetInputFilename(void);
    leads to. A conversion that fails (a write error, a full disk, a file that
    cannot be made at a rate change) removes its temporary file and leaves
    whatever had the name as it was. A name that is the input file (the same
-   file, links followed) is refused by MPEG_Play with error 2.
+   file, links followed) is refused by MPEG_Play with error 2, and so is a
+   name held by anything but a regular file or a link: a FIFO, a device, a
+   socket, or a link to one of them is left as it is (a file kind that
+   appears there during the conversion ends it with error 1).
    A WAV file holds one sampling rate: when the stream's rate changes, the
    file is finished and the audio goes on in "NAME (2).EXT" (" (3)" after the
    next change, and so on: the k-th file always has the k-th name, replacing

@@ -66,6 +66,20 @@ bool WriteAll(int fd, const uint8_t *bytes, size_t length, off_t offset = -1) {
     return true;
 }
 
+// What has the name may give way to a finished file: nothing, a regular file, or a link (the
+// rename replaces the link itself) that leads to a regular file or nowhere. A FIFO, a device or
+// a socket there is someone's channel rather than an earlier conversion, and a link to one says
+// the same of its target; a rename would put a regular file in its place.
+bool NameMayBeReplaced(const char *path) {
+    struct stat entry {};
+    if (::lstat(path, &entry) != 0) return errno == ENOENT;
+    if (S_ISREG(entry.st_mode)) return true;
+    if (!S_ISLNK(entry.st_mode)) return false;
+    struct stat target {};
+    if (::stat(path, &target) != 0) return errno == ENOENT;
+    return S_ISREG(target.st_mode);
+}
+
 } // namespace
 
 uint32_t WaveDataLimit(const PcmFormat &format) {
@@ -125,9 +139,8 @@ std::unique_ptr<RiffWaveWriter> RiffWaveWriter::Create(const char *path, const P
     if (path == nullptr || path[0] == '\0') return nullptr;
     const std::string target(path);
     if (target.back() == '/') return nullptr; // a folder, not a file name
-    struct stat existing {};
-    // A folder at the name could never be replaced: refused now, not after the whole conversion.
-    if (::lstat(path, &existing) == 0 && S_ISDIR(existing.st_mode)) return nullptr;
+    // Refused now, not after the whole conversion (a folder could never be replaced either).
+    if (!NameMayBeReplaced(path)) return nullptr;
 
     const size_t slash = target.find_last_of('/');
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
@@ -225,7 +238,9 @@ bool RiffWaveWriter::CompleteFile() {
 
 bool RiffWaveWriter::Finish() {
     if (fd_ < 0) return false;
-    if (!CompleteFile() || ::rename(temporaryPath_.c_str(), targetPath_.c_str()) != 0) {
+    // The name is looked at again: a FIFO or device may have been put there while the file was written.
+    if (!CompleteFile() || !NameMayBeReplaced(targetPath_.c_str()) ||
+        ::rename(temporaryPath_.c_str(), targetPath_.c_str()) != 0) {
         Abandon();
         return false;
     }

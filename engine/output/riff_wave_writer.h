@@ -54,8 +54,9 @@ class RiffWaveWriter {
 public:
     // Creates the temporary file beside `path` (exclusively, mode 0666 less the umask) and
     // writes the header; nothing is done to `path` itself. Null when the file cannot be
-    // created or the header cannot be written (no temporary file is left then), and when
-    // `path` names a folder or has no file name.
+    // created or the header cannot be written (no temporary file is left then), when `path`
+    // has no file name, and when it names anything but a regular file or a link to one (a
+    // folder, a FIFO, a device, a socket) or a link to such a thing.
     static std::unique_ptr<RiffWaveWriter> Create(const char *path, const PcmFormat &format);
 
     ~RiffWaveWriter(); // abandons the file when Finish was not called
@@ -69,8 +70,9 @@ public:
     bool Append(const void *bytes, size_t length);
 
     // Writes out the buffer, the pad byte after odd data and both sizes, closes the file and
-    // renames it over the target name. False when any of that fails or an Append failed
-    // before: then the temporary file is removed and the target name is left as it was.
+    // renames it over the target name. False when any of that fails, an Append failed
+    // before, or what has the target name may no longer be replaced (see Create): then the
+    // temporary file is removed and the target name is left as it was.
     // The writer takes nothing afterwards.
     bool Finish();
 

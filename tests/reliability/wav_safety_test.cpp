@@ -9,13 +9,18 @@
 
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -87,6 +92,20 @@ void ExpectWhole(const std::string &path, int32_t rate) {
     EXPECT_EQ(wav.riffSize, wav.fileSize - 8);
     EXPECT_EQ(wav.dataSize, wav.fileSize - 46);
     EXPECT_GT(wav.Frames(), 0);
+}
+
+// Opens `input` and plays it into `wav`: MPEG_Play refuses with code 2, the stream stays
+// stopped, and it is closed again.
+void ExpectPlayRefusedWithCode2(const std::string &input, const std::string &wav) {
+    MPEG_SetInputFilename(input.c_str());
+    MPEG_SetWAVFilename(wav.c_str());
+    MPEG_SetOutputMode(Q2_OP_WAVE_FILE);
+    ASSERT_EQ(MPEG_Open(), 0);
+    MPEG_LastError();
+    EXPECT_EQ(MPEG_Play(), -1);
+    EXPECT_EQ(MPEG_LastError(), Q2_ERR_MEMORY);
+    EXPECT_EQ(MPEG_GetPlayState(), Q2_STATE_STOPPED);
+    EXPECT_EQ(MPEG_Close(), 0);
 }
 
 class WavSafety : public testing::Test {
@@ -219,6 +238,118 @@ std::vector<uint8_t> RateChangeStream(int32_t first, int32_t second) {
     return bytes;
 }
 
+// A node of the kind `kind` at `path`, as the system has it; for a socket `keep` holds the
+// bound descriptor. False (with the reason in `why`) when this system does not let us make one.
+enum class Node { Fifo, Device, Socket };
+bool MakeNode(Node kind, const std::string &path, int *keep, std::string *why) {
+    switch (kind) {
+    case Node::Fifo:
+        if (mkfifo(path.c_str(), 0600) == 0) return true;
+        break;
+    case Node::Device: // the same device as /dev/null
+        if (mknod(path.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0) return true;
+        break;
+    case Node::Socket: {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (path.size() >= sizeof address.sun_path) {
+            *why = "the socket's path is too long";
+            return false;
+        }
+        path.copy(address.sun_path, path.size());
+        *keep = socket(AF_UNIX, SOCK_STREAM, 0);
+        if (*keep >= 0 && bind(*keep, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0)
+            return true;
+        break;
+    }
+    }
+    *why = std::string("cannot make the node: ") + strerror(errno);
+    return false;
+}
+
+struct NodeState {
+    bool exists = false;
+    mode_t mode = 0;
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const NodeState &) const = default;
+};
+
+NodeState NodeOf(const std::string &path) {
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0) return {};
+    return {true, info.st_mode, info.st_rdev, info.st_ino};
+}
+
+// A FIFO, a device or a socket at the WAV name, or a link to one, belongs to someone: MPEG_Play
+// refuses the name with code 2 and leaves it as it is. At a numbered name the conversion ends
+// with code 1 there, its first file whole; one that appears while the file is written keeps
+// its name too.
+TEST_F(WavSafety, AFifoDeviceOrSocketAtTheNameIsRefusedAndLeftAsItIs) {
+    const struct {
+        const char *name;
+        Node kind;
+    } nodes[] = {{"a FIFO", Node::Fifo}, {"a device", Node::Device}, {"a socket", Node::Socket}};
+    const std::string joined = folder_.File("in/joined.mp3");
+    WriteBytes(joined, RateChangeStream(10, 20));
+    const std::string longInput = folder_.File("in/long.mp3");
+    WriteBytes(longInput, SilentFrames(kLayer3JointStereo128k, 20000));
+    for (const auto &node : nodes) {
+        for (const bool throughALink : {false, true}) {
+            SCOPED_TRACE(std::string(node.name) + (throughALink ? " behind a symbolic link" : ""));
+            const std::string nodePath = folder_.File(throughALink ? "elsewhere/node" : "out/song.wav");
+            const std::string wav = Out("song.wav");
+            int socketFd = -1;
+            std::string why;
+            if (!MakeNode(node.kind, nodePath, &socketFd, &why)) {
+                if (node.kind == Node::Device && errno == EPERM) continue; // not allowed without root
+                FAIL() << why;
+            }
+            if (throughALink) {
+                ASSERT_EQ(symlink(nodePath.c_str(), wav.c_str()), 0);
+            }
+            const NodeState before = NodeOf(nodePath), linkBefore = NodeOf(wav);
+            ExpectPlayRefusedWithCode2(input_, wav);
+            EXPECT_TRUE(NodeOf(nodePath) == before) << "the node was replaced";
+            EXPECT_TRUE(NodeOf(wav) == linkBefore) << "the name was replaced";
+            EXPECT_EQ(OutNames(), std::vector<std::string>{"song.wav"});
+            unlink(wav.c_str());
+            if (throughALink) unlink(nodePath.c_str());
+
+            if (!throughALink) {
+                // The second file's name is the node.
+                const std::string second = Out("joined (2).wav");
+                ASSERT_TRUE(MakeNode(node.kind, second, &socketFd, &why)) << why;
+                const NodeState secondBefore = NodeOf(second);
+                int32_t code = 0;
+                ASSERT_TRUE(ConvertToWav(joined, Out("joined.wav"), &code));
+                EXPECT_EQ(code, Q2_ERR_OUTPUT);
+                ExpectWhole(Out("joined.wav"), 44100);
+                EXPECT_TRUE(NodeOf(second) == secondBefore) << "the numbered name's node was replaced";
+                EXPECT_EQ(OutNames(), (std::vector<std::string>{"joined (2).wav", "joined.wav"}));
+                unlink(second.c_str());
+                unlink(Out("joined.wav").c_str());
+
+                // The node appears while the file is written: the stop leaves it as it is.
+                MPEG_SetInputFilename(longInput.c_str());
+                MPEG_SetWAVFilename(wav.c_str());
+                ASSERT_EQ(MPEG_Open(), 0);
+                ASSERT_EQ(MPEG_Play(), 0);
+                MPEG_LastError();
+                ASSERT_TRUE(MakeNode(node.kind, wav, &socketFd, &why)) << why;
+                const NodeState appeared = NodeOf(wav);
+                EXPECT_EQ(MPEG_Stop(), 0);
+                EXPECT_EQ(MPEG_LastError(), Q2_ERR_OUTPUT);
+                EXPECT_EQ(MPEG_Close(), 0);
+                EXPECT_TRUE(NodeOf(wav) == appeared) << "the node that appeared was replaced";
+                EXPECT_EQ(OutNames(), std::vector<std::string>{"song.wav"});
+                unlink(wav.c_str());
+            }
+            if (socketFd >= 0) close(socketFd);
+        }
+    }
+}
+
 // A failure in the second file of a conversion: the first was finished at the change and is
 // whole; the second's name keeps what it had.
 TEST_F(WavSafety, AFailureAfterARateChangeKeepsTheFirstFileWholeAndLeavesTheNextName) {
@@ -281,15 +412,7 @@ TEST_F(WavSafety, TheInputIsNeverTheOutput) {
     const std::string otherSpelling = folder_.File("out/../in/./song.wav");
     for (const std::string &wav : {input, otherSpelling, Out("symbolic.wav"), Out("hard.wav")}) {
         SCOPED_TRACE(wav);
-        MPEG_SetInputFilename(input.c_str());
-        MPEG_SetWAVFilename(wav.c_str());
-        MPEG_SetOutputMode(Q2_OP_WAVE_FILE);
-        ASSERT_EQ(MPEG_Open(), 0);
-        MPEG_LastError();
-        EXPECT_EQ(MPEG_Play(), -1);
-        EXPECT_EQ(MPEG_LastError(), Q2_ERR_MEMORY);
-        EXPECT_EQ(MPEG_GetPlayState(), Q2_STATE_STOPPED);
-        EXPECT_EQ(MPEG_Close(), 0);
+        ExpectPlayRefusedWithCode2(input, wav);
         EXPECT_EQ(ReadBytes(input), wrapped) << "the input was changed";
         EXPECT_EQ(FolderNames(folder_.File("in")), inBefore);
         EXPECT_EQ(OutNames(), outBefore);

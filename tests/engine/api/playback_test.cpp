@@ -116,20 +116,39 @@ TEST_F(Playback, FewerFramesThanEstimatedEndAtTheEndOfTheData) {
     EXPECT_EQ(wav.Frames(), 40 * kFrameSamples);
 }
 
-TEST_F(Playback, AFileThatCannotBeOpenedPlaysNothingAndEnds) {
-    const std::string missing = folder_.File("missing.mp3"); // the engine keeps the pointer
-    MPEG_SetInputFilename(missing.c_str());
-    EXPECT_EQ(MPEG_Open(), 0);
-    EXPECT_EQ(MPEG_LastError(), Q2_ERR_STREAM);
-    EXPECT_EQ(MPEG_GetPlayState(), Q2_STATE_STOPPED);
-    const std::string wav = folder_.File("out.wav");
-    MPEG_SetWAVFilename(wav.c_str());
-    MPEG_SetOutputMode(Q2_OP_WAVE_FILE);
-    ASSERT_EQ(MPEG_Play(), 0);
-    EXPECT_TRUE(WaitForEndOfStream(5000));
-    EXPECT_EQ(MPEG_Stop(), 0);
-    EXPECT_EQ(MPEG_Close(), 0);
-    EXPECT_EQ(ReadWav(wav).Frames(), 0);
+// A file that cannot be opened or is too short to read still opens (code 5, the stream open
+// and stopped), but nothing plays: MPEG_Play refuses with code 5, and what has the WAV name
+// stays as it was, with no file beside it.
+TEST_F(Playback, AStreamWhoseFileCannotBeReadIsRefusedByPlayWithCode5) {
+    const struct {
+        const char *name;
+        std::vector<uint8_t> bytes;
+        bool made;
+    } inputs[] = {
+        {"missing", {}, false}, {"empty", {}, true}, {"fifty bytes", std::vector<uint8_t>(50, 0xFF), true}};
+    const std::string wav = folder_.File("out/out.wav"); // the engine keeps the pointers
+    ASSERT_EQ(mkdir(folder_.File("out").c_str(), 0700), 0);
+    const std::vector<uint8_t> earlier{'e', 'a', 'r', 'l', 'i', 'e', 'r'};
+    WriteBytes(wav, earlier);
+    for (const auto &input : inputs) {
+        SCOPED_TRACE(input.name);
+        const std::string path = folder_.File(std::string(input.name) + ".mp3");
+        if (input.made) WriteBytes(path, input.bytes);
+        MPEG_SetInputFilename(path.c_str());
+        MPEG_SetWAVFilename(wav.c_str());
+        for (const int32_t mode : {Q2_OP_WAVE_FILE, Q2_OP_WAVE_MAPPER}) {
+            MPEG_SetOutputMode(mode);
+            EXPECT_EQ(MPEG_Open(), 0) << "callers read the code, not the result";
+            EXPECT_EQ(MPEG_LastError(), Q2_ERR_STREAM);
+            EXPECT_EQ(MPEG_GetPlayState(), Q2_STATE_STOPPED);
+            EXPECT_EQ(MPEG_Play(), -1);
+            EXPECT_EQ(MPEG_LastError(), Q2_ERR_STREAM);
+            EXPECT_EQ(MPEG_GetPlayState(), Q2_STATE_STOPPED);
+            EXPECT_EQ(MPEG_Close(), 0);
+            EXPECT_EQ(ReadBytes(wav), earlier);
+            EXPECT_EQ(FolderNames(folder_.File("out")), std::vector<std::string>{"out.wav"});
+        }
+    }
 }
 
 TEST_F(Playback, UnusualBufferSettingsStillPlayEverySample) {
