@@ -1,26 +1,54 @@
 // SPDX-License-Identifier: MIT
 #include "decoder/huffman_lookup.h"
 
+#include <algorithm>
+
 namespace q2 {
 
 namespace {
 
-HuffmanLookup Build(const HuffmanTree &tree) {
-    HuffmanLookup lookup{&tree, {}};
-    for (int bits = 0; bits < (1 << kHuffmanLookupBits); ++bits) {
-        // Walk the tree along the 8 bits, the first in the top bit, as the reader would.
-        int index = 0;
+// The longest code below a tree entry, in bits.
+int Depth(const HuffmanTree &tree, int index) {
+    if (tree.entries[index] >= 0) return 0;
+    return 1 + std::max(Depth(tree, index + 1), Depth(tree, index + 1 - tree.entries[index]));
+}
+
+// Appends the table of 2^bits entries for the codes below tree entry `node`, reached after
+// `taken` bits, and the tables of its longer codes after it; returns where it starts.
+size_t AppendTable(const HuffmanTree &tree, int node, int bits, int taken,
+                   std::vector<HuffmanLookupEntry> &out) {
+    const size_t first = out.size();
+    out.resize(first + (size_t{1} << bits));
+    for (int pattern = 0; pattern < (1 << bits); ++pattern) {
+        // Walk the tree along the pattern, its first bit in the top bit, as the reader would.
+        int index = node;
         int used = 0;
-        while (used < kHuffmanLookupBits && tree.entries[index] < 0) {
-            const bool one = (bits >> (kHuffmanLookupBits - 1 - used)) & 1;
+        while (used < bits && tree.entries[index] < 0) {
+            const bool one = (pattern >> (bits - 1 - used)) & 1;
             index += 1 + (one ? -tree.entries[index] : 0);
             ++used;
         }
-        HuffmanLookupEntry &e = lookup.entries[bits];
-        e.leaf = tree.entries[index] >= 0;
-        e.value = e.leaf ? tree.entries[index] : static_cast<int16_t>(index);
-        e.length = static_cast<uint8_t>(used);
+        HuffmanLookupEntry entry;
+        if (tree.entries[index] >= 0) {
+            entry = static_cast<HuffmanLookupEntry>(tree.entries[index]) |
+                    static_cast<HuffmanLookupEntry>(taken + used) << 8;
+        } else {
+            // A branch after all the pattern's bits: reached by this pattern alone.
+            const int nextBits = std::min(Depth(tree, index), kHuffmanRootBits);
+            const size_t next = AppendTable(tree, index, nextBits, taken + bits, out);
+            entry = kHuffmanLink | static_cast<HuffmanLookupEntry>(next) << 16 |
+                    static_cast<HuffmanLookupEntry>(taken + bits) << 8 |
+                    static_cast<HuffmanLookupEntry>(nextBits);
+        }
+        out[first + static_cast<size_t>(pattern)] = entry;
     }
+    return first;
+}
+
+HuffmanLookup Build(const HuffmanTree &tree) {
+    HuffmanLookup lookup;
+    lookup.tree = &tree;
+    AppendTable(tree, 0, kHuffmanRootBits, 0, lookup.entries);
     return lookup;
 }
 

@@ -1,54 +1,68 @@
 // SPDX-License-Identifier: MIT
-// Table-driven decoding of the Layer III code trees: the next 8 bits index a table built from
-// the tree, which gives the leaf and the code's length at once for every code of up to 8 bits
-// (nearly all of them); longer codes go on bit by bit from the branch the 8 bits reached.
-// The result and the bits taken are exactly those of the tree walk in huffman.h.
+// Table-driven decoding of the Layer III code trees. Each tree becomes a root table indexed by
+// the next kHuffmanRootBits bits and, for the codes longer than that, further tables indexed by
+// the bits after the branch the root reached: a code costs one look-up per level (one for nearly
+// all codes, two or three for the longest) and never a walk bit by bit, which mispredicts on
+// every bit. The leaf and the bits taken are exactly those of the tree walk in huffman.h.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "decoder/huffman.h"
 
 namespace q2 {
 
-constexpr int kHuffmanLookupBits = 8;
+constexpr int kHuffmanRootBits = 8;
 
-struct HuffmanLookupEntry {
-    int16_t value;  // the leaf, or the tree index of the branch reached after all 8 bits
-    uint8_t length; // bits of the code (leaf), or kHuffmanLookupBits (branch)
-    bool leaf;
-};
+// An entry is a leaf (bit 31 clear: the leaf's value in bits 0..7 and the code's whole length in
+// bits 8..15) or a link to the next level (bit 31 set: the bits that index that table in bits
+// 0..7, the code bits taken before it in bits 8..15, its first entry in bits 16..30).
+using HuffmanLookupEntry = uint32_t;
+constexpr HuffmanLookupEntry kHuffmanLink = 1u << 31;
 
 struct HuffmanLookup {
-    const HuffmanTree *tree;
-    HuffmanLookupEntry entries[1 << kHuffmanLookupBits];
+    const HuffmanTree *tree = nullptr;
+    std::vector<HuffmanLookupEntry> entries; // the root table first
 };
 
 // The tables of kPairTrees[tableSelect] and kQuadTrees[count1Table], built at the first call.
 const HuffmanLookup &PairLookup(int tableSelect);
 const HuffmanLookup &QuadLookup(int count1Table);
 
-// As DecodeHuffman(*lookup.tree, reader).
-inline int DecodeHuffman(const HuffmanLookup &lookup, BitReader &reader) {
-    const HuffmanLookupEntry &e = lookup.entries[reader.Peek(kHuffmanLookupBits)];
-    reader.Skip(e.length);
-    if (e.leaf) return e.value;
-    const int16_t *entries = lookup.tree->entries;
-    int index = e.value;
-    while (entries[index] < 0) {
-        int skip = reader.ReadBit() ? -entries[index] : 0;
-        index += 1 + skip;
-    }
-    return entries[index];
+// The leaf entry of the code at the top of `window`, which holds at least the longest code's
+// 19 bits.
+inline HuffmanLookupEntry LookupCode(const HuffmanLookupEntry *entries, uint64_t window) {
+    HuffmanLookupEntry e = entries[window >> (64 - kHuffmanRootBits)];
+    while (e & kHuffmanLink)
+        [[unlikely]] {
+            const int taken = static_cast<int>(e >> 8 & 0xFF);
+            const int bits = static_cast<int>(e & 0xFF);
+            e = entries[(e >> 16 & 0x7FFF) + ((window << taken) >> (64 - bits))];
+        }
+    return e;
+}
+inline int LeafValue(HuffmanLookupEntry leaf) {
+    return static_cast<int>(leaf & 0xFF);
+}
+inline int LeafLength(HuffmanLookupEntry leaf) {
+    return static_cast<int>(leaf >> 8 & 0xFF);
 }
 
-// As DecodeHuffmanBounded(*lookup.tree, reader, endBit): a code that would reach `endBit`
-// is left to the bounded walk, which decides where it stops.
+// As DecodeHuffman(*lookup.tree, reader).
+inline int DecodeHuffman(const HuffmanLookup &lookup, BitReader &reader) {
+    const HuffmanLookupEntry leaf = LookupCode(lookup.entries.data(), reader.Peek57());
+    reader.Skip(LeafLength(leaf));
+    return LeafValue(leaf);
+}
+
+// As DecodeHuffmanBounded(*lookup.tree, reader, endBit): a code that would reach `endBit` is
+// left to the bounded walk, which decides where it stops.
 inline int DecodeHuffmanBounded(const HuffmanLookup &lookup, BitReader &reader, size_t endBit) {
-    const HuffmanLookupEntry &e = lookup.entries[reader.Peek(kHuffmanLookupBits)];
-    if (e.leaf && reader.Position() + e.length <= endBit) {
-        reader.Skip(e.length);
-        return e.value;
+    const HuffmanLookupEntry leaf = LookupCode(lookup.entries.data(), reader.Peek57());
+    if (reader.Position() + static_cast<size_t>(LeafLength(leaf)) <= endBit) {
+        reader.Skip(LeafLength(leaf));
+        return LeafValue(leaf);
     }
     return DecodeHuffmanBounded(*lookup.tree, reader, endBit);
 }

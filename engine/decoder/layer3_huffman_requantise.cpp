@@ -11,108 +11,164 @@ namespace q2 {
 
 namespace {
 
-// Walks the band spans of a map in coding order and knows the scale of the current one.
-class SpanCursor {
-public:
-    SpanCursor(const BandMap &map, const GranuleInfo &g, const ScaleFactors &sf, const Layer3Tables &tables)
-        : map_(map), g_(g), sf_(sf), tables_(tables) {}
-
-    // False when the map is exhausted (all 576 lines placed).
-    bool Next() {
-        if (remaining_ > 0) return true;
-        if (span_ >= map_.spanCount) return false;
-        const BandSpan &s = map_.spans[span_++];
-        line_ = s.firstLine;
-        step_ = s.step;
-        remaining_ = s.count;
-        int shift = 1 + g_.scalefacScale;
-        int index = g_.gainBase;
-        if (s.window == 3) {
-            int preemphasis = g_.preflag ? kPreemphasis[s.band] : 0;
-            index += (sf_.values[s.scaleIndex] + preemphasis) << shift;
-        } else {
-            index += 8 * g_.subblockGain[s.window] + (sf_.values[s.scaleIndex] << shift);
-        }
-        // Extreme gains can reach past the table's last entry, whose value is already
-        // far below audibility: stay inside it.
-        index = std::clamp(index, 0, Layer3Tables::kGainEntries - 1);
-        scale_ = tables_.gainPower[index];
-        return true;
+// The scale of a band span: 2^(gain / 4) from the global gain, the subblock gain of its window,
+// its scale factor and the preemphasis.
+float SpanScale(const BandSpan &s, const GranuleInfo &g, const ScaleFactors &sf, const Layer3Tables &tables) {
+    const int shift = 1 + g.scalefacScale;
+    int index = g.gainBase;
+    if (s.window == 3) {
+        const int preemphasis = g.preflag ? kPreemphasis[s.band] : 0;
+        index += (sf.values[s.scaleIndex] + preemphasis) << shift;
+    } else {
+        index += 8 * g.subblockGain[s.window] + (sf.values[s.scaleIndex] << shift);
     }
+    // Extreme gains can reach past the table's last entry, whose value is already far below
+    // audibility: stay inside it.
+    index = std::clamp(index, 0, Layer3Tables::kGainEntries - 1);
+    return tables.gainPower[index];
+}
 
-    // Writes the value at the current line and moves on; lines beyond the granule are
-    // dropped.
-    void Put(float *lines, float value) {
-        if (line_ < kGranuleLines) lines[line_] = value;
-        line_ += step_;
-        --remaining_;
+// One big value from the bits of its pair's window after the `used` bits before it: the
+// magnitude (15 extended by linbits, in the tables that have them), then its sign, which only a
+// non-zero value has; as the signed 4/3 power of the magnitude. Written without branches on the
+// data: which way each value goes cannot be predicted.
+template <bool kLinbits>
+float BigValue(const float *powers, uint64_t window, int &used, int magnitude, int linbits) {
+    if constexpr (kLinbits) {
+        const int extension = magnitude == 15 ? linbits : 0;
+        magnitude += static_cast<int>((window << used) >> 1 >> (63 - extension));
+        used += extension;
     }
+    const bool nonZero = magnitude != 0;
+    const uint32_t negative = static_cast<uint32_t>((window << used) >> 63) & nonZero;
+    used += nonZero;
+    return std::bit_cast<float>(std::bit_cast<uint32_t>(powers[magnitude]) ^ negative << 31); // +0 for 0
+}
 
-    float Scale() const { return scale_; }
-
-private:
-    const BandMap &map_;
-    const GranuleInfo &g_;
-    const ScaleFactors &sf_;
-    const Layer3Tables &tables_;
-    int span_ = 0;
-    int line_ = 0;
-    int step_ = 1;
-    int remaining_ = 0;
-    float scale_ = 0.0f;
-};
-
-// The bits of one big-values pair, taken from a window read once: its code (at most 19 bits)
-// and, per value, up to 13 linbits and a sign, 47 bits in all, within the 57 the reader gives.
-class PairBits {
-public:
-    explicit PairBits(uint64_t window) : window_(window) {}
-
-    // n from 1 to 19.
-    unsigned Take(int n) {
-        const unsigned value = Peek(n);
-        used_ += n;
-        return value;
+// The pairs from `pair` to `end` of one region into values[2 * pair...]; false when they need more
+// bits than the granule has.
+template <bool kLinbits>
+bool DecodePairs(BitReader &reader, size_t endBit, const HuffmanLookup &lookup, const float *powers, int pair,
+                 int end, float *values) {
+    const HuffmanLookupEntry *entries = lookup.entries.data();
+    const int linbits = lookup.tree->linbits;
+    for (; pair < end; ++pair) {
+        const uint64_t window = reader.Peek57();
+        const HuffmanLookupEntry leaf = LookupCode(entries, window);
+        int used = LeafLength(leaf);
+        const int code = LeafValue(leaf);
+        values[2 * pair] = BigValue<kLinbits>(powers, window, used, code >> 4, linbits);
+        values[2 * pair + 1] = BigValue<kLinbits>(powers, window, used, code & 15, linbits);
+        reader.Skip(used);
+        // A damaged granule may claim more values than its bits hold: stop early rather than
+        // decode the rest of the main data as this granule's.
+        if (reader.Position() > endBit) return false;
     }
-    // n from 0 (which gives 0) to 19.
-    unsigned Peek(int n) const { return static_cast<unsigned>((window_ << used_) >> 1 >> (63 - n)); }
-    void Skip(int n) { used_ += n; }
-    int Used() const { return used_; }
-
-    // As DecodeHuffman(lookup, reader) on the window's bits.
-    int Code(const HuffmanLookup &lookup) {
-        const HuffmanLookupEntry &e = lookup.entries[Take(kHuffmanLookupBits)];
-        used_ += e.length - kHuffmanLookupBits;
-        if (e.leaf) return e.value;
-        const int16_t *entries = lookup.tree->entries;
-        int index = e.value;
-        while (entries[index] < 0) {
-            int skip = Take(1) ? -entries[index] : 0;
-            index += 1 + skip;
-        }
-        return entries[index];
-    }
-
-private:
-    uint64_t window_;
-    int used_ = 0;
-};
+    return true;
+}
 
 // A count1 code (at most 6 bits) and its up to four sign bits.
 constexpr size_t kLongestQuadruple = 10;
 
-// Requantisation of one big value: the 4/3 power of its magnitude (15 extended by linbits,
-// when the table has them) times the band's scale, then its sign, which only a non-zero value
-// has. Written without branches on the data: which way each value goes cannot be predicted.
-float Requantise(const Layer3Tables &tables, PairBits &bits, int magnitude, int linbits, float scale) {
-    const bool escaped = magnitude == 15; // with linbits 0 the extension is 0 bits long
-    magnitude += escaped ? static_cast<int>(bits.Peek(linbits)) : 0;
-    bits.Skip(escaped ? linbits : 0);
-    const bool nonZero = magnitude != 0;
-    const uint32_t negative = bits.Peek(1) & nonZero;
-    bits.Skip(nonZero);
-    const float value = tables.powerFourThirds[magnitude] * scale; // +0 for magnitude 0
-    return std::bit_cast<float>(std::bit_cast<uint32_t>(value) ^ negative << 31);
+constexpr float kOne = 1.0f;
+
+// The four values of a count1 quadruple by its code (v << 3 | w << 2 | x << 1 | y) and the four
+// bits after it: each one of the code takes the next of those bits as its sign.
+constexpr struct QuadrupleValues {
+    float values[16][16][4];
+    uint8_t ones[16]; // the sign bits each code takes
+    constexpr QuadrupleValues() : values(), ones() {
+        for (int code = 0; code < 16; ++code) {
+            ones[code] = static_cast<uint8_t>((code & 1) + (code >> 1 & 1) + (code >> 2 & 1) + (code >> 3));
+            for (int signs = 0; signs < 16; ++signs) {
+                int sign = 3;
+                for (int bit = 3; bit >= 0; --bit)
+                    values[code][signs][3 - bit] =
+                        (code >> bit & 1) ? ((signs >> sign--) & 1 ? -kOne : kOne) : 0.0f;
+            }
+        }
+    }
+} kQuadruples;
+
+// Reads the big values and the count1 quadruples of a granule into `values`, in coding order and
+// before the bands' scales; returns how many were read, or -1 when the codes need more bits than
+// the granule has. A pair's code, linbits and signs (at most 19 + 2 * 14 bits) come from one
+// window of the reader.
+int DecodeValues(BitReader &reader, size_t endBit, const GranuleInfo &g, const BandMap &map,
+                 const Layer3Tables &tables, float *values) {
+    const float *powers = tables.powerFourThirds;
+    // Big values: pairs, in up to three regions with their own tables; never more than the
+    // map places.
+    const int pairs = std::min(g.bigValues, map.valueCount / 2);
+    const int region1 = std::min(pairs, g.region1Start / 2);
+    const int region2 = std::min(pairs, std::max(region1, g.region2Start / 2));
+    const int regionEnds[3] = {region1, region2, pairs};
+    int pair = 0;
+    for (int region = 0; region < 3; ++region) {
+        const HuffmanLookup &lookup = PairLookup(g.tableSelect[region]);
+        const bool decoded =
+            lookup.tree->linbits > 0
+                ? DecodePairs<true>(reader, endBit, lookup, powers, pair, regionEnds[region], values)
+                : DecodePairs<false>(reader, endBit, lookup, powers, pair, regionEnds[region], values);
+        if (!decoded) return -1;
+        pair = regionEnds[region];
+    }
+    int count = 2 * pairs;
+
+    // Count1: quadruples of magnitude 0 or 1 until the granule's bits end. A quadruple cut off
+    // by the end of the bits keeps only the values read in full.
+    const HuffmanLookup &quadLookup = QuadLookup(g.count1Table);
+    const HuffmanLookupEntry *quadEntries = quadLookup.entries.data();
+    while (count < map.valueCount && reader.Position() < endBit) {
+        const int wanted = std::min(4, map.valueCount - count);
+        if (wanted == 4 && reader.Position() + kLongestQuadruple <= endBit) {
+            // All of the quadruple's bits lie inside the granule: its code, then the next four
+            // bits, of which the first as many as the code has ones are the signs, pick the
+            // four values (a zero takes no sign bit).
+            const uint64_t window = reader.Peek57();
+            const HuffmanLookupEntry leaf = LookupCode(quadEntries, window);
+            const int length = LeafLength(leaf);
+            const int code = LeafValue(leaf);
+            const int signs = static_cast<int>((window << length) >> 60);
+            std::memcpy(values + count, kQuadruples.values[code][signs], sizeof(float) * 4);
+            count += 4;
+            reader.Skip(length + kQuadruples.ones[code]);
+            continue;
+        }
+        const int code = DecodeHuffmanBounded(quadLookup, reader, endBit);
+        if (code < 0) break;
+        for (int bit = 3; bit > 3 - wanted; --bit) {
+            float value = 0.0f;
+            if (code & (1 << bit)) {
+                if (reader.Position() >= endBit) return reader.Position() > endBit ? -1 : count;
+                value = reader.ReadBit() ? -kOne : kOne;
+            }
+            values[count++] = value;
+        }
+    }
+    return reader.Position() > endBit ? -1 : count;
+}
+
+// Places the first `count` values in coding order at their lines, each times its band's scale.
+// (The sign commutes with the product, so this is the same float as scaling the magnitude first.)
+void PlaceValues(const float *values, int count, const GranuleInfo &g, const ScaleFactors &sf,
+                 const BandMap &map, const Layer3Tables &tables, float *lines) {
+    for (int i = 0, span = 0; i < count && span < map.spanCount; ++span) {
+        const BandSpan &s = map.spans[span];
+        const float scale = SpanScale(s, g, sf, tables);
+        const int n = std::min<int>(s.count, count - i);
+        const float *from = values + i;
+        i += n;
+        if (s.step == 1 && s.firstLine + n <= kGranuleLines) {
+            float *to = lines + s.firstLine;
+            for (int k = 0; k < n; ++k)
+                to[k] = from[k] * scale;
+            continue;
+        }
+        // Lines beyond the granule are dropped.
+        for (int k = 0, line = s.firstLine; k < n; ++k, line += s.step)
+            if (line < kGranuleLines) lines[line] = from[k] * scale;
+    }
 }
 
 } // namespace
@@ -126,74 +182,10 @@ bool DecodeSpectrum(BitReader &reader, size_t granuleStart, const GranuleInfo &g
     // A granule that claims bits beyond the frame's main data is damaged: nothing of it is
     // read from bytes that are not its own.
     if (endBit > reader.EndBit()) return false;
-    SpanCursor cursor(map, g, sf, tables);
-
-    // Big values: pairs, in up to three regions with their own tables.
-    const int pairs = g.bigValues;
-    const int region1 = std::min(pairs, g.region1Start / 2);
-    const int region2 = std::min(pairs, std::max(region1, g.region2Start / 2));
-    const HuffmanLookup *regionLookups[3] = {&PairLookup(g.tableSelect[0]), &PairLookup(g.tableSelect[1]),
-                                             &PairLookup(g.tableSelect[2])};
-    for (int pair = 0; pair < pairs; ++pair) {
-        const HuffmanLookup &lookup = *regionLookups[pair < region1 ? 0 : pair < region2 ? 1 : 2];
-        if (!cursor.Next()) break;
-        PairBits bits(reader.Peek57());
-        const int leaf = bits.Code(lookup);
-        const int linbits = lookup.tree->linbits;
-        float x = Requantise(tables, bits, leaf >> 4, linbits, cursor.Scale());
-        float y = Requantise(tables, bits, leaf & 15, linbits, cursor.Scale());
-        reader.Skip(bits.Used());
-        cursor.Put(lines, x);
-        cursor.Put(lines, y);
-        // A damaged granule may claim more values than its bits hold: stop early rather
-        // than decode the rest of the main data as this granule's.
-        if (reader.Position() > endBit) return false;
-    }
-
-    // Count1: quadruples of magnitude 0 or 1 until the granule's bits end. A quadruple
-    // cut off by the end of the bits keeps only the values read in full.
-    const HuffmanLookup &quadLookup = QuadLookup(g.count1Table);
-    bool linesLeft = true;
-    while (linesLeft && reader.Position() < endBit && cursor.Next()) {
-        if (reader.Position() + kLongestQuadruple <= endBit) {
-            // All of the quadruple's bits lie inside the granule: one window, no branches on
-            // the values (a zero takes no sign bit).
-            PairBits bits(reader.Peek57());
-            const int leaf = bits.Code(quadLookup);
-            for (int bit = 3; bit >= 0; --bit) {
-                if (!cursor.Next()) {
-                    linesLeft = false;
-                    break;
-                }
-                const bool one = (leaf >> bit) & 1;
-                const uint32_t negative = bits.Peek(1) & one;
-                bits.Skip(one);
-                const float magnitude = one ? cursor.Scale() : 0.0f;
-                cursor.Put(lines, std::bit_cast<float>(std::bit_cast<uint32_t>(magnitude) ^ negative << 31));
-            }
-            reader.Skip(bits.Used());
-            continue;
-        }
-        int leaf = DecodeHuffmanBounded(quadLookup, reader, endBit);
-        if (leaf < 0) break;
-        for (int bit = 3; bit >= 0; --bit) {
-            if (!cursor.Next()) {
-                linesLeft = false;
-                break;
-            }
-            float value = 0.0f;
-            if (leaf & (1 << bit)) {
-                if (reader.Position() >= endBit) {
-                    linesLeft = false;
-                    break;
-                }
-                value = reader.ReadBit() ? -cursor.Scale() : cursor.Scale();
-            }
-            cursor.Put(lines, value);
-        }
-    }
-
-    if (reader.Position() > endBit) return false;
+    float values[kGranuleLines];
+    const int count = DecodeValues(reader, endBit, g, map, tables, values);
+    if (count < 0) return false;
+    PlaceValues(values, count, g, sf, map, tables, lines);
     reader.Seek(endBit); // surplus bits (stuffing) are skipped
     return true;
 }

@@ -52,6 +52,7 @@ void AddSpan(BandMap &map, int firstLine, int count, int step, int window, int b
     map.spans[map.spanCount++] = BandSpan{static_cast<int16_t>(firstLine), static_cast<int16_t>(count),
                                           static_cast<int8_t>(step),       static_cast<int8_t>(window),
                                           static_cast<int8_t>(band),       static_cast<int8_t>(scaleIndex)};
+    map.valueCount += count;
 }
 
 void AddShortBands(BandMap &map, const ScaleBandRow &row, int firstBand, int line, int scaleBase) {

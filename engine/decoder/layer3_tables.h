@@ -35,7 +35,8 @@ enum class BlockMap { Long = 0, Short = 1, Mixed = 2 };
 struct BandMap {
     BandSpan spans[40];
     int spanCount;
-    int longBands; // long bands at the start (22 long, 0 short, 8 or 6 mixed)
+    int longBands;  // long bands at the start (22 long, 0 short, 8 or 6 mixed)
+    int valueCount; // the values the spans hold, in coding order
 };
 
 // Scale-factor array size: 13 short bands x 3 windows covers every layout.
