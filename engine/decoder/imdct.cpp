@@ -14,11 +14,10 @@ constexpr double kPi = 3.14159265358979323846;
 // The 36-point output has only 18 distinct values: y[17 - i] = -y[i] and
 // y[35 - j] = y[18 + j], so 9 + 9 rows of the cosine matrix are enough (and likewise
 // 3 + 3 rows for each 12-point window). Windows carry the odd-sub-band signs.
-// The long transform's kernel wants all 36 outputs of one input line side by side, so its
-// matrix is stored by input line, with the mirrored outputs as exact (negated) copies: each
-// output is then the same float sum as its mirror's, sign and all.
+// The long transform's kernel wants the 18 distinct outputs of one input line side by side, so
+// its matrix is stored by input line, in the kernel's column layout (kernels.h).
 struct ImdctTables {
-    float longCosine[18][kImdctColumns]; // [input line k][ImdctColumn(output i)]
+    float longCosine[18][kImdctColumns]; // [input line k][ImdctColumn(distinct output i)]
     float shortCos[6][6];                // rows 0..2: outputs 0..2; rows 3..5: outputs 6..8
     float longWindow[2][4][36];          // [odd sub-band][block type]
     float shortWindow[2][12];
@@ -26,15 +25,12 @@ struct ImdctTables {
     ImdctTables() {
         for (auto &line : longCosine)
             for (float &c : line)
-                c = 0.0f; // the columns between the halves and after them
+                c = 0.0f; // the columns after the distinct outputs
         for (int r = 0; r < 18; ++r) {
-            int i = r < 9 ? r : r + 9;
-            const int mirror = r < 9 ? 17 - r : 35 - (r - 9);
-            for (int k = 0; k < 18; ++k) {
-                const float c = static_cast<float>(std::cos(kPi / 72.0 * (2 * i + 19) * (2 * k + 1)));
-                longCosine[k][ImdctColumn(i)] = c;
-                longCosine[k][ImdctColumn(mirror)] = r < 9 ? -c : c;
-            }
+            const int i = r < 9 ? r : r + 9;
+            for (int k = 0; k < 18; ++k)
+                longCosine[k][ImdctColumn(i)] =
+                    static_cast<float>(std::cos(kPi / 72.0 * (2 * i + 19) * (2 * k + 1)));
         }
         for (int r = 0; r < 6; ++r) {
             int i = r < 3 ? r : r + 3;

@@ -36,17 +36,22 @@ using SynthesisWindowKernel = void (*)(const double *window, const double *const
 // samples are left alone. Returns how many sums had to be limited.
 using Pcm16Kernel = int32_t (*)(const double *sums, int16_t *stereo, int32_t channel);
 
-// The long-block inverse MDCT with its window and the overlap-add, for one sub-band:
+// The long-block inverse MDCT with its window and the overlap-add, for one sub-band. Of its 36
+// outputs only 18 are distinct: y[17 - i] = -y[i] and y[35 - i] = y[18 + i] for i = 0..8. The
+// distinct ones are the sums
 //   y[i] = sum over k = 0..17 of lines[k] * cosine[k][ImdctColumn(i)]   (float, k in order),
+// for i = 0..8 and 18..26, and then
 //   out[i * outStride] = overlap[i] + y[i] * window[i],    overlap[i] = y[18 + i] * window[18 + i],
-// for i = 0..35 and 0..17. `cosine` holds, per input line, the 36 outputs' factors: outputs 0..17
-// in columns 0..17, outputs 18..35 in columns 20..37, so that each group of four outputs of a
-// half lies within one register of eight; the other columns are zero (see imdct.cpp). The transform's
-// symmetry is in the table: output 17 - i has the negated factors of output i and output 35 - i those of 18 +
-// i, so the plain form sums only the 18 distinct outputs (negation being exact, the others follow).
-constexpr int kImdctColumns = 40;
-constexpr int ImdctColumn(int output) {
-    return output < 18 ? output : output + 2;
+// for i = 0..17 (negation being exact, each mirrored output is its source's sum, sign and all).
+// `cosine` holds, per input line, the factors of the distinct outputs: outputs 0..7 in columns
+// 0..7, 18..25 in columns 8..15, 8 in column 16 and 26 in column 17; the other columns are zero,
+// so that the sums fill whole registers of four, eight or sixteen (see imdct.cpp).
+constexpr int kImdctColumns = 24;
+constexpr int ImdctColumn(int distinctOutput) {
+    return distinctOutput < 8    ? distinctOutput
+           : distinctOutput == 8 ? 16
+           : distinctOutput < 26 ? distinctOutput - 10
+                                 : 17;
 }
 using ImdctLongKernel = void (*)(const float *lines, const float (*cosine)[kImdctColumns],
                                  const float *window, float *overlap, float *out, int outStride);

@@ -79,25 +79,19 @@ AVX2_FMA int32_t Pcm16Avx2(const double *sums, int16_t *stereo, int32_t channel)
 
 AVX2_FMA void ImdctLongAvx2(const float *lines, const float (*cosine)[kImdctColumns], const float *window,
                             float *overlap, float *out, int outStride) {
-    // Named accumulators of eight columns (an array of them would live on the stack): columns
-    // 0..19 hold outputs 0..17, columns 20..39 outputs 18..35.
-    __m256 y0 = _mm256_setzero_ps(), y8 = y0, y16 = y0, y24 = y0, y32 = y0;
+    // The 18 distinct outputs: columns 0..7 and 8..15 in two registers of eight, 16..19 in one
+    // of four (columns 18..23 are zero and need no sums).
+    __m256 a = _mm256_setzero_ps(), b = a;
+    __m128 c = _mm_setzero_ps();
     for (int k = 0; k < 18; ++k) {
         const __m256 x = _mm256_set1_ps(lines[k]);
-        const float *c = cosine[k];
-        y0 = _mm256_add_ps(y0, _mm256_mul_ps(x, _mm256_loadu_ps(c + 0)));
-        y8 = _mm256_add_ps(y8, _mm256_mul_ps(x, _mm256_loadu_ps(c + 8)));
-        y16 = _mm256_add_ps(y16, _mm256_mul_ps(x, _mm256_loadu_ps(c + 16)));
-        y24 = _mm256_add_ps(y24, _mm256_mul_ps(x, _mm256_loadu_ps(c + 24)));
-        y32 = _mm256_add_ps(y32, _mm256_mul_ps(x, _mm256_loadu_ps(c + 32)));
+        const float *factors = cosine[k];
+        a = _mm256_add_ps(a, _mm256_mul_ps(x, _mm256_loadu_ps(factors + 0)));
+        b = _mm256_add_ps(b, _mm256_mul_ps(x, _mm256_loadu_ps(factors + 8)));
+        c = _mm_add_ps(c, _mm_mul_ps(_mm256_castps256_ps128(x), _mm_loadu_ps(factors + 16)));
     }
-    alignas(32) float y[kImdctColumns];
-    _mm256_store_ps(y + 0, y0);
-    _mm256_store_ps(y + 8, y8);
-    _mm256_store_ps(y + 16, y16);
-    _mm256_store_ps(y + 24, y24);
-    _mm256_store_ps(y + 32, y32);
-    WindowAndOverlap(y, window, overlap, out, outStride);
+    WindowAndOverlap(_mm256_castps256_ps128(a), _mm256_extractf128_ps(a, 1), _mm256_castps256_ps128(b),
+                     _mm256_extractf128_ps(b, 1), c, window, overlap, out, outStride);
 }
 
 AVX2_FMA void AliasReductionAvx2(float *lines, int boundaries, const float *cs, const float *ca) {

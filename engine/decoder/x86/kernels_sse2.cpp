@@ -165,36 +165,19 @@ int32_t Pcm16Sse2(const double *sums, int16_t *stereo, int32_t channel) {
 
 void ImdctLongSse2(const float *lines, const float (*cosine)[kImdctColumns], const float *window,
                    float *overlap, float *out, int outStride) {
-    // Named accumulators of four columns each (an array of them would live on the stack): columns
-    // 0..19 hold outputs 0..17, columns 20..39 outputs 18..35.
-    __m128 y0 = _mm_setzero_ps(), y4 = y0, y8 = y0, y12 = y0, y16 = y0;
-    __m128 y20 = y0, y24 = y0, y28 = y0, y32 = y0, y36 = y0;
+    // Named accumulators of four columns each (an array of them would live on the stack): the
+    // 18 distinct outputs in columns 0..17; columns 20..23 are zero and need no sums.
+    __m128 a0 = _mm_setzero_ps(), a1 = a0, b0 = a0, b1 = a0, c = a0;
     for (int k = 0; k < 18; ++k) {
         const __m128 x = _mm_set1_ps(lines[k]);
-        const float *c = cosine[k];
-        y0 = _mm_add_ps(y0, _mm_mul_ps(x, _mm_loadu_ps(c + 0)));
-        y4 = _mm_add_ps(y4, _mm_mul_ps(x, _mm_loadu_ps(c + 4)));
-        y8 = _mm_add_ps(y8, _mm_mul_ps(x, _mm_loadu_ps(c + 8)));
-        y12 = _mm_add_ps(y12, _mm_mul_ps(x, _mm_loadu_ps(c + 12)));
-        y16 = _mm_add_ps(y16, _mm_mul_ps(x, _mm_loadu_ps(c + 16)));
-        y20 = _mm_add_ps(y20, _mm_mul_ps(x, _mm_loadu_ps(c + 20)));
-        y24 = _mm_add_ps(y24, _mm_mul_ps(x, _mm_loadu_ps(c + 24)));
-        y28 = _mm_add_ps(y28, _mm_mul_ps(x, _mm_loadu_ps(c + 28)));
-        y32 = _mm_add_ps(y32, _mm_mul_ps(x, _mm_loadu_ps(c + 32)));
-        y36 = _mm_add_ps(y36, _mm_mul_ps(x, _mm_loadu_ps(c + 36)));
+        const float *factors = cosine[k];
+        a0 = _mm_add_ps(a0, _mm_mul_ps(x, _mm_loadu_ps(factors + 0)));
+        a1 = _mm_add_ps(a1, _mm_mul_ps(x, _mm_loadu_ps(factors + 4)));
+        b0 = _mm_add_ps(b0, _mm_mul_ps(x, _mm_loadu_ps(factors + 8)));
+        b1 = _mm_add_ps(b1, _mm_mul_ps(x, _mm_loadu_ps(factors + 12)));
+        c = _mm_add_ps(c, _mm_mul_ps(x, _mm_loadu_ps(factors + 16)));
     }
-    alignas(16) float y[kImdctColumns];
-    _mm_store_ps(y + 0, y0);
-    _mm_store_ps(y + 4, y4);
-    _mm_store_ps(y + 8, y8);
-    _mm_store_ps(y + 12, y12);
-    _mm_store_ps(y + 16, y16);
-    _mm_store_ps(y + 20, y20);
-    _mm_store_ps(y + 24, y24);
-    _mm_store_ps(y + 28, y28);
-    _mm_store_ps(y + 32, y32);
-    _mm_store_ps(y + 36, y36);
-    WindowAndOverlap(y, window, overlap, out, outStride);
+    WindowAndOverlap(a0, a1, b0, b1, c, window, overlap, out, outStride);
 }
 
 void AliasReductionSse2(float *lines, int boundaries, const float *cs, const float *ca) {

@@ -70,23 +70,43 @@ inline void MidSideByFours(float *left, float *right, int from, int count) {
     }
 }
 
-// The long IMDCT's last step, shared by both forms once the outputs are known: `y` in the
-// kernel's column layout (outputs 18..35 from y + 20 on), each group of four inside one store.
-// The window, the overlap-add and the strided output.
-inline void WindowAndOverlap(const float *y, const float *window, float *overlap, float *out, int outStride) {
-    alignas(16) float first[16];
-    for (int i = 0; i < 16; i += 4) {
-        const __m128 previous = _mm_loadu_ps(overlap + i);
-        _mm_store_ps(first + i,
-                     _mm_add_ps(previous, _mm_mul_ps(_mm_load_ps(y + i), _mm_loadu_ps(window + i))));
-        _mm_storeu_ps(overlap + i, _mm_mul_ps(_mm_load_ps(y + 20 + i), _mm_loadu_ps(window + 18 + i)));
-    }
-    for (int i = 0; i < 16; ++i)
+// Two floats from p into lanes 0 and 1 (the others zero), and back.
+inline __m128 LoadTwo(const float *p) {
+    return _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double *>(p)));
+}
+inline void StoreTwo(float *p, __m128 v) {
+    _mm_store_sd(reinterpret_cast<double *>(p), _mm_castps_pd(v));
+}
+
+// The long IMDCT's last step, shared by both forms once the distinct outputs are summed: `a0`,
+// `a1` hold outputs 0..7, `b0`, `b1` outputs 18..25 and `c` outputs 8 and 26 in lanes 0 and 1
+// (the kernel's column layout). The mirrored outputs by shuffles (and exact negation), then the
+// window, the overlap-add and the strided output.
+inline void WindowAndOverlap(__m128 a0, __m128 a1, __m128 b0, __m128 b1, __m128 c, const float *window,
+                             float *overlap, float *out, int outStride) {
+    const __m128 negative = _mm_set1_ps(-0.0f);
+    // y[8..11] = y8, -y8, -y7, -y6; y[12..15] = -(y5, y4, y3, y2); y[16..17] = -(y1, y0).
+    const __m128 a2 =
+        _mm_xor_ps(_mm_shuffle_ps(c, a1, _MM_SHUFFLE(2, 3, 0, 0)), _mm_set_ps(-0.0f, -0.0f, -0.0f, 0.0f));
+    const __m128 a3 = _mm_xor_ps(_mm_shuffle_ps(a1, a0, _MM_SHUFFLE(2, 3, 0, 1)), negative);
+    const __m128 a4 = _mm_xor_ps(_mm_shuffle_ps(a0, a0, _MM_SHUFFLE(0, 0, 0, 1)), negative);
+    // y[26..29] = y26, y26, y25, y24; y[30..33] = y23, y22, y21, y20; y[34..35] = y19, y18.
+    const __m128 b2 = _mm_shuffle_ps(c, b1, _MM_SHUFFLE(2, 3, 1, 1));
+    const __m128 b3 = _mm_shuffle_ps(b1, b0, _MM_SHUFFLE(2, 3, 0, 1));
+    const __m128 b4 = _mm_shuffle_ps(b0, b0, _MM_SHUFFLE(0, 0, 0, 1));
+
+    alignas(16) float first[20];
+    const __m128 firsts[4] = {a0, a1, a2, a3};
+    for (int q = 0; q < 4; ++q)
+        _mm_store_ps(first + 4 * q, _mm_add_ps(_mm_loadu_ps(overlap + 4 * q),
+                                               _mm_mul_ps(firsts[q], _mm_loadu_ps(window + 4 * q))));
+    _mm_store_ps(first + 16, _mm_add_ps(LoadTwo(overlap + 16), _mm_mul_ps(a4, LoadTwo(window + 16))));
+    const __m128 seconds[4] = {b0, b1, b2, b3};
+    for (int q = 0; q < 4; ++q)
+        _mm_storeu_ps(overlap + 4 * q, _mm_mul_ps(seconds[q], _mm_loadu_ps(window + 18 + 4 * q)));
+    StoreTwo(overlap + 16, _mm_mul_ps(b4, LoadTwo(window + 34)));
+    for (int i = 0; i < 18; ++i)
         out[i * outStride] = first[i];
-    for (int i = 16; i < 18; ++i) {
-        out[i * outStride] = overlap[i] + y[i] * window[i];
-        overlap[i] = y[20 + i] * window[18 + i];
-    }
 }
 
 } // namespace q2::x86

@@ -50,11 +50,8 @@ protected:
     std::mt19937 random_;
 };
 
-// Tolerances, per kernel: the DCT, the windowing, the conversion, alias reduction and mid/side
-// repeat the reference's operations exactly; the IMDCT too, but its float sums are allowed a few
-// units in the last place of their magnitude, should a compiler contract the reference's
-// products into fused multiply-adds.
-constexpr double kImdctRelativeTolerance = 4.0 * std::numeric_limits<float>::epsilon();
+// Every kernel repeats the reference's operations exactly (the references too are compiled
+// without contracting products into fused multiply-adds): the tests compare bits.
 
 // The DCT's factors as the synthesis builds them.
 void FillDctFactors(q2::DctFactorTable &factors) {
@@ -161,22 +158,19 @@ TEST_P(KernelTest, LongImdctEqualsReference) {
     SCOPED_TRACE(Seed());
     float cosine[18][q2::kImdctColumns];
     for (int round = 0; round < 200; ++round) {
-        // Random factors with the transform's symmetry; the unused columns are zero, as the
-        // decoder's table has them.
+        // Random factors for the distinct outputs; the unused columns are zero, as the decoder's
+        // table has them.
         for (auto &row : cosine) {
             for (float &c : row)
                 c = 0.0f;
             for (int r = 0; r < 9; ++r) {
-                const float first = Uniform(1.0f), second = Uniform(1.0f);
-                row[q2::ImdctColumn(r)] = first;
-                row[q2::ImdctColumn(17 - r)] = -first;
-                row[q2::ImdctColumn(18 + r)] = second;
-                row[q2::ImdctColumn(35 - r)] = second;
+                row[q2::ImdctColumn(r)] = Uniform(1.0f);
+                row[q2::ImdctColumn(18 + r)] = Uniform(1.0f);
             }
         }
         float lines[18], window[36], overlap[18];
         for (float &x : lines)
-            x = Spread(round % 2 ? 4.0f : 1e4f);
+            x = round % 5 == 0 && random_() % 3 == 0 ? 0.0f : Spread(round % 2 ? 4.0f : 1e4f);
         for (float &w : window)
             w = Uniform(1.0f);
         for (float &o : overlap)
@@ -188,20 +182,14 @@ TEST_P(KernelTest, LongImdctEqualsReference) {
         std::memcpy(gotOverlap, overlap, sizeof overlap);
         plain_->imdctLong(lines, cosine, window, expectedOverlap, expectedOut.data(), stride);
         simd_->imdctLong(lines, cosine, window, gotOverlap, gotOut.data(), stride);
-        // The scale of output i: the sum of the magnitudes that went into it.
-        double scale[36];
-        for (int i = 0; i < 36; ++i) {
-            scale[i] = 0.0;
-            for (int k = 0; k < 18; ++k)
-                scale[i] += std::fabs(static_cast<double>(lines[k]) * cosine[k][q2::ImdctColumn(i)]);
-            scale[i] *= std::fabs(window[i]);
-        }
+        // Bit for bit, the sign of zero included.
         for (int i = 0; i < 18; ++i) {
-            ASSERT_NEAR(gotOut[i * stride], expectedOut[i * stride],
-                        kImdctRelativeTolerance * (scale[i] + std::fabs(overlap[i])))
-                << "round " << round << ", slot " << i;
-            ASSERT_NEAR(gotOverlap[i], expectedOverlap[i], kImdctRelativeTolerance * scale[18 + i])
-                << "round " << round << ", overlap " << i;
+            ASSERT_EQ(std::memcmp(&gotOut[i * stride], &expectedOut[i * stride], sizeof(float)), 0)
+                << "round " << round << ", slot " << i << ": " << gotOut[i * stride] << " against "
+                << expectedOut[i * stride];
+            ASSERT_EQ(std::memcmp(&gotOverlap[i], &expectedOverlap[i], sizeof(float)), 0)
+                << "round " << round << ", overlap " << i << ": " << gotOverlap[i] << " against "
+                << expectedOverlap[i];
         }
         for (int i = 0; i < 18 * stride; ++i) {
             if (i % stride != 0) {
