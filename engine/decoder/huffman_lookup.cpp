@@ -15,7 +15,17 @@ int Depth(const HuffmanTree &tree, int index) {
 
 // Appends the table of 2^bits entries for the codes below tree entry `node`, reached after
 // `taken` bits, and the tables of its longer codes after it; returns where it starts.
-size_t AppendTable(const HuffmanTree &tree, int node, int bits, int taken,
+// The bits that follow a leaf's code: the linbits of each escaped value (15) of a pair and a sign
+// per value that is not zero.
+int ValueBits(const HuffmanTree &tree, bool quadruple, int leaf) {
+    if (quadruple) return (leaf & 1) + (leaf >> 1 & 1) + (leaf >> 2 & 1) + (leaf >> 3 & 1);
+    int bits = 0;
+    for (const int value : {leaf >> 4, leaf & 15})
+        bits += (value == 15 ? tree.linbits : 0) + (value != 0);
+    return bits;
+}
+
+size_t AppendTable(const HuffmanTree &tree, bool quadruple, int node, int bits, int taken,
                    std::vector<HuffmanLookupEntry> &out) {
     const size_t first = out.size();
     out.resize(first + (size_t{1} << bits));
@@ -30,12 +40,14 @@ size_t AppendTable(const HuffmanTree &tree, int node, int bits, int taken,
         }
         HuffmanLookupEntry entry;
         if (tree.entries[index] >= 0) {
-            entry = static_cast<HuffmanLookupEntry>(tree.entries[index]) |
-                    static_cast<HuffmanLookupEntry>(taken + used) << 8;
+            const int leaf = tree.entries[index];
+            const int length = taken + used;
+            entry = static_cast<HuffmanLookupEntry>(leaf) | static_cast<HuffmanLookupEntry>(length) << 8 |
+                    static_cast<HuffmanLookupEntry>(length + ValueBits(tree, quadruple, leaf)) << 16;
         } else {
             // A branch after all the pattern's bits: reached by this pattern alone.
             const int nextBits = std::min(Depth(tree, index), kHuffmanRootBits);
-            const size_t next = AppendTable(tree, index, nextBits, taken + bits, out);
+            const size_t next = AppendTable(tree, quadruple, index, nextBits, taken + bits, out);
             entry = kHuffmanLink | static_cast<HuffmanLookupEntry>(next) << 16 |
                     static_cast<HuffmanLookupEntry>(taken + bits) << 8 |
                     static_cast<HuffmanLookupEntry>(nextBits);
@@ -45,10 +57,10 @@ size_t AppendTable(const HuffmanTree &tree, int node, int bits, int taken,
     return first;
 }
 
-HuffmanLookup Build(const HuffmanTree &tree) {
+HuffmanLookup Build(const HuffmanTree &tree, bool quadruple) {
     HuffmanLookup lookup;
     lookup.tree = &tree;
-    AppendTable(tree, 0, kHuffmanRootBits, 0, lookup.entries);
+    AppendTable(tree, quadruple, 0, kHuffmanRootBits, 0, lookup.entries);
     return lookup;
 }
 
@@ -58,9 +70,9 @@ struct Lookups {
 
     Lookups() {
         for (int i = 0; i < 32; ++i)
-            pairs[i] = Build(kPairTrees[i]);
+            pairs[i] = Build(kPairTrees[i], false);
         for (int i = 0; i < 2; ++i)
-            quads[i] = Build(kQuadTrees[i]);
+            quads[i] = Build(kQuadTrees[i], true);
     }
 };
 

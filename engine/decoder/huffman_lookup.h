@@ -15,9 +15,14 @@ namespace q2 {
 
 constexpr int kHuffmanRootBits = 8;
 
-// An entry is a leaf (bit 31 clear: the leaf's value in bits 0..7 and the code's whole length in
-// bits 8..15) or a link to the next level (bit 31 set: the bits that index that table in bits
+// An entry is a leaf (bit 31 clear: the leaf's value in bits 0..7, the code's whole length in
+// bits 8..15 and in bits 16..23 the bits of the code with the values' linbits and signs that
+// follow it) or a link to the next level (bit 31 set: the bits that index that table in bits
 // 0..7, the code bits taken before it in bits 8..15, its first entry in bits 16..30).
+//
+// How far a code and its values reach depends on the leaf alone, not on the bits after the code:
+// a decoder can move on to the next code while it still reads this one's values, so that the
+// chain from one code to the next is a load and a look-up.
 using HuffmanLookupEntry = uint32_t;
 constexpr HuffmanLookupEntry kHuffmanLink = 1u << 31;
 
@@ -47,6 +52,10 @@ inline int LeafValue(HuffmanLookupEntry leaf) {
 }
 inline int LeafLength(HuffmanLookupEntry leaf) {
     return static_cast<int>(leaf >> 8 & 0xFF);
+}
+// A pair's code with its linbits and signs, or a quadruple's code with its signs.
+inline int LeafWithValuesLength(HuffmanLookupEntry leaf) {
+    return static_cast<int>(leaf >> 16 & 0xFF);
 }
 
 // As DecodeHuffman(*lookup.tree, reader).

@@ -45,6 +45,49 @@ float BigValue(const float *powers, uint64_t window, int &used, int magnitude, i
     return std::bit_cast<float>(std::bit_cast<uint32_t>(powers[magnitude]) ^ negative << 31); // +0 for 0
 }
 
+// The reader's bits in a register, for the codes of a granule: refilled from memory before each
+// code while the code is being looked up (the look-up's first bits are already there), so that
+// the chain from one code to the next is the look-up alone. Only where eight whole bytes are left
+// to load; nearer the end the caller goes on with the reader itself.
+class BitWindow {
+public:
+    explicit BitWindow(const BitReader &reader)
+        : data_(reader.Data()), end_(reader.Data() + reader.EndBit() / 8), position_(reader.Position()) {
+        next_ = data_ + position_ / 8;
+        if (!Refillable()) return;
+        Refill();
+        const int skip = static_cast<int>(position_ & 7);
+        bits_ <<= skip;
+        count_ -= skip;
+    }
+
+    bool Refillable() const { return end_ - next_ >= 8; }
+    // At least 56 bits after it; bits before it and after the bits taken since (at most 47) at
+    // least 9, which the first look-up of a code needs.
+    void Refill() {
+        uint64_t word;
+        std::memcpy(&word, next_, 8);
+        bits_ |= __builtin_bswap64(word) >> count_;
+        next_ += (63 - count_) >> 3;
+        count_ |= 56;
+    }
+    uint64_t Bits() const { return bits_; }
+    void Take(int n) {
+        bits_ <<= n;
+        count_ -= n;
+        position_ += static_cast<size_t>(n);
+    }
+    size_t Position() const { return position_; }
+
+private:
+    const uint8_t *data_;
+    const uint8_t *end_;
+    const uint8_t *next_;
+    size_t position_;
+    uint64_t bits_ = 0; // the next count_ bits at the top (below them the next bits, or zeros)
+    int count_ = 0;
+};
+
 // The pairs from `pair` to `end` of one region into values[2 * pair...]; false when they need more
 // bits than the granule has.
 template <bool kLinbits>
@@ -52,16 +95,34 @@ bool DecodePairs(BitReader &reader, size_t endBit, const HuffmanLookup &lookup, 
                  int end, float *values) {
     const HuffmanLookupEntry *entries = lookup.entries.data();
     const int linbits = lookup.tree->linbits;
-    for (; pair < end; ++pair) {
-        const uint64_t window = reader.Peek57();
-        const HuffmanLookupEntry leaf = LookupCode(entries, window);
+    BitWindow window(reader);
+    for (; pair < end && window.Refillable(); ++pair) {
+        const HuffmanLookupEntry first = entries[window.Bits() >> (64 - kHuffmanRootBits)];
+        window.Refill();
+        const uint64_t bits = window.Bits();
+        const HuffmanLookupEntry leaf = first & kHuffmanLink ? LookupCode(entries, bits) : first;
+        // On at once: the next pair's code does not wait for this pair's values.
+        window.Take(LeafWithValuesLength(leaf));
         int used = LeafLength(leaf);
         const int code = LeafValue(leaf);
-        values[2 * pair] = BigValue<kLinbits>(powers, window, used, code >> 4, linbits);
-        values[2 * pair + 1] = BigValue<kLinbits>(powers, window, used, code & 15, linbits);
-        reader.Skip(used);
+        values[2 * pair] = BigValue<kLinbits>(powers, bits, used, code >> 4, linbits);
+        values[2 * pair + 1] = BigValue<kLinbits>(powers, bits, used, code & 15, linbits);
         // A damaged granule may claim more values than its bits hold: stop early rather than
         // decode the rest of the main data as this granule's.
+        if (window.Position() > endBit) {
+            reader.Seek(window.Position());
+            return false;
+        }
+    }
+    reader.Seek(window.Position());
+    for (; pair < end; ++pair) {
+        const uint64_t bits = reader.Peek57();
+        const HuffmanLookupEntry leaf = LookupCode(entries, bits);
+        reader.Skip(LeafWithValuesLength(leaf));
+        int used = LeafLength(leaf);
+        const int code = LeafValue(leaf);
+        values[2 * pair] = BigValue<kLinbits>(powers, bits, used, code >> 4, linbits);
+        values[2 * pair + 1] = BigValue<kLinbits>(powers, bits, used, code & 15, linbits);
         if (reader.Position() > endBit) return false;
     }
     return true;
@@ -76,10 +137,8 @@ constexpr float kOne = 1.0f;
 // bits after it: each one of the code takes the next of those bits as its sign.
 constexpr struct QuadrupleValues {
     float values[16][16][4];
-    uint8_t ones[16]; // the sign bits each code takes
-    constexpr QuadrupleValues() : values(), ones() {
+    constexpr QuadrupleValues() : values() {
         for (int code = 0; code < 16; ++code) {
-            ones[code] = static_cast<uint8_t>((code & 1) + (code >> 1 & 1) + (code >> 2 & 1) + (code >> 3));
             for (int signs = 0; signs < 16; ++signs) {
                 int sign = 3;
                 for (int bit = 3; bit >= 0; --bit)
@@ -119,20 +178,31 @@ int DecodeValues(BitReader &reader, size_t endBit, const GranuleInfo &g, const B
     // by the end of the bits keeps only the values read in full.
     const HuffmanLookup &quadLookup = QuadLookup(g.count1Table);
     const HuffmanLookupEntry *quadEntries = quadLookup.entries.data();
+    // All of a quadruple's bits inside the granule: its code, then the next four bits, of which
+    // the first as many as the code has ones are the signs, pick the four values (a zero takes no
+    // sign bit). The codes (at most 6 bits) are all in the root table.
+    BitWindow window(reader);
+    while (count + 4 <= map.valueCount && window.Position() + kLongestQuadruple <= endBit &&
+           window.Refillable()) {
+        const HuffmanLookupEntry leaf = quadEntries[window.Bits() >> (64 - kHuffmanRootBits)];
+        window.Refill();
+        const int signs = static_cast<int>((window.Bits() << LeafLength(leaf)) >> 60);
+        std::memcpy(values + count, kQuadruples.values[LeafValue(leaf)][signs], sizeof(float) * 4);
+        count += 4;
+        window.Take(LeafWithValuesLength(leaf));
+    }
+    reader.Seek(window.Position());
     while (count < map.valueCount && reader.Position() < endBit) {
         const int wanted = std::min(4, map.valueCount - count);
         if (wanted == 4 && reader.Position() + kLongestQuadruple <= endBit) {
-            // All of the quadruple's bits lie inside the granule: its code, then the next four
-            // bits, of which the first as many as the code has ones are the signs, pick the
-            // four values (a zero takes no sign bit).
+            // As above, near the end of the reader's bytes.
             const uint64_t window = reader.Peek57();
             const HuffmanLookupEntry leaf = LookupCode(quadEntries, window);
-            const int length = LeafLength(leaf);
             const int code = LeafValue(leaf);
-            const int signs = static_cast<int>((window << length) >> 60);
+            const int signs = static_cast<int>((window << LeafLength(leaf)) >> 60);
             std::memcpy(values + count, kQuadruples.values[code][signs], sizeof(float) * 4);
             count += 4;
-            reader.Skip(length + kQuadruples.ones[code]);
+            reader.Skip(LeafWithValuesLength(leaf));
             continue;
         }
         const int code = DecodeHuffmanBounded(quadLookup, reader, endBit);

@@ -105,6 +105,7 @@ inline void WindowAndOverlap(__m128 a0, __m128 a1, __m128 b0, __m128 b1, __m128 
     for (int q = 0; q < 4; ++q)
         _mm_storeu_ps(overlap + 4 * q, _mm_mul_ps(seconds[q], _mm_loadu_ps(window + 18 + 4 * q)));
     StoreTwo(overlap + 16, _mm_mul_ps(b4, LoadTwo(window + 34)));
+#pragma GCC unroll 18
     for (int i = 0; i < 18; ++i)
         out[i * outStride] = first[i];
 }
