@@ -163,6 +163,12 @@ TMainForm::TMainForm(const TMainFormOptions &options) : ui_(std::make_unique<Ui:
         Pbar->setValue(permille);
     });
     connect(Runner, &SongRunner::queueFinished, this, &TMainForm::RunnerFinished);
+    // A song the runner could not open is marked in the list at once; while playing, the status
+    // line says why it was passed over.
+    connect(Runner, &SongRunner::songSkipped, this, [this](const QString &song, const QString &reason) {
+        lsbSource->CheckFiles({song});
+        if (!Runner->Converting()) pnlMsg->setText(tr(" 無法播放 %1: %2").arg(SongFileName(song), reason));
+    });
     // The worker lies beside the program in the build folder and in the private libexec folder
     // once installed, where it is no command of the user's; without it every batch converts here.
     const QString programFolder = QCoreApplication::applicationDirPath();
@@ -561,6 +567,12 @@ void TMainForm::showEvent(QShowEvent *event) {
     Splitter1->setSizes({160, std::max(60, 317 - 160 - Splitter1->handleWidth())});
 }
 
+void TMainForm::changeEvent(QEvent *event) {
+    QMainWindow::changeEvent(event);
+    // A song deleted or replaced while the user was elsewhere shows as such when he comes back.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) lsbSource->CheckFiles();
+}
+
 void TMainForm::FormActivate() {
     ShowPage(0);
 }
@@ -885,7 +897,17 @@ void TMainForm::RunnerFinished(bool converting) {
     rules::QueueFinished(controls_);
     ApplyControls();
     Pbar->setValue(0);
-    if (!converting) return;
+    // What the batch or the player met is in the list too: songs gone meanwhile turn red.
+    lsbSource->CheckFiles(Runner->SongQueue());
+    if (!converting) {
+        // Songs passed over while others played were said in the status line; when none could
+        // be played at all, the user hears nothing and is told why.
+        const BatchReport &played = Runner->Report();
+        if (!played.Failures().isEmpty() && played.Failures().size() == Runner->SongQueue().size())
+            ShowMessageBox(this, tr("下列歌曲無法播放:\n%1").arg(played.Failures().join(u'\n')), QString(),
+                           MsgIcon::Warning);
+        return;
+    }
     Beep();
     Beep();
     const BatchReport &report = Runner->Report();

@@ -205,6 +205,8 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    // Activated, the window looks again at the songs' files.
+    void changeEvent(QEvent *event) override;
 
 private:
     bool SongListDragEvent(QEvent *event);

@@ -194,6 +194,10 @@ void TSongListView::RereadAll() {
     reader_.Reread(Songs());
 }
 
+void TSongListView::CheckFiles(const QStringList &songs) {
+    reader_.Request(songs.isEmpty() ? Songs() : songs);
+}
+
 void TSongListView::ApplySettings() {
     const TKestrelSettings &settings = KestrelSettings();
     const QByteArray codePage = settings.ID3Charset().toLatin1();

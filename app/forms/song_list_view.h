@@ -54,6 +54,9 @@ public:
     // Reads every song again, keeping what is shown until then (tags were written, or the code
     // page of version 1 tags changed).
     void RereadAll();
+    // Reads again the songs (all, without a list) whose files changed, came or went since they
+    // were read, so that a song deleted meanwhile is marked "找不到檔案".
+    void CheckFiles(const QStringList &songs = {});
     // Takes the settings the columns depend on: the code page of version 1 tags, whether
     // conversions make CD audio (then no song is marked for its format) and the disc capacity.
     void ApplySettings();

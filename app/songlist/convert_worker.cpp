@@ -6,6 +6,7 @@
 #include "binding/quiver2_component.h"
 #include "songlist/cd_audio.h"
 #include "songlist/convert_worker_protocol.h"
+#include "songlist/song_file_problem.h"
 #include "songlist/wav_clipping.h"
 #include "songlist/wav_failure.h"
 
@@ -71,6 +72,10 @@ public:
 private:
     bool Start() {
         WorkerEvent started = Event(WorkerEvent::Kind::Started);
+        if (const QString problem = SongFileProblem(job_.input); !problem.isEmpty()) {
+            Failed(problem);
+            return false;
+        }
         try {
             if (engine_.GetPlayState() > 1) engine_.Close();
             engine_.SetInputFilename(job_.input);

@@ -2,6 +2,7 @@
 #include "songlist/loudness_worker.h"
 
 #include "songlist/cd_audio.h"
+#include "songlist/song_file_problem.h"
 #include "songlist/wav_failure.h"
 #include "trackconvert/track_conversion.h"
 
@@ -25,6 +26,7 @@ public:
         : job_(job), send_(send), input_(job.input.toStdString()), wav_(job.wav.toStdString()) {}
 
     void Run() {
+        if (const QString problem = SongFileProblem(job_.input); !problem.isEmpty()) return Failed(problem);
         if (job_.loudness.step == LoudnessJob::Step::Measure) return Measure();
         loudness::TrackGain gain;
         trackconvert::Measurement measurement;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "songlist/song_facts.h"
 
+#include "songlist/song_file_problem.h"
+
 #include "cdstage/cd_layout.h"
 #include "cdstage/disc_plan.h"
 #include "mpeginfo/id3v1_tag.h"
@@ -58,20 +60,18 @@ SongFacts ReadSongFacts(const QString &path, const QByteArray &tagCodePage) {
     SongFacts facts;
     const QFileInfo info(path);
     Stamp(info, facts);
-    if (!info.exists()) {
+    QFile file;
+    const SongFileCheck check = CheckSongFile(path, &file);
+    facts.problem = check.problem;
+    switch (check.state) {
+    case SongFileState::Readable:
+        break;
+    case SongFileState::Missing:
         facts.state = SongFacts::State::Missing;
-        facts.problem = QCoreApplication::translate("SongFacts", "檔案不存在");
         return facts;
-    }
-    if (!info.isFile()) {
+    case SongFileState::NotRegular:
+    case SongFileState::Unreadable:
         facts.state = SongFacts::State::Unreadable;
-        facts.problem = QCoreApplication::translate("SongFacts", "不是一般檔案");
-        return facts;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        facts.state = SongFacts::State::Unreadable;
-        facts.problem = QCoreApplication::translate("SongFacts", "無法讀取: ") + file.errorString();
         return facts;
     }
     // The version 1 tag itself, not the inspector's stand-ins for a missing one.

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "songlist/song_runner.h"
 
+#include "songlist/song_file_problem.h"
+
 #include <QCoreApplication>
 
 #include "binding/quiver2_component.h"
@@ -126,6 +128,13 @@ SongRunner::StartResult SongRunner::TryStart(int n) {
     songRunning_ = false;
     wavInPlace_ = false;
     const QString song = songQueue_[n - 1];
+    // A song deleted (or replaced by something that is no file) since it was listed is said in
+    // the list's words, not as the engine's failure to read a stream.
+    if (const QString problem = SongFileProblem(song); !problem.isEmpty()) {
+        report_.Failed(song, problem);
+        emit songSkipped(song, problem);
+        return StartResult::Skipped;
+    }
     try {
         if (engine_.GetPlayState() > 1) engine_.Close();
         engine_.SetInputFilename(song);

@@ -81,6 +81,8 @@ public:
 signals:
     // Song n is open and about to start; `caption` is the status text ("正在播放 ..." or "正在處理 ...").
     void songStarted(int n, const QString &caption, bool converting);
+    // Song `song` was not started because its file cannot be opened (`reason`: "找不到檔案" …).
+    void songSkipped(const QString &song, const QString &reason);
     // The progress bar: whole seconds.
     void progressRange(int maximumSeconds, int positionSeconds);
     void progressPosition(int positionSeconds);

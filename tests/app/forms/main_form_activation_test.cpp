@@ -121,6 +121,7 @@ private slots:
     void ownWindowsTurnToTheFirstPage();
     void windowKeysWorkFromTheStart();
     void playlistSummaryStaysUntilTheUserActs();
+    void songDeletedMeanwhileIsMarkedOnReturn();
 
 private:
     std::unique_ptr<TMainForm> MakeForm();
@@ -403,4 +404,44 @@ int main(int argc, char **argv) {
     MainFormActivationTest test;
     return QTest::qExec(&test, argc, argv);
 }
+// A song deleted while the user was in another program: back in the window its row turns red
+// with "找不到檔案", and a double click on it says so in Chinese instead of doing nothing.
+void MainFormActivationTest::songDeletedMeanwhileIsMarkedOnReturn() {
+    if (!test::ToolsAvailable()) QSKIP("lame or sox is not installed");
+    QVERIFY(test::MakeMp3(Path("music/stays.mp3"), 1.0));
+    QVERIFY(test::MakeMp3(Path("music/gone.mp3"), 1.0));
+    auto form = MakeForm();
+    TSongListView &list = *form->lsbSource;
+    form->AppendSongs({Path("music/stays.mp3"), Path("music/gone.mp3")});
+    QVERIFY(test::WaitFor([&] { return list.PendingCount() == 0; }, 30000));
+    QCOMPARE(list.item(1)->text(TSongListView::colLength), QStringLiteral("0:01"));
+    QVERIFY(QFile::remove(Path("music/gone.mp3")));
+    QWidget other;
+    other.setWindowTitle("another program");
+    other.resize(300, 200);
+    other.show();
+    other.activateWindow();
+    if (Offscreen()) QApplication::setActiveWindow(&other);
+    QVERIFY(QTest::qWaitForWindowActive(&other, 5000));
+    QCOMPARE(list.item(1)->text(TSongListView::colFormat).left(5), QStringLiteral("Layer"));
+    form->activateWindow();
+    QVERIFY(WaitUntilActive(form.get()));
+    QTRY_COMPARE(list.item(1)->text(TSongListView::colFormat), QStringLiteral("⚠ 找不到檔案"));
+    QCOMPARE(list.item(1)->data(TSongListView::colFileName, TSongListView::kMarkRole).toInt(),
+             int(TSongListView::Broken));
+    QCOMPARE(list.item(1)->foreground(TSongListView::colTitle).color(), QColor(0xb0, 0x00, 0x20));
+    QCOMPARE(list.item(0)->data(TSongListView::colFileName, TSongListView::kMarkRole).toInt(),
+             int(TSongListView::NoMark));
+    // A double click plays from it: nothing can be played, and the user is told why in words he
+    // reads.
+    ModalAnswer answer(ClickDefaultButton);
+    const QPoint gone = list.visualItemRect(list.item(1)).center();
+    QTest::mousePress(list.viewport(), Qt::LeftButton, {}, gone);
+    QTest::mouseRelease(list.viewport(), Qt::LeftButton, {}, gone);
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, gone);
+    QTRY_VERIFY(answer.answered);
+    QCOMPARE(answer.shownText, QStringLiteral("下列歌曲無法播放:\ngone.mp3: 找不到檔案"));
+    QVERIFY(WaitUntilActive(form.get()));
+}
+
 #include "main_form_activation_test.moc"

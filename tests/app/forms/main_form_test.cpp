@@ -692,7 +692,9 @@ void MainFormTest::brokenSongDoesNotStopTheBatch() {
     const QString message = boxes_->Shown.last().text;
     QVERIFY2(message.contains("song15b.mp3: ") && message.contains("gone.mp3: "), qPrintable(message));
     QVERIFY(message.contains(QStringLiteral("song15b.mp3: ") + kNoAudioMessage));
-    QVERIFY(message.contains("gone.mp3: Stream failure!"));
+    // A song deleted since it was listed is said in the list's words, not the engine's.
+    QVERIFY(message.contains(QStringLiteral("gone.mp3: 找不到檔案")));
+    QVERIFY(!message.contains("Stream failure"));
     QVERIFY(!message.contains("song01.mp3"));
     QVERIFY(!form->pnlStatus->isVisible() && form->popAllGo->isEnabled());
 }

@@ -164,7 +164,7 @@ void MainFormWorkersTest::parallelBatchMatchesOneProcessBatch() {
     }
     QCOMPARE(messages[1], messages[0]);
     QVERIFY2(messages[0].contains(QStringLiteral("broken.mp3: ") + kNoAudioMessage) &&
-                 messages[0].contains("gone.mp3: "),
+                 messages[0].contains(QStringLiteral("gone.mp3: 找不到檔案")),
              qPrintable(messages[0]));
     const QStringList made = QDir(Path("one")).entryList(QDir::Files | QDir::Hidden, QDir::Name);
     QCOMPARE(made.size(), 10);

@@ -111,7 +111,7 @@ void SongListViewTest::mixedListShowsEveryColumn() {
                 .contains(QStringLiteral("不是 CD 音訊 (48 kHz, 單聲道)")));
     // What cannot be read is marked and says why.
     QCOMPARE(Row(list, 4), QStringList({"broken.mp3", "—", "", "", "⚠ 找不到 MPEG 音訊"}));
-    QCOMPARE(Row(list, 5), QStringList({"gone.mp3", "—", "", "", "⚠ 檔案不存在"}));
+    QCOMPARE(Row(list, 5), QStringList({"gone.mp3", "—", "", "", "⚠ 找不到檔案"}));
     for (int row : {4, 5}) {
         QCOMPARE(MarkOf(list, row), int(TSongListView::Broken));
         QVERIFY(!list.item(row)->icon(TSongListView::colFileName).isNull());

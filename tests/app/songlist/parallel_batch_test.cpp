@@ -360,6 +360,7 @@ void ParallelBatchTest::workerConvertsAndReports() {
     QCOMPARE(events[2].message, QString::fromUtf8(kNoAudioMessage));
     QCOMPARE(int(events[3].kind), int(WorkerEvent::Kind::Failed));
     QCOMPARE(events[3].song, 2);
+    QCOMPARE(events[3].message, QStringLiteral("找不到檔案")); // the list's words, not the engine's
     QCOMPARE(int(events[4].kind), int(WorkerEvent::Kind::Started));
     QCOMPARE(events[4].song, 3);
     QCOMPARE(int(events[5].kind), int(WorkerEvent::Kind::WavFailed));
