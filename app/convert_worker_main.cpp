@@ -9,7 +9,7 @@
 // messages reach it; without it they are in Traditional Chinese.
 #include "binding/quiver2_component.h"
 #include "songlist/convert_worker.h"
-#include "songlist/loudness_worker.h"
+#include "songlist/pipeline_job.h"
 #include "translations/interface_language.h"
 
 #include <QCoreApplication>
@@ -35,7 +35,7 @@ int main(int argc, char **argv) {
         return 3;
     }
     engine.SetAutoPlay(false);
-    const int code = kestrel::RunConversionWorker(engine, stdin, stdout, kestrel::RunLoudnessJob);
+    const int code = kestrel::RunConversionWorker(engine, stdin, stdout, kestrel::RunPipelineJob);
     try {
         engine.UnloadEngine();
     } catch (const std::exception &) {

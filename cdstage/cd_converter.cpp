@@ -71,7 +71,7 @@ void CdConverter::Write(const float *interleaved, size_t frames, int rate, int c
     if (frames == 0) return;
     part_->framesIn += frames;
     if (rate == kCdRate) {
-        Emit(interleaved, frames, false);
+        Emit(interleaved, frames, options_.ditherUnresampled);
         part_->framesOut += frames;
     } else {
         Resample(interleaved, frames);

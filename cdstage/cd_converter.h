@@ -4,8 +4,8 @@
 // change rate or channel count between calls: each run of one format is a part, converted on
 // its own and joined to the others, so a file that changes rate stays one track. Every part of
 // n frames at fs gives exactly round(n * 44100 / fs) frames. A 44.1 kHz 16-bit part passes
-// through bit-exact; a 44.1 kHz float part is only rounded; other rates are resampled by
-// libsoxr and dithered to 16 bits (TPDF). Mono goes to both channels.
+// through bit-exact; a 44.1 kHz float part is only rounded (or dithered, when asked); other rates are
+// resampled by libsoxr and dithered to 16 bits (TPDF). Mono goes to both channels.
 #pragma once
 
 #include <cstddef>
@@ -23,6 +23,8 @@ enum class ResampleQuality { High, VeryHigh };
 struct ConverterOptions {
     ResampleQuality quality = ResampleQuality::High;
     uint32_t ditherSeed = 0x9E3779B9u;
+    // Float audio at 44.1 kHz is dithered as well, not only rounded: a gain changed it.
+    bool ditherUnresampled = false;
 };
 
 class CdConverter {

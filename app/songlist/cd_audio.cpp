@@ -3,8 +3,6 @@
 
 #include <QCoreApplication>
 
-#include "cd_output.h"
-#include "output_names.h"
 #include "wav_check.h"
 
 #include <QDir>
@@ -12,11 +10,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <string>
-#include <vector>
 
 namespace kestrel {
 
@@ -26,35 +20,9 @@ std::string Native(const QString &path) {
     return QFile::encodeName(path).toStdString();
 }
 
-pid_t PidOf(qint64 pid) {
-    return pid > 0 ? pid_t(pid) : getpid();
-}
-
 } // namespace
 
-QString DecodedWavFor(const QString &wav, qint64 pid) {
-    return QFile::decodeName(QByteArray::fromStdString(q2wav::DecodedNameFor(Native(wav), PidOf(pid))));
-}
-
-CdWavResult MakeCdWav(const QString &wav, const std::function<bool()> &keepGoing) {
-    const std::string target = Native(wav);
-    const std::vector<q2wav::OutputFile> parts = q2wav::DecodedParts(q2wav::DecodedNameFor(target, getpid()));
-    CdWavResult result;
-    if (parts.empty()) {
-        result.error = QStringLiteral("the decoded file is missing");
-    } else {
-        const q2wav::CdStreamResult cd = q2wav::WriteCdWav(parts, target, keepGoing);
-        result.ok = cd.ok;
-        result.interrupted = cd.interrupted;
-        result.error = QString::fromStdString(cd.error);
-        result.frames = cd.frames;
-    }
-    q2wav::RemoveDecoded(target, getpid());
-    return result;
-}
-
-void RemoveCdLeftovers(const QString &wav, qint64 pid) {
-    q2wav::RemoveDecoded(Native(wav), PidOf(pid));
+void RemoveCdLeftovers(const QString &wav) {
     // The CD file's temporary file is ".NAME.XXXXXX" beside it (mkstemp's six characters); the
     // batch gives each song a name of its own, so one of that pattern is this song's.
     const QFileInfo target(wav);

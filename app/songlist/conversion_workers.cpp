@@ -275,7 +275,7 @@ void ConversionWorkers::Kill(Worker &worker) {
 void ConversionWorkers::RemoveUnfinished(const QString &wav, qint64 pid) const {
     for (const QString &part : UnfinishedWavFiles(wav, pid))
         QFile::remove(part);
-    if (cdFormat_) RemoveCdLeftovers(wav, pid);
+    if (cdFormat_) RemoveCdLeftovers(wav);
 }
 
 void ConversionWorkers::Stop() {

@@ -4,12 +4,12 @@
 #include <QCoreApplication>
 
 #include "binding/quiver2_component.h"
-#include "songlist/cd_audio.h"
 #include "songlist/convert_worker_protocol.h"
 #include "songlist/song_file_problem.h"
 #include "songlist/wav_clipping.h"
 #include "songlist/wav_failure.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 #include <chrono>
@@ -56,16 +56,7 @@ public:
         }
         WorkerEvent converted = Event(WorkerEvent::Kind::Converted);
         // The engine limits what goes over full scale: said with the hint of loudness matching.
-        if (job_.cdFormat) {
-            // Counted on the engine's own output, before the CD stage makes the file of the name.
-            converted.loudnessClipped = SamplesAtFullScale(DecodedWavFor(job_.wav));
-            const CdWavResult cd = MakeCdWav(job_.wav);
-            // The CD file is written where the engine's would have been: a failure is the WAV
-            // file's, and the batch finds out why from the folder as for the engine's.
-            if (!cd.ok) return WavFailed(1);
-        } else {
-            converted.loudnessClipped = SamplesAtFullScale(job_.wav);
-        }
+        converted.loudnessClipped = SamplesAtFullScale(job_.wav);
         Send(converted);
     }
 
@@ -86,10 +77,9 @@ private:
                 Failed(QCoreApplication::translate("ConvertWorker", kNoAudioMessage));
                 return false;
             }
-            const WavFormat format =
-                PrepareConversion(engine_, job_.cdFormat ? DecodedWavFor(job_.wav) : job_.wav);
-            started.rate = job_.cdFormat ? WavFormat().rate : format.rate;
-            started.channels = job_.cdFormat ? WavFormat().channels : format.channels;
+            const WavFormat format = PrepareConversion(engine_, job_.wav);
+            started.rate = format.rate;
+            started.channels = format.channels;
         } catch (const TMPEGError &failure) {
             // An output failure here is the WAV file's, as a failure to make it would be.
             if (failure.Code() == 1) {
@@ -133,15 +123,13 @@ private:
 
     // Removed before the engine stops, so that it cannot put a cut file in place.
     void Discard() {
-        const QString written = job_.cdFormat ? DecodedWavFor(job_.wav) : job_.wav;
-        for (const QString &part : UnfinishedWavFiles(written))
+        for (const QString &part : UnfinishedWavFiles(job_.wav))
             QFile::remove(part);
         try {
             engine_.Stop();
         } catch (const std::exception &) {
             // A stream that failed has nothing left to finish.
         }
-        if (job_.cdFormat) RemoveCdLeftovers(job_.wav, 0);
     }
 
     WorkerEvent Event(WorkerEvent::Kind kind) const {
@@ -180,7 +168,7 @@ WavFormat PrepareConversion(TQuiver2 &engine, const QString &wav) {
 }
 
 int RunConversionWorker(TQuiver2 &engine, std::FILE *jobs, std::FILE *events,
-                        LoudnessJobRunner loudnessJobs) {
+                        PipelineJobRunner pipelineJobs) {
     Worker worker(engine, events);
     QByteArray line;
     for (int c; (c = std::fgetc(jobs)) != EOF;) {
@@ -191,11 +179,12 @@ int RunConversionWorker(TQuiver2 &engine, std::FILE *jobs, std::FILE *events,
         const std::optional<ConversionJob> job = DecodeJob(line);
         line.clear();
         if (!job) return 2; // not from a batch: nothing sensible to answer
-        if (job->loudness.step == LoudnessJob::Step::None) {
+        // What changes the signal goes through the pipeline; the rest through the engine.
+        if (job->loudness.step == LoudnessJob::Step::None && !job->cdFormat) {
             worker.Convert(*job);
             continue;
         }
-        // The float path decodes with an engine of its own: the component's stream is let go.
+        // The pipeline decodes with an engine of its own: the component's stream is let go.
         try {
             if (engine.GetPlayState() > 1) engine.Close();
         } catch (const std::exception &) {
@@ -205,13 +194,14 @@ int RunConversionWorker(TQuiver2 &engine, std::FILE *jobs, std::FILE *events,
             std::fwrite(text.constData(), 1, size_t(text.size()), events);
             std::fflush(events);
         };
-        if (loudnessJobs) {
-            loudnessJobs(*job, send);
+        if (pipelineJobs) {
+            pipelineJobs(*job, send);
         } else {
             WorkerEvent failed;
             failed.kind = WorkerEvent::Kind::Failed;
             failed.song = job->song;
-            failed.message = QCoreApplication::translate("ConvertWorker", "這個轉檔程序不能調整音量");
+            failed.message =
+                QCoreApplication::translate("ConvertWorker", "這個轉檔程序不能調整音量, 也不能轉成 CD 格式");
             send(failed);
         }
     }

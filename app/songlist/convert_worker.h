@@ -27,14 +27,15 @@ struct WavFormat {
 // file output) and tells the format the file will have. Raises TMPEGError as the component does.
 WavFormat PrepareConversion(TQuiver2 &engine, const QString &wav);
 
-// Carries out a job with loudness matching (loudness_worker.h), sending its events.
-using LoudnessJobRunner = void (*)(const ConversionJob &job,
+// Carries out a job that changes the signal, with loudness matching or CD format
+// (pipeline_job.h), sending its events.
+using PipelineJobRunner = void (*)(const ConversionJob &job,
                                    const std::function<void(const WorkerEvent &)> &send);
 
 // Converts the jobs read from `jobs` until it ends, with `engine` loaded; writes the events to
-// `events`. Jobs with loudness matching go to `loudnessJobs` (without it they fail). Returns the
-// process's exit code.
+// `events`. Jobs with loudness matching or CD format go to `pipelineJobs` (without it they
+// fail). Returns the process's exit code.
 int RunConversionWorker(TQuiver2 &engine, std::FILE *jobs, std::FILE *events,
-                        LoudnessJobRunner loudnessJobs = nullptr);
+                        PipelineJobRunner pipelineJobs = nullptr);
 
 } // namespace kestrel

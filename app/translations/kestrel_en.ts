@@ -197,8 +197,8 @@ These songs had the same WAV file name and were given new names:
 <context>
     <name>ConvertWorker</name>
     <message>
-        <source>這個轉檔程序不能調整音量</source>
-        <translation>This conversion program cannot adjust the loudness</translation>
+        <source>這個轉檔程序不能調整音量, 也不能轉成 CD 格式</source>
+        <translation>This conversion program cannot adjust the loudness or make CD audio</translation>
     </message>
     <message>
         <source>找不到 MPEG 音訊資料</source>

@@ -197,8 +197,8 @@ WAV 转换已经停止。</translation>
 <context>
     <name>ConvertWorker</name>
     <message>
-        <source>這個轉檔程序不能調整音量</source>
-        <translation>这个转换进程不能调整音量</translation>
+        <source>這個轉檔程序不能調整音量, 也不能轉成 CD 格式</source>
+        <translation>这个转换进程不能调整音量, 也不能转成 CD 格式</translation>
     </message>
     <message>
         <source>找不到 MPEG 音訊資料</source>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The true peak measured around the top of a signal agrees with a full pass of libebur128's
-// true-peak meter over all of it.
+// The true peak measured around the top of a signal, whole or streamed, agrees with a full pass
+// of libebur128's true-peak meter over all of it.
 #include "loudness/gain_decision.h"
 #include "loudness/track_analyser.h"
 #include "loudness/true_peak.h"
@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numbers>
 #include <stdexcept>
 
@@ -41,6 +42,13 @@ TEST(TruePeakNearTheTop, AgreesWithAFullPass) {
                                                          item.run.rate, measured.samplePeak);
         EXPECT_NEAR(loudness::ToDecibels(near), loudness::ToDecibels(*measured.truePeak), 0.01);
         EXPECT_GE(near, measured.samplePeak);
+        // Streamed in uneven blocks, not knowing the track's peak beforehand: the search follows
+        // the peak seen so far and finds the same true peak.
+        loudness::TruePeakSearch following(item.run.channels, item.run.rate, 0);
+        for (size_t at = 0; at < frames; at += 1237)
+            following.Add(item.run.samples.data() + at * item.run.channels,
+                          std::min<size_t>(1237, frames - at));
+        EXPECT_NEAR(loudness::ToDecibels(following.Finish()), loudness::ToDecibels(*measured.truePeak), 0.01);
     }
 }
 

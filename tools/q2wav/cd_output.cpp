@@ -11,7 +11,6 @@
 #include <exception>
 
 #include "cdstage/cd_layout.h"
-#include "cdstage/cd_wav_writer.h"
 #include "file_report.h"
 #include "output_names.h"
 #include "wav_check.h"
@@ -37,24 +36,7 @@ constexpr size_t kBlockFrames = 32768;
 
 struct Interrupted {};
 
-std::string CopyTemporaryFor(const std::string &target, pid_t pid);
-
 } // namespace
-
-std::string DecodedNameFor(const std::string &target, pid_t pid) {
-    const std::string folder = FolderOf(target);
-    return (folder == "/" ? "" : folder) + "/." + BaseName(target) + "." + std::to_string(pid) +
-           ".decoded.wav";
-}
-
-void RemoveDecoded(const std::string &target, pid_t pid) {
-    const std::string decoded = DecodedNameFor(target, pid);
-    for (int part = 1; part <= kMostParts; ++part)
-        unlink((part == 1 ? decoded : NumberedName(decoded, part)).c_str());
-    // The worker's engine wrote the decoded files through temporaries of its own process.
-    RemoveTemporaries(decoded, pid);
-    unlink(CopyTemporaryFor(target, pid).c_str());
-}
 
 CdStreamResult StreamToCd(const std::vector<OutputFile> &parts, const cdstage::CdConverter::Sink &sink,
                           const std::function<bool()> &keepGoing) {
@@ -115,116 +97,6 @@ CdStreamResult StreamToCd(const std::vector<OutputFile> &parts, const cdstage::C
         result.error = error.what();
     }
     return result;
-}
-
-namespace {
-
-// Whether the decoded audio is CD audio already: one part, 44.1 kHz, two 16-bit channels.
-bool IsCdAudio(const std::vector<OutputFile> &parts) {
-    return parts.size() == 1 && parts[0].wav.valid && parts[0].wav.rate == cdstage::kCdRate &&
-           parts[0].wav.channels == 2 && parts[0].wav.blockAlign == 4;
-}
-
-std::string CopyTemporaryFor(const std::string &target, pid_t pid) {
-    const std::string folder = FolderOf(target);
-    return (folder == "/" ? "" : folder) + "/." + BaseName(target) + "." + std::to_string(pid) + ".cd.part";
-}
-
-// CD audio decoded as it is: the samples are copied unchanged (inside the kernel where it can)
-// behind the CD header, through a temporary file renamed into place, as the engine puts its
-// own WAV files in place (and with no more syncing than it does, which keeps the cost of the
-// copy a small part of the conversion's).
-CdStreamResult CopyCdWav(const OutputFile &part, const std::string &target,
-                         const std::function<bool()> &keepGoing) {
-    CdStreamResult result;
-    const std::string temporary = CopyTemporaryFor(target, getpid());
-    const int in = open(part.path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) {
-        result.error = "cannot read " + part.path + ": " + std::strerror(errno);
-        return result;
-    }
-    unlink(temporary.c_str()); // a process of this pid that is gone may have left it
-    const int out = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (out < 0) {
-        result.error = "cannot create " + target + ": " + std::strerror(errno);
-        close(in);
-        return result;
-    }
-    const uint64_t frames = part.wav.dataBytes / 4;
-    const auto header = cdstage::CdWavHeader(frames);
-    std::string failure;
-    if (pwrite(out, header.data(), header.size(), 0) != static_cast<ssize_t>(header.size()))
-        failure = std::strerror(errno);
-    loff_t from = part.wav.dataOffset, to = static_cast<loff_t>(header.size());
-    uint64_t left = frames * 4;
-    bool inKernel = true;
-    std::vector<char> buffer;
-    while (failure.empty() && left > 0) {
-        if (keepGoing && !keepGoing()) {
-            result.interrupted = true;
-            failure = "interrupted";
-            break;
-        }
-        const size_t chunk = static_cast<size_t>(std::min<uint64_t>(left, 8u << 20));
-        ssize_t n = -1;
-        if (inKernel) {
-            n = copy_file_range(in, &from, out, &to, chunk, 0);
-            if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
-                inKernel = false;
-                continue;
-            }
-        } else {
-            buffer.resize(chunk);
-            n = pread(in, buffer.data(), chunk, from);
-            if (n > 0) {
-                const ssize_t written = pwrite(out, buffer.data(), static_cast<size_t>(n), to);
-                if (written != n) {
-                    failure = written < 0 ? std::strerror(errno) : "the disk is full";
-                    break;
-                }
-                from += n;
-                to += n;
-            }
-        }
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            failure = n < 0 ? std::strerror(errno) : "the decoded file is shorter than its header says";
-            break;
-        }
-        left -= static_cast<uint64_t>(n);
-    }
-    close(in);
-    if (close(out) != 0 && failure.empty()) failure = std::strerror(errno);
-    if (failure.empty() && std::rename(temporary.c_str(), target.c_str()) != 0)
-        failure = std::strerror(errno);
-    if (!failure.empty()) {
-        unlink(temporary.c_str());
-        result.error = result.interrupted ? failure : "cannot write " + target + ": " + failure;
-        return result;
-    }
-    result.ok = true;
-    result.frames = frames;
-    result.from = FormatsOf({part});
-    return result;
-}
-
-} // namespace
-
-CdStreamResult WriteCdWav(const std::vector<OutputFile> &parts, const std::string &target,
-                          const std::function<bool()> &keepGoing) {
-    if (IsCdAudio(parts)) return CopyCdWav(parts[0], target, keepGoing);
-    try {
-        cdstage::CdWavWriter writer(target);
-        CdStreamResult result = StreamToCd(
-            parts, [&writer](const int16_t *stereo, size_t frames) { writer.Write(stereo, frames); },
-            keepGoing);
-        if (result.ok) writer.Commit();
-        return result; // a writer not committed removes its temporary file
-    } catch (const std::exception &error) {
-        CdStreamResult result;
-        result.error = error.what();
-        return result;
-    }
 }
 
 std::string DescribeCdConversion(const ConversionResult &decoded, const std::string &target,

@@ -1,11 +1,8 @@
 // SPDX-License-Identifier: MIT
-// CD audio (44.1 kHz, 16 bits, two channels, the 44-byte header) made from the WAV files the
-// engine wrote. The engine converts into a hidden file of the worker beside the target; its
-// parts (one per sampling rate, the engine's numbered files) are then streamed in order through
-// the CD converter into one file, so a stream whose rate changes stays one track.
+// CD audio (44.1 kHz, 16 bits, two channels) streamed from WAV files, in order, through the CD
+// converter: a disc's tracks from the CD files made for them, and the converter's line for a
+// file made CD format.
 #pragma once
-
-#include <sys/types.h>
 
 #include <cstdint>
 #include <functional>
@@ -16,14 +13,6 @@
 #include "conversion.h"
 
 namespace q2wav {
-
-// The hidden file the engine writes for CD target `target` in process `pid`:
-// ".NAME.PID.decoded.wav" in the target's folder (its parts "….decoded (2).wav" beside it).
-std::string DecodedNameFor(const std::string &target, pid_t pid);
-
-// Removes what process `pid` may have left for `target`: the decoded files, their numbered
-// parts and the engine's temporary files of them.
-void RemoveDecoded(const std::string &target, pid_t pid);
 
 struct CdStreamResult {
     bool ok = false;
@@ -41,11 +30,6 @@ std::vector<OutputFile> DecodedParts(const std::string &decoded);
 // Feeds the decoded parts, in order, through one CD converter into `sink`. `keepGoing` is
 // asked between blocks; false abandons the stream (interrupted).
 CdStreamResult StreamToCd(const std::vector<OutputFile> &parts, const cdstage::CdConverter::Sink &sink,
-                          const std::function<bool()> &keepGoing);
-
-// Writes the decoded parts as the CD WAV file `target` (through a temporary file, so what had
-// the name stays as it was until the file is whole).
-CdStreamResult WriteCdWav(const std::vector<OutputFile> &parts, const std::string &target,
                           const std::function<bool()> &keepGoing);
 
 // The converter's line for a file made CD format: the CD file's facts, what it was made from,

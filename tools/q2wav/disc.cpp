@@ -28,7 +28,7 @@ namespace {
 
 constexpr int kUsageError = 2;
 
-// The hidden file the index-th track is decoded into (its parts beside it, numbered).
+// The hidden file of the index-th track's CD audio.
 std::string DecodedTrackName(const std::string &folder, size_t index) {
     return (folder == "/" ? "" : folder) + "/.q2wav-disc." + std::to_string(getpid()) + "." +
            std::to_string(index + 1) + ".wav";
@@ -47,9 +47,9 @@ int DiscNotMade(const Plan &plan, const DiscRequest &request, int status) {
     return status;
 }
 
-// Plans the disc on the decoded tracks, checks it and writes its files: the tracks side by
-// side on `parallel` threads, each streamed from its decoded parts through the CD converter
-// into its places in the track files (and the image).
+// Plans the disc on the tracks' CD audio, checks it and writes its files: the tracks side by
+// side on `parallel` threads, each copied from its hidden file (through the CD converter, which
+// passes CD audio on unchanged) into its places in the track files (and the image).
 int WriteDisc(const Plan &plan, const std::map<size_t, std::string> &lines, const DiscRequest &request,
               size_t parallel, bool force) {
     const std::string &folder = request.folder;

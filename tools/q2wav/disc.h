@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// q2wav's disc: the files become the tracks of an audio CD's folder. Each is decoded into a hidden
-// file of the folder first, so that the disc is planned and checked on the tracks' exact lengths
+// q2wav's disc: the files become the tracks of an audio CD's folder. Each is made CD audio in a
+// hidden file of the folder first, so that the disc is planned and checked on the tracks' exact lengths
 // before any of its files is written.
 #pragma once
 

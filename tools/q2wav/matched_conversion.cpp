@@ -10,6 +10,8 @@
 #include <limits>
 
 #include "loudness/report.h"
+#include "output_names.h"
+#include "pipeline/track_writer.h"
 
 namespace q2wav {
 
@@ -22,17 +24,35 @@ ConversionResult Failed(std::string why) {
     return result;
 }
 
-// The progress callback of the float path, with the engine path's shape.
-trackconvert::Progress Forward(const ProgressReport &progress) {
+// The progress callback of the pipeline, with the engine path's shape.
+pipeline::Progress Forward(const ProgressReport &progress) {
     if (!progress) return nullptr;
     return [&progress](int32_t position, int32_t length) { return progress(position, length); };
+}
+
+// The decoded parts as the report of a CD file tells them: as the engine's WAV files would be.
+std::vector<OutputFile> DecodedOutputs(const std::vector<pipeline::DecodedPart> &parts,
+                                       const std::string &wav) {
+    std::vector<OutputFile> outputs;
+    for (size_t index = 0; index < parts.size(); ++index) {
+        OutputFile file;
+        file.path = index == 0 ? wav : NumberedName(wav, static_cast<int>(index) + 1);
+        file.wav.valid = file.wav.whole = true;
+        file.wav.rate = parts[index].rate;
+        file.wav.channels = 2;
+        file.wav.blockAlign = 4;
+        file.wav.samples = static_cast<int64_t>(parts[index].frames);
+        file.wav.clipped = parts[index].fullScale;
+        outputs.push_back(file);
+    }
+    return outputs;
 }
 
 } // namespace
 
 MatchedConversion ConvertMatched(const ConversionRequest &request, const loudness::Settings &settings,
                                  const loudness::TrackGain *decided, const ProgressReport &progress,
-                                 int analysisThreads) {
+                                 int analysisThreads, bool cd) {
     MatchedConversion matched;
     const std::string &input = request.input;
     if (access(input.c_str(), R_OK) != 0) {
@@ -40,56 +60,76 @@ MatchedConversion ConvertMatched(const ConversionRequest &request, const loudnes
         return matched;
     }
     const StreamScan scan = ScanStream(input);
-    const std::string refusal = NumberedNamesRefusal(request, scan);
+    // CD audio is one file whatever the rates: only the engine's files take numbered names.
+    const std::string refusal = cd ? std::string() : NumberedNamesRefusal(request, scan);
     if (!refusal.empty()) {
         matched.result = Failed(refusal);
         return matched;
     }
     const PartNames names(request.wav);
-    const auto abandon = [&names, &matched](bool interrupted, std::string why) {
-        names.RemoveMade(interrupted);
+    const auto abandon = [&names, &matched, cd](bool interrupted, std::string why) {
+        if (!cd) names.RemoveMade(interrupted);
         matched.result = Failed(std::move(why));
         if (interrupted) {
             matched.result.outcome = ConversionResult::Outcome::Interrupted;
-        } else {
+        } else if (!cd) {
             matched.result.outputs = WholeOutputs(names);
         }
         return matched;
     };
 
-    trackconvert::Measurement measurement;
-    const bool measure = decided == nullptr;
-    if (measure) {
-        measurement = trackconvert::MeasureFile(input, true, Forward(progress), trackconvert::Meter::Analyser,
-                                                analysisThreads);
+    pipeline::Measurement measurement;
+    if (decided != nullptr) {
+        matched.gain = *decided;
+    } else if (settings.mode != loudness::Mode::Off) {
+        measurement = pipeline::MeasureFile(input, pipeline::Meter::Analyser, Forward(progress),
+                                            pipeline::kMostCachedBytes, analysisThreads);
         if (!measurement.ok) return abandon(measurement.interrupted, measurement.error);
         if (measurement.track.frames == 0) return abandon(false, "no MPEG audio frames found");
         std::string error;
-        matched.gain = trackconvert::DecideTrackGain(settings, input, measurement, error);
+        matched.gain = pipeline::DecideTrackGain(settings, input, measurement, error);
         if (!error.empty()) return abandon(false, error);
-    } else {
-        matched.gain = *decided;
     }
 
-    const trackconvert::WriteResult written = trackconvert::WriteWav16(
-        input, measure ? &measurement : nullptr, matched.gain.gainDb,
-        [&names](int part) {
+    pipeline::WriteRequest write;
+    write.gainDb = matched.gain.gainDb;
+    if (cd) {
+        write.cdTarget = request.wav;
+    } else {
+        write.partName = [&names](int part) {
             return part < static_cast<int>(names.Count()) ? names.Name(static_cast<size_t>(part))
                                                           : std::string();
-        },
-        Forward(progress));
-    measurement.runs.clear();
+        };
+    }
+    const pipeline::WriteResult written =
+        pipeline::WriteTrack(input, &measurement.cache, write, Forward(progress));
+    measurement.cache.Drop();
+    const bool nothing = cd ? written.parts.empty() && (written.ok || written.error == pipeline::kNoAudio)
+                            : written.ok && written.files.empty();
+    if (nothing) return abandon(false, "no MPEG audio frames found");
     if (!written.ok) {
-        if (written.files.size() >= static_cast<size_t>(kMostParts) && !written.interrupted)
+        if (!cd && written.files.size() >= static_cast<size_t>(kMostParts) && !written.interrupted)
             return abandon(false, "the sampling rate changes more often than " + std::to_string(kMostParts) +
                                       " files can hold: the rest is not converted");
         return abandon(written.interrupted, written.error);
     }
-    if (written.files.empty()) return abandon(false, "no MPEG audio frames found");
 
     ConversionResult &result = matched.result;
     result.scan = scan;
-    for (const trackconvert::WrittenFile &file : written.files) {
+    if (cd) {
+        result.outputs = DecodedOutputs(written.parts, request.wav);
+        matched.cd.ok = true;
+        matched.cd.frames = written.cdFrames;
+        matched.cd.from = FormatsOf(result.outputs);
+        // With a gain the clipped samples are the loudness line's; without, the conversion's.
+        if (settings.mode == loudness::Mode::Off)
+            matched.cd.clipped = static_cast<uint64_t>(written.clipped);
+        else
+            matched.clipped = written.clipped;
+        result.outcome = ConversionResult::Outcome::Converted;
+        return matched;
+    }
+    for (const pipeline::WrittenFile &file : written.files) {
         OutputFile output{file.path, CheckWav(file.path, false)};
         if (!output.wav.valid) {
             names.RemoveMade(false);
@@ -104,27 +144,20 @@ MatchedConversion ConvertMatched(const ConversionRequest &request, const loudnes
     return matched;
 }
 
-trackconvert::Measurement MeasureForAlbum(const std::string &input, const ProgressReport &progress) {
+pipeline::Measurement MeasureForAlbum(const std::string &input, const ProgressReport &progress) {
     if (access(input.c_str(), R_OK) != 0) {
-        trackconvert::Measurement failed;
+        pipeline::Measurement failed;
         failed.error = std::strerror(errno);
         return failed;
     }
-    trackconvert::Measurement measurement =
-        trackconvert::MeasureFile(input, true, Forward(progress), trackconvert::Meter::Blocks);
+    pipeline::Measurement measurement =
+        pipeline::MeasureFile(input, pipeline::Meter::Album, Forward(progress));
+    measurement.cache.Drop();
     if (!measurement.ok) return measurement;
     if (measurement.track.frames == 0) {
         measurement.ok = false;
         measurement.error = "no MPEG audio frames found";
-        return measurement;
     }
-    // Cheap with the floats at hand; the runner uses it only for the tracks that need it.
-    std::string error;
-    if (!trackconvert::MeasureTruePeak(input, measurement, error)) {
-        measurement.ok = false;
-        measurement.error = error;
-    }
-    measurement.runs.clear();
     return measurement;
 }
 

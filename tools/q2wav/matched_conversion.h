@@ -1,36 +1,39 @@
 // SPDX-License-Identifier: MIT
-// A file converted with its loudness matched: decoded to floats (not through the engine's
-// exports, whose WAV files are already quantised), measured, and written as the same WAV files
-// the engine writes, with the gain applied before the samples become 16-bit. For an album the
-// gain is decided by the runner once every file is measured; each worker measures one file and
-// tells the runner its figures on a line of its own.
+// A file converted through the conversion pipeline rather than the engine's exports: with its
+// loudness matched (decoded to floats, measured, and written with the gain applied before the
+// samples become 16-bit), as CD audio (resampled on the floats, quantised once), or both. For an
+// album the gain is decided by the runner once every file is measured; each worker measures one
+// file and tells the runner its figures on a line of its own.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "cd_output.h"
 #include "conversion.h"
 #include "loudness/gain_decision.h"
-#include "trackconvert/track_conversion.h"
+#include "pipeline/measuring.h"
 
 namespace q2wav {
 
 struct MatchedConversion {
-    ConversionResult result;
+    ConversionResult result; // outputs: the decoded parts, for the CD audio's report
     loudness::TrackGain gain;
     int64_t clipped = 0; // samples limited to the 16-bit range (0 unless the gain is off)
+    CdStreamResult cd;   // with `cd`: the CD file written at request.wav
 };
 
-// Converts like ConvertFile, with the gain of `decided` (Album) or the one the file's own
-// measurement gives (Track). In Track mode the decoded floats stay in memory between measuring
-// and writing (a five-minute track holds about 100 MB), faster than decoding again, and are
-// measured on up to `analysisThreads` threads.
+// Converts like ConvertFile: with the gain of `decided` (Album), the one the file's own
+// measurement gives (Track), or none (Off); with `cd`, into CD audio at request.wav. A song
+// short enough is decoded once, its floats kept between measuring and writing; a longer one is
+// decoded again, so that memory stays bounded. The measuring runs on a thread of its own beside
+// the decoding when `analysisThreads` is above 1.
 MatchedConversion ConvertMatched(const ConversionRequest &request, const loudness::Settings &settings,
                                  const loudness::TrackGain *decided, const ProgressReport &progress,
-                                 int analysisThreads = 1);
+                                 int analysisThreads, bool cd);
 
 // Measures a file for an album: loudness, sample peak and the true peak near the top.
-trackconvert::Measurement MeasureForAlbum(const std::string &input, const ProgressReport &progress);
+pipeline::Measurement MeasureForAlbum(const std::string &input, const ProgressReport &progress);
 
 // The figures on one line ("M LUFS SAMPLEPEAK TRUEPEAK FRAMES") and back.
 std::string MeasurementLine(const loudness::TrackMeasurement &track);

@@ -31,8 +31,8 @@ struct Job {
 // What the run makes of each file.
 enum class Mode {
     Plain,      // the engine's WAV file
-    Cd,         // CD audio, from the engine's WAV file decoded beside it
-    DiscDecode, // decoded into a hidden file of the disc folder, for the disc made afterwards
+    Cd,         // CD audio, through the conversion pipeline
+    DiscDecode, // CD audio into a hidden file of the disc folder, for the disc made afterwards
 };
 
 // What the run may not write over: every input file (by what it is, links followed) and the

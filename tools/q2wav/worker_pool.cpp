@@ -61,7 +61,7 @@ void WriteAll(int fd, const std::string &text) {
         return true;
     };
     if (plan.measuring) {
-        const trackconvert::Measurement measured = q2wav::MeasureForAlbum(job.source, report);
+        const pipeline::Measurement measured = q2wav::MeasureForAlbum(job.source, report);
         if (!measured.ok) {
             WriteAll(fd, "E " + measured.error + "\n");
             _exit(measured.interrupted ? kInterrupted : 1);
@@ -70,26 +70,24 @@ void WriteAll(int fd, const std::string &text) {
                  q2wav::BlocksLine(measured.blocks) + "\n" + q2wav::MeasurementLine(measured.track) + "\n");
         _exit(0);
     }
-    if (plan.mode == Mode::Cd) {
-        // The decoded file and its parts are this process's own hidden names.
-        request.wav = q2wav::DecodedNameFor(job.wav, getpid());
-        request.force = true;
-        request.taken = nullptr;
-        request.singleFile = false; // the parts are joined into the one CD audio file
-    } else if (plan.mode == Mode::DiscDecode) {
+    if (plan.mode == Mode::DiscDecode) {
         request.force = true;
         request.taken = nullptr;
     }
     q2wav::ConversionResult result;
+    q2wav::CdStreamResult cd;
     std::string loudnessNote;
-    if (plan.loudness.mode == loudness::Mode::Off) {
+    if (plan.loudness.mode == loudness::Mode::Off && plan.mode == Mode::Plain) {
         result = q2wav::ConvertFile(request, report);
     } else {
+        // What changes the signal goes through the pipeline: CD audio straight into its file.
         const q2wav::MatchedConversion matched = q2wav::ConvertMatched(
             request, plan.loudness, plan.loudness.mode == loudness::Mode::Album ? &job.gain : nullptr, report,
-            plan.analysisThreads);
+            plan.analysisThreads, plan.mode != Mode::Plain);
         result = matched.result;
-        loudnessNote = q2wav::LoudnessNote(plan.loudness.mode, matched.gain, matched.clipped);
+        cd = matched.cd;
+        if (plan.loudness.mode != loudness::Mode::Off)
+            loudnessNote = q2wav::LoudnessNote(plan.loudness.mode, matched.gain, matched.clipped);
     }
     using Outcome = q2wav::ConversionResult::Outcome;
     if (plan.verbose && result.scan.readable) WriteAll(fd, "V " + q2wav::ScanFacts(result.scan) + "\n");
@@ -101,20 +99,6 @@ void WriteAll(int fd, const std::string &text) {
                              "\n");
             _exit(fileReport.incomplete ? 1 : 0);
         }
-        q2wav::CdStreamResult cd;
-        if (plan.mode == Mode::Cd) {
-            cd = q2wav::WriteCdWav(result.outputs, job.wav, [] { return !Interrupted; });
-            q2wav::RemoveDecoded(job.wav, getpid());
-        } else {
-            // The disc is written later from the decoded files, to these lengths.
-            cd.ok = true;
-            cd.frames = q2wav::CdFramesOf(result.outputs);
-            cd.from = q2wav::FormatsOf(result.outputs);
-        }
-        if (!cd.ok) {
-            WriteAll(fd, "E " + Renamed(cd.error, request.wav, job.wav) + "\n");
-            _exit(cd.interrupted ? kInterrupted : 1);
-        }
         const std::string text = q2wav::DescribeCdConversion(result, job.wav, cd) + loudnessNote;
         WriteAll(fd, std::string(fileReport.incomplete ? "I " : "O ") + text + "\n");
         _exit(fileReport.incomplete ? 1 : 0);
@@ -122,9 +106,6 @@ void WriteAll(int fd, const std::string &text) {
     if (plan.mode == Mode::Plain) {
         for (const q2wav::OutputFile &file : result.outputs)
             WriteAll(fd, "K " + q2wav::WavFacts(file) + "\n");
-    } else if (plan.mode == Mode::Cd) {
-        // Parts of a decoded file are no CD audio: none is kept.
-        q2wav::RemoveDecoded(job.wav, getpid());
     }
     WriteAll(fd, "E " + Renamed(result.error, request.wav, job.wav) + "\n");
     _exit(result.outcome == Outcome::Interrupted ? kInterrupted : 1);
@@ -266,7 +247,6 @@ void Runner::Reap(int fd) {
     // killed, or abandoned its file while the engine was starting another part).
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         q2wav::RemoveTemporaries(plan_.jobs[worker.job].wav, worker.pid);
-        if (plan_.mode == Mode::Cd) q2wav::RemoveDecoded(plan_.jobs[worker.job].wav, worker.pid);
     }
     std::string outcome = worker.outcome;
     if (outcome.empty() && !(plan_.measuring && !worker.measured.empty())) {

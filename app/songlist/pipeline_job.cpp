@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "songlist/loudness_worker.h"
+#include "songlist/pipeline_job.h"
 
+#include "pipeline/measuring.h"
+#include "pipeline/track_writer.h"
 #include "songlist/cd_audio.h"
 #include "songlist/song_file_problem.h"
 #include "songlist/wav_failure.h"
-#include "trackconvert/track_conversion.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -20,35 +21,45 @@ constexpr std::chrono::milliseconds kPositionInterval{100};
 // The engine's code for an output failure: the batch then finds out why the file cannot be written.
 constexpr int kOutputFailure = 1;
 
-class LoudnessJobRun {
+class PipelineJobRun {
 public:
-    LoudnessJobRun(const ConversionJob &job, const std::function<void(const WorkerEvent &)> &send)
+    PipelineJobRun(const ConversionJob &job, const std::function<void(const WorkerEvent &)> &send)
         : job_(job), send_(send), input_(job.input.toStdString()), wav_(job.wav.toStdString()) {}
 
     void Run() {
         if (const QString problem = SongFileProblem(job_.input); !problem.isEmpty()) return Failed(problem);
         if (job_.loudness.step == LoudnessJob::Step::Measure) return Measure();
         loudness::TrackGain gain;
-        trackconvert::Measurement measurement;
-        const bool album = job_.loudness.albumGain.has_value();
-        if (album) {
+        pipeline::Measurement measurement;
+        const bool measure = job_.loudness.step == LoudnessJob::Step::Convert && !job_.loudness.albumGain;
+        if (job_.loudness.albumGain) {
             gain = *job_.loudness.albumGain;
-        } else {
+        } else if (measure) {
             // Measuring is the first half of the song's progress, writing the second.
-            measurement = trackconvert::MeasureFile(input_, true, Progress(0.0, 0.5));
+            measurement = pipeline::MeasureFile(input_, pipeline::Meter::Analyser, Progress(0.0, 0.5));
             if (!Measured(measurement)) return;
             std::string error;
-            gain = trackconvert::DecideTrackGain(job_.loudness.settings, input_, measurement, error);
+            gain = pipeline::DecideTrackGain(job_.loudness.settings, input_, measurement, error);
             if (!error.empty()) return Failed(QString::fromStdString(error));
         }
-        // CD audio: the gained 16-bit files go to the hidden name the CD stage then reads, as the
-        // engine's output does without loudness matching.
-        const std::string decoded = job_.cdFormat ? DecodedWavFor(job_.wav).toStdString() : wav_;
-        const trackconvert::WriteResult written = trackconvert::WriteWav16(
-            input_, album ? nullptr : &measurement, gain.gainDb,
-            [&decoded](int part) { return trackconvert::EnginePartName(decoded, part); },
-            album ? Progress(0.0, 1.0) : Progress(0.5, 0.5));
-        measurement.runs.clear();
+        // CD audio goes straight into the file of the WAV name, the engine's WAV files with the
+        // gain into theirs.
+        pipeline::WriteRequest request;
+        request.gainDb = gain.gainDb;
+        if (job_.cdFormat)
+            request.cdTarget = wav_;
+        else
+            request.partName = [this](int part) { return pipeline::EnginePartName(wav_, part); };
+        const pipeline::WriteResult written = pipeline::WriteTrack(
+            input_, &measurement.cache, request, measure ? Progress(0.5, 0.5) : Progress(0.0, 1.0));
+        measurement.cache.Drop();
+        const bool nothing =
+            job_.cdFormat ? written.parts.empty() && (written.ok || written.error == pipeline::kNoAudio)
+                          : written.ok && written.files.empty();
+        if (nothing) {
+            RemoveUnfinished();
+            return Failed(QCoreApplication::translate("ConvertWorker", kNoAudioMessage));
+        }
         if (!written.ok) {
             RemoveUnfinished();
             // Reading the song (an album's song read again) fails as a song; writing as a WAV file.
@@ -58,26 +69,24 @@ public:
             failed.engineCode = kOutputFailure;
             return send_(failed);
         }
-        if (written.files.empty()) {
-            RemoveUnfinished();
-            return Failed(QCoreApplication::translate("ConvertWorker", kNoAudioMessage));
-        }
-        if (job_.cdFormat && !MakeCdWav(job_.wav).ok) {
-            RemoveUnfinished();
-            WorkerEvent failed = Event(WorkerEvent::Kind::WavFailed);
-            failed.engineCode = kOutputFailure;
-            return send_(failed);
-        }
         WorkerEvent converted = Event(WorkerEvent::Kind::Converted);
-        converted.loudnessGain = gain;
-        converted.loudnessClipped = written.clipped;
+        if (job_.loudness.step == LoudnessJob::Step::Convert) {
+            converted.loudnessGain = gain;
+            converted.loudnessClipped = written.clipped;
+        } else {
+            // Without a gain, the samples clipped: the engine's own where its samples were
+            // written, the conversion's where the rate changed.
+            converted.loudnessClipped = written.clipped;
+            for (const pipeline::DecodedPart &part : written.parts)
+                converted.loudnessClipped += part.fullScale;
+        }
         send_(converted);
     }
 
 private:
     void RemoveUnfinished() {
         if (job_.cdFormat) {
-            RemoveCdLeftovers(job_.wav, QCoreApplication::applicationPid());
+            RemoveCdLeftovers(job_.wav);
             return;
         }
         for (const QString &part : UnfinishedWavFiles(job_.wav))
@@ -85,12 +94,10 @@ private:
     }
 
     void Measure() {
-        trackconvert::Measurement measurement =
-            trackconvert::MeasureFile(input_, true, Progress(0.0, 1.0), trackconvert::Meter::Blocks);
+        pipeline::Measurement measurement =
+            pipeline::MeasureFile(input_, pipeline::Meter::Album, Progress(0.0, 1.0));
+        measurement.cache.Drop();
         if (!Measured(measurement)) return;
-        std::string error;
-        if (!trackconvert::MeasureTruePeak(input_, measurement, error))
-            return Failed(QString::fromStdString(error));
         WorkerEvent measured = Event(WorkerEvent::Kind::LoudnessMeasured);
         measured.loudnessMeasurement.track = measurement.track;
         measured.loudnessMeasurement.blocks = std::move(measurement.blocks);
@@ -98,7 +105,7 @@ private:
     }
 
     // False (the song reported failed) when the measurement found nothing to convert.
-    bool Measured(const trackconvert::Measurement &measurement) {
+    bool Measured(const pipeline::Measurement &measurement) {
         if (!measurement.ok) {
             Failed(QString::fromStdString(measurement.error));
             return false;
@@ -112,7 +119,7 @@ private:
 
     // Started once the stream's length is known, then positions now and then: this pass covers
     // `share` of the song's progress from `from` on.
-    trackconvert::Progress Progress(double from, double share) {
+    pipeline::Progress Progress(double from, double share) {
         return [this, from, share](int32_t position, int32_t length) {
             if (!started_ && length > 0) {
                 started_ = true;
@@ -155,8 +162,8 @@ private:
 
 } // namespace
 
-void RunLoudnessJob(const ConversionJob &job, const std::function<void(const WorkerEvent &)> &send) {
-    LoudnessJobRun(job, send).Run();
+void RunPipelineJob(const ConversionJob &job, const std::function<void(const WorkerEvent &)> &send) {
+    PipelineJobRun(job, send).Run();
 }
 
 } // namespace kestrel

@@ -1,0 +1,221 @@
+// SPDX-License-Identifier: MIT
+#include "pipeline/track_writer.h"
+
+#include <algorithm>
+#include <exception>
+#include <memory>
+#include <new>
+
+#include "cdstage/cd_layout.h"
+#include "cdstage/cd_wav_writer.h"
+#include "cdstage/tpdf_quantiser.h"
+#include "loudness/gain_decision.h"
+#include "output/numbered_wav_file.h"
+#include "output/riff_wave_writer.h"
+
+namespace pipeline {
+
+namespace {
+
+int64_t AtFullScale(const int16_t *pcm, size_t samples) {
+    int64_t count = 0;
+    for (size_t i = 0; i < samples; ++i)
+        count += pcm[i] == 32767 || pcm[i] == -32768;
+    return count;
+}
+
+// The engine's WAV files: one per part, empty ones included, as the engine makes a file at
+// every change of rate.
+class EngineWavOutput {
+public:
+    EngineWavOutput(const PartName &partName, WriteResult &result) : partName_(partName), result_(result) {}
+
+    bool Write(const Block &block, const int16_t *pcm) {
+        if (!OpenUpTo(block.part, block.rate)) return false;
+        if (!writer_->Append(pcm, 2 * block.frames * sizeof(int16_t))) {
+            failure_ = "cannot write " + result_.files.back().path;
+            return false;
+        }
+        return true;
+    }
+
+    // A stream without samples still gets its (empty) WAV file, as from the engine; so do the
+    // parts after the last samples.
+    bool Finish(int32_t parts) {
+        const int32_t rate = result_.files.empty() ? 44100 : result_.files.back().rate;
+        if (parts > 0 && !OpenUpTo(parts - 1, rate)) return false;
+        return FinishOpen();
+    }
+
+    void Abandon() {
+        if (!writer_) return;
+        writer_->Abandon();
+        writer_.reset();
+        result_.files.pop_back();
+    }
+
+    const std::string &Failure() const { return failure_; }
+
+private:
+    bool FinishOpen() {
+        if (!writer_) return true;
+        WrittenFile &file = result_.files.back();
+        file.frames = writer_->DataLength() / 4;
+        file.atSizeLimit = writer_->LimitReached();
+        const bool finished = writer_->Finish();
+        writer_.reset();
+        if (!finished) {
+            failure_ = "cannot write " + file.path;
+            result_.files.pop_back();
+        }
+        return finished;
+    }
+
+    bool OpenUpTo(int32_t part, int32_t rate) {
+        while (writerPart_ < part) {
+            if (!FinishOpen()) return false;
+            ++writerPart_;
+            const std::string path = partName_(writerPart_);
+            if (path.empty()) {
+                failure_ =
+                    "the sampling rate changes more often than the WAV files of one conversion can hold";
+                return false;
+            }
+            q2::PcmFormat format;
+            format.Channels = 2;
+            format.Rate = rate;
+            format.BitsPerSample = 16;
+            writer_ = q2::RiffWaveWriter::Create(path.c_str(), format);
+            if (!writer_) {
+                failure_ = "cannot create " + path;
+                return false;
+            }
+            result_.files.push_back({path, rate, 0, false});
+        }
+        return true;
+    }
+
+    const PartName &partName_;
+    WriteResult &result_;
+    std::unique_ptr<q2::RiffWaveWriter> writer_;
+    int32_t writerPart_ = -1;
+    std::string failure_;
+};
+
+} // namespace
+
+std::string EnginePartName(const std::string &wav, int part) {
+    if (part < 0 || part >= q2::kMostWavFilesPerConversion) return {};
+    return part == 0 ? wav : q2::NumberedWavName(wav, part + 1);
+}
+
+WriteResult WriteTrack(const std::string &input, const DecodedCache *cache, const WriteRequest &request,
+                       const Progress &progress) {
+    WriteResult result;
+    // At 0 dB the signal is the engine's wherever the rate stays: its own samples are written,
+    // and those the kept floats lack are decoded again.
+    const bool unity = request.gainDb == 0.0;
+    const float gain = static_cast<float>(loudness::ToLinear(request.gainDb));
+    const bool toCd = !request.cdTarget.empty() || static_cast<bool>(request.cdSink);
+    std::vector<float> gained;
+    std::vector<int16_t> pcm;
+    cdstage::TpdfQuantiser quantiser;
+    EngineWavOutput engineFiles(request.partName, result);
+    std::unique_ptr<cdstage::CdWavWriter> cdFile;
+    std::unique_ptr<cdstage::CdConverter> converter;
+    std::string failure;
+    bool sinkFailed = false;
+    SourceResult decoded;
+    try {
+        if (toCd) {
+            cdstage::CdConverter::Sink sink = request.cdSink;
+            if (!sink) {
+                cdFile = std::make_unique<cdstage::CdWavWriter>(request.cdTarget);
+                sink = [&cdFile](const int16_t *stereo, size_t frames) { cdFile->Write(stereo, frames); };
+            }
+            cdstage::ConverterOptions options;
+            options.ditherUnresampled = !unity;
+            converter = std::make_unique<cdstage::CdConverter>(std::move(sink), options);
+        }
+        // One block through the gain, the converter or the quantiser, into the writer; false stops.
+        const auto take = [&](const Block &block) {
+            if (result.parts.size() <= static_cast<size_t>(block.part))
+                result.parts.resize(static_cast<size_t>(block.part) + 1);
+            DecodedPart &part = result.parts[static_cast<size_t>(block.part)];
+            part.rate = block.rate;
+            part.frames += block.frames;
+            const size_t samples = 2 * block.frames;
+            const float *floats = block.stereo;
+            if (unity) {
+                part.fullScale += AtFullScale(block.pcm, samples);
+            } else {
+                gained.resize(samples);
+                for (size_t i = 0; i < samples; ++i)
+                    gained[i] = block.stereo[i] * gain;
+                floats = gained.data();
+            }
+            if (converter) {
+                if (unity && block.rate == cdstage::kCdRate)
+                    converter->Write(block.pcm, block.frames, block.rate, 2);
+                else
+                    converter->Write(floats, block.frames, block.rate, 2);
+                return true;
+            }
+            const int16_t *out = block.pcm;
+            if (!unity) {
+                pcm.resize(samples);
+                quantiser.Dithered(floats, pcm.data(), samples);
+                out = pcm.data();
+            }
+            if (engineFiles.Write(block, out)) return true;
+            sinkFailed = true;
+            return false;
+        };
+        decoded = ForEachBlock(
+            input, unity ? nullptr : cache,
+            [&](const Block &block) {
+                try {
+                    return take(block);
+                } catch (const std::bad_alloc &) {
+                    failure = "out of memory";
+                } catch (const std::exception &error) {
+                    failure = error.what();
+                }
+                return false;
+            },
+            progress);
+        if (decoded.Ok()) {
+            if (converter) {
+                converter->Finish();
+                result.cdFrames = converter->FramesOut();
+                result.clipped = static_cast<int64_t>(converter->ClippedSamples());
+                if (cdFile && result.parts.empty()) {
+                    failure = kNoAudio; // nothing to put in place of what has the name
+                } else if (cdFile) {
+                    cdFile->Commit();
+                    result.files.push_back({request.cdTarget, cdstage::kCdRate, result.cdFrames, false});
+                }
+            } else if (!engineFiles.Finish(decoded.parts)) {
+                sinkFailed = true;
+            }
+            result.clipped += static_cast<int64_t>(quantiser.Clipped());
+        }
+    } catch (const std::bad_alloc &) {
+        failure = "out of memory";
+    } catch (const std::exception &error) {
+        failure = error.what();
+    }
+    if (sinkFailed) failure = engineFiles.Failure();
+    if (failure.empty() && decoded.Ok()) {
+        result.ok = true;
+        return result;
+    }
+    // A CD file not committed removes its temporary file; so does an engine file abandoned.
+    engineFiles.Abandon();
+    cdFile.reset();
+    result.interrupted = failure.empty() && decoded.outcome == SourceResult::Outcome::Abandoned;
+    result.error = failure.empty() ? SourceFailure(decoded, input) : failure;
+    return result;
+}
+
+} // namespace pipeline
