@@ -9,6 +9,7 @@
 // messages reach it; without it they are in Traditional Chinese.
 #include "binding/quiver2_component.h"
 #include "songlist/convert_worker.h"
+#include "songlist/leftover_files.h"
 #include "songlist/pipeline_job.h"
 #include "translations/interface_language.h"
 
@@ -18,6 +19,8 @@
 #include <cstdio>
 
 int main(int argc, char **argv) {
+    // Before any thread: a window killed mid-batch must not leave this worker's files behind.
+    kestrel::WatchForParentsEnd();
     QCoreApplication application(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
     const qsizetype languageOption = arguments.indexOf(QStringLiteral("--language"));

@@ -7,6 +7,7 @@
 #include "songlist/cd_audio.h"
 
 #include "songlist/convert_worker.h"
+#include "songlist/leftover_files.h"
 #include "songlist/wav_failure.h"
 
 #include <QFile>
@@ -273,9 +274,7 @@ void ConversionWorkers::Kill(Worker &worker) {
 }
 
 void ConversionWorkers::RemoveUnfinished(const QString &wav, qint64 pid) const {
-    for (const QString &part : UnfinishedWavFiles(wav, pid))
-        QFile::remove(part);
-    if (cdFormat_) RemoveCdLeftovers(wav);
+    RemoveJobLeftovers(wav, cdFormat_, pid);
 }
 
 void ConversionWorkers::Stop() {

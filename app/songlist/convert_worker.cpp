@@ -5,12 +5,14 @@
 
 #include "binding/quiver2_component.h"
 #include "songlist/convert_worker_protocol.h"
+#include "songlist/leftover_files.h"
 #include "songlist/song_file_problem.h"
 #include "songlist/wav_clipping.h"
 #include "songlist/wav_failure.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QScopeGuard>
 
 #include <chrono>
 #include <thread>
@@ -179,6 +181,9 @@ int RunConversionWorker(TQuiver2 &engine, std::FILE *jobs, std::FILE *events,
         const std::optional<ConversionJob> job = DecodeJob(line);
         line.clear();
         if (!job) return 2; // not from a batch: nothing sensible to answer
+        // Should the window end meanwhile, the watch removes what this job has begun to write.
+        BeginJob(job->wav, job->cdFormat);
+        const auto jobDone = qScopeGuard([] { EndJob(); });
         // What changes the signal goes through the pipeline; the rest through the engine.
         if (job->loudness.step == LoudnessJob::Step::None && !job->cdFormat) {
             worker.Convert(*job);

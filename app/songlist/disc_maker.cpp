@@ -13,6 +13,7 @@
 #include "mpeginfo/tag_text_codec.h"
 #include "songlist/batch_report.h"
 #include "songlist/conversion_workers.h"
+#include "songlist/leftover_files.h"
 #include "songlist/song_paths.h"
 #include "wav_check.h"
 
@@ -199,6 +200,7 @@ void DiscMaker::Start(const DiscRequest &request, int concurrency) {
     for (int i = 0; i < request.songs.size(); ++i)
         names << Utf8(cdstage::TrackFileName(
             i + 1, TrackTitleOf(request.songs[i], request.id3Charset).title.toStdString()));
+    if (QFileInfo(request.folder).isDir()) RemoveLeftoversOfEndedProcesses(request.folder);
     if (QFileInfo(request.folder).isDir())
         for (const QString &name : names)
             if (QFileInfo::exists(QDir(request.folder).filePath(name))) taken << name;

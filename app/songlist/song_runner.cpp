@@ -9,6 +9,7 @@
 #include "songlist/cd_audio.h"
 #include "songlist/conversion_workers.h"
 #include "songlist/convert_worker.h"
+#include "songlist/leftover_files.h"
 #include "songlist/song_paths.h"
 #include "songlist/wav_clipping.h"
 #include "songlist/wav_failure.h"
@@ -54,7 +55,11 @@ void SongRunner::Run(const QStringList &songs, bool converting, const QString &w
     report_.Clear();
     convertedHere_.clear();
     BatchWavNames batch;
-    if (converting) batch = AssignWavNames(songs, wavFolder, prefix);
+    if (converting) {
+        batch = AssignWavNames(songs, wavFolder, prefix);
+        // What a batch killed before left in the folder goes before this one writes there.
+        RemoveLeftoversOfEndedProcesses(wavFolder);
+    }
     wavNames_ = batch.names;
     report_.SetRenamed(batch.renamed);
     // One song gains nothing from a worker; an engine that did not load fails each song here as

@@ -1,29 +1,43 @@
 // SPDX-License-Identifier: MIT
 // The batch against what a careless or hostile user gives it, with the real engine and real
 // kestrel-worker processes: songs whose WAV names meet the numbered files of another song's rate
-// change.
+// change; a window killed (kill -9) while its workers write, and the files such a kill leaves.
 #include "binding/quiver2_component.h"
 #include "kestrel_fixture.h"
 #include "songlist/batch_report.h"
+#include "songlist/convert_worker_protocol.h"
+#include "songlist/leftover_files.h"
 #include "songlist/song_runner.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <map>
 #include <memory>
+#include <vector>
+
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace kestrel;
 
 class BatchSafetyTest : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
     void numberedPartsNeverShareAName_data();
     void numberedPartsNeverShareAName();
+    void workerOfAKilledWindowLeavesNothing_data();
+    void workerOfAKilledWindowLeavesNothing();
+    void nextBatchRemovesWhatEndedProcessesLeft();
 
 private:
     // One second at 44.1 kHz, then one at 22.05 kHz: the engine writes the second to "NAME (2).wav".
@@ -32,6 +46,11 @@ private:
     QString Path(const QString &name) const { return dir_->filePath(name); }
     std::unique_ptr<QTemporaryDir> dir_;
 };
+
+void BatchSafetyTest::initTestCase() {
+    // Workers whose window is killed become this process's children, to be waited for.
+    QCOMPARE(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+}
 
 void BatchSafetyTest::init() {
     dir_ = std::make_unique<QTemporaryDir>();
@@ -97,6 +116,126 @@ void BatchSafetyTest::numberedPartsNeverShareAName() {
     QVERIFY2(runner.Report().Clean(), qPrintable(runner.Report().Text()));
     QCOMPARE(runner.Report().ConvertedWavs(), QStringList({Path("wav/x.wav"), Path("wav/") + secondWav}));
     QVERIFY2(runner.Report().Text().contains(secondWav), qPrintable(runner.Report().Text()));
+}
+
+namespace {
+
+// A stand-in for the window: a process that starts kestrel-worker on two pipes and does nothing
+// else, so that it can be killed as the window would be.
+struct WindowOfAWorker {
+    pid_t window = -1;
+    pid_t worker = -1;
+    int jobs = -1;
+    int events = -1;
+};
+
+WindowOfAWorker StartWindow() {
+    WindowOfAWorker started;
+    const QByteArray program = QFile::encodeName(test::WorkerProgram());
+    const QByteArray engine = QFile::encodeName(test::EngineFolder());
+    std::vector<char *> arguments{const_cast<char *>(program.constData()), const_cast<char *>("--engine"),
+                                  const_cast<char *>(engine.constData()), nullptr};
+    int jobs[2], events[2], pids[2];
+    if (::pipe(jobs) != 0 || ::pipe(events) != 0 || ::pipe(pids) != 0) return started;
+    started.window = ::fork();
+    if (started.window == 0) {
+        const pid_t worker = ::fork();
+        if (worker == 0) {
+            ::dup2(jobs[0], 0);
+            ::dup2(events[1], 1);
+            for (int fd : {jobs[0], jobs[1], events[0], events[1], pids[0], pids[1]})
+                ::close(fd);
+            ::execv(arguments[0], arguments.data());
+            ::_exit(127);
+        }
+        (void)!::write(pids[1], &worker, sizeof worker);
+        for (int fd : {jobs[0], jobs[1], events[0], events[1], pids[0], pids[1]})
+            ::close(fd);
+        for (;;)
+            ::pause();
+    }
+    ::close(jobs[0]);
+    ::close(events[1]);
+    ::close(pids[1]);
+    if (::read(pids[0], &started.worker, sizeof started.worker) != sizeof started.worker) started.worker = -1;
+    ::close(pids[0]);
+    started.jobs = jobs[1];
+    started.events = events[0];
+    return started;
+}
+
+// Waits for a child to end; false after `timeoutMs`.
+bool Reaped(pid_t child, int timeoutMs) {
+    for (int waited = 0; waited < timeoutMs; waited += 5) {
+        if (::waitpid(child, nullptr, WNOHANG) == child) return true;
+        QThread::msleep(5);
+    }
+    return false;
+}
+
+} // namespace
+
+void BatchSafetyTest::workerOfAKilledWindowLeavesNothing_data() {
+    QTest::addColumn<bool>("cdFormat");
+    QTest::newRow("WAV") << false;
+    QTest::newRow("CD audio") << true;
+}
+
+// The window is killed while its worker writes: the worker learns of it at once (not only when
+// it next writes to the window and dies of the closed pipe) and removes what it had begun.
+void BatchSafetyTest::workerOfAKilledWindowLeavesNothing() {
+    KESTREL_REQUIRE_BATCH_TOOLS();
+    QFETCH(bool, cdFormat);
+    // A long song, so that the worker is still at it when the window dies: ten minutes at 8 kHz.
+    QVERIFY(test::MakeTone(Path("ten.mp3"), 8000, 1, 10, 16));
+    QVERIFY(test::WriteFile(Path("long.mp3"), test::ReadFile(Path("ten.mp3")).repeated(60)));
+    WindowOfAWorker window = StartWindow();
+    QVERIFY(window.window > 0 && window.worker > 0);
+    const QByteArray job = EncodeJob({0, Path("long.mp3"), Path("wav/long.wav"), cdFormat});
+    QCOMPARE(::write(window.jobs, job.constData(), size_t(job.size())), ssize_t(job.size()));
+    QVERIFY(test::WaitFor([&] { return !test::HiddenFiles(Path("wav")).isEmpty(); }, 20000));
+
+    ::kill(window.window, SIGKILL);
+    QVERIFY(Reaped(window.window, 5000));
+    ::close(window.jobs);
+    ::close(window.events);
+    QVERIFY2(Reaped(window.worker, 20000), "the worker did not end");
+    QCOMPARE(test::HiddenFiles(Path("wav")), QStringList());
+    QVERIFY(!QFileInfo::exists(Path("wav/long.wav")));
+}
+
+// What processes that no longer run left in the WAV folder goes at the next batch into it; what
+// a running process writes, and other hidden files, stay.
+void BatchSafetyTest::nextBatchRemovesWhatEndedProcessesLeft() {
+    KESTREL_REQUIRE_BATCH_TOOLS();
+    QProcess ended;
+    ended.start(QStringLiteral("true"));
+    QVERIFY(ended.waitForFinished(5000));
+    const QString dead = QString::number(ended.processId() > 0 ? ended.processId() : 999999999);
+    const QString alive = QString::number(::getppid());
+    const QStringList left{".a.wav." + dead + ".part", ".a (2).wav." + dead + "-3.part",
+                           ".kestrel-disc." + dead + ".03.wav",
+                           "..kestrel-disc." + dead + ".01.wav." + dead + ".part"};
+    const QStringList kept{".a.wav." + alive + ".part", ".kestrel-disc." + alive + ".01.wav", ".notes.part",
+                           ".a.wav.part", ".hidden"};
+    for (const QString &name : left + kept)
+        QVERIFY(test::WriteFile(Path("wav/") + name, "x"));
+    // A link of such a name is no temporary of the engine's, which writes regular files only.
+    const QString link = ".c.wav." + dead + ".part";
+    QVERIFY(QFile::link(Path("x.mp3"), Path("wav/") + link));
+    QVERIFY(test::MakeMp3(Path("x.mp3"), 1));
+
+    TQuiver2 engine;
+    engine.SetDLLPath(test::EngineFolder());
+    engine.LoadEngine();
+    SongRunner runner(engine);
+    runner.SetWorkers(2, test::WorkerProgram(), test::WorkerArguments());
+    QVERIFY(RunBatch(runner, {Path("x.mp3")}, Path("wav")));
+    QVERIFY2(runner.Report().Clean(), qPrintable(runner.Report().Text()));
+    QStringList expected = kept;
+    expected << link;
+    expected.sort();
+    QCOMPARE(test::HiddenFiles(Path("wav")), expected);
 }
 
 QTEST_GUILESS_MAIN(BatchSafetyTest)

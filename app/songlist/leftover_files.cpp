@@ -1,0 +1,108 @@
+// SPDX-License-Identifier: MIT
+#include "songlist/leftover_files.h"
+
+#include "songlist/cd_audio.h"
+#include "songlist/wav_failure.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <cerrno>
+#include <csignal>
+#include <limits>
+#include <mutex>
+#include <thread>
+
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kestrel {
+
+namespace {
+
+// The names that bear a process id (the number caught): the engine's temporaries (".NAME.PID.part",
+// ".NAME.PID-N.part", NAME shortened where the whole would not fit the folder's name limit) and a
+// disc's converted tracks (".kestrel-disc.PID.NN.wav"). The CD file's temporary bears no id
+// (".NAME.XXXXXX"): only its writer removes it.
+const QList<QRegularExpression> &LeftoverPatterns() {
+    static const QList<QRegularExpression> patterns{
+        QRegularExpression(QStringLiteral("^\\..+\\.([0-9]+)(?:-[0-9]+)?\\.part$")),
+        QRegularExpression(QStringLiteral("^\\.kestrel-disc\\.([0-9]+)\\.[0-9]+\\.wav$")),
+    };
+    return patterns;
+}
+
+bool ProcessExists(qint64 pid) {
+    return pid > 0 && pid <= std::numeric_limits<pid_t>::max() &&
+           (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
+}
+
+std::mutex jobLock;
+QString jobWav;
+bool jobCdFormat = false;
+
+} // namespace
+
+void RemoveJobLeftovers(const QString &wav, bool cdFormat, qint64 pid) {
+    for (const QString &part : UnfinishedWavFiles(wav, pid))
+        QFile::remove(part);
+    if (cdFormat) RemoveCdLeftovers(wav);
+}
+
+int RemoveLeftoversOfEndedProcesses(const QString &folder) {
+    const QDir dir(folder);
+    int removed = 0;
+    for (const QString &entry :
+         dir.entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden | QDir::System)) {
+        qint64 pid = 0;
+        for (const QRegularExpression &pattern : LeftoverPatterns())
+            if (const QRegularExpressionMatch match = pattern.match(entry); match.hasMatch()) {
+                pid = match.captured(1).toLongLong();
+                break;
+            }
+        if (pid == 0 || ProcessExists(pid)) continue;
+        struct stat facts {};
+        const QByteArray path = QFile::encodeName(dir.filePath(entry));
+        if (::lstat(path.constData(), &facts) != 0 || !S_ISREG(facts.st_mode)) continue;
+        if (::unlink(path.constData()) == 0) ++removed;
+    }
+    return removed;
+}
+
+void BeginJob(const QString &wav, bool cdFormat) {
+    const std::lock_guard lock(jobLock);
+    jobWav = wav;
+    jobCdFormat = cdFormat;
+}
+
+void EndJob() {
+    const std::lock_guard lock(jobLock);
+    jobWav.clear();
+}
+
+void WatchForParentsEnd() {
+    // The window's end reaches the worker as SIGTERM; a terminal's Ctrl+C or hang-up the same way.
+    sigset_t endings;
+    sigemptyset(&endings);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+        sigaddset(&endings, signal);
+    // Blocked here, and so in every thread started later: only the watch takes them.
+    pthread_sigmask(SIG_BLOCK, &endings, nullptr);
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    // A window that ended before the request was made is not there to send it.
+    if (::getppid() == 1) ::raise(SIGTERM);
+    std::thread([endings] {
+        int signal = 0;
+        sigwait(&endings, &signal);
+        {
+            // Held to the end: the job cannot change under the removal.
+            jobLock.lock();
+            if (!jobWav.isEmpty()) RemoveJobLeftovers(jobWav, jobCdFormat);
+        }
+        ::_exit(128 + signal);
+    }).detach();
+}
+
+} // namespace kestrel
