@@ -92,6 +92,9 @@ const DecoderKernels *Sse2Kernels() {
 const DecoderKernels *Avx2Kernels() {
     return nullptr;
 }
+const DecoderKernels *Avx512Kernels() {
+    return nullptr;
+}
 #endif
 
 namespace {
@@ -105,10 +108,22 @@ bool PlainForced() {
     return setting != nullptr && setting[0] != '\0' && std::strcmp(setting, "0") != 0;
 }
 
+// QUIVER2_KERNEL_TIER names the best tier the decoder may take ("plain", "sse2", "avx2",
+// "avx512"), so that the tiers can be timed against each other on one machine; unset or unknown,
+// every tier may be taken.
+int HighestTierAllowed() {
+    const char *setting = std::getenv("QUIVER2_KERNEL_TIER");
+    if (setting == nullptr) return kKernelTierCount - 1;
+    static constexpr const char *kNames[kKernelTierCount] = {"plain", "sse2", "avx2", "avx512"};
+    for (int tier = 0; tier < kKernelTierCount; ++tier)
+        if (std::strcmp(setting, kNames[tier]) == 0) return tier;
+    return kKernelTierCount - 1;
+}
+
 const DecoderKernels &ChooseKernels() {
     if (PlainForced()) return kPlainKernels;
-    if (const DecoderKernels *avx2 = KernelsOfTier(KernelTier::Avx2)) return *avx2;
-    if (const DecoderKernels *sse2 = KernelsOfTier(KernelTier::Sse2)) return *sse2;
+    for (int tier = HighestTierAllowed(); tier > 0; --tier)
+        if (const DecoderKernels *kernels = KernelsOfTier(static_cast<KernelTier>(tier))) return *kernels;
     return kPlainKernels;
 }
 
@@ -122,6 +137,8 @@ const DecoderKernels *KernelsOfTier(KernelTier tier) {
         return Sse2Kernels();
     case KernelTier::Avx2:
         return Avx2Kernels();
+    case KernelTier::Avx512:
+        return Avx512Kernels();
     }
     return nullptr;
 }

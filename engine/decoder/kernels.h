@@ -75,11 +75,11 @@ struct DecoderKernels {
     MidSideKernel midSide;
 };
 
-enum class KernelTier { Plain, Sse2, Avx2 };
-constexpr int kKernelTierCount = 3;
+enum class KernelTier { Plain, Sse2, Avx2, Avx512 };
+constexpr int kKernelTierCount = 4;
 
-// The table the decoder uses: the best tier the processor has, or the plain one when
-// QUIVER2_PLAIN_KERNELS is set to anything but "0" or "".
+// The table the decoder uses: the best tier the processor has (up to the one QUIVER2_KERNEL_TIER
+// names), or the plain one when QUIVER2_PLAIN_KERNELS is set to anything but "0" or "".
 const DecoderKernels &Kernels();
 
 // The table of one tier, or null when this processor (or this build) lacks it. For tests.
@@ -98,5 +98,6 @@ void MidSidePlain(float *left, float *right, int count);
 // The SIMD tables, defined in x86/ (null on other processors).
 const DecoderKernels *Sse2Kernels();
 const DecoderKernels *Avx2Kernels();
+const DecoderKernels *Avx512Kernels();
 
 } // namespace q2

@@ -238,16 +238,28 @@ TEST_P(KernelTest, MidSideEqualsReference) {
 
 INSTANTIATE_TEST_SUITE_P(Tiers, KernelTest,
                          ::testing::Values(TierCase{q2::KernelTier::Sse2, "sse2"},
-                                           TierCase{q2::KernelTier::Avx2, "avx2"}),
+                                           TierCase{q2::KernelTier::Avx2, "avx2"},
+                                           TierCase{q2::KernelTier::Avx512, "avx512"}),
                          [](const ::testing::TestParamInfo<TierCase> &info) { return info.param.name; });
 
-// The decoder uses the best tier there is, and the plain one when the environment says so.
+// The decoder uses the best tier there is (up to the one QUIVER2_KERNEL_TIER names), and the plain
+// one when the environment says so.
 TEST(KernelDispatch, BestTierUnlessPlainForced) {
     const char *setting = std::getenv("QUIVER2_PLAIN_KERNELS");
     const bool forced = setting != nullptr && *setting != '\0' && std::strcmp(setting, "0") != 0;
-    const q2::DecoderKernels *best = q2::KernelsOfTier(q2::KernelTier::Avx2);
-    if (best == nullptr) best = q2::KernelsOfTier(q2::KernelTier::Sse2);
-    if (best == nullptr || forced) best = q2::KernelsOfTier(q2::KernelTier::Plain);
+    const char *cap = std::getenv("QUIVER2_KERNEL_TIER");
+    const q2::DecoderKernels *best = nullptr;
+    for (q2::KernelTier tier : {q2::KernelTier::Avx512, q2::KernelTier::Avx2, q2::KernelTier::Sse2}) {
+        const q2::DecoderKernels *kernels = q2::KernelsOfTier(tier);
+        if (kernels == nullptr) continue;
+        if (best == nullptr) best = kernels;
+        if (cap != nullptr && std::strcmp(cap, kernels->name) == 0) {
+            best = kernels;
+            break;
+        }
+    }
+    if (best == nullptr || forced || (cap != nullptr && std::strcmp(cap, "plain") == 0))
+        best = q2::KernelsOfTier(q2::KernelTier::Plain);
     EXPECT_STREQ(q2::Kernels().name, best->name);
     ASSERT_NE(q2::KernelsOfTier(q2::KernelTier::Plain), nullptr);
 #if defined(__x86_64__)

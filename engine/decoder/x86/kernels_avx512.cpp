@@ -1,0 +1,106 @@
+// SPDX-License-Identifier: MIT
+// AVX-512 forms of the kernels where the wider registers pay: the synthesis windowing, the
+// 16-bit conversion (its masked stores write one channel's halves of the stereo frames without
+// reading them) and the long IMDCT. The other kernels are those of the AVX2 table. Used when
+// the processor has AVX-512 F, BW, DQ and VL besides AVX2 and FMA (checked at run time); each
+// form follows its plain reference in kernels.cpp operation for operation, as the AVX2 forms do.
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+
+#include "decoder/kernels.h"
+#include "decoder/x86/sse2_helpers.h"
+
+namespace q2 {
+
+namespace {
+
+using namespace x86;
+
+#define AVX512 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx2,fma,popcnt")))
+
+AVX512 void SynthesisWindowAvx512(const double *window, const double *const rows[16], double *sums) {
+    __m512d s0 = _mm512_setzero_pd(), s1 = s0, s2 = s0, s3 = s0;
+    for (int age = 0; age < 16; ++age) {
+        const double *w = window + 32 * age;
+        const double *row = rows[age];
+        s0 = _mm512_fmadd_pd(_mm512_loadu_pd(w + 0), _mm512_loadu_pd(row + 0), s0);
+        s1 = _mm512_fmadd_pd(_mm512_loadu_pd(w + 8), _mm512_loadu_pd(row + 8), s1);
+        s2 = _mm512_fmadd_pd(_mm512_loadu_pd(w + 16), _mm512_loadu_pd(row + 16), s2);
+        s3 = _mm512_fmadd_pd(_mm512_loadu_pd(w + 24), _mm512_loadu_pd(row + 24), s3);
+    }
+    _mm512_storeu_pd(sums + 0, s0);
+    _mm512_storeu_pd(sums + 8, s1);
+    _mm512_storeu_pd(sums + 16, s2);
+    _mm512_storeu_pd(sums + 24, s3);
+}
+
+// Eight sums rounded half away from zero and limited to 16 bits, in 32-bit lanes; `outside`
+// counts the lanes that lie outside (-32768.5, 32767.5), NaN included.
+AVX512 __m256i RoundedEight(const double *sums, int32_t &outside) {
+    const __m512d y = _mm512_loadu_pd(sums);
+    const __m512d half = _mm512_or_pd(_mm512_and_pd(y, _mm512_set1_pd(-0.0)), _mm512_set1_pd(0.5));
+    const __m512d limited = _mm512_min_pd(_mm512_max_pd(_mm512_add_pd(y, half), _mm512_set1_pd(-32768.0)),
+                                          _mm512_set1_pd(32767.0));
+    const __mmask8 out = _mm512_cmp_pd_mask(y, _mm512_set1_pd(-32768.5), _CMP_NGT_UQ) |
+                         _mm512_cmp_pd_mask(y, _mm512_set1_pd(32767.5), _CMP_NLT_UQ);
+    outside += __builtin_popcount(out);
+    return _mm512_cvttpd_epi32(limited);
+}
+
+AVX512 int32_t Pcm16Avx512(const double *sums, int16_t *stereo, int32_t channel) {
+    int32_t outside = 0;
+    // This channel's halves of the 32-bit stereo frames: the low ones for channel 0.
+    const __mmask32 halves = channel == 0 ? 0x55555555u : 0xAAAAAAAAu;
+    for (int n = 0; n < 32; n += 16) {
+        const __m256i first = RoundedEight(sums + n, outside);
+        const __m256i second = RoundedEight(sums + n + 8, outside);
+        __m512i samples = _mm512_inserti64x4(_mm512_castsi256_si512(first), second, 1);
+        if (channel != 0) samples = _mm512_slli_epi32(samples, 16);
+        _mm512_mask_storeu_epi16(stereo + 2 * n, halves, samples);
+    }
+    return outside;
+}
+
+AVX512 void ImdctLongAvx512(const float *lines, const float (*cosine)[kImdctColumns], const float *window,
+                            float *overlap, float *out, int outStride) {
+    // The 18 distinct outputs: columns 0..15 in one register of sixteen, 16..19 in one of four
+    // (columns 18..23 are zero and need no sums).
+    __m512 ab = _mm512_setzero_ps();
+    __m128 c = _mm_setzero_ps();
+    for (int k = 0; k < 18; ++k) {
+        const __m512 x = _mm512_set1_ps(lines[k]);
+        const float *factors = cosine[k];
+        ab = _mm512_add_ps(ab, _mm512_mul_ps(x, _mm512_loadu_ps(factors + 0)));
+        c = _mm_add_ps(c, _mm_mul_ps(_mm512_castps512_ps128(x), _mm_loadu_ps(factors + 16)));
+    }
+    WindowAndOverlap(_mm512_castps512_ps128(ab), _mm512_extractf32x4_ps(ab, 1), _mm512_extractf32x4_ps(ab, 2),
+                     _mm512_extractf32x4_ps(ab, 3), c, window, overlap, out, outStride);
+}
+
+bool ProcessorHasAvx512() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl") &&
+           __builtin_cpu_supports("popcnt");
+}
+
+const DecoderKernels *BuildAvx512Kernels() {
+    const DecoderKernels *avx2 = Avx2Kernels();
+    if (avx2 == nullptr || !ProcessorHasAvx512()) return nullptr;
+    static DecoderKernels table = *avx2;
+    table.name = "avx512";
+    table.synthesisWindow = SynthesisWindowAvx512;
+    table.pcm16 = Pcm16Avx512;
+    table.imdctLong = ImdctLongAvx512;
+    return &table;
+}
+
+} // namespace
+
+const DecoderKernels *Avx512Kernels() {
+    static const DecoderKernels *available = BuildAvx512Kernels();
+    return available;
+}
+
+} // namespace q2
+#endif
