@@ -26,6 +26,7 @@ expected=(
     "$datadir/applications/kestrel.desktop"
     "$datadir/icons/hicolor/scalable/apps/kestrel.svg"
     "$mandir/man1/q2wav.1"
+    "$mandir/man1/kestrel.1"
 )
 for file in "${expected[@]}"; do
     [[ -f $root/$file ]] || fail "$file not installed"
