@@ -33,7 +33,7 @@ desktop=$prefix/$datadir/applications/kestrel.desktop
 # The menu entry: the keys a desktop needs, and the program and icon it names.
 # "Open with Kestrel" in a file manager needs the file list in Exec and the MIME types.
 for key in 'Type=Application' 'Name=Kestrel' 'Exec=kestrel %F' 'Icon=kestrel' 'Categories=AudioVideo;Audio;Qt;' \
-    'MimeType=audio/mpeg;audio/x-mpegurl;'; do
+    'MimeType=audio/mpeg;audio/mp2;audio/x-mpegurl;' 'Name[zh_TW]=Kestrel 歌曲轉檔'; do
     grep -qxF "$key" "$desktop" || fail "kestrel.desktop lacks $key"
 done
 [[ $(head -n1 "$desktop") == '[Desktop Entry]' ]] || fail "kestrel.desktop does not begin with its group"
@@ -41,12 +41,16 @@ if command -v desktop-file-validate >/dev/null; then
     desktop-file-validate "$desktop" || fail "desktop-file-validate"
 fi
 # The software centres' description, beside the menu entry and naming it.
-metainfo=$prefix/$datadir/metainfo/kestrel.metainfo.xml
-[[ -f $metainfo ]] || fail "kestrel.metainfo.xml not installed"
+# Named after its id, as the software centres look it up; the whole installed tree validated
+# (the entry it names, the icon), pedantic hints included.
+metainfo=$prefix/$datadir/metainfo/org.tunewright.kestrel.metainfo.xml
+[[ -f $metainfo ]] || fail "org.tunewright.kestrel.metainfo.xml not installed"
 grep -qF '<launchable type="desktop-id">kestrel.desktop</launchable>' "$metainfo" ||
-    fail "kestrel.metainfo.xml does not name kestrel.desktop"
+    fail "the metainfo does not name kestrel.desktop"
+grep -qF '<project_license>MIT</project_license>' "$metainfo" || fail "the metainfo does not give the MIT licence"
+grep -qF '<summary xml:lang="zh-TW">' "$metainfo" || fail "the metainfo has no Traditional Chinese summary"
 if command -v appstreamcli >/dev/null; then
-    appstreamcli validate --no-net --pedantic "$metainfo" || fail "appstreamcli validate"
+    appstreamcli validate-tree --no-net --pedantic "$prefix" || fail "appstreamcli validate-tree --pedantic"
 fi
 
 # The installed q2wav finds the installed engine by itself: run from another folder with an empty
@@ -105,7 +109,7 @@ cc "${sanitizer_flags[@]}" "$work/probe.c" -o "$work/probe" $flags -Wl,-rpath,"$
 mkdir -p "$work/home" "$work/start"
 cd "$work/start"
 # A runtime folder of its own: the socket through which a later start hands over its files.
-mkdir -p "$work/run"
+mkdir -m 700 "$work/run"
 HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_RUNTIME_DIR=$work/run QT_QPA_PLATFORM=offscreen "$prefix/$bindir/kestrel" \
     >"$work/kestrel.log" 2>&1 &
 player=$!

@@ -48,7 +48,8 @@ grep -q '"event":"converted"' "$work/worker.log" || { cat "$work/worker.log"; fa
 # An installed run with a fresh home: it never probes or writes beside the program, and takes over
 # the settings file an earlier layout kept directly in the configuration folder.
 home=$work/home
-mkdir -p "$home/.config" "$work/run" "$work/start"
+mkdir -p "$home/.config" "$work/start"
+mkdir -m 700 "$work/run"
 printf '[Options]\nMPsourcePath=%s\n' "$work/start" >"$home/.config/kestrel.INI"
 (cd "$root/$bindir" && ls -A) >"$work/bin-before.txt"
 (
