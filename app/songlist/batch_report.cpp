@@ -48,9 +48,12 @@ QString FormatLoudnessLine(const std::optional<loudness::TrackGain> &gain, qint6
         return clipped > 0 ? clipping + QCoreApplication::translate("BatchReport",
                                                                     " (設定頁的「音量一致」可以避免削波)")
                            : clipping;
+    // The peak is the output's, the gain applied: what the file holds, in the one unit of both
+    // modes (the song's true peak is always measured for the report).
     QString line = Level(gain->loudnessLufs, "LUFS") + QStringLiteral(", ") + Gain(gain->gainDb) +
-                   QCoreApplication::translate("BatchReport", ", 峰值 ") +
-                   Level(gain->peakDbfs, gain->truePeak ? "dBTP" : "dBFS") + QStringLiteral(", ") + clipping;
+                   QCoreApplication::translate("BatchReport", ", 輸出峰值 ") +
+                   Level(gain->peakDbfs + gain->gainDb, gain->truePeak ? "dBTP" : "dBFS") +
+                   QStringLiteral(", ") + clipping;
     if (gain->silent) line += QCoreApplication::translate("BatchReport", ", 無聲");
     if (gain->capped) line += QCoreApplication::translate("BatchReport", ", 受峰值限制");
     return line;
@@ -114,7 +117,8 @@ QString BatchReport::Text() const {
     if (!loudness_.isEmpty()) {
         text +=
             loudnessMatched_
-                ? QCoreApplication::translate("BatchReport", "\n\n音量 (響度, 增益, 峰值, 削波的取樣數):\n")
+                ? QCoreApplication::translate("BatchReport",
+                                              "\n\n音量 (原曲響度, 增益, 輸出峰值, 削波的取樣數):\n")
                 : QCoreApplication::translate("BatchReport", "\n\n下列歌曲有取樣因為超過滿刻度而被削波:\n");
         text += loudness_.join(u'\n');
         if (!albumLoudness_.isEmpty()) text += u'\n' + albumLoudness_;

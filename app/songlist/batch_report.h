@@ -63,8 +63,9 @@ private:
 };
 
 // One song's loudness figures as the completion message shows them: "-23.4 LUFS, 增益 +5.4 dB,
-// 峰值 -3.2 dBFS, 削波 0" (", 受峰值限制" where the ceiling lowered the gain). With the option off
-// (no gain) only the clipped samples, with the hint when there are any.
+// 輸出峰值 -3.2 dBTP, 削波 0" (the song's loudness, the gain, the output's true peak) (", 受峰值限制" where
+// the ceiling lowered the gain). With the option off (no gain) only the clipped samples, with the hint when
+// there are any.
 QString FormatLoudnessLine(const std::optional<loudness::TrackGain> &gain, qint64 clipped);
 // The album's line: "整張專輯 -19.2 LUFS, 增益 +1.2 dB".
 QString FormatAlbumLoudnessLine(const loudness::GainPlan &plan);

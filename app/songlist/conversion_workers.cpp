@@ -129,6 +129,13 @@ void ConversionWorkers::ConvertAlbum() {
             if (plan.tracks[k].needsTruePeak) sampled[k].truePeak = tracks[k].truePeak;
         plan = loudness::DecideGains(matching_, sampled, albumLoudness);
     }
+    // The report gives each song's output true peak: measured with the figures, it stands in
+    // for the sample peak the decision kept where the gain left the song far below full scale.
+    for (size_t k = 0; k < plan.tracks.size(); ++k)
+        if (!plan.tracks[k].truePeak && tracks[k].truePeak) {
+            plan.tracks[k].peakDbfs = loudness::ToDecibels(tracks[k].Peak());
+            plan.tracks[k].truePeak = true;
+        }
     for (size_t k = 0; k < order.size(); ++k)
         albumGains_[order[k]] = plan.tracks[k];
     albumPlan_ = plan;

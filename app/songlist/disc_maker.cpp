@@ -236,7 +236,7 @@ void DiscMaker::Converted() {
     if (!report.LoudnessLines().isEmpty()) {
         loudnessTable =
             request_.loudness.mode != loudness::Mode::Off
-                ? QCoreApplication::translate("DiscMaker", "音量 (響度, 增益, 峰值, 削波的取樣數):\n")
+                ? QCoreApplication::translate("DiscMaker", "音量 (原曲響度, 增益, 輸出峰值, 削波的取樣數):\n")
                 : QCoreApplication::translate(
                       "DiscMaker", "下列歌曲有取樣因為超過滿刻度而被削波 (「音量一致」可以避免):\n");
         loudnessTable += report.LoudnessLines().join(u'\n');

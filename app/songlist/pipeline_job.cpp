@@ -41,6 +41,14 @@ public:
             std::string error;
             gain = pipeline::DecideTrackGain(job_.loudness.settings, input_, measurement, error);
             if (!error.empty()) return Failed(QString::fromStdString(error));
+            // The report gives the output's true peak whatever the gain: taken here when the
+            // decision did not need it (from the kept floats when they fitted).
+            if (!gain.truePeak) {
+                if (!pipeline::MeasureTruePeak(input_, measurement, error))
+                    return Failed(QString::fromStdString(error));
+                gain.peakDbfs = loudness::ToDecibels(measurement.track.Peak());
+                gain.truePeak = true;
+            }
         }
         // CD audio goes straight into the file of the WAV name, the engine's WAV files with the
         // gain into theirs.

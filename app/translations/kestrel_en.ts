@@ -39,8 +39,8 @@
         <translation> (&quot;Match loudness&quot; on the settings page avoids clipping)</translation>
     </message>
     <message>
-        <source>, 峰值 </source>
-        <translation>, peak </translation>
+        <source>, 輸出峰值 </source>
+        <translation>, output peak </translation>
     </message>
     <message>
         <source>, 無聲</source>
@@ -125,11 +125,11 @@ For WAV files in CD format, tick &quot;Convert to CD format (44.1 kHz 16-bit ste
     <message>
         <source>
 
-音量 (響度, 增益, 峰值, 削波的取樣數):
+音量 (原曲響度, 增益, 輸出峰值, 削波的取樣數):
 </source>
         <translation>
 
-Loudness (loudness, gain, peak, clipped samples):
+Loudness (source loudness, gain, output peak, clipped samples):
 </translation>
     </message>
     <message>
@@ -242,9 +242,9 @@ These songs had the same WAV file name and were given new names:
         <translation>Cannot create the folder %1.</translation>
     </message>
     <message>
-        <source>音量 (響度, 增益, 峰值, 削波的取樣數):
+        <source>音量 (原曲響度, 增益, 輸出峰值, 削波的取樣數):
 </source>
-        <translation>Loudness (loudness, gain, peak, clipped samples):
+        <translation>Loudness (source loudness, gain, output peak, clipped samples):
 </translation>
     </message>
     <message>

@@ -39,8 +39,8 @@
         <translation> (设置页的「音量一致」可以避免削波)</translation>
     </message>
     <message>
-        <source>, 峰值 </source>
-        <translation>, 峰值 </translation>
+        <source>, 輸出峰值 </source>
+        <translation>, 输出峰值 </translation>
     </message>
     <message>
         <source>, 無聲</source>
@@ -125,11 +125,11 @@ WAV 转换已经停止。</translation>
     <message>
         <source>
 
-音量 (響度, 增益, 峰值, 削波的取樣數):
+音量 (原曲響度, 增益, 輸出峰值, 削波的取樣數):
 </source>
         <translation>
 
-音量 (响度, 增益, 峰值, 削波的采样数):
+音量 (原曲响度, 增益, 输出峰值, 削波的采样数):
 </translation>
     </message>
     <message>
@@ -242,9 +242,9 @@ WAV 转换已经停止。</translation>
         <translation>无法创建文件夹 %1。</translation>
     </message>
     <message>
-        <source>音量 (響度, 增益, 峰值, 削波的取樣數):
+        <source>音量 (原曲響度, 增益, 輸出峰值, 削波的取樣數):
 </source>
-        <translation>音量 (响度, 增益, 峰值, 削波的采样数):
+        <translation>音量 (原曲响度, 增益, 输出峰值, 削波的采样数):
 </translation>
     </message>
     <message>

@@ -389,7 +389,8 @@ void MainFormWorkersTest::settingsPageChoosesLoudnessAndOneWorkerMatchesIt() {
     QVERIFY(form->Runner->InWorkers());
     QVERIFY(WaitForQueue(*form));
     const QString message = scene_.boxes->Shown.last().text;
-    QVERIFY2(message.contains(QStringLiteral("音量 (響度, 增益, 峰值, 削波的取樣數):")), qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("音量 (原曲響度, 增益, 輸出峰值, 削波的取樣數):")),
+             qPrintable(message));
     QVERIFY2(message.contains(QStringLiteral("song01.mp3: ")) && message.contains(QStringLiteral("削波 0")),
              qPrintable(message));
     for (const QString &wav : {Path("wav/song01.wav"), Path("wav/song02.wav")}) {

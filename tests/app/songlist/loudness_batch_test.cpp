@@ -13,6 +13,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -52,6 +54,8 @@ double Loudness(const QString &wav) {
 
 } // namespace
 
+Q_DECLARE_METATYPE(loudness::Mode)
+
 class LoudnessBatchTest : public QObject {
     Q_OBJECT
 private slots:
@@ -59,6 +63,8 @@ private slots:
     void loudnessFieldsPassUnchanged();
     void trackBringsEverySongToTheTarget();
     void albumKeepsTheDifferences();
+    void reportedPeakIsTheOutputsTruePeak_data();
+    void reportedPeakIsTheOutputsTruePeak();
     void withCdFormatTheCdAudioIsMatched_data();
     void withCdFormatTheCdAudioIsMatched();
     void discFolderTracksAreMatched();
@@ -219,6 +225,39 @@ void LoudnessBatchTest::albumKeepsTheDifferences() {
     QVERIFY2(std::fabs(lufs - kTarget) <= 0.3, qPrintable(QStringLiteral("album: %1 LUFS").arg(lufs)));
 }
 
+void LoudnessBatchTest::reportedPeakIsTheOutputsTruePeak_data() {
+    QTest::addColumn<loudness::Mode>("mode");
+    QTest::newRow("per song") << loudness::Mode::Track;
+    QTest::newRow("album") << loudness::Mode::Album;
+}
+
+// The peak the completion message gives is what the written file holds, the gain applied, as a
+// true peak in both modes: ffmpeg's ebur128 over each WAV file agrees. The soft song is raised
+// by some 9 dB, so the source's own peak would be far off.
+void LoudnessBatchTest::reportedPeakIsTheOutputsTruePeak() {
+    QFETCH(loudness::Mode, mode);
+    const QStringList songs = ThreeLevels();
+    QCOMPARE(songs.size(), 3);
+    ConversionWorkers workers(test::EngineFolder() + "kestrel-worker", {"--engine", test::EngineFolder()});
+    QVERIFY(Convert(workers, songs, mode));
+    BatchReport report;
+    workers.Batch()->FillReport(report);
+    QVERIFY2(report.Clean(), qPrintable(report.Text()));
+    static const QRegularExpression peak(QStringLiteral("輸出峰值 (-?[0-9.]+) dBTP"));
+    for (const QString &song : songs) {
+        const QString name = QFileInfo(song).fileName();
+        const QStringList lines = report.LoudnessLines().filter(name + QStringLiteral(": "));
+        QCOMPARE(lines.size(), 1);
+        const QRegularExpressionMatch said = peak.match(lines[0]);
+        QVERIFY2(said.hasMatch(), qPrintable(lines[0]));
+        const auto meter = loudness_test::MeasureWithFfmpeg((song.chopped(4) + ".wav").toStdString());
+        QVERIFY(meter);
+        QVERIFY2(
+            std::fabs(said.captured(1).toDouble() - meter->truePeakDbfs) <= 0.2,
+            qPrintable(QStringLiteral("%1 against ffmpeg's %2 dBTP").arg(lines[0]).arg(meter->truePeakDbfs)));
+    }
+}
+
 void LoudnessBatchTest::withCdFormatTheCdAudioIsMatched_data() {
     QTest::addColumn<int>("mode");
     QTest::newRow("track") << int(loudness::Mode::Track);
@@ -298,7 +337,7 @@ void LoudnessBatchTest::discFolderTracksAreMatched() {
     maker.Start(request, 2);
     QVERIFY(test::WaitFor([&] { return finished.count() > 0; }, 120000));
     QVERIFY2(maker.Outcome().made, qPrintable(maker.Outcome().message));
-    QVERIFY2(maker.Outcome().message.contains(QStringLiteral("音量 (響度")),
+    QVERIFY2(maker.Outcome().message.contains(QStringLiteral("音量 (原曲響度")),
              qPrintable(maker.Outcome().message));
     QCOMPARE(maker.Outcome().trackFiles.size(), 2);
     for (const QString &track : maker.Outcome().trackFiles) {
