@@ -10,7 +10,8 @@ run_packages=(build-essential cmake pkg-config libsdl2-dev qt6-base-dev qt6-tool
     fonts-noto-cjk libgtest-dev
     libsoxr-dev libebur128-dev libtag1-dev libicu-dev)
 test_packages=(lame twolame sox libsox-fmt-mp3 mpg123 ffmpeg xvfb xauth openbox imagemagick desktop-file-utils appstream
-    groff-base man-db python3 clang-14 libclang-rt-14-dev cdrdao cdrskin shntool at-spi2-core gir1.2-atspi-2.0 python3-gi)
+    groff-base man-db python3 clang-14 libclang-rt-14-dev cdrdao cdrskin shntool at-spi2-core gir1.2-atspi-2.0 python3-gi
+    dbus-daemon)
 
 wanted=("${run_packages[@]}")
 if [ "$role" = test ]; then

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "Tagedfrm.h"
 
+#include "accessible_names.h"
 #include "charset_preview.h"
 #include "file_dialogs.h"
 
@@ -70,6 +71,7 @@ TfrmID3Main::~TfrmID3Main() =
 
 void TfrmID3Main::FormCreate() {
     ui_->setupUi(this);
+    NameFieldsAfterLabels(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
     QFont face = font();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "charset_preview.h"
 
+#include "accessible_names.h"
 #include "mpeginfo/tag_text_codec.h"
 #include "ui_charset_preview.h"
 #include "util/message_boxes.h"
@@ -23,6 +24,7 @@ TfrmCharsetPreview::TfrmCharsetPreview(const QList<TagSample> &songs, QWidget *o
     : QDialog(owner), ui_(std::make_unique<Ui::frmCharsetPreview>()), songs_(songs),
       groups_(DetectTagCharsets(songs)) {
     ui_->setupUi(this);
+    NameFieldsAfterLabels(this);
     ui_->tblAlbums->setColumnCount(3);
     ui_->tblAlbums->setHorizontalHeaderLabels({tr("專輯"), tr("歌曲"), tr("編碼")});
     ui_->tblPreview->setColumnCount(3);

@@ -25,14 +25,17 @@ TDiscDialog::TDiscDialog(QWidget *parent, const QString &folder, int songs, cons
                             this);
     lblSummary->setWordWrap(true);
     layout->addWidget(lblSummary);
-    layout->addWidget(new QLabel(tr("存放光碟檔案的資料夾:"), this));
+    auto *folderLabel = new QLabel(tr("存放光碟檔案的資料夾:"), this);
+    layout->addWidget(folderLabel);
     auto *row = new QHBoxLayout;
     edDiscFolder = new QLineEdit(QDir::toNativeSeparators(folder), this);
+    folderLabel->setBuddy(edDiscFolder);
     edDiscFolder->setObjectName(QStringLiteral("edDiscFolder"));
     edDiscFolder->setMinimumWidth(360);
     btnDiscFolder = new QToolButton(this);
     btnDiscFolder->setObjectName(QStringLiteral("btnDiscFolder"));
     btnDiscFolder->setText(QStringLiteral("..."));
+    btnDiscFolder->setAccessibleName(tr("選取存放光碟檔案的資料夾"));
     row->addWidget(edDiscFolder, 1);
     row->addWidget(btnDiscFolder);
     layout->addLayout(row);

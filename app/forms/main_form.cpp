@@ -5,6 +5,7 @@
 
 #include "Tagedfrm.h"
 #include "about_form.h"
+#include "accessible_names.h"
 #include "app_icon.h"
 #include "binding/quiver2_component.h"
 #include "cd_settings_group.h"
@@ -32,9 +33,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QDropEvent>
 #include <QEvent>
 #include <QFileInfo>
@@ -112,6 +115,13 @@ TMainForm::TMainForm(const TMainFormOptions &options) : ui_(std::make_unique<Ui:
     SetUpSongPage();
     SetUpSettingsPage();
     BuildMenus();
+    kestrel::NameFieldsAfterLabels(this);
+    // A screen reader reads the status line's hint of a control as its description.
+    for (QWidget *widget : findChildren<QWidget *>()) {
+        const QString hint = widget->property(kHintProperty).toString();
+        if (!hint.isEmpty() && widget->accessibleDescription().isEmpty())
+            widget->setAccessibleDescription(LongHint(hint).trimmed());
+    }
 
     // The splitters: each changes the width of the control at its left on release.
     connect(Splitter1, &QSplitter::splitterMoved, this, &TMainForm::Splitter1MouseUp);
@@ -417,6 +427,20 @@ void TMainForm::SetUpSettingsPage() {
     optionsRow->addWidget(gbLoudness, 0, Qt::AlignTop);
     optionsRow->addStretch();
     ui_->layOptionGroups->addLayout(optionsRow);
+    // The groups made here come last in the focus chain; the keys go through them in the order
+    // they are shown: the WAV options, the CD options, loudness, the language, then the buttons.
+    QWidget *chain[] = {seConcurrent,
+                        GroupBoxCd->cbCdFormat,
+                        GroupBoxCd->seDiscGap,
+                        GroupBoxCd->cbDiscCapacity,
+                        GroupBoxCd->edBurnCommand,
+                        gbLoudness->cbLoudness,
+                        gbLoudness->seLoudnessTarget,
+                        cbLanguage,
+                        btnOpOk,
+                        btnOpCancel};
+    for (size_t i = 1; i < std::size(chain); ++i)
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
 
     connect(pc1, &QTabWidget::currentChanged, this, &TMainForm::pc1Change);
     connect(rbtnDefWavName1, &QRadioButton::clicked, this, &TMainForm::rbtnDefWavName1Click);

@@ -40,6 +40,13 @@ TPlayerBar::TPlayerBar(QWidget *parent) : QFrame(parent) {
     btnBarNext = BarButton(this, QStringLiteral("btnBarNext"), QStyle::SP_MediaSkipForward);
     btnBarPrevious->setToolTip(tr("上一首"));
     btnBarPause->setToolTip(tr("暫停 / 繼續"));
+    // Named by their action: their icons say nothing to a screen reader, and the tool tips of
+    // play, stop and next carry the keys besides.
+    btnBarPrevious->setAccessibleName(tr("上一首"));
+    btnBarPlay->setAccessibleName(tr("播放"));
+    btnBarPause->setAccessibleName(tr("暫停 / 繼續"));
+    btnBarStop->setAccessibleName(tr("停止"));
+    btnBarNext->setAccessibleName(tr("下一首"));
     for (QToolButton *button : {btnBarPrevious, btnBarPlay, btnBarPause, btnBarStop, btnBarNext})
         row->addWidget(button);
     sldPosition = new QSlider(Qt::Horizontal, this);
@@ -47,6 +54,7 @@ TPlayerBar::TPlayerBar(QWidget *parent) : QFrame(parent) {
     sldPosition->setRange(0, kestrel::SeekScale::kSteps);
     sldPosition->setPageStep(kestrel::SeekScale::kSteps / 20);
     sldPosition->setToolTip(tr("播放位置"));
+    sldPosition->setAccessibleName(tr("播放位置"));
     lblTime = new QLabel(this);
     lblTime->setObjectName(QStringLiteral("lblTime"));
     FitTimeLabel();

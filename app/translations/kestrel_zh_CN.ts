@@ -561,6 +561,66 @@ WAV 转换已经停止。</translation>
         <source>(下次啟動時生效)</source>
         <translation>(下次启动时生效)</translation>
     </message>
+    <message>
+        <source>磁碟機</source>
+        <translation>驱动器</translation>
+    </message>
+    <message>
+        <source>資料夾</source>
+        <translation>文件夹</translation>
+    </message>
+    <message>
+        <source>檔案類型</source>
+        <translation>文件类型</translation>
+    </message>
+    <message>
+        <source>音樂檔</source>
+        <translation>音乐文件</translation>
+    </message>
+    <message>
+        <source>加入歌曲清單</source>
+        <translation>加入歌曲列表</translation>
+    </message>
+    <message>
+        <source>自歌曲清單刪除</source>
+        <translation>自歌曲列表删除</translation>
+    </message>
+    <message>
+        <source>選取全部的音樂檔</source>
+        <translation>选取全部的音乐文件</translation>
+    </message>
+    <message>
+        <source>取消選取音樂檔</source>
+        <translation>取消选取音乐文件</translation>
+    </message>
+    <message>
+        <source>選取全部的歌曲</source>
+        <translation>选取全部的歌曲</translation>
+    </message>
+    <message>
+        <source>取消選取歌曲</source>
+        <translation>取消选取歌曲</translation>
+    </message>
+    <message>
+        <source>上移</source>
+        <translation>上移</translation>
+    </message>
+    <message>
+        <source>下移</source>
+        <translation>下移</translation>
+    </message>
+    <message>
+        <source>歌曲清單</source>
+        <translation>歌曲列表</translation>
+    </message>
+    <message>
+        <source>選取存放 WAV 的資料匣</source>
+        <translation>选取存放 WAV 的文件夹</translation>
+    </message>
+    <message>
+        <source>介面語言</source>
+        <translation>界面语言</translation>
+    </message>
 </context>
 <context>
     <name>ParallelBatch</name>
@@ -1069,6 +1129,10 @@ WAV 转换已经停止。</translation>
         <source>取消</source>
         <translation>取消</translation>
     </message>
+    <message>
+        <source>資料夾</source>
+        <translation>文件夹</translation>
+    </message>
 </context>
 <context>
     <name>TPlayerBar</name>
@@ -1083,6 +1147,18 @@ WAV 转换已经停止。</translation>
     <message>
         <source>播放位置</source>
         <translation>播放位置</translation>
+    </message>
+    <message>
+        <source>播放</source>
+        <translation>播放</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>停止</translation>
+    </message>
+    <message>
+        <source>下一首</source>
+        <translation>下一首</translation>
     </message>
 </context>
 <context>
@@ -1349,6 +1425,10 @@ WAV 转换已经停止。</translation>
         <source>Converted macro:</source>
         <translation>转换后的宏:</translation>
     </message>
+    <message>
+        <source>檔名</source>
+        <translation>文件名</translation>
+    </message>
 </context>
 <context>
     <name>kestrel::TfrmCharsetPreview</name>
@@ -1412,8 +1492,8 @@ WAV 转换已经停止。</translation>
         <translation>警告</translation>
     </message>
     <message>
-        <source>無法使用 ID3 標籤的字元集 &quot;%1&quot;，改用 %2。</source>
-        <translation>无法使用 ID3 标签的字符集 &quot;%1&quot;，改用 %2。</translation>
+        <source>無法使用 ID3 標籤的字元集 "%1"，改用 %2。</source>
+        <translation>无法使用 ID3 标签的字符集 "%1"，改用 %2。</translation>
     </message>
     <message>
         <source>版本: ID3v2.%1</source>

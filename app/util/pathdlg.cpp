@@ -175,6 +175,7 @@ void TPathDialog::BuildDialog(QDialog &dialog) {
     tree_ = new QTreeWidget(&dialog);
     tree_->setObjectName(QStringLiteral("tvFolders"));
     tree_->setHeaderHidden(true);
+    tree_->setAccessibleName(title_.isEmpty() ? tr("資料夾") : title_);
     tree_->setColumnCount(1);
     layout->addWidget(tree_, 1);
 
