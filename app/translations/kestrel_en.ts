@@ -694,10 +694,6 @@ System message: </translation>
         <translation>mono</translation>
     </message>
     <message>
-        <source>檔案不存在</source>
-        <translation>The file does not exist</translation>
-    </message>
-    <message>
         <source>不是一般檔案</source>
         <translation>Not a regular file</translation>
     </message>
@@ -736,6 +732,10 @@ System message: </translation>
     <message>
         <source>含第一首前的 2 秒</source>
         <translation>with the 2 s before the first song</translation>
+    </message>
+    <message>
+        <source>找不到檔案</source>
+        <translation>File not found</translation>
     </message>
 </context>
 <context>
@@ -1105,6 +1105,16 @@ Open this disc in %1 to burn it?</translation>
     <message>
         <source>依照系統語言</source>
         <translation>System language</translation>
+    </message>
+    <message>
+        <source> 無法播放 %1: %2</source>
+        <translation> Cannot play %1: %2</translation>
+    </message>
+    <message>
+        <source>下列歌曲無法播放:
+%1</source>
+        <translation>These songs cannot be played:
+%1</translation>
     </message>
 </context>
 <context>

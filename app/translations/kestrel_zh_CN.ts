@@ -694,10 +694,6 @@ WAV 转换已经停止。</translation>
         <translation>单声道</translation>
     </message>
     <message>
-        <source>檔案不存在</source>
-        <translation>文件不存在</translation>
-    </message>
-    <message>
         <source>不是一般檔案</source>
         <translation>不是一般文件</translation>
     </message>
@@ -736,6 +732,10 @@ WAV 转换已经停止。</translation>
     <message>
         <source>含第一首前的 2 秒</source>
         <translation>含第一首前的 2 秒</translation>
+    </message>
+    <message>
+        <source>找不到檔案</source>
+        <translation>找不到文件</translation>
     </message>
 </context>
 <context>
@@ -1105,6 +1105,16 @@ WAV 转换已经停止。</translation>
     <message>
         <source>依照系統語言</source>
         <translation>依照系统语言</translation>
+    </message>
+    <message>
+        <source> 無法播放 %1: %2</source>
+        <translation> 无法播放 %1: %2</translation>
+    </message>
+    <message>
+        <source>下列歌曲無法播放:
+%1</source>
+        <translation>下列歌曲无法播放:
+%1</translation>
     </message>
 </context>
 <context>
