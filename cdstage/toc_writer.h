@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// disc.toc: the disc for cdrdao, one FILE per track file, the gaps as PREGAP, and CD-TEXT when
-// every text is ISO-8859-1 (CD-TEXT carries neither Big5 nor UTF-8) and fits its size.
+// disc.toc: the disc for cdrdao, one FILE per track file, the gaps as PREGAP, and CD-TEXT: its
+// TITLE and PERFORMER fields each where every one of its texts is ISO-8859-1 (CD-TEXT carries
+// neither Big5 nor UTF-8) and the two fit its size.
 #pragma once
 
 #include <filesystem>
@@ -11,7 +12,7 @@
 
 namespace cdstage {
 
-// The TOC's text; `notes` receives why CD-TEXT was left out, if it was.
+// The TOC's text; `notes` receives what of CD-TEXT was left out and why, if anything was.
 std::string TocText(const DiscPlan &plan, std::vector<std::string> *notes = nullptr);
 
 // Writes folder/disc.toc (through a temporary file) and returns the notes.

@@ -509,12 +509,156 @@ INSTANTIATE_TEST_SUITE_P(
         // A byte Big5 does not have, and a character cut off by the field's end.
         TitleCase{"V1InvalidBytesBecomeReplacements", "\xba\x71\xff\xa6", "", "", "", "--charset BIG5", 0,
                   "01 \xe6\xad\x8c" + kReplacement + kReplacement + ".wav", ""},
+        // The euro sign has no place in ISO-8859-1: the titles are left out, the performers stay.
         TitleCase{"V1Cp1252", "Caf\xe9 \x80", "Someone", "", "", "--charset CP1252", 0,
-                  "01 Caf\xc3\xa9 \xe2\x82\xac.wav", ""},
+                  "01 Caf\xc3\xa9 \xe2\x82\xac.wav", "PERFORMER \"Someone\""},
         TitleCase{"NoTagIsTheFileName", "", "", "", "", "--charset GB18030", 0, "01 song.wav",
                   "TITLE \"song\""},
         TitleCase{"UnknownCharsetIsRefused", kBig5Title, "", "", "", "--charset NO-SUCH-SET", 2, "", ""}),
     [](const testing::TestParamInfo<TitleCase> &info) { return std::string(info.param.name); });
+
+// The disc's own CD-TEXT and its tracks' names, read back by cdrdao: each file a name and its ID3
+// version 2.4 frames (an empty one not written); silent frames are enough audio.
+struct DiscTextFile {
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> frames;
+};
+
+struct DiscTextCase {
+    const char *name;
+    std::vector<DiscTextFile> files;
+    std::string options;
+    std::vector<std::string> tracks;      // the disc folder's files
+    std::string discLine;                 // toc2cddb's DTITLE: "performer / title" in ISO-8859-1
+    std::vector<std::string> trackTitles; // its TTITLEn; empty when the titles are left out
+    std::vector<std::string> inToc, notInToc;
+    std::string note; // said on the disc's lines; empty: no note
+};
+
+void PrintTo(const DiscTextCase &c, std::ostream *to) {
+    *to << c.name;
+}
+
+class Q2wavDiscText : public Q2wavCd, public testing::WithParamInterface<DiscTextCase> {};
+
+TEST_P(Q2wavDiscText, TheDiscsTitleAndPerformerComeFromTheTagsOrTheOptions) {
+    const DiscTextCase &c = GetParam();
+    std::string inputs;
+    for (const DiscTextFile &file : c.files) {
+        std::vector<uint8_t> bytes = Id3v24Tag(file.frames);
+        const std::vector<uint8_t> audio = SilentFrames(kLayer3JointStereo128k, 40);
+        bytes.insert(bytes.end(), audio.begin(), audio.end());
+        WriteBytes(folder_.File(file.name), bytes);
+        inputs += " " + Quoted(folder_.File(file.name));
+    }
+    const std::string disc = folder_.File("disc");
+    const ToolRun run = RunQ2wav(folder_, "--disc " + Quoted(disc) + " " + c.options + inputs);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::vector<std::string> expected = c.tracks;
+    expected.push_back("disc.toc");
+    EXPECT_EQ(Entries(disc), expected) << run.out;
+    const std::string toc = ReadText(disc + "/disc.toc");
+    for (const std::string &text : c.inToc)
+        EXPECT_NE(toc.find(text), std::string::npos) << text << " is not in\n" << toc;
+    for (const std::string &text : c.notInToc)
+        EXPECT_EQ(toc.find(text), std::string::npos) << text << " is in\n" << toc;
+    if (c.note.empty())
+        EXPECT_EQ(run.out.find("CD-TEXT"), std::string::npos) << run.out;
+    else
+        EXPECT_NE(run.out.find(disc + ": " + c.note), std::string::npos) << run.out;
+    if (!HaveTool("cdrdao")) GTEST_SKIP() << "cdrdao is missing";
+    EXPECT_EQ(CdrdaoComplaints(folder_, disc), "");
+    if (!HaveTool("toc2cddb")) GTEST_SKIP() << "toc2cddb is missing";
+    const ToolRun cddb = RunTool(folder_, "cd " + Quoted(disc) + " && toc2cddb disc.toc");
+    EXPECT_NE(cddb.out.find("\nDTITLE=" + c.discLine + "\n"), std::string::npos) << cddb.out;
+    for (size_t k = 0; k < c.trackTitles.size(); ++k)
+        EXPECT_NE(cddb.out.find("\nTTITLE" + std::to_string(k) + "=" + c.trackTitles[k] + "\n"),
+                  std::string::npos)
+            << cddb.out;
+}
+
+const std::vector<std::pair<std::string, std::string>> kAlbumOne = {
+    {"TIT2", "One"}, {"TPE1", "Anna"}, {"TALB", "Blue"}, {"TPE2", "The Band"}};
+const std::vector<std::pair<std::string, std::string>> kAlbumTwo = {
+    {"TIT2", "Two"}, {"TPE1", "Ben"}, {"TALB", "Blue"}, {"TPE2", "The Band"}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Discs, Q2wavDiscText,
+    testing::Values(
+        DiscTextCase{"AlbumAndAlbumArtist",
+                     {{"a.mp3", kAlbumOne}, {"b.mp3", kAlbumTwo}},
+                     "",
+                     {"01 One.wav", "02 Two.wav"},
+                     "The Band / Blue",
+                     {"One", "Two"},
+                     {"PERFORMER \"Anna\"", "PERFORMER \"Ben\""},
+                     {"TITLE \"\"", "PERFORMER \"\""},
+                     ""},
+        // No album artist: the artist when every track has the same; an untagged track's album
+        // does not count against the others'.
+        DiscTextCase{"AgreeingArtists",
+                     {{"a.mp3", {{"TIT2", "One"}, {"TPE1", "Cleo"}, {"TALB", "Red"}}},
+                      {"b.mp3", {{"TIT2", "Two"}, {"TPE1", "Cleo"}}}},
+                     "",
+                     {"01 One.wav", "02 Two.wav"},
+                     "Cleo / Red",
+                     {"One", "Two"},
+                     {},
+                     {},
+                     ""},
+        DiscTextCase{"DisagreeingTagsGiveNoDiscText",
+                     {{"a.mp3", {{"TIT2", "One"}, {"TPE1", "Anna"}, {"TALB", "Red"}}},
+                      {"b.mp3", {{"TIT2", "Two"}, {"TPE1", "Ben"}, {"TALB", "Blue"}}}},
+                     "",
+                     {"01 One.wav", "02 Two.wav"},
+                     " / ",
+                     {"One", "Two"},
+                     {},
+                     {},
+                     ""},
+        DiscTextCase{"TheOptionsWin",
+                     {{"a.mp3", kAlbumOne}, {"b.mp3", kAlbumTwo}},
+                     "--title 'My Mix' --performer 'Various'",
+                     {"01 One.wav", "02 Two.wav"},
+                     "Various / My Mix",
+                     {"One", "Two"},
+                     {},
+                     {"Blue", "The Band"},
+                     ""},
+        // Untagged: the name without its track number, one in ISO-8859-1 read as such.
+        DiscTextCase{"UntaggedNames",
+                     {{"01 r\xe9sum\xe9.mp3", {}}, {"02 - Two.mp3", {}}, {"3.mp3", {}}},
+                     "",
+                     {"01 r\xc3\xa9sum\xc3\xa9.wav", "02 Two.wav", "03 3.wav"},
+                     " / ",
+                     {"r\xe9sum\xe9", "Two", "3"},
+                     {},
+                     {},
+                     ""},
+        // A Big5 name ("歌曲"): the titles cannot be CD-TEXT, so none is; the performers stay.
+        DiscTextCase{
+            "Big5NameLeavesTheTitlesOut",
+            {{"01 \xba\x71\xa6\xb1.mp3", {{"TPE1", "Dana"}}}, {"b.mp3", {{"TIT2", "Two"}, {"TPE1", "Dana"}}}},
+            "--charset BIG5",
+            {"01 \xe6\xad\x8c\xe6\x9b\xb2.wav", "02 Two.wav"},
+            "Dana / ",
+            {},
+            {"PERFORMER \"Dana\""},
+            {"TITLE"},
+            "CD-TEXT leaves out the titles of the disc and of every track: Track 1 "
+            "\"\xe6\xad\x8c\xe6\x9b\xb2\" has characters"},
+        DiscTextCase{
+            "AGivenPerformerBeyondLatin1LeavesThePerformersOut",
+            {{"a.mp3", kAlbumOne}, {"b.mp3", kAlbumTwo}},
+            "--performer '\xe5\x91\xa8'",
+            {"01 One.wav", "02 Two.wav"},
+            " / Blue",
+            {"One", "Two"},
+            {"TITLE \"Blue\""},
+            {"PERFORMER"},
+            "CD-TEXT leaves out the performers of the disc and of every track: the disc's performer has "
+            "characters"}),
+    [](const testing::TestParamInfo<DiscTextCase> &info) { return std::string(info.param.name); });
 
 TEST_F(Q2wavCd, AFailedCdWriteLeavesTheEarlierFileAsItWas) {
     // 3 s at 8 kHz decode into 96 KiB but make 517 KiB of CD audio: a file-size limit of 256 KiB

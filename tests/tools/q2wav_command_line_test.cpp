@@ -214,9 +214,8 @@ TEST_F(Q2wavCommandLine, AFolderGivesItsMpegAudioFilesInNaturalOrder) {
     EXPECT_EQ(disc.exitCode, 0) << disc.err;
     std::vector<std::string> tracks = Entries(folder_.File("cd"));
     std::sort(tracks.begin(), tracks.end());
-    EXPECT_EQ(tracks,
-              (std::vector<std::string>{"01 1 one.wav", "02 2 two.wav", "03 3 three.wav", "04 10 ten.wav",
-                                        "05 4 four.wav", "06 5 five.wav", "disc.toc"}));
+    EXPECT_EQ(tracks, (std::vector<std::string>{"01 one.wav", "02 two.wav", "03 three.wav", "04 ten.wav",
+                                                "05 four.wav", "06 five.wav", "disc.toc"}));
 
     const std::string empty = folder_.File("empty");
     ASSERT_EQ(mkdir(empty.c_str(), 0755), 0);

@@ -55,12 +55,18 @@ int WriteDisc(const Plan &plan, const std::map<size_t, std::string> &lines, cons
     const std::string &folder = request.folder;
     std::vector<cdstage::DiscTrackSource> sources;
     std::vector<std::vector<q2wav::OutputFile>> parts;
+    std::vector<q2wav::TrackName> tags;
     for (const Job &job : plan.jobs) {
-        const q2wav::TrackName name = q2wav::TrackNameOf(job.source, request.charset);
+        tags.push_back(q2wav::TrackNameOf(job.source, request.charset));
         parts.push_back(q2wav::DecodedParts(job.wav));
-        sources.push_back({name.title, name.performer, q2wav::CdFramesOf(parts.back())});
+        sources.push_back({tags.back().title, tags.back().performer, q2wav::CdFramesOf(parts.back())});
     }
-    const cdstage::DiscPlan disc = cdstage::PlanDisc(sources, request.settings);
+    // The disc's own CD-TEXT: what was given, else what the tracks' tags agree on.
+    cdstage::DiscSettings settings = request.settings;
+    const q2wav::DiscName tagged = q2wav::DiscNameOf(tags);
+    settings.albumTitle = request.titleGiven ? request.title : tagged.title;
+    settings.albumPerformer = request.performerGiven ? request.performer : tagged.performer;
+    const cdstage::DiscPlan disc = cdstage::PlanDisc(sources, settings);
     if (!disc.Ok()) {
         for (const std::string &error : disc.errors)
             std::fprintf(stderr, "q2wav: %s: %s\n", folder.c_str(), error.c_str());

@@ -148,6 +148,9 @@ TrackName Id3v2Name(int fd, off_t fileSize) {
     TagLib::ID3v2::Tag *tag = file.ID3v2Tag();
     name.title = Trimmed(tag->title().toCString(true));
     name.performer = Trimmed(tag->artist().toCString(true));
+    name.album = Trimmed(tag->album().toCString(true));
+    const TagLib::ID3v2::FrameList albumArtist = tag->frameList("TPE2");
+    if (!albumArtist.isEmpty()) name.albumArtist = Trimmed(albumArtist.front()->toString().toCString(true));
     return name;
 }
 
@@ -160,6 +163,7 @@ TrackName Id3v1Name(int fd, off_t fileSize, const std::string &charset) {
         return name;
     name.title = Trimmed(Id3v1Text(std::string(reinterpret_cast<const char *>(tag + 3), 30), charset));
     name.performer = Trimmed(Id3v1Text(std::string(reinterpret_cast<const char *>(tag + 33), 30), charset));
+    name.album = Trimmed(Id3v1Text(std::string(reinterpret_cast<const char *>(tag + 63), 30), charset));
     return name;
 }
 
@@ -188,20 +192,63 @@ TrackName TrackNameOf(const std::string &input, const std::string &id3v1Charset)
         struct stat info;
         if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
             name = Id3v2Name(fd, info.st_size);
-            if (name.title.empty() || name.performer.empty()) {
+            if (name.title.empty() || name.performer.empty() || name.album.empty()) {
                 const TrackName v1 = Id3v1Name(fd, info.st_size, id3v1Charset);
                 if (name.title.empty()) name.title = v1.title;
                 if (name.performer.empty()) name.performer = v1.performer;
+                if (name.album.empty()) name.album = v1.album;
             }
         }
         close(fd);
     }
-    if (name.title.empty()) {
-        name.title = BaseName(input);
-        const size_t dot = name.title.find_last_of('.');
-        if (dot != std::string::npos && dot > 0) name.title.resize(dot);
-    }
+    if (name.title.empty()) name.title = TitleFromFileName(BaseName(input), id3v1Charset);
     return name;
+}
+
+std::string TitleFromFileName(const std::string &fileName, const std::string &charset) {
+    std::string title = fileName;
+    const size_t dot = title.find_last_of('.');
+    if (dot != std::string::npos && dot > 0) title.resize(dot);
+    // A name in another code page (written by a system that used it) is read in the one given.
+    if (!ValidUtf8(title)) {
+        Converter converter(charset);
+        title = converter.Usable() ? converter.ToUtf8(title) : Latin1ToUtf8(title);
+    }
+    // A file name usually begins with the track number, which the track's own name gives again:
+    // "01 song.mp3" becomes "01 song.wav", not "01 01 song.wav".
+    size_t digits = 0;
+    while (digits < title.size() && digits < 4 && title[digits] >= '0' && title[digits] <= '9')
+        ++digits;
+    if (digits == 0 || digits > 3) return title;
+    size_t rest = digits;
+    while (rest < title.size() &&
+           (title[rest] == ' ' || title[rest] == '.' || title[rest] == '_' || title[rest] == '-'))
+        ++rest;
+    if (rest == digits && rest < title.size()) return title; // a word such as "2Pac" keeps its digit
+    const std::string remaining = Trimmed(title.substr(rest));
+    return remaining.empty() ? title : remaining;
+}
+
+DiscName DiscNameOf(const std::vector<TrackName> &tracks) {
+    // The one value every track that has the field agrees on; empty when none has it or two differ.
+    const auto agreed = [&tracks](std::string TrackName::*field, bool everyTrack) {
+        std::string value;
+        for (const TrackName &track : tracks) {
+            const std::string &text = track.*field;
+            if (text.empty()) {
+                if (everyTrack) return std::string();
+                continue;
+            }
+            if (!value.empty() && value != text) return std::string();
+            value = text;
+        }
+        return value;
+    };
+    DiscName disc;
+    disc.title = agreed(&TrackName::album, false);
+    disc.performer = agreed(&TrackName::albumArtist, false);
+    if (disc.performer.empty()) disc.performer = agreed(&TrackName::performer, true);
+    return disc;
 }
 
 } // namespace q2wav

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace q2wav {
 
@@ -18,10 +19,26 @@ std::string Id3v1Text(const std::string &field, const std::string &charset);
 struct TrackName {
     std::string title;
     std::string performer;
+    std::string album;       // for the disc's own title
+    std::string albumArtist; // for the disc's own performer (ID3 version 2 only)
 };
 
 // Each field from the ID3 version 2 tag when it has it, else from the ID3 version 1 tag (in
-// `id3v1Charset`, see Id3v1Text); a title found in neither is the file name without extension.
+// `id3v1Charset`, see Id3v1Text); a title found in neither comes from the file name.
 TrackName TrackNameOf(const std::string &input, const std::string &id3v1Charset = "");
+
+// The title an untagged file gives by its name: without the extension and the leading track
+// number ("01 - song.mp3" is "song"), a name that is not UTF-8 read in `charset` (ISO-8859-1
+// without one).
+std::string TitleFromFileName(const std::string &fileName, const std::string &charset);
+
+// The disc's own title and performer from its tracks' tags: the album every track that has one
+// agrees on, and the album artist so, or else the artist when every track has the same one; each
+// empty when the tracks do not agree.
+struct DiscName {
+    std::string title;
+    std::string performer;
+};
+DiscName DiscNameOf(const std::vector<TrackName> &tracks);
 
 } // namespace q2wav
