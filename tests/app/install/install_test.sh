@@ -83,9 +83,10 @@ if [[ -n $worker ]]; then
     [[ $(stat -c %s "$work/batch/silence.wav") -gt 20000 ]] || fail "the installed kestrel-worker wrote no audio"
 fi
 
-# A program built against the installed engine through pkg-config.
+# A program built against the installed engine through pkg-config (the file names the configured
+# prefix; this tree lies elsewhere) and through CMake's find_package.
 export PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig
-flags=$(pkg-config --cflags --libs quiver2) || fail "pkg-config quiver2"
+flags=$(pkg-config --define-variable=prefix="$prefix" --cflags --libs quiver2) || fail "pkg-config quiver2"
 [[ $(pkg-config --modversion quiver2) == 1.01 ]] || fail "quiver2.pc version"
 cat >"$work/probe.c" <<'PROBE'
 #include <quiver2.h>
@@ -104,6 +105,20 @@ sanitizer_flags=()
 cc "${sanitizer_flags[@]}" "$work/probe.c" -o "$work/probe" $flags -Wl,-rpath,"$prefix/$libdir" ||
     fail "compiling against the installed header and library"
 [[ $("$work/probe") == "state 1" ]] || fail "the probe program did not initialise the engine"
+
+mkdir -p "$work/consumer"
+cat >"$work/consumer/CMakeLists.txt" <<'CONSUMER'
+cmake_minimum_required(VERSION 3.25)
+project(QuiverProbe C)
+find_package(Quiver2 1.0 REQUIRED)
+add_executable(probe ../probe.c)
+target_link_libraries(probe PRIVATE Quiver2::quiver2)
+CONSUMER
+cmake -S "$work/consumer" -B "$work/consumer/build" -DCMAKE_PREFIX_PATH="$prefix" \
+    -DCMAKE_C_FLAGS="${sanitizer_flags[*]}" >"$work/consumer.log" 2>&1 &&
+    cmake --build "$work/consumer/build" >>"$work/consumer.log" 2>&1 ||
+    { cat "$work/consumer.log"; fail "building against find_package(Quiver2)"; }
+[[ $("$work/consumer/build/probe") == "state 1" ]] || fail "the find_package probe did not initialise the engine"
 
 # The installed Kestrel starts on the offscreen platform and maps the installed engine.
 mkdir -p "$work/home" "$work/start"

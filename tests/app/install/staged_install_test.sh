@@ -27,10 +27,16 @@ expected=(
     "$datadir/icons/hicolor/scalable/apps/kestrel.svg"
     "$mandir/man1/q2wav.1"
     "$mandir/man1/kestrel.1"
+    "$libdir/cmake/Quiver2/Quiver2Config.cmake"
+    "$libdir/cmake/Quiver2/Quiver2ConfigVersion.cmake"
+    "$libdir/cmake/Quiver2/Quiver2Targets.cmake"
 )
 for file in "${expected[@]}"; do
     [[ -f $root/$file ]] || fail "$file not installed"
 done
+# The pkg-config file names the prefix itself, so that pkg-config can drop the system's folders.
+grep -qx "prefix=$prefix" "$root/$libdir/pkgconfig/quiver2.pc" ||
+    fail "quiver2.pc does not name the prefix $prefix: $(head -n1 "$root/$libdir/pkgconfig/quiver2.pc")"
 [[ -L $root/$libdir/libquiver2.so ]] || fail "$libdir/libquiver2.so, the development link, not installed"
 (cd "$root" && find . \( -type f -o -type l \) | sed 's|^\./||' | sort) >"$work/files.txt"
 unexpected=$(grep -vE "^($bindir/(kestrel|q2wav)|$libexecdir/kestrel/kestrel-worker|$libdir/libquiver2\.so(\.[0-9.]+)?|$includedir/quiver2\.h|$libdir/pkgconfig/quiver2\.pc|$libdir/cmake/Quiver2/.*\.cmake|$datadir/(applications|metainfo|icons|man)/.*|$mandir/.*)$" "$work/files.txt" || true)
