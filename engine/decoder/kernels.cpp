@@ -99,9 +99,16 @@ const DecoderKernels *Avx512Kernels() {
 
 namespace {
 
-constexpr DecoderKernels kPlainKernels = {
-    "plain",    Dct32Plain,     MatrixingPlain,      SynthesisWindowPlain,
-    Pcm16Plain, ImdctLongPlain, AliasReductionPlain, MidSidePlain};
+constexpr DecoderKernels kPlainKernels = {"plain",
+                                          Dct32Plain,
+                                          MatrixingPlain,
+                                          SynthesisWindowPlain,
+                                          Pcm16Plain,
+                                          ImdctLongPlain,
+                                          AliasReductionPlain,
+                                          MidSidePlain,
+                                          SynthesisWindowTwice<SynthesisWindowPlain>,
+                                          Pcm16Twice<Pcm16Plain>};
 
 bool PlainForced() {
     const char *setting = std::getenv("QUIVER2_PLAIN_KERNELS");

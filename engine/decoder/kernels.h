@@ -31,10 +31,20 @@ using MatrixingKernel = void (*)(const float *subbands, double *v, const DctFact
 // decides the result.
 using SynthesisWindowKernel = void (*)(const double *window, const double *const rows[16], double *sums);
 
+// Both channels of a time slot at once, as SynthesisWindowKernel on `rows` into sums[0..31] and on
+// `secondRows` into sums[32..63]: each window value is loaded once for both, and the two
+// channels' sums are independent chains of additions that the processor can run side by side.
+using SynthesisWindowPairKernel = void (*)(const double *window, const double *const rows[16],
+                                           const double *const secondRows[16], double *sums);
+
 // 16-bit conversion of one channel of a time slot: stereo[2n + channel] = the 32 sums rounded
 // half away from zero and limited to -32768..32767 (a NaN gives -32768); the other channel's
 // samples are left alone. Returns how many sums had to be limited.
 using Pcm16Kernel = int32_t (*)(const double *sums, int16_t *stereo, int32_t channel);
+
+// Both channels of a time slot at once, as Pcm16Kernel on sums[0..31] for channel 0 and on
+// sums[32..63] for channel 1: every stereo frame is written whole.
+using Pcm16PairKernel = int32_t (*)(const double *sums, int16_t *stereo);
 
 // The long-block inverse MDCT with its window and the overlap-add, for one sub-band. Of its 36
 // outputs only 18 are distinct: y[17 - i] = -y[i] and y[35 - i] = y[18 + i] for i = 0..8. The
@@ -73,6 +83,8 @@ struct DecoderKernels {
     ImdctLongKernel imdctLong;
     AliasReductionKernel aliasReduction;
     MidSideKernel midSide;
+    SynthesisWindowPairKernel synthesisWindowPair;
+    Pcm16PairKernel pcm16Pair;
 };
 
 enum class KernelTier { Plain, Sse2, Avx2, Avx512 };
@@ -94,6 +106,18 @@ void ImdctLongPlain(const float *lines, const float (*cosine)[kImdctColumns], co
                     float *overlap, float *out, int outStride);
 void AliasReductionPlain(float *lines, int boundaries, const float *cs, const float *ca);
 void MidSidePlain(float *left, float *right, int count);
+
+// The pair forms of a tier without forms of its own: the kernel of one channel twice, channel 0
+// first (the plain pair forms are these on the plain references).
+template <SynthesisWindowKernel kSingle>
+void SynthesisWindowTwice(const double *window, const double *const rows[16],
+                          const double *const secondRows[16], double *sums) {
+    kSingle(window, rows, sums);
+    kSingle(window, secondRows, sums + 32);
+}
+template <Pcm16Kernel kSingle> int32_t Pcm16Twice(const double *sums, int16_t *stereo) {
+    return kSingle(sums, stereo, 0) + kSingle(sums + 32, stereo, 1);
+}
 
 // The SIMD tables, defined in x86/ (null on other processors).
 const DecoderKernels *Sse2Kernels();

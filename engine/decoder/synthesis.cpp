@@ -91,6 +91,38 @@ int32_t Kernel(EngineContext &context, float *subbands, int32_t channel, int16_t
     return clipCount;
 }
 
+// Both channels of a full-rate time slot into 16-bit stereo frames: the same as Kernel<1> for
+// channel 0 and then channel 1, through the pair kernels.
+int32_t KernelPair(EngineContext &context, float *left, float *right, int16_t *out, float *tap) {
+    RateVariant &variant = Variants[0];
+    float *channels[2] = {left, right};
+    if (context.EqualizerEnabled) {
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < 32; ++i)
+                channels[channel][i] *= EqualizerFactors[channel][i].load(std::memory_order_relaxed);
+    }
+    variant.phase = (variant.phase - 1) & 15;
+    const int32_t newest = variant.phase;
+    const DecoderKernels &kernels = Kernels();
+    const double *rows[2][16];
+    for (int channel = 0; channel < 2; ++channel) {
+        Ring &ring = variant.channels[channel];
+        kernels.matrixing(channels[channel], ring.slots[newest], DctTables);
+        for (int age = 0; age < 16; ++age)
+            rows[channel][age] = ring.slots[(newest + age) & 15] + 32 * (age & 1);
+    }
+    alignas(64) double sums[64];
+    kernels.synthesisWindowPair(WideWindow, rows[0], rows[1], sums);
+    const int32_t clipCount = kernels.pcm16Pair(sums, out);
+    if (tap != nullptr) {
+        for (int n = 0; n < 32; ++n) {
+            tap[2 * n] = static_cast<float>(sums[n] * kFullScaleStep);
+            tap[2 * n + 1] = static_cast<float>(sums[32 + n] * kFullScaleStep);
+        }
+    }
+    return clipCount;
+}
+
 float *TapFor(const uint8_t *out) {
     if (Tap == nullptr) return nullptr;
     return Tap + (out - TapBase) / 2;
@@ -249,7 +281,11 @@ int32_t OutputTimeSlot(const FrameHeader &header, EngineContext &context, Output
     int32_t clipCount;
     if (channel1 != nullptr) {
         const SynthesisEntry entry = header.StereoEntry ? header.StereoEntry : SynthesizeStereo16Full;
-        clipCount = entry(context, channel0, 0, out) + entry(context, channel1, 1, out);
+        if (entry == SynthesizeStereo16Full)
+            clipCount =
+                KernelPair(context, channel0, channel1, reinterpret_cast<int16_t *>(out), TapFor(out));
+        else
+            clipCount = entry(context, channel0, 0, out) + entry(context, channel1, 1, out);
     } else {
         const SynthesisEntry entry = header.MonoEntry ? header.MonoEntry : SynthesizeMonoToStereo16Full;
         clipCount = entry(context, channel0, 0, out);

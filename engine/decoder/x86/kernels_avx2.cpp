@@ -120,8 +120,58 @@ AVX2_FMA void MidSideAvx2(float *left, float *right, int count) {
     MidSideByFours(left, right, i, count);
 }
 
-constexpr DecoderKernels kAvx2Kernels = {"avx2",    Dct32Sse2,     MatrixingSse2,      SynthesisWindowAvx2,
-                                         Pcm16Avx2, ImdctLongAvx2, AliasReductionAvx2, MidSideAvx2};
+// Both channels, in two halves of the outputs: per half and age four window loads serve eight
+// accumulators, four per channel.
+AVX2_FMA void SynthesisWindowPairAvx2(const double *window, const double *const rows[16],
+                                      const double *const secondRows[16], double *sums) {
+    for (int half = 0; half < 32; half += 16) {
+        __m256d a0 = _mm256_setzero_pd(), a1 = a0, a2 = a0, a3 = a0, b0 = a0, b1 = a0, b2 = a0, b3 = a0;
+        for (int age = 0; age < 16; ++age) {
+            const double *w = window + 32 * age + half;
+            const double *first = rows[age] + half;
+            const double *second = secondRows[age] + half;
+            const __m256d w0 = _mm256_loadu_pd(w + 0), w1 = _mm256_loadu_pd(w + 4);
+            const __m256d w2 = _mm256_loadu_pd(w + 8), w3 = _mm256_loadu_pd(w + 12);
+            a0 = _mm256_fmadd_pd(w0, _mm256_loadu_pd(first + 0), a0);
+            a1 = _mm256_fmadd_pd(w1, _mm256_loadu_pd(first + 4), a1);
+            a2 = _mm256_fmadd_pd(w2, _mm256_loadu_pd(first + 8), a2);
+            a3 = _mm256_fmadd_pd(w3, _mm256_loadu_pd(first + 12), a3);
+            b0 = _mm256_fmadd_pd(w0, _mm256_loadu_pd(second + 0), b0);
+            b1 = _mm256_fmadd_pd(w1, _mm256_loadu_pd(second + 4), b1);
+            b2 = _mm256_fmadd_pd(w2, _mm256_loadu_pd(second + 8), b2);
+            b3 = _mm256_fmadd_pd(w3, _mm256_loadu_pd(second + 12), b3);
+        }
+        _mm256_storeu_pd(sums + half + 0, a0);
+        _mm256_storeu_pd(sums + half + 4, a1);
+        _mm256_storeu_pd(sums + half + 8, a2);
+        _mm256_storeu_pd(sums + half + 12, a3);
+        _mm256_storeu_pd(sums + 32 + half + 0, b0);
+        _mm256_storeu_pd(sums + 32 + half + 4, b1);
+        _mm256_storeu_pd(sums + 32 + half + 8, b2);
+        _mm256_storeu_pd(sums + 32 + half + 12, b3);
+    }
+}
+
+AVX2_FMA int32_t Pcm16PairAvx2(const double *sums, int16_t *stereo) {
+    __m256d outside = _mm256_setzero_pd();
+    const __m256i low = _mm256_set1_epi32(0xFFFF);
+    for (int n = 0; n < 32; n += 8) {
+        const __m256i left = _mm256_inserti128_si256(_mm256_castsi128_si256(RoundedFour(sums + n, outside)),
+                                                     RoundedFour(sums + n + 4, outside), 1);
+        const __m256i right =
+            _mm256_inserti128_si256(_mm256_castsi128_si256(RoundedFour(sums + 32 + n, outside)),
+                                    RoundedFour(sums + 36 + n, outside), 1);
+        // Eight stereo frames: the right sample in the high half, the left one in the low half.
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(stereo + 2 * n),
+                            _mm256_or_si256(_mm256_slli_epi32(right, 16), _mm256_and_si256(left, low)));
+    }
+    // Limiting is rare: the sums are counted one by one only when some were limited.
+    return _mm256_movemask_pd(outside) == 0 ? 0 : OutOfRangeCount(sums) + OutOfRangeCount(sums + 32);
+}
+
+constexpr DecoderKernels kAvx2Kernels = {
+    "avx2",        Dct32Sse2,          MatrixingSse2, SynthesisWindowAvx2,     Pcm16Avx2,
+    ImdctLongAvx2, AliasReductionAvx2, MidSideAvx2,   SynthesisWindowPairAvx2, Pcm16PairAvx2};
 
 bool ProcessorHasAvx2() {
     __builtin_cpu_init();

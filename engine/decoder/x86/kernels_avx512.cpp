@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-// AVX-512 forms of the kernels where the wider registers pay: the synthesis windowing, the
-// 16-bit conversion (its masked stores write one channel's halves of the stereo frames without
-// reading them) and the long IMDCT. The other kernels are those of the AVX2 table. Used when
-// the processor has AVX-512 F, BW, DQ and VL besides AVX2 and FMA (checked at run time); each
-// form follows its plain reference in kernels.cpp operation for operation, as the AVX2 forms do.
+// AVX-512 forms of the kernels where the wider registers pay: the synthesis windowing and the
+// 16-bit conversion, of one channel (its masked stores write that channel's halves of the stereo
+// frames without reading them) and of both, and the long IMDCT. The other kernels are those of the AVX2
+// table. Used when the processor has AVX-512 F, BW, DQ and VL besides AVX2 and FMA (checked at run time);
+// each form follows its plain reference in kernels.cpp operation for operation, as the AVX2 forms do.
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 
@@ -61,6 +61,49 @@ AVX512 int32_t Pcm16Avx512(const double *sums, int16_t *stereo, int32_t channel)
     return outside;
 }
 
+AVX512 void SynthesisWindowPairAvx512(const double *window, const double *const rows[16],
+                                      const double *const secondRows[16], double *sums) {
+    __m512d a0 = _mm512_setzero_pd(), a1 = a0, a2 = a0, a3 = a0, b0 = a0, b1 = a0, b2 = a0, b3 = a0;
+    for (int age = 0; age < 16; ++age) {
+        const double *w = window + 32 * age;
+        const double *first = rows[age];
+        const double *second = secondRows[age];
+        const __m512d w0 = _mm512_loadu_pd(w + 0), w1 = _mm512_loadu_pd(w + 8);
+        const __m512d w2 = _mm512_loadu_pd(w + 16), w3 = _mm512_loadu_pd(w + 24);
+        a0 = _mm512_fmadd_pd(w0, _mm512_loadu_pd(first + 0), a0);
+        a1 = _mm512_fmadd_pd(w1, _mm512_loadu_pd(first + 8), a1);
+        a2 = _mm512_fmadd_pd(w2, _mm512_loadu_pd(first + 16), a2);
+        a3 = _mm512_fmadd_pd(w3, _mm512_loadu_pd(first + 24), a3);
+        b0 = _mm512_fmadd_pd(w0, _mm512_loadu_pd(second + 0), b0);
+        b1 = _mm512_fmadd_pd(w1, _mm512_loadu_pd(second + 8), b1);
+        b2 = _mm512_fmadd_pd(w2, _mm512_loadu_pd(second + 16), b2);
+        b3 = _mm512_fmadd_pd(w3, _mm512_loadu_pd(second + 24), b3);
+    }
+    _mm512_storeu_pd(sums + 0, a0);
+    _mm512_storeu_pd(sums + 8, a1);
+    _mm512_storeu_pd(sums + 16, a2);
+    _mm512_storeu_pd(sums + 24, a3);
+    _mm512_storeu_pd(sums + 32, b0);
+    _mm512_storeu_pd(sums + 40, b1);
+    _mm512_storeu_pd(sums + 48, b2);
+    _mm512_storeu_pd(sums + 56, b3);
+}
+
+AVX512 int32_t Pcm16PairAvx512(const double *sums, int16_t *stereo) {
+    int32_t outside = 0;
+    const __m512i low = _mm512_set1_epi32(0xFFFF);
+    for (int n = 0; n < 32; n += 16) {
+        const __m512i left = _mm512_inserti64x4(_mm512_castsi256_si512(RoundedEight(sums + n, outside)),
+                                                RoundedEight(sums + n + 8, outside), 1);
+        const __m512i right = _mm512_inserti64x4(_mm512_castsi256_si512(RoundedEight(sums + 32 + n, outside)),
+                                                 RoundedEight(sums + 40 + n, outside), 1);
+        // Sixteen stereo frames: the right sample in the high half, the left one in the low half.
+        _mm512_storeu_si512(stereo + 2 * n,
+                            _mm512_or_si512(_mm512_slli_epi32(right, 16), _mm512_and_si512(left, low)));
+    }
+    return outside;
+}
+
 AVX512 void ImdctLongAvx512(const float *lines, const float (*cosine)[kImdctColumns], const float *window,
                             float *overlap, float *out, int outStride) {
     // The 18 distinct outputs: columns 0..15 in one register of sixteen, 16..19 in one of four
@@ -92,6 +135,8 @@ const DecoderKernels *BuildAvx512Kernels() {
     table.synthesisWindow = SynthesisWindowAvx512;
     table.pcm16 = Pcm16Avx512;
     table.imdctLong = ImdctLongAvx512;
+    table.synthesisWindowPair = SynthesisWindowPairAvx512;
+    table.pcm16Pair = Pcm16PairAvx512;
     return &table;
 }
 

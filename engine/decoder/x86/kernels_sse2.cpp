@@ -198,8 +198,16 @@ void MidSideSse2(float *left, float *right, int count) {
     MidSideByFours(left, right, 0, count);
 }
 
-constexpr DecoderKernels kSse2Kernels = {"sse2",    Dct32Sse2,     MatrixingSse2,      SynthesisWindowSse2,
-                                         Pcm16Sse2, ImdctLongSse2, AliasReductionSse2, MidSideSse2};
+constexpr DecoderKernels kSse2Kernels = {"sse2",
+                                         Dct32Sse2,
+                                         MatrixingSse2,
+                                         SynthesisWindowSse2,
+                                         Pcm16Sse2,
+                                         ImdctLongSse2,
+                                         AliasReductionSse2,
+                                         MidSideSse2,
+                                         SynthesisWindowTwice<SynthesisWindowSse2>,
+                                         Pcm16Twice<Pcm16Sse2>};
 
 } // namespace
 

@@ -397,4 +397,58 @@ TEST_F(SynthesisTest, OutputStepFillsAndFlushesTheBlock) {
     q2::ReleasePcmBuffer();
 }
 
+// The output step takes both channels of a full-rate stereo slot in one pass: the samples, the
+// clip count, the float tap and the subbands the equalizer scales are those of the one-channel
+// entry called for channel 0 and then channel 1, slot after slot (overdriven slots included).
+TEST_F(SynthesisTest, OutputStepOfBothChannelsEqualsTheEntryPerChannel) {
+    for (const bool equalizer : {false, true}) {
+        SCOPED_TRACE(equalizer ? "equalizer on" : "equalizer off");
+        context_.EqualizerEnabled = equalizer;
+        for (int i = 0; i < 32; ++i) {
+            q2::EqualizerFactors[0][i] = equalizer ? 0.25f + 0.05f * static_cast<float>(i) : 1.0f;
+            q2::EqualizerFactors[1][i] = equalizer ? 1.5f - 0.04f * static_cast<float>(i) : 1.0f;
+        }
+        std::vector<std::vector<float>> slots;
+        for (int slot = 0; slot < 40; ++slot)
+            slots.push_back(RandomSlot(slot % 9 == 0 ? 3.0 : 0.08));
+
+        std::vector<int16_t> expected(64 * 20);
+        std::vector<float> expectedTap(expected.size());
+        std::vector<std::vector<float>> expectedSubbands;
+        int32_t expectedClips = 0;
+        q2::ResetSynthesisState();
+        for (int slot = 0; slot < 20; ++slot) {
+            std::vector<float> left = slots[2 * slot], right = slots[2 * slot + 1];
+            int16_t *out = expected.data() + 64 * slot;
+            q2::SetSynthesisFloatTap(reinterpret_cast<uint8_t *>(expected.data()), expectedTap.data());
+            expectedClips +=
+                q2::SynthesizeStereo16Full(context_, left.data(), 0, reinterpret_cast<uint8_t *>(out)) +
+                q2::SynthesizeStereo16Full(context_, right.data(), 1, reinterpret_cast<uint8_t *>(out));
+            expectedSubbands.push_back(left);
+            expectedSubbands.push_back(right);
+        }
+
+        ASSERT_TRUE(q2::AllocatePcmBuffer(64 * 20 * 2));
+        std::vector<float> tap(expected.size());
+        q2::SetSynthesisFloatTap(q2::PcmBuffer, tap.data());
+        q2::FrameHeader header;
+        header.StereoEntry = q2::SelectStereoEntry(0, 0);
+        header.BlockBytes = 128;
+        int32_t clips = 0;
+        q2::ResetSynthesisState();
+        for (int slot = 0; slot < 20; ++slot) {
+            std::vector<float> &left = slots[2 * slot], &right = slots[2 * slot + 1];
+            clips += q2::OutputTimeSlot(header, context_, nullptr, left.data(), right.data());
+            ASSERT_EQ(left, expectedSubbands[2 * slot]) << "slot " << slot;
+            ASSERT_EQ(right, expectedSubbands[2 * slot + 1]) << "slot " << slot;
+        }
+        EXPECT_EQ(clips, expectedClips);
+        EXPECT_GT(clips, 0);
+        EXPECT_EQ(std::memcmp(q2::PcmBuffer, expected.data(), expected.size() * sizeof(int16_t)), 0);
+        EXPECT_EQ(std::memcmp(tap.data(), expectedTap.data(), tap.size() * sizeof(float)), 0);
+        q2::SetSynthesisFloatTap(nullptr, nullptr);
+        q2::ReleasePcmBuffer();
+    }
+}
+
 } // namespace

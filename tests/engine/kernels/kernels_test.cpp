@@ -103,6 +103,33 @@ TEST_P(KernelTest, SynthesisWindowingEqualsReference) {
     }
 }
 
+TEST_P(KernelTest, SynthesisWindowingOfBothChannelsEqualsReference) {
+    SCOPED_TRACE(Seed());
+    std::vector<double> window(512), rings(2 * 16 * 64);
+    for (int round = 0; round < 200; ++round) {
+        for (double &w : window)
+            w = Spread(40000.0f);
+        for (double &v : rings)
+            v = Spread(round % 2 ? 8.0f : 1e-3f);
+        const double *rows[2][16];
+        for (int channel = 0; channel < 2; ++channel)
+            for (int age = 0; age < 16; ++age)
+                rows[channel][age] =
+                    rings.data() + 1024 * channel + 64 * ((age + round) & 15) + 32 * (age & 1);
+        double expected[64], got[64];
+        plain_->synthesisWindowPair(window.data(), rows[0], rows[1], expected);
+        simd_->synthesisWindowPair(window.data(), rows[0], rows[1], got);
+        ASSERT_EQ(std::memcmp(got, expected, sizeof got), 0) << "round " << round;
+        // And as the one-channel kernel gives each channel.
+        for (int channel = 0; channel < 2; ++channel) {
+            double single[32];
+            simd_->synthesisWindow(window.data(), rows[channel], single);
+            ASSERT_EQ(std::memcmp(single, got + 32 * channel, sizeof single), 0)
+                << "round " << round << ", channel " << channel;
+        }
+    }
+}
+
 TEST_P(KernelTest, Pcm16ConversionEqualsReference) {
     SCOPED_TRACE(Seed());
     // Ties, both limits and their neighbours, signed zeros and values that are not numbers.
@@ -140,6 +167,16 @@ TEST_P(KernelTest, Pcm16ConversionEqualsReference) {
             else
                 sums[n] = std::uniform_real_distribution<double>(-40000.0, 40000.0)(random_);
         }
+        // Both channels at once, channel 1 from the same sums reversed.
+        double both[64];
+        for (int n = 0; n < 32; ++n) {
+            both[n] = sums[n];
+            both[32 + n] = sums[31 - n];
+        }
+        int16_t expectedFrames[64], gotFrames[64];
+        const int32_t expectedPairClips = plain_->pcm16Pair(both, expectedFrames);
+        ASSERT_EQ(simd_->pcm16Pair(both, gotFrames), expectedPairClips) << "round " << round;
+        ASSERT_EQ(std::memcmp(gotFrames, expectedFrames, sizeof gotFrames), 0) << "round " << round;
         for (int channel = 0; channel < 2; ++channel) {
             int16_t expected[64], got[64];
             for (int i = 0; i < 64; ++i)
