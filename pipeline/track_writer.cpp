@@ -9,6 +9,7 @@
 #include "cdstage/cd_layout.h"
 #include "cdstage/cd_wav_writer.h"
 #include "cdstage/tpdf_quantiser.h"
+#include "cdstage/wav_check.h"
 #include "loudness/gain_decision.h"
 #include "output/numbered_wav_file.h"
 #include "output/riff_wave_writer.h"
@@ -16,13 +17,6 @@
 namespace pipeline {
 
 namespace {
-
-int64_t AtFullScale(const int16_t *pcm, size_t samples) {
-    int64_t count = 0;
-    for (size_t i = 0; i < samples; ++i)
-        count += pcm[i] == 32767 || pcm[i] == -32768;
-    return count;
-}
 
 // The engine's WAV files: one per part, empty ones included, as the engine makes a file at
 // every change of rate.
@@ -147,7 +141,10 @@ WriteResult WriteTrack(const std::string &input, const DecodedCache *cache, cons
             const size_t samples = 2 * block.frames;
             const float *floats = block.stereo;
             if (unity) {
-                part.fullScale += AtFullScale(block.pcm, samples);
+                // The engine's clipping counts where its samples are written; resampled, the
+                // floats are clipped (and counted) by the converter instead.
+                if (!converter || block.rate == cdstage::kCdRate)
+                    part.fullScale += cdstage::CountFullScale(block.pcm, samples);
             } else {
                 gained.resize(samples);
                 for (size_t i = 0; i < samples; ++i)

@@ -42,7 +42,7 @@ struct WriteRequest {
 struct DecodedPart {
     int32_t rate = 0;
     uint64_t frames = 0;
-    int64_t fullScale = 0; // the engine's 16-bit samples at -32768 or 32767 (clipped by it)
+    int64_t fullScale = 0; // the engine's samples written at -32768 or 32767 (clipped by it)
 };
 
 struct WrittenFile {

@@ -3,7 +3,7 @@
 
 #include <QCoreApplication>
 
-#include "wav_check.h"
+#include "cdstage/wav_check.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,7 +35,7 @@ void RemoveCdLeftovers(const QString &wav) {
 }
 
 QString NonCdFormat(const QString &wav) {
-    const q2wav::WavCheck check = q2wav::CheckWav(Native(wav), false);
+    const cdstage::WavCheck check = cdstage::CheckWav(Native(wav), false);
     if (!check.valid) return QCoreApplication::translate("CdAudio", "不是可讀的 WAV 檔");
     const int bits = check.channels > 0 ? check.blockAlign * 8 / check.channels : 0;
     if (check.rate == 44100 && check.channels == 2 && bits == 16) return QString();

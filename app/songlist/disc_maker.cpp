@@ -3,11 +3,11 @@
 
 #include <QCoreApplication>
 
-#include "cd_output.h"
 #include "cdstage/cd_layout.h"
 #include "cdstage/disc_files.h"
 #include "cdstage/disc_plan.h"
 #include "cdstage/track_text.h"
+#include "cdstage/wav_source.h"
 #include "mpeginfo/id3v1_tag.h"
 #include "mpeginfo/id3v2_tag.h"
 #include "mpeginfo/tag_text_codec.h"
@@ -15,7 +15,6 @@
 #include "songlist/conversion_workers.h"
 #include "songlist/leftover_files.h"
 #include "songlist/song_paths.h"
-#include "wav_check.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -251,11 +250,11 @@ void DiscMaker::Converted() {
                     lines.join(u'\n'));
     }
     std::vector<cdstage::DiscTrackSource> sources;
-    std::vector<q2wav::OutputFile> parts;
+    std::vector<cdstage::WavFile> parts;
     for (int i = 0; i < request_.songs.size(); ++i) {
         const TrackTitle name = TrackTitleOf(request_.songs[i], request_.id3Charset);
         const std::string hidden = Native(HiddenTrack(i));
-        parts.push_back({hidden, q2wav::CheckWav(hidden, false)});
+        parts.push_back({hidden, cdstage::CheckWav(hidden, false)});
         sources.push_back(
             {name.title.toStdString(), name.performer.toStdString(), parts.back().wav.dataBytes / 4});
     }
@@ -326,7 +325,7 @@ void DiscMaker::Converted() {
             cdstage::DiscFiles files(plan, Native(request_.folder), options);
             for (size_t i = 0; i < parts.size() && writeError_.isEmpty(); ++i) {
                 cdstage::DiscFiles::Source source = files.SourceWriter(i);
-                const q2wav::CdStreamResult cd = q2wav::StreamToCd(
+                const cdstage::WavStreamResult cd = cdstage::StreamWavToCd(
                     {parts[i]},
                     [&](const int16_t *stereo, size_t frames) {
                         source.Write(stereo, frames);

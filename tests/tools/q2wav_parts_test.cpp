@@ -9,10 +9,10 @@
 #include <cstring>
 #include <string>
 
+#include "cdstage/wav_check.h"
 #include "engine_test_support.h"
 #include "file_report.h"
 #include "track_name.h"
-#include "wav_check.h"
 
 namespace {
 
@@ -62,12 +62,12 @@ protected:
 TEST_P(WavSizeLimit, AFileAtTheLimitIsReportedAsCut) {
     const LimitCase &c = GetParam();
     const uint32_t dataOffset = 20 + c.formatBytes + 8;
-    EXPECT_EQ(q2wav::LargestDataBytes(dataOffset, 2 * c.channels), c.largest);
+    EXPECT_EQ(cdstage::LargestDataBytes(dataOffset, 2 * c.channels), c.largest);
 
     const std::string atLimit = folder_.File("limit.wav"), below = folder_.File("below.wav");
     ASSERT_TRUE(WriteSparseWav(atLimit, c.formatBytes, c.channels, c.largest));
     ASSERT_TRUE(WriteSparseWav(below, c.formatBytes, c.channels, c.largest - 2 * c.channels));
-    const q2wav::WavCheck cut = q2wav::CheckWav(atLimit, false), whole = q2wav::CheckWav(below, false);
+    const cdstage::WavCheck cut = cdstage::CheckWav(atLimit, false), whole = cdstage::CheckWav(below, false);
     ASSERT_TRUE(cut.valid);
     EXPECT_TRUE(cut.whole);
     EXPECT_TRUE(cut.atSizeLimit);

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
-// CD audio (44.1 kHz, 16 bits, two channels) streamed from WAV files, in order, through the CD
-// converter: a disc's tracks from the CD files made for them, and the converter's line for a
-// file made CD format.
+// q2wav's CD audio: the files a disc's tracks were made in, and the converter's line for a file
+// made CD format.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "cdstage/cd_converter.h"
 #include "conversion.h"
 
 namespace q2wav {
@@ -26,11 +24,6 @@ struct CdStreamResult {
 // The decoded file `decoded` and the numbered parts after it that exist, in order, each with
 // its WAV facts.
 std::vector<OutputFile> DecodedParts(const std::string &decoded);
-
-// Feeds the decoded parts, in order, through one CD converter into `sink`. `keepGoing` is
-// asked between blocks; false abandons the stream (interrupted).
-CdStreamResult StreamToCd(const std::vector<OutputFile> &parts, const cdstage::CdConverter::Sink &sink,
-                          const std::function<bool()> &keepGoing);
 
 // The converter's line for a file made CD format: the CD file's facts, what it was made from,
 // the trimming of the decoded audio and the notes of the stream.

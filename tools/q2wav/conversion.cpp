@@ -84,7 +84,7 @@ bool PartNames::Changed(size_t index) const {
 void PartNames::RemoveMade(bool everything) const {
     for (size_t index = 0; index < names_.size(); ++index) {
         if (before_[index].exists || !Changed(index)) continue;
-        if (everything || !CheckWav(names_[index], false).whole) unlink(names_[index].c_str());
+        if (everything || !cdstage::CheckWav(names_[index], false).whole) unlink(names_[index].c_str());
     }
 }
 
@@ -92,7 +92,7 @@ std::vector<OutputFile> WholeOutputs(const PartNames &names) {
     std::vector<OutputFile> made;
     for (size_t index = 0; index < names.Count(); ++index) {
         if (!names.Changed(index)) continue;
-        OutputFile file{names.Name(index), CheckWav(names.Name(index), false)};
+        OutputFile file{names.Name(index), cdstage::CheckWav(names.Name(index), false)};
         if (file.wav.whole) made.push_back(file);
     }
     return made;
@@ -184,7 +184,7 @@ ConversionResult ConvertFile(const ConversionRequest &request, const ProgressRep
         RemoveTemporaries(wav, getpid());
         return Failed("cannot create " + wav + ": " + reason + EngineError(code));
     }
-    FullScaleCounter clipping;
+    cdstage::FullScaleCounter clipping;
     clipping.Attach(FirstPartFile(wav, temporariesBefore));
     for (;;) {
         clipping.Advance();
@@ -222,10 +222,10 @@ ConversionResult ConvertFile(const ConversionRequest &request, const ProgressRep
     for (size_t index = 0; index < names.Count(); ++index) {
         // The WAV file is the engine's whatever it had before; a numbered one only when new.
         if (index > 0 && !names.Changed(index)) continue;
-        OutputFile file{names.Name(index), CheckWav(names.Name(index), index > 0)};
+        OutputFile file{names.Name(index), cdstage::CheckWav(names.Name(index), index > 0)};
         if (index == 0 && file.wav.valid) {
             const int64_t counted = clipping.Finish(file.path, file.wav);
-            file.wav.clipped = counted >= 0 ? counted : CheckWav(file.path, true).clipped;
+            file.wav.clipped = counted >= 0 ? counted : cdstage::CheckWav(file.path, true).clipped;
         }
         if (!file.wav.valid) {
             names.RemoveMade(false);

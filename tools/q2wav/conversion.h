@@ -12,16 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "cdstage/wav_source.h"
 #include "output_names.h"
 #include "stream_scan.h"
-#include "wav_check.h"
 
 namespace q2wav {
 
-struct OutputFile {
-    std::string path;
-    WavCheck wav;
-};
+// A WAV file written, with its facts read back.
+using OutputFile = cdstage::WavFile;
 
 struct ConversionResult {
     enum class Outcome { Converted, Failed, Interrupted };

@@ -16,6 +16,7 @@
 #include "cd_output.h"
 #include "cdstage/cd_layout.h"
 #include "cdstage/disc_files.h"
+#include "cdstage/wav_source.h"
 #include "interruption.h"
 #include "report_lines.h"
 #include "run_plan.h"
@@ -117,7 +118,7 @@ int WriteDisc(const Plan &plan, const std::map<size_t, std::string> &lines, cons
             for (size_t index; (index = next++) < parts.size() && !failed;) {
                 try {
                     cdstage::DiscFiles::Source source = files.SourceWriter(index);
-                    const q2wav::CdStreamResult cd = q2wav::StreamToCd(
+                    const cdstage::WavStreamResult cd = cdstage::StreamWavToCd(
                         parts[index],
                         [&source](const int16_t *stereo, size_t frames) { source.Write(stereo, frames); },
                         [&failed] { return !Interrupted && !failed; });

@@ -130,7 +130,7 @@ MatchedConversion ConvertMatched(const ConversionRequest &request, const loudnes
         return matched;
     }
     for (const pipeline::WrittenFile &file : written.files) {
-        OutputFile output{file.path, CheckWav(file.path, false)};
+        OutputFile output{file.path, cdstage::CheckWav(file.path, false)};
         if (!output.wav.valid) {
             names.RemoveMade(false);
             result = Failed(file.path + " cannot be read back as a WAV file");

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "wav_check.h"
+#include "cdstage/wav_check.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-namespace q2wav {
+namespace cdstage {
 
 namespace {
 
@@ -24,11 +24,12 @@ bool ReadAt(int fd, void *to, size_t count, int64_t offset) {
     return pread(fd, to, count, offset) == static_cast<ssize_t>(count);
 }
 
-// Samples at either end of the 16-bit range among `count` little-endian samples. Written so that
-// the compiler makes it a vector loop of 16-bit lanes: the whole WAV file passes through here.
-// The baseline's 128-bit lanes suffice (it runs beside the decoding thread); a function chosen by
-// the loader at relocation would run before a sanitizer's runtime is ready.
-int64_t FullScale(const int16_t *samples, size_t count) {
+} // namespace
+
+// Written so that the compiler makes it a vector loop of 16-bit lanes: the whole WAV file passes
+// through here. The baseline's 128-bit lanes suffice (it runs beside the decoding thread); a function chosen
+// by the loader at relocation would run before a sanitizer's runtime is ready.
+int64_t CountFullScale(const int16_t *samples, size_t count) {
     int64_t found = 0;
     while (count > 0) {
         const size_t n = std::min<size_t>(count, 32768); // the 16-bit lanes cannot overflow
@@ -44,8 +45,6 @@ int64_t FullScale(const int16_t *samples, size_t count) {
     }
     return found;
 }
-
-} // namespace
 
 uint64_t LargestDataBytes(int64_t dataOffset, int32_t blockAlign) {
     if (blockAlign <= 0 || dataOffset < 8) return 0;
@@ -85,7 +84,7 @@ bool ReadHeader(int fd, WavCheck &result, int32_t &bits, uint32_t &riffSize) {
 }
 
 // Samples at full scale in `bytes` bytes of 16-bit samples from `offset`; the bytes read in `read`.
-int64_t CountFullScale(int fd, int64_t offset, uint64_t bytes, uint64_t &read) {
+int64_t CountFullScaleInFile(int fd, int64_t offset, uint64_t bytes, uint64_t &read) {
     // Small enough to stay in the cache between the read and the count.
     static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "WAV samples are counted as they lie");
     static thread_local int16_t block[16 * 1024];
@@ -95,7 +94,7 @@ int64_t CountFullScale(int fd, int64_t offset, uint64_t bytes, uint64_t &read) {
         const size_t want = static_cast<size_t>(std::min<uint64_t>(sizeof block, bytes - read)) & ~size_t(1);
         const ssize_t n = pread(fd, block, want, offset + static_cast<int64_t>(read));
         if (n <= 0) break;
-        found += FullScale(block, static_cast<size_t>(n) / 2);
+        found += CountFullScale(block, static_cast<size_t>(n) / 2);
         read += static_cast<uint64_t>(n) & ~uint64_t(1);
     }
     return found;
@@ -118,7 +117,7 @@ WavCheck CheckWav(const std::string &path, bool countClipped) {
         result.atSizeLimit = result.dataBytes == LargestDataBytes(result.dataOffset, result.blockAlign);
         uint64_t read = 0;
         if (countClipped && bits == 16)
-            result.clipped = CountFullScale(fd, result.dataOffset, result.dataBytes, read);
+            result.clipped = CountFullScaleInFile(fd, result.dataOffset, result.dataBytes, read);
     }
     close(fd);
     return result;
@@ -155,8 +154,8 @@ void FullScaleCounter::Advance() {
     const int64_t written = info.st_size - dataOffset_ - static_cast<int64_t>(counted_);
     if (written < 2) return;
     uint64_t read = 0;
-    clipped_ += CountFullScale(fd_, dataOffset_ + static_cast<int64_t>(counted_),
-                               static_cast<uint64_t>(written), read);
+    clipped_ += CountFullScaleInFile(fd_, dataOffset_ + static_cast<int64_t>(counted_),
+                                     static_cast<uint64_t>(written), read);
     counted_ += read;
 }
 
@@ -167,10 +166,10 @@ int64_t FullScaleCounter::Finish(const std::string &path, const WavCheck &finish
         dataOffset_ != finished.dataOffset || counted_ > finished.dataBytes)
         return -1;
     uint64_t read = 0;
-    clipped_ += CountFullScale(fd_, dataOffset_ + static_cast<int64_t>(counted_),
-                               finished.dataBytes - counted_, read);
+    clipped_ += CountFullScaleInFile(fd_, dataOffset_ + static_cast<int64_t>(counted_),
+                                     finished.dataBytes - counted_, read);
     counted_ += read;
     return counted_ == finished.dataBytes ? clipped_ : -1;
 }
 
-} // namespace q2wav
+} // namespace cdstage

@@ -4,10 +4,11 @@
 // stopped at the largest size a RIFF file can hold.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
-namespace q2wav {
+namespace cdstage {
 
 struct WavCheck {
     bool valid = false; // a RIFF WAVE file with a format and a data chunk
@@ -25,6 +26,9 @@ struct WavCheck {
 // The largest data chunk of a RIFF file whose data starts at `dataOffset`: the RIFF size field
 // (the file's length less 8) must fit 32 bits, in whole sample frames.
 uint64_t LargestDataBytes(int64_t dataOffset, int32_t blockAlign);
+
+// Samples at either end of the 16-bit range (-32768 or 32767) among `count` samples.
+int64_t CountFullScale(const int16_t *samples, size_t count);
 
 // `countClipped`: read the samples too (the whole file), not only the header.
 WavCheck CheckWav(const std::string &path, bool countClipped);
@@ -53,4 +57,4 @@ private:
     int64_t clipped_ = 0;
 };
 
-} // namespace q2wav
+} // namespace cdstage
