@@ -71,26 +71,39 @@ IniDocument::Line IniDocument::Parse(const QByteArray &raw) {
     return line;
 }
 
+IniDocument::Line IniDocument::NewLine(const QByteArray &raw) const {
+    Line line = Parse(raw);
+    line.end = lineEnd_;
+    return line;
+}
+
 IniDocument IniDocument::FromBytes(const QByteArray &bytes) {
     IniDocument document;
-    if (bytes.isEmpty()) return document;
-    const qsizetype firstBreak = bytes.indexOf('\n');
-    if (firstBreak > 0 && bytes.at(firstBreak - 1) == '\r') document.lineEnd_ = "\r\n";
-    QList<QByteArray> raws = bytes.split('\n');
-    // A final line end leaves an empty piece that is no line of its own.
-    if (bytes.endsWith('\n')) raws.removeLast();
-    for (QByteArray &raw : raws) {
-        if (raw.endsWith('\r')) raw.chop(1);
-        document.lines_.append(Parse(raw));
+    qsizetype crlf = 0, lf = 0;
+    for (qsizetype start = 0; start < bytes.size();) {
+        const qsizetype feed = bytes.indexOf('\n', start);
+        const qsizetype stop = feed < 0 ? bytes.size() : feed;
+        const bool withCr = feed > start && bytes.at(feed - 1) == '\r';
+        Line line = Parse(bytes.mid(start, stop - start - (withCr ? 1 : 0)));
+        if (feed >= 0) {
+            line.end = withCr ? QByteArray("\r\n") : QByteArray("\n");
+            ++(withCr ? crlf : lf);
+        }
+        document.lines_.append(line);
+        start = feed < 0 ? bytes.size() : feed + 1;
     }
+    // Lines made later end as most of the file's do: junk before the first section, ending
+    // otherwise, does not decide it.
+    if (crlf > lf) document.lineEnd_ = "\r\n";
     return document;
 }
 
 QByteArray IniDocument::ToBytes() const {
     QByteArray bytes;
-    for (const Line &line : lines_) {
-        bytes += line.raw;
-        bytes += lineEnd_;
+    for (qsizetype i = 0; i < lines_.size(); ++i) {
+        bytes += lines_[i].raw;
+        // A last line without its line end gets one when lines were added after it.
+        bytes += lines_[i].end.isEmpty() && i + 1 < lines_.size() ? lineEnd_ : lines_[i].end;
     }
     return bytes;
 }
@@ -143,20 +156,30 @@ void IniDocument::SetValue(const QString &section, const QString &key, const QSt
     int sectionLine = FindSection(cleanSection);
     if (sectionLine < 0) {
         // A blank line keeps sections apart for a reader of the file.
-        if (!lines_.isEmpty() && !lines_.last().raw.trimmed().isEmpty()) lines_.append(Parse(QByteArray()));
-        lines_.append(Parse("[" + cleanSection.toLocal8Bit() + "]"));
+        if (!lines_.isEmpty() && !lines_.last().raw.trimmed().isEmpty()) lines_.append(NewLine(QByteArray()));
+        lines_.append(NewLine("[" + cleanSection.toLocal8Bit() + "]"));
         sectionLine = int(lines_.size()) - 1;
     }
     const int keyLine = FindKey(sectionLine, cleanKey);
     if (keyLine >= 0) {
+        if (lines_[keyLine].value == value.trimmed()) return;
+        const QByteArray end = lines_[keyLine].end;
         lines_[keyLine] = Parse(lines_[keyLine].key.toLocal8Bit() + "=" + value.trimmed().toLocal8Bit());
+        lines_[keyLine].end = end;
         return;
     }
     // After the section's last non-blank line, so that blank lines before the next section stay.
     int insertAt = SectionEnd(sectionLine);
     while (insertAt - 1 > sectionLine && lines_[insertAt - 1].raw.trimmed().isEmpty())
         --insertAt;
-    lines_.insert(insertAt, Parse(cleanKey.toLocal8Bit() + "=" + value.trimmed().toLocal8Bit()));
+    lines_.insert(insertAt, NewLine(cleanKey.toLocal8Bit() + "=" + value.trimmed().toLocal8Bit()));
+}
+
+void IniDocument::SetInteger(const QString &section, const QString &key, int value) {
+    const std::optional<QString> held = Value(section, key);
+    // Read with two different defaults: a text that is no number gives each of them back.
+    if (held && ParseProfileInteger(*held, 0) == value && ParseProfileInteger(*held, 1) == value) return;
+    SetValue(section, key, QString::number(value));
 }
 
 void IniDocument::DeleteKey(const QString &section, const QString &key) {

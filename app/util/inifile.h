@@ -7,8 +7,9 @@
 // - a missing file, section or key reads as the default;
 // - writing a key replaces its value in place, or adds it after the last line of its section,
 //   or adds the section at the end of the file; writing into a missing file creates it;
-// - every other line (comments, blank lines, unknown keys) and the order of lines is kept
-//   byte for byte;
+// - every other line (comments, blank lines, unknown keys), each line's own line end and the
+//   order of lines is kept byte for byte, and so is a key's line when the value written is the one
+//   it holds (a value in another encoding, read as best the locale's can, comes back as it was);
 // - integers are decimal, or hexadecimal after "0x"/"0X"; anything else reads as the default.
 // Texts are in the locale's 8-bit encoding.
 //
@@ -51,9 +52,13 @@ public:
     bool ValueExists(const QString &section, const QString &key) const;
     // The value of the first matching key of the first matching section.
     std::optional<QString> Value(const QString &section, const QString &key) const;
-    // Replaces the value (keeping the key's spelling in the file), or appends the key.
+    // Replaces the value (keeping the key's spelling in the file), or appends the key; a key that
+    // already holds the value keeps its line as it is.
     // Line breaks in a value or name are refused with EIniFileException, as they would break the file.
     void SetValue(const QString &section, const QString &key, const QString &value);
+    // As SetValue with the number in decimal, but a key whose value already reads as the number
+    // ("0x10" for 16) keeps its line.
+    void SetInteger(const QString &section, const QString &key, int value);
     void DeleteKey(const QString &section, const QString &key);
     void EraseSection(const QString &section);
     QStringList Sections() const;
@@ -62,6 +67,7 @@ public:
 private:
     struct Line {
         QByteArray raw;  // the line as in the file, without its line end
+        QByteArray end;  // its line end as in the file; empty for a last line without one
         QString section; // section name when this is a section line
         QString key;     // key name when this is a key line
         QString value;   // value of a key line
@@ -69,13 +75,14 @@ private:
         bool isKey = false;
     };
     static Line Parse(const QByteArray &raw);
+    // A line made here, ending as most lines of the file do.
+    Line NewLine(const QByteArray &raw) const;
     int FindSection(const QString &section) const; // index of the section line, or -1
     int SectionEnd(int sectionLine) const;         // index past the section's last line
     int FindKey(int sectionLine, const QString &key) const;
 
     QList<Line> lines_;
-    QByteArray lineEnd_ = "\n";
-    bool endsWithLineEnd_ = true;
+    QByteArray lineEnd_ = "\n"; // for the lines made here
 };
 
 // A profile file by name. Every read looks at the file as it is now, and every write updates

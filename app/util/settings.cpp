@@ -113,29 +113,34 @@ void TKestrelSettings::WriteSettings(QPoint position) const {
     if (!QFileInfo::exists(folder) && (folder == WindowsFolder() || folder == UserSettingsFolder()))
         QDir().mkpath(folder);
     file.Update([&](IniDocument &document) {
-        document.SetValue(QLatin1String(kSectionFormPosition), QLatin1String(kKeyLeft),
-                          QString::number(position.x()));
-        document.SetValue(QLatin1String(kSectionFormPosition), QLatin1String(kKeyTop),
-                          QString::number(position.y()));
+        // What the user did not change comes back as the file had it: numbers in the form they
+        // were written ("0x10"), texts in the bytes they were (a value in another encoding).
+        document.SetInteger(QLatin1String(kSectionFormPosition), QLatin1String(kKeyLeft), position.x());
+        document.SetInteger(QLatin1String(kSectionFormPosition), QLatin1String(kKeyTop), position.y());
         document.SetValue(QLatin1String(kSectionOptions), QLatin1String(kKeyWAVTargetPathWritten),
                           WAVTargetPath);
         document.SetValue(QLatin1String(kSectionOptions), QLatin1String(kKeyMPsourcePath), MPsourcePath);
         document.SetValue(QLatin1String(kSectionOptions), QLatin1String(kKeyPlayerPath), PlayerPath);
         document.SetValue(QLatin1String(kSectionOptions), QLatin1String(kKeyDefWavFileName), DefWavFileName);
         if (M3uLineFormat != kDefaultM3uLineFormat)
-            document.SetValue(QLatin1String(kSectionOptions), QLatin1String(kKeyM3uLineFormat),
-                              QString::number(M3uLineFormat));
+            document.SetInteger(QLatin1String(kSectionOptions), QLatin1String(kKeyM3uLineFormat),
+                                M3uLineFormat);
         else
             document.DeleteKey(QLatin1String(kSectionOptions), QLatin1String(kKeyM3uLineFormat));
-        if (M3uExtended)
-            document.SetValue(QLatin1String(kSectionOptions), QLatin1String(kKeyM3uExtended),
-                              QStringLiteral("1"));
-        else
-            document.DeleteKey(QLatin1String(kSectionOptions), QLatin1String(kKeyM3uExtended));
+        // A switch is on for any number but 0: one that is on keeps its text.
+        auto flagOrDelete = [&](const char *key, bool on) {
+            const std::optional<QString> held =
+                document.Value(QLatin1String(kSectionOptions), QLatin1String(key));
+            if (!on)
+                document.DeleteKey(QLatin1String(kSectionOptions), QLatin1String(key));
+            else if (!held || ParseProfileInteger(*held, 0) == 0)
+                document.SetValue(QLatin1String(kSectionOptions), QLatin1String(key), QStringLiteral("1"));
+        };
+        flagOrDelete(kKeyM3uExtended, M3uExtended);
         // Left out until chosen, so that the file keeps following the machine it runs on.
         if (ConcurrentConversions > 0)
-            document.SetValue(QLatin1String(kSectionOptions), QLatin1String(kKeyConcurrentConversions),
-                              QString::number(ConcurrentConversions));
+            document.SetInteger(QLatin1String(kSectionOptions), QLatin1String(kKeyConcurrentConversions),
+                                ConcurrentConversions);
         // The options below are written only when they differ from their defaults.
         auto setOrDelete = [&](const char *key, bool isDefault, const QString &value) {
             if (isDefault)
@@ -143,13 +148,18 @@ void TKestrelSettings::WriteSettings(QPoint position) const {
             else
                 document.SetValue(QLatin1String(kSectionOptions), QLatin1String(key), value);
         };
-        setOrDelete(kKeyCdFormat, !CdFormat, QStringLiteral("1"));
-        setOrDelete(kKeyDiscGapSeconds, DiscGapSeconds == kDefaultDiscGapSeconds,
-                    QString::number(DiscGapSeconds));
-        setOrDelete(kKeyDiscCapacityMinutes, DiscCapacityMinutes == kDefaultDiscCapacityMinutes,
-                    QString::number(DiscCapacityMinutes));
+        auto numberOrDelete = [&](const char *key, bool isDefault, int value) {
+            if (isDefault)
+                document.DeleteKey(QLatin1String(kSectionOptions), QLatin1String(key));
+            else
+                document.SetInteger(QLatin1String(kSectionOptions), QLatin1String(key), value);
+        };
+        flagOrDelete(kKeyCdFormat, CdFormat);
+        numberOrDelete(kKeyDiscGapSeconds, DiscGapSeconds == kDefaultDiscGapSeconds, DiscGapSeconds);
+        numberOrDelete(kKeyDiscCapacityMinutes, DiscCapacityMinutes == kDefaultDiscCapacityMinutes,
+                       DiscCapacityMinutes);
         setOrDelete(kKeyBurnCommand, BurnCommand.isEmpty(), BurnCommand);
-        setOrDelete(kKeyLoudness, Loudness == LoudnessMode::Off, QString::number(int(Loudness)));
+        numberOrDelete(kKeyLoudness, Loudness == LoudnessMode::Off, int(Loudness));
         setOrDelete(kKeyLoudnessTarget, LoudnessTarget == kDefaultLoudnessTarget,
                     QString::number(LoudnessTarget, 'f', 1));
         setOrDelete(kKeyInterfaceLanguage, InterfaceLanguage.isEmpty(), InterfaceLanguage);

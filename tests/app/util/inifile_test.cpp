@@ -135,6 +135,17 @@ private slots:
                  QByteArray("\xEF\xBB\xBF[ID3TagEditor]\nInitialDir=/\xA4\xA4\xA4\xE5/\n[Options]\nA=2\n"));
     }
 
+    void eachLineKeepsItsLineEnd() {
+        // Junk ending in LF before CR LF lines: a new key ends as most lines do, the others as they did;
+        // a key written with the value it holds keeps its bytes.
+        WriteAll(Name("ends.ini"), "\x7f\x01junk\n[S]\r\na = \xA4\xA4 \r\nb=1\r\n[T]\nc=2");
+        TIniFile ini(Name("ends.ini"));
+        ini.WriteString("S", "a", ini.ReadString("S", "a", ""));
+        ini.WriteString("S", "new", "3");
+        QCOMPARE(ReadAll(ini.FileName()),
+                 QByteArray("\x7f\x01junk\n[S]\r\na = \xA4\xA4 \r\nb=1\r\nnew=3\r\n[T]\nc=2"));
+    }
+
     void localeText() {
         TIniFile ini(Name("text.ini"));
         const QString folder = QStringLiteral("/音樂/歌曲/");

@@ -118,6 +118,38 @@ private slots:
         QCOMPARE(second.DefWavFileName, QString("Track"));
     }
 
+    // A start and an exit that change nothing give the file back byte for byte: junk before the
+    // first section, CR LF line ends after it, numbers in their own form, values in Big5 and
+    // Latin-1 that the UTF-8 locale cannot read (shown with replacement characters). A changed
+    // setting rewrites its line alone.
+    void unchangedSettingsComeBackByteForByte() {
+        const QByteArray before =
+            QByteArray("\x00\x01\xFF junk\n", 9) +
+            "[FormPosition]\r\nLeft=0x10\r\nTop= 20 \r\n"
+            "[Options]\r\nWAVtargetPath=/\xAD\xB5\xBC\xD6/\r\nMPsourcePath=/caf\xE9/\r\n"
+            "PlayerPath=\r\nDefWavFileName=Track\r\nConcurrentConversions=04\r\n"
+            "CdFormat=2\r\nLoudness=1\r\n"
+            "[ID3TagEditor]\r\nInitialDir=/\xA4\xA4\xA4\xE5/\r\n";
+        const QString settingsFile = programFolder_ + "/kestrel.INI";
+        WriteAll(settingsFile, before);
+        TKestrelSettings settings = Fresh(programFolder_);
+        QPoint position;
+        QVERIFY(settings.ReadSettings(position));
+        QCOMPARE(position, QPoint(16, 20));
+        QVERIFY(settings.WAVTargetPath.contains(QChar::ReplacementCharacter));
+        QCOMPARE(settings.ConcurrentConversions, 4);
+        QVERIFY(settings.CdFormat);
+        settings.WriteSettings(position);
+        QCOMPARE(ReadAll(settingsFile), before);
+
+        settings.MPsourcePath = QStringLiteral("/音樂/");
+        settings.WriteSettings(QPoint(16, 21));
+        QByteArray after = before;
+        after.replace("MPsourcePath=/caf\xE9/", "MPsourcePath=" + QStringLiteral("/音樂/").toUtf8());
+        after.replace("Top= 20 ", "Top=21");
+        QCOMPARE(ReadAll(settingsFile), after);
+    }
+
     void readingOddFiles() {
         // The tag editor wrote first; the WAV key in its written spelling; a hexadecimal edge;
         // a position that is no number.
