@@ -8,10 +8,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <climits>
 #include <cstring>
 #include <limits>
 #include <new>
+
+#include "common/hidden_names.h"
 
 namespace q2 {
 
@@ -95,18 +96,11 @@ void SetWaveDataLimitForTests(uint32_t bytes) {
 }
 
 std::string TemporaryWaveName(const std::string &path, long pid, int attempt, size_t nameMax) {
-    const size_t slash = path.find_last_of('/');
-    const size_t start = slash == std::string::npos ? 0 : slash + 1;
     std::string suffix(".");
     suffix.append(std::to_string(pid));
     if (attempt > 1) suffix.append("-").append(std::to_string(attempt));
     suffix.append(".part");
-    size_t nameLength = path.size() - start;
-    if (1 + nameLength + suffix.size() > nameMax)
-        nameLength = nameMax > suffix.size() + 1 ? nameMax - suffix.size() - 1 : 0;
-    std::string temporary(path, 0, start);
-    temporary.append(".").append(path, start, nameLength).append(suffix);
-    return temporary;
+    return HiddenNameBeside(path, suffix, nameMax);
 }
 
 std::array<uint8_t, kWaveHeaderBytes> BuildWaveHeader(const PcmFormat &format, uint32_t dataLength) {
@@ -143,9 +137,7 @@ std::unique_ptr<RiffWaveWriter> RiffWaveWriter::Create(const char *path, const P
     if (!NameMayBeReplaced(path)) return nullptr;
 
     const size_t slash = target.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
-    const long nameMaxOfFolder = ::pathconf(folder.c_str(), _PC_NAME_MAX);
-    const size_t nameMax = nameMaxOfFolder > 0 ? static_cast<size_t>(nameMaxOfFolder) : NAME_MAX;
+    const size_t nameMax = LongestNameBeside(target);
     // A name the folder cannot hold could never be put in place.
     if (target.size() - (slash == std::string::npos ? 0 : slash + 1) > nameMax) return nullptr;
 

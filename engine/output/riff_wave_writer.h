@@ -47,7 +47,7 @@ std::array<uint8_t, kWaveHeaderBytes> BuildWaveHeader(const PcmFormat &format, u
 // The temporary name that a file for `path` is written under first: ".NAME.PID.part" in the
 // folder of `path` (NAME its last component), with "-2", "-3", ... before ".part" for the
 // attempt `attempt` > 1. A NAME so long that the result would pass the longest file name of
-// the file system (`nameMax` bytes) is shortened to fit, from its end.
+// the file system (`nameMax` bytes) is shortened to fit, from its end (HiddenNameBeside).
 std::string TemporaryWaveName(const std::string &path, long pid, int attempt, size_t nameMax);
 
 class RiffWaveWriter {

@@ -137,6 +137,9 @@ TEST(TemporaryWaveName, BesideTheTargetAndWithinTheLongestName) {
         {"/a.b/c", 1, 1, 255, "/a.b/.c.1.part"},
         {"/x/abcdefghij.wav", 42, 1, 16, "/x/.abcdefg.42.part"}, // cut to 16 bytes
         {"/x/abcdefghij.wav", 42, 2, 16, "/x/.abcde.42-2.part"},
+        // Cut before a character of two or three bytes, never inside it.
+        {"/x/ab\u00e9.wav", 42, 1, 12, "/x/.ab.42.part"},
+        {"/x/\u6b4c\u66f2.wav", 42, 1, 14, "/x/.\u6b4c.42.part"},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(TemporaryWaveName(c.path, c.pid, c.attempt, c.nameMax), c.expected) << c.path;
