@@ -10,6 +10,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "common/hidden_names.h"
+
 namespace cdstage {
 
 namespace {
@@ -26,9 +28,9 @@ mode_t CreationMode() {
 
 ReplacingFile::ReplacingFile(std::filesystem::path target) : target_(std::move(target)) {
     const auto folder = target_.has_parent_path() ? target_.parent_path() : std::filesystem::path(".");
-    std::string name = ".";
-    name.append(target_.filename().string()).append(".XXXXXX");
-    std::string pattern = (folder / name).string();
+    // ".NAME.XXXXXX", NAME shortened where the target's name is near the folder's longest.
+    const std::string inFolder = (folder / target_.filename()).string();
+    std::string pattern = q2::HiddenNameBeside(inFolder, ".XXXXXX", q2::LongestNameBeside(inFolder));
     fd_ = mkstemp(pattern.data());
     if (fd_ < 0)
         throw std::runtime_error("cannot create a file in " + folder.string() + ": " + std::strerror(errno));

@@ -7,8 +7,6 @@
 // looks at the whole folder afterwards: no temporary file is left.
 #include <gtest/gtest.h>
 
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -202,9 +200,7 @@ TEST_F(WavSafety, AFullTmpfsLeavesTheEarlierFileAsItWas) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            mount("tmpfs", small.c_str(), "tmpfs", 0, "size=512k") != 0)
-            _exit(77);
+        if (!MountPrivateTmpfs(small, "512k")) _exit(77);
         const std::string wav = small + "/song.wav";
         const std::vector<uint8_t> earlier(100 * 1000, 'e');
         WriteBytes(wav, earlier);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "cd_output.h"
 #include "cdstage/wav_check.h"
 #include "engine_test_support.h"
 #include "file_report.h"
@@ -82,6 +83,14 @@ TEST_P(WavSizeLimit, AFileAtTheLimitIsReportedAsCut) {
     EXPECT_TRUE(report.incomplete);
     EXPECT_NE(report.text.find("cut at the largest size a WAV file can have"), std::string::npos)
         << report.text;
+    // As CD audio the same cut is said of the CD file, the decoded one being hidden.
+    q2wav::CdStreamResult cd;
+    cd.ok = true;
+    const std::string cdText = q2wav::DescribeCdConversion(result, "/music/song.wav", cd);
+    EXPECT_NE(cdText.find("cut at the largest size a WAV file can have: the rest of the stream is not in "
+                          "/music/song.wav"),
+              std::string::npos)
+        << cdText;
     result.outputs.front() = {below, whole};
     EXPECT_FALSE(q2wav::DescribeConversion(result).incomplete);
 }

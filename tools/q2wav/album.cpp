@@ -77,6 +77,11 @@ int AnalysisThreads(size_t files, size_t parallel) {
 }
 
 void PrintAlbumLine(const loudness::GainPlan &gains) {
+    // No file measured is no album to match, not a silent one.
+    if (gains.tracks.empty()) {
+        SayLine("album: no file could be measured, no gain decided");
+        return;
+    }
     SayLine(loudness::FormatAlbumLine(gains));
 }
 

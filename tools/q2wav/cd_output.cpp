@@ -31,6 +31,8 @@ std::string DescribeCdConversion(const ConversionResult &decoded, const std::str
     std::string text = std::to_string(cd.frames) + " samples, 44100 Hz, 2 channels -> " + target +
                        " (made CD format from " + cd.from + "; " + TrimmingNote(decoded.scan, written) + ")";
     text += StreamNotes(decoded.scan, clipped);
+    bool incomplete = false;
+    text += MissingAudioNotes(decoded, target, incomplete);
     if (cd.clipped > 0)
         text += "; " + std::to_string(cd.clipped) + (cd.clipped == 1 ? " sample" : " samples") +
                 " clipped by the conversion to CD format";

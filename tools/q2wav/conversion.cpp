@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "conversion.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,15 +31,41 @@ std::string EngineError(int32_t code) {
 // The file the engine writes the first part into: its temporary file made by MPEG_Play (one
 // that was not there before), or the WAV file itself from an engine that writes it in place.
 std::string FirstPartFile(const std::string &wav, const std::vector<std::string> &before) {
-    const std::string stem =
-        std::string(1, '.').append(BaseName(wav)).append(1, '.').append(std::to_string(getpid()));
-    for (const std::string &path : TemporariesOf(wav, getpid())) {
-        const std::string name = BaseName(path);
-        const bool firstPart =
-            name.compare(0, stem.size(), stem) == 0 && (name[stem.size()] == '.' || name[stem.size()] == '-');
-        if (firstPart && std::find(before.begin(), before.end(), path) == before.end()) return path;
+    for (int attempt = 1; attempt <= kMostTemporaryAttempts; ++attempt) {
+        const std::string path = TemporaryName(wav, getpid(), attempt);
+        if (NameIdentityOf(path).exists && std::find(before.begin(), before.end(), path) == before.end())
+            return path;
     }
     return wav;
+}
+
+// What the system says of writing beside `wav` now, when something there is wrong: the folder
+// gone or not a folder, not writable (a read-only file system, permissions), the file system
+// full, a file size limit; empty when none of these shows. The engine says only that its output
+// failed, so this is the user's one clue.
+std::string WhyTheFolderRefuses(const std::string &wav) {
+    const std::string folder = FolderOf(wav);
+    struct stat info;
+    if (stat(folder.c_str(), &info) != 0) return std::strerror(errno);
+    if (!S_ISDIR(info.st_mode)) return std::strerror(ENOTDIR);
+    if (access(folder.c_str(), W_OK | X_OK) != 0) return std::strerror(errno);
+    struct statvfs room;
+    // Less than a block of the engine's writer left (for the superuser too), or no inode.
+    if (statvfs(folder.c_str(), &room) == 0 &&
+        (static_cast<uint64_t>(room.f_bfree) * room.f_frsize < 64 * 1024 ||
+         (room.f_files != 0 && room.f_ffree == 0)))
+        return std::strerror(ENOSPC);
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        return std::string(std::strerror(EFBIG)) + " (a file size limit of " +
+               std::to_string(limit.rlim_cur) + " bytes)";
+    return "";
+}
+
+// An engine failure with the system's reason before it, when there is one.
+std::string OutputFailure(const std::string &wav, int32_t code) {
+    const std::string reason = WhyTheFolderRefuses(wav);
+    return reason.empty() ? EngineError(code) : reason + " (engine error " + std::to_string(code) + ")";
 }
 
 ConversionResult Failed(std::string why) {
@@ -176,13 +204,10 @@ ConversionResult ConvertFile(const ConversionRequest &request, const ProgressRep
     if (MPEG_Play() != 0) {
         code = MPEG_LastError();
         MPEG_Close();
-        // The engine reports a sink it cannot open as an output or memory failure; say what the
-        // system says about the folder when that is the cause.
-        std::string reason;
-        if (access(FolderOf(wav).c_str(), W_OK | X_OK) != 0)
-            reason = std::string(std::strerror(errno)) + "; ";
+        // The engine reports a sink it cannot open as a memory failure; what the system says
+        // about the folder is the real cause.
         RemoveTemporaries(wav, getpid());
-        return Failed("cannot create " + wav + ": " + reason + EngineError(code));
+        return Failed("cannot create " + wav + ": " + OutputFailure(wav, code));
     }
     cdstage::FullScaleCounter clipping;
     clipping.Attach(FirstPartFile(wav, temporariesBefore));
@@ -194,7 +219,8 @@ ConversionResult ConvertFile(const ConversionRequest &request, const ProgressRep
         code = MPEG_LastError();
         if (code != 0)
             return Abandon(names, ConversionResult::Outcome::Failed,
-                           "conversion failed: " + EngineError(code));
+                           "conversion failed: " +
+                               (code == Q2_ERR_OUTPUT ? OutputFailure(wav, code) : EngineError(code)));
         if (progress && !progress(position, length))
             return Abandon(names, ConversionResult::Outcome::Interrupted, "interrupted");
         if (ended) {
@@ -209,15 +235,21 @@ ConversionResult ConvertFile(const ConversionRequest &request, const ProgressRep
     code = MPEG_LastError();
     MPEG_Close();
     if (code != 0) {
+        // Said before the temporary files go, while a full file system is still full.
+        const std::string why = code == Q2_ERR_OUTPUT ? OutputFailure(wav, code) : EngineError(code);
         RemoveTemporaries(wav, getpid());
         names.RemoveMade(false);
-        ConversionResult result = Failed("conversion failed: " + EngineError(code));
+        ConversionResult result = Failed("conversion failed: " + why);
         result.outputs = WholeOutputs(names);
         return result;
     }
 
     ConversionResult result;
     result.scan = scan;
+    // A file cut short while the engine read it ends early, as if its stream ended there.
+    struct stat after;
+    result.inputShrank = stat(request.input.c_str(), &after) == 0 && S_ISREG(after.st_mode) &&
+                         scan.readable && after.st_size < scan.fileBytes;
     int64_t total = 0;
     for (size_t index = 0; index < names.Count(); ++index) {
         // The WAV file is the engine's whatever it had before; a numbered one only when new.

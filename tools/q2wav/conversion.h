@@ -27,6 +27,7 @@ struct ConversionResult {
     std::string error;               // why it failed, with the engine's text
     std::vector<OutputFile> outputs; // the WAV file, then the numbered ones, as written
     StreamScan scan;
+    bool inputShrank = false; // the input was shorter after the conversion than when it was scanned
 };
 
 struct ConversionRequest {

@@ -20,6 +20,7 @@
 #include "interruption.h"
 #include "report_lines.h"
 #include "run_plan.h"
+#include "stale_files.h"
 #include "track_name.h"
 #include "worker_pool.h"
 
@@ -70,8 +71,8 @@ int WriteDisc(const Plan &plan, const std::map<size_t, std::string> &lines, cons
     const cdstage::DiscPlan disc = cdstage::PlanDisc(sources, settings);
     if (!disc.Ok()) {
         for (const std::string &error : disc.errors)
-            std::fprintf(stderr, "q2wav: %s: %s\n", folder.c_str(), error.c_str());
-        std::fprintf(stderr, "q2wav: %s: the disc is not made; nothing is written\n", folder.c_str());
+            q2wav::SayError(folder + ": " + error);
+        q2wav::SayError(folder + ": the disc is not made; nothing is written");
         return DiscNotMade(plan, request, 1);
     }
     std::vector<std::string> names;
@@ -96,11 +97,11 @@ int WriteDisc(const Plan &plan, const std::map<size_t, std::string> &lines, cons
         else if (!force)
             why = "it exists (--force replaces it)";
         if (why.empty()) continue;
-        std::fprintf(stderr, "q2wav: %s: %s\n", path.c_str(), why.c_str());
+        q2wav::SayError(path + ": " + why);
         clash = true;
     }
     if (clash) {
-        std::fprintf(stderr, "q2wav: %s: the disc is not made; nothing is written\n", folder.c_str());
+        q2wav::SayError(folder + ": the disc is not made; nothing is written");
         return DiscNotMade(plan, request, 1);
     }
 
@@ -143,14 +144,13 @@ int WriteDisc(const Plan &plan, const std::map<size_t, std::string> &lines, cons
         if (failed) {
             for (size_t index = 0; index < errors.size(); ++index)
                 if (!errors[index].empty() && errors[index] != "interrupted")
-                    std::fprintf(stderr, "q2wav: %s: %s\n", plan.jobs[index].input.c_str(),
-                                 errors[index].c_str());
-            std::fprintf(stderr, "q2wav: %s: the disc is not made\n", folder.c_str());
+                    q2wav::SayError(plan.jobs[index].input + ": " + errors[index]);
+            q2wav::SayError(folder + ": the disc is not made");
             return DiscNotMade(plan, request, 1);
         }
         notes = files.Finish();
     } catch (const std::exception &error) {
-        std::fprintf(stderr, "q2wav: %s: %s; the disc is not made\n", folder.c_str(), error.what());
+        q2wav::SayError(folder + ": " + std::string(error.what()) + "; the disc is not made");
         return DiscNotMade(plan, request, 1);
     }
     RemoveDecodedTracks(plan);
@@ -185,24 +185,28 @@ int MakeDisc(const std::vector<InputFile> &inputs, DiscRequest disc, const loudn
     loudness::GainPlan gains;
     // The checks that need no decoding (the number of tracks) come before any work.
     std::vector<cdstage::DiscTrackSource> counted(inputs.size(), {"", "", cdstage::kShortestTrackFrames});
+    for (size_t index = 0; index < inputs.size(); ++index)
+        counted[index].title = BaseName(inputs[index].shown); // a refusal names the file it begins at
     const cdstage::DiscPlan outline = cdstage::PlanDisc(counted, disc.settings);
     if (!outline.Ok()) {
         for (const std::string &error : outline.errors)
-            std::fprintf(stderr, "q2wav: %s: %s\n", disc.folder.c_str(), error.c_str());
-        std::fprintf(stderr, "q2wav: %s: the disc is not made; nothing is written\n", disc.folder.c_str());
+            q2wav::SayError(disc.folder + ": " + error);
+        q2wav::SayError(disc.folder + ": the disc is not made; nothing is written");
         return 1;
     }
     struct stat info;
     if (lstat(disc.folder.c_str(), &info) != 0) {
         if (mkdir(disc.folder.c_str(), 0777) != 0) {
-            std::fprintf(stderr, "q2wav: cannot make the folder %s: %s\n", disc.folder.c_str(),
-                         std::strerror(errno));
+            q2wav::SayError(std::string("cannot make the folder ") + disc.folder + ": " +
+                            std::string(std::strerror(errno)));
             return 1;
         }
         disc.madeFolder = true;
     } else if (!IsFolder(disc.folder)) {
-        std::fprintf(stderr, "q2wav: %s is not a folder\n", disc.folder.c_str());
+        q2wav::SayError(disc.folder + " is not a folder");
         return kUsageError;
+    } else {
+        RemoveStaleFiles(disc.folder);
     }
     // The tracks are the disc folder's own files, whatever folders they came from.
     std::vector<InputFile> tracks = inputs;
@@ -220,8 +224,7 @@ int MakeDisc(const std::vector<InputFile> &inputs, DiscRequest disc, const loudn
         const int measured = MeasureAlbum(plan, parallel, true, gains);
         if (measured != 0) {
             if (measured != kInterrupted)
-                std::fprintf(stderr, "q2wav: %s: the disc is not made: not every file could be decoded\n",
-                             disc.folder.c_str());
+                q2wav::SayError(disc.folder + ": the disc is not made: not every file could be decoded");
             return DiscNotMade(plan, disc, measured);
         }
     }
@@ -229,8 +232,7 @@ int MakeDisc(const std::vector<InputFile> &inputs, DiscRequest disc, const loudn
     const int decoded = runner.Run();
     if (decoded != 0) {
         if (decoded != kInterrupted)
-            std::fprintf(stderr, "q2wav: %s: the disc is not made: not every file could be decoded\n",
-                         disc.folder.c_str());
+            q2wav::SayError(disc.folder + ": the disc is not made: not every file could be decoded");
         return DiscNotMade(plan, disc, decoded);
     }
     const int written = WriteDisc(plan, runner.Decoded(), disc, parallel, force);

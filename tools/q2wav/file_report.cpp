@@ -102,15 +102,25 @@ FileReport DescribeConversion(const ConversionResult &result) {
     for (size_t index = 1; index < result.outputs.size(); ++index)
         report.text += "; the sampling rate changes, then " + WavFacts(result.outputs[index]);
     report.text += " (" + TrimmingNote(result.scan, written) + ")";
-    std::string notes = StreamNotes(result.scan, clipped);
-    auto note = [&notes](const std::string &text) { notes += "; " + text; };
+    report.text += StreamNotes(result.scan, clipped) + MissingAudioNotes(result, "", report.incomplete);
+    return report;
+}
+
+std::string MissingAudioNotes(const ConversionResult &result, const std::string &shownTarget,
+                              bool &incomplete) {
+    std::string notes;
     for (const OutputFile &file : result.outputs) {
         if (!file.wav.atSizeLimit) continue;
-        note("cut at the largest size a WAV file can have: the rest of the stream is not in " + file.path);
-        report.incomplete = true;
+        notes += "; cut at the largest size a WAV file can have: the rest of the stream is not in " +
+                 (shownTarget.empty() ? file.path : shownTarget);
+        incomplete = true;
+        if (!shownTarget.empty()) break;
     }
-    report.text += notes;
-    return report;
+    if (result.inputShrank) {
+        notes += "; the input file became shorter while it was converted: the rest of its stream is missing";
+        incomplete = true;
+    }
+    return notes;
 }
 
 } // namespace q2wav

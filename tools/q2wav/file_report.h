@@ -17,6 +17,12 @@ struct FileReport {
 
 FileReport DescribeConversion(const ConversionResult &result);
 
+// The notes ("; ..." each) that say the WAV files lack part of the stream, setting `incomplete`:
+// a file cut at the largest size a WAV file can have (named `shownTarget` when not empty, else
+// the file's own name), an input that became shorter while it was converted.
+std::string MissingAudioNotes(const ConversionResult &result, const std::string &shownTarget,
+                              bool &incomplete);
+
 // The facts of one written file: "N samples, R Hz, C channels -> PATH".
 std::string WavFacts(const OutputFile &file);
 

@@ -10,6 +10,8 @@
 #include <set>
 #include <utility>
 
+#include "output_names.h"
+
 namespace q2wav {
 
 namespace {
@@ -114,6 +116,13 @@ InputList ListInputs(const std::vector<std::string> &arguments, bool recursive) 
     Lister lister{recursive, {}, {}};
     for (std::string argument : arguments) {
         struct stat info;
+        if (argument != "-") {
+            const std::string kind = SpecialFileKind(argument);
+            if (!kind.empty()) {
+                lister.list.errors.push_back(argument + ": " + kind + ", not a file: not read");
+                continue;
+            }
+        }
         if (argument == "-" || stat(argument.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
             // A missing file is the engine's to report, with the file's own line.
             lister.list.files.push_back({argument, "", argument});

@@ -24,8 +24,11 @@ void CatchInterrupts() {
     for (const int signal : {SIGINT, SIGTERM, SIGHUP})
         sigaction(signal, &interrupt, nullptr);
     // A file-size limit then fails the write, which the engine reports, instead of killing the
-    // worker in the middle of a file.
+    // worker in the middle of a file; a closed pipe fails the write too (the report's reader gone
+    // interrupts the run, and a worker whose runner is gone stops), instead of killing the
+    // process with its temporary files left behind.
     signal(SIGXFSZ, SIG_IGN);
+    signal(SIGPIPE, SIG_IGN);
 }
 
 } // namespace q2wav

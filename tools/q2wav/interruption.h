@@ -12,7 +12,7 @@ constexpr int kInterrupted = 130; // the exit status of an interrupted run
 
 extern volatile sig_atomic_t Interrupted;
 
-// Installs the handlers that set `Interrupted`, and ignores SIGXFSZ.
+// Installs the handlers that set `Interrupted`, and ignores SIGXFSZ and SIGPIPE.
 void CatchInterrupts();
 
 } // namespace q2wav

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <set>
 
 #include "album.h"
 #include "disc.h"
@@ -11,6 +12,7 @@
 #include "output_names.h"
 #include "report_lines.h"
 #include "run_plan.h"
+#include "stale_files.h"
 #include "standard_streams.h"
 #include "worker_pool.h"
 
@@ -24,7 +26,7 @@ int main(int argc, char **argv) {
 
     q2wav::InputList listed = q2wav::ListInputs(options.inputs, options.recursive);
     for (const std::string &error : listed.errors)
-        std::fprintf(stderr, "q2wav: %s\n", error.c_str());
+        q2wav::SayError(error);
     std::vector<q2wav::InputFile> &inputs = listed.files;
     const int listing = listed.errors.empty() ? 0 : 1;
     if (inputs.empty()) return listing;
@@ -42,7 +44,7 @@ int main(int argc, char **argv) {
     if (inputs.front().path == "-" || toStandardOutput) {
         scratch = std::make_unique<q2wav::ScratchFolder>();
         if (!scratch->Made()) {
-            std::fprintf(stderr, "q2wav: %s\n", scratch->Error().c_str());
+            q2wav::SayError(scratch->Error());
             return 1;
         }
         if (toStandardOutput) wav = scratch->Path() + "/standard-output.wav";
@@ -52,7 +54,7 @@ int main(int argc, char **argv) {
         const std::string error = q2wav::SpoolStandardInput(inputs.front().path);
         if (q2wav::Interrupted) return q2wav::kInterrupted;
         if (!error.empty()) {
-            std::fprintf(stderr, "q2wav: -: %s\n", error.c_str());
+            q2wav::SayError(std::string("-: ") + error);
             return 1;
         }
     }
@@ -63,6 +65,13 @@ int main(int argc, char **argv) {
     if (toStandardOutput) {
         plan.jobs.front().shownWav = "standard output";
         plan.jobs.front().toStandardOutput = true;
+    }
+    if (!toStandardOutput) {
+        std::set<std::string> folders;
+        for (const q2wav::Job &job : plan.jobs)
+            folders.insert(q2wav::FolderOf(job.wav));
+        for (const std::string &folder : folders)
+            q2wav::RemoveStaleFiles(folder);
     }
     plan.mode = options.cd ? q2wav::Mode::Cd : q2wav::Mode::Plain;
     plan.loudness = options.matching;
@@ -80,7 +89,7 @@ int main(int argc, char **argv) {
         const std::string error = q2wav::CopyToStandardOutput(wav);
         if (q2wav::Interrupted) return q2wav::kInterrupted;
         if (!error.empty()) {
-            std::fprintf(stderr, "q2wav: %s\n", error.c_str());
+            q2wav::SayError(error);
             status = 1;
         }
     }

@@ -9,6 +9,8 @@
 #include <set>
 #include <tuple>
 
+#include "common/hidden_names.h"
+
 namespace q2wav {
 
 bool NameKey::operator<(const NameKey &other) const {
@@ -73,6 +75,15 @@ FileIdentity NameIdentityOf(const std::string &path) {
     return IdentityFrom(result, info);
 }
 
+std::string SpecialFileKind(const std::string &path) {
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)) return "";
+    if (S_ISFIFO(info.st_mode)) return "a FIFO";
+    if (S_ISSOCK(info.st_mode)) return "a socket";
+    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) return "a device";
+    return "not a regular file";
+}
+
 std::string NumberedName(const std::string &wav, int part) {
     const size_t slash = wav.find_last_of('/');
     const size_t start = slash == std::string::npos ? 0 : slash + 1;
@@ -81,36 +92,57 @@ std::string NumberedName(const std::string &wav, int part) {
     return wav.substr(0, dot) + " (" + std::to_string(part) + ")" + wav.substr(dot);
 }
 
+std::string TemporaryName(const std::string &wav, pid_t pid, int attempt, size_t nameMax) {
+    std::string suffix(".");
+    suffix.append(std::to_string(pid));
+    if (attempt > 1) suffix.append("-").append(std::to_string(attempt));
+    suffix.append(".part");
+    return q2::HiddenNameBeside(wav, suffix, nameMax != 0 ? nameMax : q2::LongestNameBeside(wav));
+}
+
 namespace {
 
-// Whether `entry` is ".NAME.PID.part" or ".NAME.PID-N.part" for `stem` = ".NAME.PID".
-bool IsTemporaryName(const std::string &entry, const std::string &stem) {
-    static const std::string kSuffix = ".part";
-    if (entry.size() < stem.size() + kSuffix.size() || entry.compare(0, stem.size(), stem) != 0 ||
-        entry.compare(entry.size() - kSuffix.size(), kSuffix.size(), kSuffix) != 0)
-        return false;
-    const std::string middle = entry.substr(stem.size(), entry.size() - stem.size() - kSuffix.size());
-    if (middle.empty()) return true;
-    return middle.size() >= 2 && middle[0] == '-' &&
-           std::all_of(middle.begin() + 1, middle.end(), [](char c) { return c >= '0' && c <= '9'; });
+// The attempt whose temporary name `entry` could be in process `pid` (".….PID.part" or
+// ".….PID-N.part"), or 0.
+int AttemptOf(const std::string &entry, pid_t pid) {
+    static const std::string kPart = ".part";
+    if (entry.size() < 1 + kPart.size() || entry[0] != '.' ||
+        entry.compare(entry.size() - kPart.size(), kPart.size(), kPart) != 0)
+        return 0;
+    std::string stem = entry.substr(0, entry.size() - kPart.size());
+    int attempt = 1;
+    const size_t dash = stem.find_last_of('-');
+    if (dash != std::string::npos && dash + 1 < stem.size() &&
+        std::all_of(stem.begin() + static_cast<long>(dash) + 1, stem.end(),
+                    [](char c) { return c >= '0' && c <= '9'; }) &&
+        stem.size() - dash <= 4) {
+        attempt = std::stoi(stem.substr(dash + 1));
+        stem.resize(dash);
+    }
+    const std::string process = std::string(".").append(std::to_string(pid));
+    if (stem.size() < process.size() ||
+        stem.compare(stem.size() - process.size(), process.size(), process) != 0)
+        return 0;
+    return attempt >= 1 && attempt <= kMostTemporaryAttempts ? attempt : 0;
 }
 
 } // namespace
 
 std::vector<std::string> TemporariesOf(const std::string &wav, pid_t pid) {
-    std::vector<std::string> stems;
-    for (int part = 1; part <= kMostParts; ++part) {
-        stems.push_back(std::string(1, '.').append(BaseName(part == 1 ? wav : NumberedName(wav, part))));
-        stems.back().append(1, '.').append(std::to_string(pid));
-    }
     std::vector<std::string> found;
     const std::string folder = FolderOf(wav);
     DIR *dir = opendir(folder.c_str());
     if (dir == nullptr) return found;
+    const size_t nameMax = q2::LongestNameBeside(wav);
     const std::string prefix = wav.find('/') == std::string::npos ? "" : folder + "/";
     while (const dirent *entry = readdir(dir)) {
-        for (const std::string &stem : stems) {
-            if (IsTemporaryName(entry->d_name, stem)) {
+        const int attempt = AttemptOf(entry->d_name, pid);
+        if (attempt == 0) continue;
+        // One of the names the engine gives a file of this conversion (a long NAME is shortened
+        // the more, the longer the attempt's number).
+        for (int part = 1; part <= kMostParts; ++part) {
+            const std::string name = part == 1 ? wav : NumberedName(wav, part);
+            if (BaseName(TemporaryName(name, pid, attempt, nameMax)) == entry->d_name) {
                 found.push_back(prefix + entry->d_name);
                 break;
             }

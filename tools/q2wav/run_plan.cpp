@@ -75,6 +75,8 @@ Plan MakePlan(const std::vector<InputFile> &inputs, const std::string &folder, b
             job.error = "another input file has the same name: " + job.wav + " is written once";
         else if (exists && S_ISDIR(info.st_mode))
             job.error = "cannot create " + job.wav + ": a folder has that name";
+        else if (const std::string kind = exists ? q2wav::SpecialFileKind(job.wav) : ""; !kind.empty())
+            job.error = job.wav + " is " + kind + ": never replaced, even with --force";
         else if (exists && !force)
             job.error = job.wav + " exists: not replaced (--force replaces it)";
         if (job.error.empty()) plan.outputNames.emplace(key, plan.jobs.size());

@@ -16,7 +16,8 @@ namespace {
 // whatever the size of the file.
 class Window {
 public:
-    explicit Window(const std::string &path) : fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+    // Not blocking: a FIFO put at the name after the inputs were listed never holds up the open.
+    explicit Window(const std::string &path) : fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {
         struct stat info;
         if (fd_ >= 0 && fstat(fd_, &info) == 0 && S_ISREG(info.st_mode)) size_ = info.st_size;
     }
@@ -326,7 +327,9 @@ StreamScan ScanStream(const std::string &path) {
     if (!file.Open()) return {};
     int64_t begin = 0, end = 0;
     AudioBounds(file, begin, end);
-    return Scanner(file, begin, end).Run();
+    StreamScan scan = Scanner(file, begin, end).Run();
+    scan.fileBytes = file.Size();
+    return scan;
 }
 
 } // namespace q2wav

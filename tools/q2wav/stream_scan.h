@@ -38,6 +38,7 @@ struct StreamScan {
     bool informationFrame = false;
     EncoderTag tag;              // from the information frame, when it holds one
     std::vector<RatePart> parts; // a new part at each change of sampling rate
+    int64_t fileBytes = 0;       // the file's size when it was scanned
     int64_t Samples() const;     // per channel, over all parts
 };
 

@@ -187,7 +187,7 @@ std::string Id3v1Text(const std::string &field, const std::string &charset) {
 
 TrackName TrackNameOf(const std::string &input, const std::string &id3v1Charset) {
     TrackName name;
-    const int fd = open(input.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = open(input.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd >= 0) {
         struct stat info;
         if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {

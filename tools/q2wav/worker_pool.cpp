@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,14 +27,50 @@ namespace {
 
 constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 
-void WriteAll(int fd, const std::string &text) {
+// One line of a worker's report to the runner. A line feed in it (a file name may hold one) is
+// sent as "\n" and a backslash as "\\", so that the line stays one line. When the runner is
+// gone (the pipe is closed) the worker stops its file as if interrupted.
+void SendLine(int fd, const std::string &line) {
+    std::string text;
+    for (const char c : line) {
+        if (c == '\\' || c == '\n') {
+            text += '\\';
+            text += c == '\n' ? 'n' : '\\';
+        } else {
+            text += c;
+        }
+    }
+    text += '\n';
     size_t done = 0;
     while (done < text.size()) {
         const ssize_t n = write(fd, text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EPIPE) Interrupted = 1;
         if (n <= 0) return;
         done += static_cast<size_t>(n);
     }
+}
+
+// The line as the worker meant it (SendLine's escapes undone).
+std::string Unescaped(const std::string &line) {
+    std::string text;
+    for (size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '\\' && i + 1 < line.size()) {
+            ++i;
+            text += line[i] == 'n' ? '\n' : line[i];
+        } else {
+            text += line[i];
+        }
+    }
+    return text;
+}
+
+// A worker ends with its runner: killed or not, the runner's death reaches it as SIGTERM, which
+// interrupts its file cleanly (its temporary files go). A runner that died before this was
+// asked has made the worker an orphan already.
+void FollowRunner(pid_t runner) {
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != runner) Interrupted = 1;
 }
 
 // The worker process: one file, reported through `fd`. An abandoned conversion ends the process
@@ -41,8 +78,7 @@ void WriteAll(int fd, const std::string &text) {
 [[noreturn]] void RunWorker(const Plan &plan, size_t index, bool force, int fd) {
     const Job &job = plan.jobs[index];
     if (!MPEG_Init()) {
-        WriteAll(fd,
-                 std::string("E cannot start the engine: ") + q2wav::EngineMessage(MPEG_LastError()) + "\n");
+        SendLine(fd, std::string("E cannot start the engine: ") + q2wav::EngineMessage(MPEG_LastError()));
         _exit(1);
     }
     auto last = std::chrono::steady_clock::now() - kProgressInterval;
@@ -57,17 +93,17 @@ void WriteAll(int fd, const std::string &text) {
         const auto now = std::chrono::steady_clock::now();
         if (now - last < kProgressInterval) return true;
         last = now;
-        WriteAll(fd, "P " + std::to_string(position) + " " + std::to_string(length) + "\n");
+        SendLine(fd, "P " + std::to_string(position) + " " + std::to_string(length));
         return true;
     };
     if (plan.measuring) {
         const pipeline::Measurement measured = q2wav::MeasureForAlbum(job.source, report);
         if (!measured.ok) {
-            WriteAll(fd, "E " + measured.error + "\n");
+            SendLine(fd, "E " + measured.error);
             _exit(measured.interrupted ? kInterrupted : 1);
         }
-        WriteAll(fd,
-                 q2wav::BlocksLine(measured.blocks) + "\n" + q2wav::MeasurementLine(measured.track) + "\n");
+        SendLine(fd, q2wav::BlocksLine(measured.blocks));
+        SendLine(fd, q2wav::MeasurementLine(measured.track));
         _exit(0);
     }
     if (plan.mode == Mode::DiscDecode) {
@@ -90,24 +126,23 @@ void WriteAll(int fd, const std::string &text) {
             loudnessNote = q2wav::LoudnessNote(plan.loudness.mode, matched.gain, matched.clipped);
     }
     using Outcome = q2wav::ConversionResult::Outcome;
-    if (plan.verbose && result.scan.readable) WriteAll(fd, "V " + q2wav::ScanFacts(result.scan) + "\n");
+    if (plan.verbose && result.scan.readable) SendLine(fd, "V " + q2wav::ScanFacts(result.scan));
     if (result.outcome == Outcome::Converted) {
         MPEG_Deinit();
         const q2wav::FileReport fileReport = q2wav::DescribeConversion(result);
         if (plan.mode == Mode::Plain) {
-            WriteAll(fd, std::string(fileReport.incomplete ? "I " : "O ") + fileReport.text + loudnessNote +
-                             "\n");
+            SendLine(fd, std::string(fileReport.incomplete ? "I " : "O ") + fileReport.text + loudnessNote);
             _exit(fileReport.incomplete ? 1 : 0);
         }
         const std::string text = q2wav::DescribeCdConversion(result, job.wav, cd) + loudnessNote;
-        WriteAll(fd, std::string(fileReport.incomplete ? "I " : "O ") + text + "\n");
+        SendLine(fd, std::string(fileReport.incomplete ? "I " : "O ") + text);
         _exit(fileReport.incomplete ? 1 : 0);
     }
     if (plan.mode == Mode::Plain) {
         for (const q2wav::OutputFile &file : result.outputs)
-            WriteAll(fd, "K " + q2wav::WavFacts(file) + "\n");
+            SendLine(fd, "K " + q2wav::WavFacts(file));
     }
-    WriteAll(fd, "E " + Renamed(result.error, request.wav, job.wav) + "\n");
+    SendLine(fd, "E " + Renamed(result.error, request.wav, job.wav));
     _exit(result.outcome == Outcome::Interrupted ? kInterrupted : 1);
 }
 
@@ -165,6 +200,7 @@ bool Runner::Start(size_t index) {
     if (pipe(fds) != 0) return CannotStart(index);
     std::fflush(stdout);
     std::fflush(stderr);
+    const pid_t runner = getpid();
     const pid_t pid = fork();
     if (pid < 0) {
         const int error = errno;
@@ -174,6 +210,7 @@ bool Runner::Start(size_t index) {
         return CannotStart(index);
     }
     if (pid == 0) {
+        FollowRunner(runner);
         close(fds[0]);
         for (const auto &[fd, worker] : workers_)
             close(fd);
@@ -219,7 +256,7 @@ void Runner::Wait() {
 void Runner::TakeLines(Worker &worker) {
     size_t end;
     while ((end = worker.buffered.find('\n')) != std::string::npos) {
-        const std::string line = worker.buffered.substr(0, end);
+        const std::string line = Unescaped(worker.buffered.substr(0, end));
         worker.buffered.erase(0, end + 1);
         if (line.rfind("P ", 0) == 0)
             std::sscanf(line.c_str(), "P %d %d", &worker.progress.positionMs, &worker.progress.lengthMs);
@@ -292,7 +329,7 @@ void Runner::Finish(size_t index, const std::string &outcome, const std::vector<
             keptText += (keptText.empty() ? " (kept whole: " : "; ") + file;
         if (!keptText.empty()) keptText += ")";
     }
-    std::fprintf(stderr, "q2wav: %s: %s%s\n", job.input.c_str(), text.c_str(), keptText.c_str());
+    q2wav::SayError(job.input + ": " + text + keptText);
 }
 
 void Runner::Draw() {

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sched.h>
+#include <sys/mount.h>
 #include <thread>
 
 #include "quiver2.h"
@@ -173,6 +175,11 @@ bool WaitForEndOfStream(int32_t timeoutMs) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return true;
+}
+
+bool MountPrivateTmpfs(const std::string &folder, const char *size) {
+    return unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           mount("tmpfs", folder.c_str(), "tmpfs", 0, (std::string("size=") + size).c_str()) == 0;
 }
 
 bool ConvertToWav(const std::string &input, const std::string &wav, int32_t *code, int32_t timeoutMs) {

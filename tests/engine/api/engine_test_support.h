@@ -84,6 +84,11 @@ WavFile ReadWav(const std::string &path);
 
 // Polls MPEG_GetEndOfStream every few milliseconds; false when it has not become true in time.
 bool WaitForEndOfStream(int32_t timeoutMs);
+// In a child process (after fork): a private mount namespace with a tmpfs of `size` ("512k")
+// mounted on `folder`, a real small file system that nothing outside the child sees and that
+// goes with it. False when this system does not let the process mount one.
+bool MountPrivateTmpfs(const std::string &folder, const char *size);
+
 // Opens `input`, plays it into `wav` (output mode 2) and stops at the end, through the
 // exports. Leaves the stream closed and the engine initialised. Returns the first engine code
 // seen (0 when none) in `code`; false when the conversion did not end in time.

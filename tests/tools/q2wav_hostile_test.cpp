@@ -1,0 +1,376 @@
+// SPDX-License-Identifier: MIT
+// q2wav against what a careless or hostile surrounding does: FIFOs, devices and sockets at the
+// names it reads and writes, names with line feeds and escape sequences, a closed pipe as its
+// output, a kill -9 of the run, files a killed run left, a full or missing folder, names near
+// the longest a folder takes, an input cut short while it is converted. Each case looks at the
+// exit code, what was said and what is left in the folders.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine_test_support.h"
+#include "quiver2.h"
+#include "tool_run.h"
+
+namespace {
+
+using namespace q2test;
+
+ToolRun RunQ2wav(const TempFolder &folder, const std::string &arguments) {
+    // A bound, not a measure: a q2wav that hangs on a FIFO fails the case instead of the suite.
+    return RunTool(folder, "timeout 60 " + std::string(Q2WAV_PATH) + " " + arguments);
+}
+
+bool Exists(const std::string &path) {
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0;
+}
+
+// Hidden files in a folder ("." and ".." and the runner's own output files aside).
+std::vector<std::string> HiddenFiles(const std::string &folder) {
+    std::vector<std::string> found;
+    for (const std::string &name : FolderNames(folder))
+        if (name[0] == '.' && name != "." && name != ".." && name.rfind(".std", 0) != 0)
+            found.push_back(name);
+    return found;
+}
+
+// The process number of a worker's temporary file ".NAME.PID.part".
+pid_t PidOfPart(const std::string &name) {
+    const size_t end = name.rfind(".part");
+    const size_t start = name.rfind('.', end - 1);
+    return static_cast<pid_t>(std::stol(name.substr(start + 1, end - start - 1)));
+}
+
+// Waits (within a bound) until the folder has `count` temporary files; their names.
+std::vector<std::string> WaitForParts(const std::string &folder, size_t count) {
+    for (int tries = 0; tries < 20000; ++tries) {
+        std::vector<std::string> parts;
+        for (const std::string &name : HiddenFiles(folder))
+            if (name.size() > 5 && name.compare(name.size() - 5, 5, ".part") == 0) parts.push_back(name);
+        if (parts.size() >= count) return parts;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return {};
+}
+
+bool WaitUntilGone(pid_t pid) {
+    for (int tries = 0; tries < 20000; ++tries) {
+        if (kill(pid, 0) != 0 && errno == ESRCH) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+enum class Node { Fifo, Device, Socket };
+
+// Makes the node; false when this system does not allow it (a device without root).
+bool MakeNode(Node kind, const std::string &path, std::vector<int> &sockets) {
+    switch (kind) {
+    case Node::Fifo:
+        return mkfifo(path.c_str(), 0600) == 0;
+    case Node::Device:
+        return mknod(path.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+    case Node::Socket: {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (path.size() >= sizeof address.sun_path) return false;
+        path.copy(address.sun_path, path.size());
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockets.push_back(fd);
+        return fd >= 0 && bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+    }
+    }
+    return false;
+}
+
+class Q2wavHostile : public testing::Test {
+protected:
+    void TearDown() override {
+        for (const int fd : sockets_)
+            if (fd >= 0) close(fd);
+    }
+    std::string Silent(const std::string &name, int32_t frames) {
+        const std::string path = folder_.File(name);
+        WriteBytes(path, SilentFrames(kLayer3JointStereo128k, frames));
+        return path;
+    }
+    std::string Folder(const std::string &name) {
+        const std::string path = folder_.File(name);
+        mkdir(path.c_str(), 0700);
+        return path;
+    }
+    TempFolder folder_;
+    std::vector<int> sockets_;
+};
+
+TEST_F(Q2wavHostile, AFifoDeviceOrSocketIsNeitherReadNorReplaced) {
+    const struct {
+        const char *name;
+        Node kind;
+        const char *said;
+    } nodes[] = {{"fifo", Node::Fifo, "a FIFO"},
+                 {"device", Node::Device, "a device"},
+                 {"socket", Node::Socket, "a socket"}};
+    const std::string out = Folder("out");
+    for (const auto &node : nodes) {
+        SCOPED_TRACE(node.name);
+        const std::string input = folder_.File(std::string(node.name) + ".mp3");
+        if (!MakeNode(node.kind, input, sockets_)) {
+            if (node.kind == Node::Device) continue; // no device nodes without root
+            FAIL() << "cannot make the node: " << std::strerror(errno);
+        }
+        for (const char *mode : {"", "--cd ", "--loudness track "}) {
+            SCOPED_TRACE(mode);
+            const ToolRun run =
+                RunQ2wav(folder_, std::string(mode) + "-o " + Quoted(out) + " " + Quoted(input));
+            EXPECT_EQ(run.exitCode, 1) << run.err;
+            EXPECT_NE(run.err.find(std::string(node.said) + ", not a file"), std::string::npos) << run.err;
+        }
+        // At the WAV name: never replaced, even with --force.
+        const std::string song = Silent("song.mp3", 10), wav = folder_.File("song.wav");
+        unlink(wav.c_str());
+        ASSERT_TRUE(MakeNode(node.kind, wav, sockets_));
+        struct stat before {};
+        ASSERT_EQ(lstat(wav.c_str(), &before), 0);
+        const ToolRun run = RunQ2wav(folder_, "-f " + Quoted(song));
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_NE(run.err.find("is " + std::string(node.said) + ": never replaced"), std::string::npos)
+            << run.err;
+        struct stat after {};
+        ASSERT_EQ(lstat(wav.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_TRUE(HiddenFiles(folder_.Path()).empty());
+        unlink(wav.c_str());
+        unlink(input.c_str());
+    }
+}
+
+// A line feed stays inside its file's one line, and no control character reaches the terminal
+// as it is: they are shown as \xHH.
+TEST_F(Q2wavHostile, ControlCharactersInNamesAreShownEscapedOnOneLine) {
+    const std::string feed = Silent("line\nfeed.mp3", 10), colour = Silent("red\x1b[31m.mp3", 10);
+    const ToolRun run =
+        RunQ2wav(folder_, Quoted(feed) + " " + Quoted(colour) + " " + Quoted(folder_.File("gone.mp3")));
+    EXPECT_EQ(run.exitCode, 1) << run.err; // the missing file alone fails
+    EXPECT_NE(run.out.find("line\\x0afeed.mp3: 11520 samples"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("red\\x1b[31m.mp3: 11520 samples"), std::string::npos) << run.out;
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 2) << run.out;
+    EXPECT_EQ(run.out.find('\x1b'), std::string::npos);
+    EXPECT_EQ(run.err.find("feed"), std::string::npos) << "a converted file reported as failed: " << run.err;
+    EXPECT_TRUE(Exists(folder_.File("line\nfeed.wav")));
+}
+
+// Standard output a pipe whose reader has gone: the run stops as if interrupted, says so, and
+// leaves no temporary file; the files it had not begun are not converted.
+TEST_F(Q2wavHostile, AClosedPipeStopsTheRunWithAMessageAndLeavesNoTemporaryFile) {
+    std::string inputs;
+    for (int k = 1; k <= 24; ++k)
+        inputs += " " + Quoted(Silent("s" + std::to_string(k) + ".mp3", 400));
+    const std::string out = Folder("out");
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    close(ends[0]); // the reader is gone before the first line
+    const std::string err = folder_.File(".stderr-pipe.txt");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        dup2(ends[1], STDOUT_FILENO);
+        execl("/bin/sh", "sh", "-c",
+              (std::string(Q2WAV_PATH) + " -j 3 -o " + Quoted(out) + inputs + " 2>" + Quoted(err)).c_str(),
+              static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    close(ends[1]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 130) << "141 is a death by SIGPIPE";
+    EXPECT_NE(ReadText(err).find("standard output was closed"), std::string::npos) << ReadText(err);
+    unlink(err.c_str());
+    EXPECT_TRUE(HiddenFiles(out).empty());
+    EXPECT_LT(FolderNames(out).size(), 24u);
+}
+
+// kill -9 of the runner: its workers notice, abandon their files and remove their temporaries.
+TEST_F(Q2wavHostile, AKilledRunnersWorkersStopAndRemoveTheirTemporaries) {
+    const std::string first = Silent("long1.mp3", 30000), second = Silent("long2.mp3", 30000);
+    const std::string out = Folder("out");
+    const pid_t runner = fork();
+    ASSERT_GE(runner, 0);
+    if (runner == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        execl(Q2WAV_PATH, Q2WAV_PATH, "-j", "2", "-o", out.c_str(), first.c_str(), second.c_str(),
+              static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    const std::vector<std::string> parts = WaitForParts(out, 2);
+    ASSERT_EQ(parts.size(), 2u) << "the workers did not begin";
+    ASSERT_EQ(kill(runner, SIGKILL), 0);
+    ASSERT_EQ(waitpid(runner, nullptr, 0), runner);
+    for (const std::string &part : parts)
+        EXPECT_TRUE(WaitUntilGone(PidOfPart(part))) << "a worker outlived its runner";
+    EXPECT_TRUE(HiddenFiles(out).empty()) << "a temporary file was left";
+}
+
+// Files of a process that was killed outright are removed by the next run into that folder;
+// files of a living process, and the user's own files that merely look alike, stay.
+TEST_F(Q2wavHostile, TheNextRunRemovesTheFilesOfAProcessThatIsGone) {
+    const pid_t victim = fork();
+    ASSERT_GE(victim, 0);
+    if (victim == 0) {
+        pause();
+        _exit(0);
+    }
+    ASSERT_EQ(kill(victim, SIGKILL), 0);
+    ASSERT_EQ(waitpid(victim, nullptr, 0), victim);
+    const std::string dead = std::to_string(victim), alive = std::to_string(getpid());
+    const std::string out = Folder("out");
+    // Begun as the engine begins a WAV file: both sizes still 0.
+    const std::vector<uint8_t> wave = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
+    const std::vector<std::string> stale = {"." + std::string("x.wav.") + dead + ".part",
+                                            "." + std::string("x (2).wav.") + dead + "-2.part",
+                                            ".y.wav." + dead + ".decoded.wav",
+                                            ".y.wav." + dead + ".decoded (3).wav",
+                                            ".y.wav." + dead + ".cd.part",
+                                            ".q2wav-disc." + dead + ".4.wav",
+                                            ".q2wav-disc." + dead + ".4 (2).wav"};
+    const std::vector<std::string> kept = {".z.wav." + alive + ".part", ".mine." + dead + ".part",
+                                           ".link.wav." + dead + ".part"};
+    for (const std::string &name : stale)
+        WriteBytes(out + "/" + name, wave);
+    WriteBytes(out + "/" + kept[0], wave);                                               // a living process's
+    WriteBytes(out + "/" + kept[1], {'m', 'i', 'n', 'e'});                               // not a WAV file
+    ASSERT_EQ(symlink((out + "/" + kept[0]).c_str(), (out + "/" + kept[2]).c_str()), 0); // not a file
+    const ToolRun run = RunQ2wav(folder_, "-o " + Quoted(out) + " " + Quoted(Silent("song.mp3", 10)));
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    std::vector<std::string> expected = kept;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(HiddenFiles(out), expected);
+}
+
+// The system's reason, not only the engine's code: a full file system (a real tmpfs, mounted in
+// a mount namespace of a child process), a folder that is missing.
+TEST_F(Q2wavHostile, AFullOrMissingFolderIsSaidInTheSystemsWords) {
+    const std::string song = Silent("song.mp3", 2000); // 2 MB of WAV
+    const ToolRun missing =
+        RunQ2wav(folder_, "-w " + Quoted(folder_.File("gone/song.wav")) + " " + Quoted(song));
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_NE(missing.err.find("No such file or directory"), std::string::npos) << missing.err;
+    EXPECT_EQ(missing.err.find("Memory allocation"), std::string::npos) << missing.err;
+
+    const std::string small = Folder("small");
+    const std::string err = folder_.File(".stderr-full.txt");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (!MountPrivateTmpfs(small, "512k")) _exit(77);
+        for (const char *mode : {"", "--cd "}) {
+            const int status = std::system((std::string(Q2WAV_PATH) + " " + mode + "-o " + Quoted(small) +
+                                            " " + Quoted(song) + " 2>>" + Quoted(err))
+                                               .c_str());
+            if (!WIFEXITED(status) || WEXITSTATUS(status) != 1) _exit(10);
+            if (!FolderNames(small).empty()) _exit(11); // nothing left, hidden files included
+        }
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "a tmpfs cannot be mounted here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10 a wrong exit code, 11 a file left";
+    const std::string said = ReadText(err);
+    unlink(err.c_str());
+    size_t full = 0;
+    for (size_t at = 0; (at = said.find("No space left on device", at)) != std::string::npos; ++at)
+        ++full;
+    EXPECT_EQ(full, 2u) << said;
+}
+
+// Every file of an album failed: no album, not a silent one. A disc of too many tracks names the
+// file the refusal begins at.
+TEST_F(Q2wavHostile, NothingMeasuredAndTooManyTracksAreSaidAsTheyAre) {
+    WriteBytes(folder_.File("junk.mp3"), {'j', 'u', 'n', 'k'});
+    const ToolRun album = RunQ2wav(folder_, "--loudness album " + Quoted(folder_.File("junk.mp3")) + " " +
+                                                Quoted(folder_.File("gone.mp3")));
+    EXPECT_EQ(album.exitCode, 1);
+    EXPECT_EQ(album.out.find("silent"), std::string::npos) << album.out;
+    EXPECT_NE(album.out.find("no file could be measured"), std::string::npos) << album.out;
+
+    std::string inputs;
+    for (int k = 1; k <= 100; ++k)
+        inputs += " " + Quoted(Silent("t" + std::to_string(k) + ".mp3", 2));
+    const ToolRun disc = RunQ2wav(folder_, "--disc " + Quoted(folder_.File("disc")) + inputs);
+    EXPECT_EQ(disc.exitCode, 1);
+    EXPECT_NE(disc.err.find("Track 100 \"t100.mp3\""), std::string::npos) << disc.err;
+    EXPECT_FALSE(Exists(folder_.File("disc")));
+}
+
+// Names near the longest a folder takes (80 three-byte characters): every hidden name on the
+// way fits the folder, with and without --cd.
+TEST_F(Q2wavHostile, NamesNearTheLongestAFolderTakesConvert) {
+    std::string name;
+    for (int k = 0; k < 80; ++k)
+        name += "\xe6\xad\x8c"; // a Chinese character
+    const std::string input = Silent(name + ".mp3", 20);
+    for (const char *mode : {"", "--cd "}) {
+        SCOPED_TRACE(mode);
+        const ToolRun run = RunQ2wav(folder_, std::string(mode) + "-f " + Quoted(input));
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_TRUE(Exists(folder_.File(name + ".wav")));
+        EXPECT_TRUE(HiddenFiles(folder_.Path()).empty());
+    }
+}
+
+// An input cut short while it is converted is no success: the worker is held still (SIGSTOP)
+// once its temporary file exists, the input is cut to a quarter, and the worker goes on.
+TEST_F(Q2wavHostile, AnInputCutShortWhileItIsConvertedFails) {
+    const std::string input = Silent("long.mp3", 8000);
+    const std::string out = Folder("out");
+    const std::string said = folder_.File(".stdout-cut.txt");
+    const pid_t runner = fork();
+    ASSERT_GE(runner, 0);
+    if (runner == 0) {
+        const int to = open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(to, STDOUT_FILENO);
+        dup2(to, STDERR_FILENO);
+        execl(Q2WAV_PATH, Q2WAV_PATH, "-o", out.c_str(), input.c_str(), static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    const std::vector<std::string> parts = WaitForParts(out, 1);
+    ASSERT_EQ(parts.size(), 1u);
+    const pid_t worker = PidOfPart(parts[0]);
+    ASSERT_EQ(kill(worker, SIGSTOP), 0);
+    struct stat info {};
+    ASSERT_EQ(stat(input.c_str(), &info), 0);
+    ASSERT_EQ(truncate(input.c_str(), info.st_size / 4), 0);
+    ASSERT_EQ(kill(worker, SIGCONT), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(runner, &status, 0), runner);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1) << ReadText(said);
+    EXPECT_NE(ReadText(said).find("became shorter while it was converted"), std::string::npos)
+        << ReadText(said);
+    unlink(said.c_str());
+}
+
+} // namespace

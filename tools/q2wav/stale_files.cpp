@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: MIT
+#include "stale_files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <regex>
+
+namespace q2wav {
+
+namespace {
+
+// The process number in a hidden name of a q2wav process, or 0.
+long ProcessOf(const std::string &name) {
+    static const std::regex kNames[] = {
+        std::regex(R"(^\..*\.([0-9]+)(-[0-9]+)?\.part$)"),
+        std::regex(R"(^\..*\.([0-9]+)\.cd\.part$)"),
+        std::regex(R"(^\..*\.([0-9]+)\.decoded( \([0-9]+\))?\.wav$)"),
+        std::regex(R"(^\.q2wav-disc\.([0-9]+)\.[0-9]+( \([0-9]+\))?\.wav$)"),
+    };
+    if (name.empty() || name[0] != '.') return 0;
+    std::smatch match;
+    for (const std::regex &pattern : kNames) {
+        if (!std::regex_match(name, match, pattern)) continue;
+        const std::string digits = match[1].str();
+        if (digits.size() > 9) return 0;
+        return std::stol(digits);
+    }
+    return 0;
+}
+
+bool ProcessIsGone(long pid) {
+    if (pid <= 0 || pid == getpid()) return false;
+    return kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+// A regular file of this user that begins as a RIFF WAVE file does.
+bool IsOurWaveFile(int folder, const char *name) {
+    struct stat info {};
+    if (fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode) ||
+        info.st_uid != geteuid())
+        return false;
+    const int fd = openat(folder, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return false;
+    char header[12] = {};
+    const ssize_t n = pread(fd, header, sizeof header, 0);
+    close(fd);
+    return n == static_cast<ssize_t>(sizeof header) && std::memcmp(header, "RIFF", 4) == 0 &&
+           std::memcmp(header + 8, "WAVE", 4) == 0;
+}
+
+} // namespace
+
+int RemoveStaleFiles(const std::string &folder) {
+    DIR *dir = opendir(folder.empty() ? "." : folder.c_str());
+    if (dir == nullptr) return 0;
+    int removed = 0;
+    while (const dirent *entry = readdir(dir)) {
+        const long pid = ProcessOf(entry->d_name);
+        if (pid == 0 || !ProcessIsGone(pid) || !IsOurWaveFile(dirfd(dir), entry->d_name)) continue;
+        removed += unlinkat(dirfd(dir), entry->d_name, 0) == 0;
+    }
+    closedir(dir);
+    return removed;
+}
+
+} // namespace q2wav

@@ -1,0 +1,18 @@
+// SPDX-License-Identifier: MIT
+// Hidden files that a q2wav process left when it was killed outright (kill -9, a crash, the
+// machine's power): the engine's ".NAME.PID.part" files, the decoded files of --cd
+// (".NAME.PID.decoded.wav" and its numbered parts), the CD copy's ".NAME.PID.cd.part" and the
+// decoded tracks of --disc (".q2wav-disc.PID.N.wav"). Nothing else removes them, so a run removes
+// those of processes that no longer exist from each folder it writes into.
+#pragma once
+
+#include <string>
+
+namespace q2wav {
+
+// Removes from `folder` the files named as above whose process no longer exists on this
+// machine, that are regular files of this user and hold a RIFF WAVE header (so a file of the
+// user's that merely looks like such a name is never touched); returns how many went.
+int RemoveStaleFiles(const std::string &folder);
+
+} // namespace q2wav
