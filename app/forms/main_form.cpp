@@ -888,9 +888,18 @@ void TMainForm::popSelGoClick() {
 void TMainForm::popStopGoClick() {
     if (DiscMaker && DiscMaker->Running()) {
         DiscMaker->Stop(); // DiscFinished returns the window to its idle state
+        pnlMsg->setText(tr(" 已停止製作 CD 光碟, 沒有留下任何檔案."));
         return;
     }
+    const bool converting = Runner->Converting();
     ReturnToIdle();
+    // A stopped batch shows no message box: the status line says where it stopped.
+    if (converting) {
+        const int converted = Runner->ConvertedCount();
+        pnlMsg->setText(tr(" 已停止 WAV 轉檔: 轉好 %1 首, %2 首沒有轉換.")
+                            .arg(converted)
+                            .arg(Runner->SongQueue().size() - converted));
+    }
 }
 
 void TMainForm::ReturnToIdle() {

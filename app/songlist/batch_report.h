@@ -44,6 +44,7 @@ public:
     const QStringList &Failures() const { return failures_; }
     const QStringList &NotStarted() const { return notStarted_; }
     bool EndedEarly() const { return !endedBecause_.isEmpty(); }
+    const QString &EndedBecause() const { return endedBecause_; }
     bool Clean() const { return failures_.isEmpty() && !EndedEarly(); }
 
     // The completion message.

@@ -245,7 +245,19 @@ void DiscMaker::Converted() {
     workers_.reset();
     if (!report.Clean()) {
         QStringList lines = report.Failures();
+        if (report.EndedEarly()) lines.prepend(report.EndedBecause());
         if (report.EndedEarly() || !report.NotStarted().isEmpty()) lines << report.NotStarted();
+        // The workers wrote hidden files of the folder, which the user never sees: a failure
+        // names the track file it was to become.
+        for (int i = 0; i < request_.songs.size(); ++i) {
+            const QString track =
+                QDir(request_.folder)
+                    .filePath(Utf8(cdstage::TrackFileName(
+                        i + 1, TrackTitleOf(request_.songs[i], request_.id3Charset).title.toStdString())));
+            for (QString &line : lines)
+                line.replace(HiddenTrack(i), track)
+                    .replace(QFileInfo(HiddenTrack(i)).fileName(), QFileInfo(track).fileName());
+        }
         return Fail(QCoreApplication::translate("DiscMaker", "下列歌曲無法轉成 CD 音訊, 光碟沒有製作:\n") +
                     lines.join(u'\n'));
     }
@@ -291,6 +303,7 @@ void DiscMaker::Converted() {
         QStringList shifts;
         for (size_t i = 1; i < plan.tracks.size(); ++i) {
             const qint64 shift = plan.tracks[i].startShift;
+            if (shift == 0) continue; // already on a sector boundary: nothing to say
             shifts << QCoreApplication::translate("DiscMaker", "%1|%2: %3%4 個樣本 (%5 毫秒)")
                           .arg(plan.tracks[i - 1].number, 2, 10, QLatin1Char('0'))
                           .arg(plan.tracks[i].number, 2, 10, QLatin1Char('0'))

@@ -156,8 +156,10 @@ QString ParallelBatch::StatusText(qint64 elapsedMs) const {
         current << QStringLiteral("%1 (%2%)").arg(SongFileName(song.path)).arg(percent);
     }
     const int total = int(songs_.size());
-    QString text = QCoreApplication::translate("ParallelBatch", "第 %1 / %2 首")
-                       .arg(std::min(finished_ + 1, total))
+    // Songs finished, not the number of the one begun last: with several at once that would stand
+    // still while they all run.
+    QString text = QCoreApplication::translate("ParallelBatch", "已完成 %1 / %2 首")
+                       .arg(std::min(finished_, total))
                        .arg(total);
     // A few names fit the status line; the count says the rest.
     const qsizetype shown = std::min<qsizetype>(current.size(), kMostNamesShown);

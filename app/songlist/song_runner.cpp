@@ -114,6 +114,13 @@ void SongRunner::WorkersFinished() {
     emit queueFinished(true);
 }
 
+int SongRunner::ConvertedCount() const {
+    if (!inWorkers_ || !workers_ || !workers_->Batch()) return int(report_.ConvertedSongs().size());
+    BatchReport sofar;
+    workers_->Batch()->FillReport(sofar);
+    return int(sofar.ConvertedSongs().size());
+}
+
 QString SongRunner::WavFileNameOf(int n) const {
     return n >= 1 && n <= wavNames_.size() ? wavNames_[n - 1] : QString();
 }

@@ -74,6 +74,9 @@ public:
 
     // The outcome of the current or last batch.
     const BatchReport &Report() const { return report_; }
+    // Songs of the current or last batch whose WAV files are complete, also while it runs or
+    // once it was stopped.
+    int ConvertedCount() const;
 
     // The WAV file of queue entry n (1-based) in the current batch.
     QString WavFileNameOf(int n) const;

@@ -625,8 +625,8 @@ The disc was not made.</translation>
 <context>
     <name>ParallelBatch</name>
     <message>
-        <source>第 %1 / %2 首</source>
-        <translation>Song %1 / %2</translation>
+        <source>已完成 %1 / %2 首</source>
+        <translation>Done %1 / %2</translation>
     </message>
     <message>
         <source>  正在處理 </source>

@@ -625,8 +625,8 @@ WAV 转换已经停止。</translation>
 <context>
     <name>ParallelBatch</name>
     <message>
-        <source>第 %1 / %2 首</source>
-        <translation>第 %1 / %2 首</translation>
+        <source>已完成 %1 / %2 首</source>
+        <translation>已完成 %1 / %2 首</translation>
     </message>
     <message>
         <source>  正在處理 </source>

@@ -221,6 +221,7 @@ void MainFormCdTest::stoppingTheDiscLeavesNothing() {
     QVERIFY(!form->btnMakeDisc->isEnabled());
     QVERIFY(test::WaitFor([&] { return QFileInfo::exists(folder); }, 10000));
     form->popStopGo->trigger();
+    QCOMPARE(form->pnlMsg->text(), QStringLiteral(" 已停止製作 CD 光碟, 沒有留下任何檔案."));
     QVERIFY(!QFileInfo::exists(folder));
     QVERIFY(!form->popStopGo->isEnabled());
     QVERIFY(form->btnMakeDisc->isEnabled());

@@ -780,6 +780,7 @@ void MainFormTest::earlierWavSurvivesAFailedOrStoppedConversion() {
     QVERIFY(form->popStopGo->isEnabled());
     const bool throughTemporaryFile = !test::HiddenFiles(Path("wav")).isEmpty();
     form->popStopGoClick();
+    QCOMPARE(form->pnlMsg->text(), QStringLiteral(" 已停止 WAV 轉檔: 轉好 0 首, 1 首沒有轉換."));
     if (!throughTemporaryFile) {
         QVERIFY(!QFileInfo::exists(Path("wav/long.wav"))); // cut, and removed
         QSKIP("the engine writes the WAV file under its own name: an earlier file cannot be kept");

@@ -149,7 +149,7 @@ void MainFormWorkersTest::parallelBatchMatchesOneProcessBatch() {
         if (folder == "four") {
             // The whole batch: its count, the songs being converted, a bar in thousandths.
             QVERIFY(!progress.isEmpty());
-            QVERIFY2(progress.first()[0].toString().startsWith(QStringLiteral("第 1 / 12 首")),
+            QVERIFY2(progress.first()[0].toString().startsWith(QStringLiteral("已完成 0 / 12 首")),
                      qPrintable(progress.first()[0].toString()));
             bool converting = false;
             int last = 0;
@@ -209,12 +209,14 @@ void MainFormWorkersTest::stopLeavesNoPartialFile() {
     QVERIFY(form->Runner->InWorkers() && form->popStopGo->isEnabled());
     QVERIFY(form->pnlStatus->isVisible() && form->pnlPbar->isVisible());
     QCOMPARE(form->Pbar->maximum(), 1000);
-    QVERIFY(form->pnlStatus->text().startsWith(QStringLiteral("第 1 / 6 首")));
+    QVERIFY(form->pnlStatus->text().startsWith(QStringLiteral("已完成 0 / 6 首")));
     // Workers are writing.
     QVERIFY(test::WaitFor([&] { return test::HiddenFiles(Path("wav")).size() >= 2; }, 20000));
     form->popStopGoClick();
     onlyWholeFiles();
     QVERIFY(!form->pnlStatus->isVisible() && !form->popStopGo->isEnabled() && form->popAllGo->isEnabled());
+    // No message box, but the status line says where the batch stopped.
+    QCOMPARE(form->pnlMsg->text(), QStringLiteral(" 已停止 WAV 轉檔: 轉好 0 首, 6 首沒有轉換."));
     const QStringList afterStop = QDir(Path("wav")).entryList(QDir::Files | QDir::Hidden);
     QTest::qWait(500);
     // The workers are gone: nothing more is written and no message follows.

@@ -254,7 +254,8 @@ void CdSonglistTest::longListOfNonCdFilesIsCut() {
 
 // A disk with room for the engine's decoded file of a 22.05 kHz mono song but not for its CD audio
 // (four times as large): the batch ends with the full disk said, and neither the decoded file nor
-// a part of the CD file is left; a file that had the name keeps its bytes.
+// a part of the CD file is left; a file that had the name keeps its bytes. A disc made there
+// fails the same way.
 void CdSonglistTest::fullDiskWhileMakingCdAudioLeavesNothing() {
     REQUIRE_TOOLS();
     const QString song = Path("mono.mp3");
@@ -275,6 +276,20 @@ void CdSonglistTest::fullDiskWhileMakingCdAudioLeavesNothing() {
     QVERIFY2(!runner.Report().Clean() && text.contains(QStringLiteral("磁碟已滿")), qPrintable(text));
     QCOMPARE(Entries(full), QStringList{"mono.wav"});
     QCOMPARE(test::ReadFile(full + "/mono.wav"), QByteArray("mine"));
+
+    // A disc folder there: the message names the track file the song was to become, never the
+    // hidden file the worker wrote, and the folder goes again.
+    DiscMaker maker(Worker(), WorkerArguments());
+    DiscRequest request;
+    request.songs = {song};
+    request.folder = full + "/disc";
+    QVERIFY(MakeDisc(maker, request, 1));
+    const QString said = maker.Outcome().message;
+    QVERIFY(!maker.Outcome().made);
+    QVERIFY2(said.contains(QStringLiteral("磁碟已滿")) && said.contains(QStringLiteral("01 mono.wav")) &&
+                 !said.contains(QStringLiteral(".kestrel-disc")),
+             qPrintable(said));
+    QCOMPARE(Entries(full), QStringList{"mono.wav"});
 }
 
 // Stopped at different moments (while the engine decodes, while the CD stage resamples), a CD
@@ -360,7 +375,14 @@ void CdSonglistTest::discFolderIsReadByTheTools() {
     QCOMPARE(outcome.tocFile, Path("disc/disc.toc"));
     QVERIFY2(outcome.message.contains(QStringLiteral("第 02 首「short」只有")), qPrintable(outcome.message));
     QVERIFY2(outcome.message.contains(QStringLiteral("CD-TEXT")), qPrintable(outcome.message));
-    if (gap == 0) QVERIFY2(outcome.message.contains(QStringLiteral("01|02:")), qPrintable(outcome.message));
+    // Without gaps the report lists the boundaries that moved to a sector's: the third's to the
+    // fourth; those after the first and the short second track stay where their songs meet.
+    if (gap == 0)
+        QVERIFY2(outcome.message.contains(QStringLiteral("03|04: ")) &&
+                     !outcome.message.contains(QStringLiteral("01|02:")) &&
+                     !outcome.message.contains(QStringLiteral("02|03:")) &&
+                     !outcome.message.contains("+0 個樣本"),
+                 qPrintable(outcome.message));
     // The total under the song list, from the songs' facts alone, is the disc to the frame: the
     // 2 s before track 1, the tracks as written, the gaps between them.
     QList<qint64> listed;

@@ -211,7 +211,7 @@ void ParallelBatchTest::progressIsWeightedByDuration() {
 
 void ParallelBatchTest::statusText() {
     ParallelBatch batch({"/m/a.mp3", "/m/b.mp3", "/m/c.mp3"}, {"A", "B", "C"}, {}, 2);
-    QCOMPARE(batch.StatusText(0), QStringLiteral("第 1 / 3 首"));
+    QCOMPARE(batch.StatusText(0), QStringLiteral("已完成 0 / 3 首"));
     batch.TakeNext();
     batch.TakeNext();
     batch.Started(0, 10000);
@@ -220,12 +220,14 @@ void ParallelBatchTest::statusText() {
     batch.Position(1, 2000);
     // 6 s of 30 s (the third song weighs what the others do a byte) took 3 s: 12 s left.
     QCOMPARE(batch.StatusText(3000),
-             QStringLiteral("第 1 / 3 首  正在處理 a.mp3 (40%)、b.mp3 (10%)  剩餘時間 0:12"));
+             QStringLiteral("已完成 0 / 3 首  正在處理 a.mp3 (40%)、b.mp3 (10%)  剩餘時間 0:12"));
+    // The counter counts finished songs, not the one begun last.
     batch.Converted(0);
+    QVERIFY(batch.StatusText(3000).startsWith(QStringLiteral("已完成 1 / 3 首  正在處理 b.mp3 (10%)")));
     batch.Converted(1);
     batch.TakeNext();
     batch.Converted(2);
-    QCOMPARE(batch.StatusText(0), QStringLiteral("第 3 / 3 首"));
+    QCOMPARE(batch.StatusText(0), QStringLiteral("已完成 3 / 3 首"));
 
     // Sixteen songs at once: three named, the count for all of them.
     QStringList many;
@@ -235,7 +237,7 @@ void ParallelBatchTest::statusText() {
     while (wide.TakeNext()) {
     }
     QCOMPARE(wide.StatusText(0),
-             QStringLiteral("第 1 / 16 首  正在處理 1.mp3 (0%)、2.mp3 (0%)、3.mp3 (0%) 等 16 首"));
+             QStringLiteral("已完成 0 / 16 首  正在處理 1.mp3 (0%)、2.mp3 (0%)、3.mp3 (0%) 等 16 首"));
 }
 
 void ParallelBatchTest::durationText_data() {
