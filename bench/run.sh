@@ -2,26 +2,34 @@
 # SPDX-License-Identifier: MIT
 # Benchmark: q2wav against mpg123 -w and ffmpeg, each decoding to a WAV file on one core.
 #
-#   bench/run.sh [--runs N] [--seconds S] [--record] [BUILD_DIR]
+#   bench/run.sh [--runs N] [--seconds S] [--core C] [--tier NAME] [--record] [BUILD_DIR]
 #
 # Makes its material with sox, lame and twolame (5-minute files: 128 kbit/s CBR joint stereo,
 # VBR -V2, 320 kbit/s, Layer II 192 kbit/s, MPEG-2 22.05 kHz), installs mpg123 and ffmpeg
-# with apt-get when they are missing, times every decoder several times on each file and prints
-# the medians, the ratios ours/theirs and the peak memory. --record also writes the table to
-# bench/RESULTS.md. This is a measurement, not a test: nothing here fails on slow figures.
+# with apt-get when they are missing, times every decoder several times on each file, pinned to
+# core C (0 unless told), and prints the medians of the CPU time (user + system, of the process
+# and its children), the ratios ours/theirs and the peak memory. CPU time rather than wall time,
+# so that other work on the machine moves the figures less. --tier caps the engine's kernel tier
+# (QUIVER2_KERNEL_TIER: avx512, avx2, sse2, plain) to time the tiers against each other.
+# --record also writes the table to bench/RESULTS.md. This is a measurement, not a test: nothing
+# here fails on slow figures.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
 runs=5
 seconds=300
+core=0
+tier=
 record=0
 build="$root/build"
 while [ $# -gt 0 ]; do
     case $1 in
     --runs) runs=$2; shift 2 ;;
     --seconds) seconds=$2; shift 2 ;;
+    --core) core=$2; shift 2 ;;
+    --tier) tier=$2; shift 2 ;;
     --record) record=1; shift ;;
-    -h | --help) sed -n '2,11p' "$0"; exit 0 ;;
+    -h | --help) sed -n '2,15p' "$0"; exit 0 ;;
     *) build=$1; shift ;;
     esac
 done
@@ -33,15 +41,15 @@ if [ ! -x "$q2wav" ]; then
 fi
 
 missing=()
-for tool in sox lame twolame mpg123 ffmpeg taskset; do
+for tool in sox lame twolame mpg123 ffmpeg taskset cc; do
     command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
 done
-[ -x /usr/bin/time ] || missing+=(time)
 if [ ${#missing[@]} -gt 0 ]; then
     packages=()
     for tool in "${missing[@]}"; do
         case $tool in
         taskset) packages+=(util-linux) ;;
+        cc) packages+=(gcc) ;;
         *) packages+=("$tool") ;;
         esac
     done
@@ -65,11 +73,39 @@ twolame --quiet -b 192 source44.wav layer2-192.mp2
 lame --quiet -b 64 source22.wav mpeg2-22k.mp3
 files=(cbr128.mp3 vbr-v2.mp3 cbr320.mp3 layer2-192.mp2 mpeg2-22k.mp3)
 
-# run_once <label> <command...>: wall seconds and peak kilobytes of one run on core 0.
+# The timer: runs a command and prints its CPU seconds (user + system, children included) and
+# its peak kilobytes, from getrusage, which counts to the microsecond (GNU time rounds to 10 ms).
+cat >cputime.c <<'C'
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+int main(int argc, char **argv) {
+    (void)argc;
+    pid_t pid = fork();
+    if (pid == 0) {
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        execvp(argv[1], argv + 1);
+        _exit(127);
+    }
+    int status;
+    waitpid(pid, &status, 0);
+    struct rusage usage;
+    getrusage(RUSAGE_CHILDREN, &usage);
+    printf("%.4f %ld\n", usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6, usage.ru_maxrss);
+    return 0;
+}
+C
+cc -O2 -o cputime cputime.c
+
+# run_once <label> <command...>: CPU seconds and peak kilobytes of one run on the chosen core.
 run_once() {
     shift
-    /usr/bin/time -f "%e %M" -o timing.txt taskset -c 0 "$@" >/dev/null 2>&1
-    cat timing.txt
+    taskset -c "$core" ./cputime "$@"
 }
 
 # median of the numbers on stdin
@@ -78,7 +114,7 @@ median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]
 decode() { # <decoder> <file>
     local name=${2%.*}
     case $1 in
-    q2wav) run_once q2wav "$q2wav" --force -j 1 -o "$work" "$2" ;;
+    q2wav) run_once q2wav env ${tier:+QUIVER2_KERNEL_TIER=$tier} "$q2wav" --force -j 1 -o "$work" "$2" ;;
     mpg123) run_once mpg123 mpg123 -q -w "$name-mpg123.wav" "$2" ;;
     ffmpeg) run_once ffmpeg ffmpeg -nostdin -loglevel error -threads 1 -y -i "$2" "$name-ffmpeg.wav" ;;
     esac
@@ -86,7 +122,7 @@ decode() { # <decoder> <file>
 
 decoders=(q2wav mpg123 ffmpeg)
 declare -A ratios
-table="| file | q2wav s | mpg123 s | ffmpeg s | q2wav/mpg123 | q2wav/ffmpeg | peak MiB q2wav / mpg123 / ffmpeg |
+table="| file | q2wav CPU s | mpg123 CPU s | ffmpeg CPU s | q2wav/mpg123 | q2wav/ffmpeg | peak MiB q2wav / mpg123 / ffmpeg |
 |---|---|---|---|---|---|---|"
 for file in "${files[@]}"; do
     declare -A time memory
@@ -95,8 +131,8 @@ for file in "${files[@]}"; do
         : >"times-$decoder"
         : >"memory-$decoder"
         for ((run = 0; run < runs; run++)); do
-            read -r wall peak < <(decode "$decoder" "$file")
-            echo "$wall" >>"times-$decoder"
+            read -r seconds_used peak < <(decode "$decoder" "$file")
+            echo "$seconds_used" >>"times-$decoder"
             echo "$peak" >>"memory-$decoder"
         done
         time[$decoder]=$(median <"times-$decoder")
@@ -114,14 +150,16 @@ done
 
 cpu=$(lscpu | sed -n 's/^Model name: *//p' | head -1)
 versions="mpg123 $(mpg123 --version 2>/dev/null | awk '{ print $2; exit }'), ffmpeg $(ffmpeg -version 2>/dev/null | awk 'NR == 1 { print $3 }')"
-summary="Date: $(date -u '+%Y-%m-%d %H:%M UTC'). CPU: ${cpu:-unknown} ($(nproc) cores; every decoder pinned to core 0 with taskset).
+summary="Date: $(date -u '+%Y-%m-%d %H:%M UTC'). CPU: ${cpu:-unknown} ($(nproc) cores; every decoder pinned to core $core with taskset); engine kernels: ${tier:-the best tier there is}.
 Material: ${seconds} s of pink noise with a sweep, encoded by $(lame --version | head -1 | sed 's/ (.*//'), twolame.
-Medians of $runs runs (after one warm-up run) of wall time decoding into a WAV file; peak resident memory from /usr/bin/time.
+Medians of $runs runs (after one warm-up run) of CPU time (user + system) decoding into a WAV file; peak resident memory from getrusage.
 Compared with: $versions."
-# The aim: on the 128 kbit/s and VBR files at most 1.5 times the time of mpg123.
-verdict=$(awk -v a="${ratios[cbr128.mp3]}" -v b="${ratios[vbr-v2.mp3]}" 'BEGIN {
-    printf "Aim: q2wav at most 1.5 times the time of mpg123 on cbr128.mp3 and vbr-v2.mp3: %.2f and %.2f, %s.",
-        a, b, (a <= 1.5 && b <= 1.5) ? "met" : "not met" }')
+# The aim: on the 128 kbit/s, VBR, 320 kbit/s and MPEG-2 22 kHz files at most 0.6 times the CPU
+# time of mpg123.
+verdict=$(awk -v a="${ratios[cbr128.mp3]}" -v b="${ratios[vbr-v2.mp3]}" -v c="${ratios[cbr320.mp3]}" \
+    -v d="${ratios[mpeg2-22k.mp3]}" 'BEGIN {
+    printf "Aim: q2wav at most 0.6 times the CPU time of mpg123 on cbr128, vbr-v2, cbr320 and mpeg2-22k: %.2f, %.2f, %.2f and %.2f, %s.",
+        a, b, c, d, (a <= 0.6 && b <= 0.6 && c <= 0.6 && d <= 0.6) ? "met" : "not met" }')
 echo
 echo "$summary"
 echo
