@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Alias reduction and the hybrid synthesis of Layer III granules.
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 
 #include "decoder/imdct.h"
 #include "decoder/kernels.h"
@@ -9,11 +11,15 @@
 namespace q2 {
 
 int ActiveSubbands(const float *lines) {
-    int last = kGranuleLines - 1;
-    while (last >= 0 && lines[last] == 0.0f)
-        --last;
-    if (last < 0) return 1;
-    return last / 18 + 2 > 32 ? 32 : last / 18 + 2;
+    // The sub-band of the last line that is not zero (either sign): a whole sub-band's bits at
+    // a time, without their signs, which the compiler can test in vector registers.
+    for (int s = 31; s >= 0; --s) {
+        uint32_t bits = 0;
+        for (int i = 0; i < 18; ++i)
+            bits |= std::bit_cast<uint32_t>(lines[18 * s + i]) & 0x7FFFFFFFu;
+        if (bits != 0) return s + 2 > 32 ? 32 : s + 2;
+    }
+    return 1;
 }
 
 void AliasReduction(float *lines, const GranuleInfo &g, int subbands) {
