@@ -107,6 +107,7 @@ constexpr DecoderKernels kPlainKernels = {"plain",
                                           ImdctLongPlain,
                                           AliasReductionPlain,
                                           MidSidePlain,
+                                          MatrixingTwice<MatrixingPlain>,
                                           SynthesisWindowTwice<SynthesisWindowPlain>,
                                           Pcm16Twice<Pcm16Plain>};
 

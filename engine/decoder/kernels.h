@@ -25,6 +25,11 @@ using Dct32Kernel = void (*)(const float *in, float *out, const DctFactorTable &
 //   V[n] = X(16 + n), n = 0..63, with X(32) = 0, X(64 - m) = -X(m) and X(-m) = X(m).
 using MatrixingKernel = void (*)(const float *subbands, double *v, const DctFactorTable &factors);
 
+// Both channels of a time slot at once, as MatrixingKernel on `subbands` into `v` and on
+// `secondSubbands` into `secondV`.
+using MatrixingPairKernel = void (*)(const float *subbands, const float *secondSubbands, double *v,
+                                     double *secondV, const DctFactorTable &factors);
+
 // Synthesis windowing: sums[j] = sum over age 0..15 of window[j + 32 age] * rows[age][j], for
 // j = 0..31, accumulated in double in the order age 0, 1, ..., 15. Window and rows are floats
 // widened to double, so each product is exact and the order of the additions is all that
@@ -83,6 +88,7 @@ struct DecoderKernels {
     ImdctLongKernel imdctLong;
     AliasReductionKernel aliasReduction;
     MidSideKernel midSide;
+    MatrixingPairKernel matrixingPair;
     SynthesisWindowPairKernel synthesisWindowPair;
     Pcm16PairKernel pcm16Pair;
 };
@@ -109,6 +115,12 @@ void MidSidePlain(float *left, float *right, int count);
 
 // The pair forms of a tier without forms of its own: the kernel of one channel twice, channel 0
 // first (the plain pair forms are these on the plain references).
+template <MatrixingKernel kSingle>
+void MatrixingTwice(const float *subbands, const float *secondSubbands, double *v, double *secondV,
+                    const DctFactorTable &factors) {
+    kSingle(subbands, v, factors);
+    kSingle(secondSubbands, secondV, factors);
+}
 template <SynthesisWindowKernel kSingle>
 void SynthesisWindowTwice(const double *window, const double *const rows[16],
                           const double *const secondRows[16], double *sums) {

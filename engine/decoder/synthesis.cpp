@@ -104,13 +104,12 @@ int32_t KernelPair(EngineContext &context, float *left, float *right, int16_t *o
     variant.phase = (variant.phase - 1) & 15;
     const int32_t newest = variant.phase;
     const DecoderKernels &kernels = Kernels();
+    kernels.matrixingPair(left, right, variant.channels[0].slots[newest], variant.channels[1].slots[newest],
+                          DctTables);
     const double *rows[2][16];
-    for (int channel = 0; channel < 2; ++channel) {
-        Ring &ring = variant.channels[channel];
-        kernels.matrixing(channels[channel], ring.slots[newest], DctTables);
+    for (int channel = 0; channel < 2; ++channel)
         for (int age = 0; age < 16; ++age)
-            rows[channel][age] = ring.slots[(newest + age) & 15] + 32 * (age & 1);
-    }
+            rows[channel][age] = variant.channels[channel].slots[(newest + age) & 15] + 32 * (age & 1);
     alignas(64) double sums[64];
     kernels.synthesisWindowPair(WideWindow, rows[0], rows[1], sums);
     const int32_t clipCount = kernels.pcm16Pair(sums, out);

@@ -8,6 +8,7 @@
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 
+#include "decoder/dct.h"
 #include "decoder/kernels.h"
 #include "decoder/x86/sse2_helpers.h"
 
@@ -20,6 +21,107 @@ using namespace x86;
 // Every function of this file that uses AVX2 carries this mark; the rest of the file (the check
 // of the processor) stays baseline code.
 #define AVX2_FMA __attribute__((target("avx2,fma")))
+
+// Eight floats in one register: the same step of four transforms (lanes 0..3) of two channels
+// (the two halves), with the operations the steps of dct.h need.
+struct Eight {
+    __m256 v;
+};
+AVX2_FMA inline Eight operator+(Eight a, Eight b) {
+    return {_mm256_add_ps(a.v, b.v)};
+}
+AVX2_FMA inline Eight operator-(Eight a, Eight b) {
+    return {_mm256_sub_ps(a.v, b.v)};
+}
+AVX2_FMA inline Eight operator*(Eight a, float factor) {
+    return {_mm256_mul_ps(a.v, _mm256_set1_ps(factor))};
+}
+
+// Each half reversed.
+AVX2_FMA inline __m256 ReversedHalves(__m256 v) {
+    return _mm256_shuffle_ps(v, v, _MM_SHUFFLE(0, 1, 2, 3));
+}
+
+// One fold of dct.h over 8 or 16 values held four to a half-register (`count` registers).
+AVX2_FMA inline void FoldHalves(const __m256 *in, int count, __m256 *sums, __m256 *differences,
+                                const float *factors) {
+    for (int q = 0; q < count / 2; ++q) {
+        const __m256 back = ReversedHalves(in[count - 1 - q]);
+        sums[q] = _mm256_add_ps(in[q], back);
+        differences[q] =
+            _mm256_mul_ps(_mm256_sub_ps(in[q], back),
+                          _mm256_broadcast_ps(reinterpret_cast<const __m128 *>(factors + 4 * q)));
+    }
+}
+
+// Dct32Registers of x86/kernels_sse2.cpp on two channels at once, the first in the low halves:
+// out[q] holds x[4q..4q+3] of each.
+AVX2_FMA void Dct32PairRegisters(const float *first, const float *second, const DctFactorTable &factors,
+                                 __m256 out[8]) {
+    __m256 input[8], sums[4], differences[4];
+    for (int q = 0; q < 8; ++q)
+        input[q] = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(first + 4 * q)),
+                                        _mm_loadu_ps(second + 4 * q), 1);
+    FoldHalves(input, 8, sums, differences, factors[0]);
+    __m256 blocks[8];
+    FoldHalves(sums, 4, blocks + 0, blocks + 2, factors[1]);
+    FoldHalves(differences, 4, blocks + 4, blocks + 6, factors[1]);
+
+    // Lane t of each half of lines[k] is value k of block t (a transpose of four by four in each half).
+    Eight lines[8], transformed[9];
+    for (int half = 0; half < 2; ++half) {
+        const __m256 a = blocks[half], b = blocks[2 + half], c = blocks[4 + half], d = blocks[6 + half];
+        const __m256 ab0 = _mm256_unpacklo_ps(a, b), cd0 = _mm256_unpacklo_ps(c, d);
+        const __m256 ab1 = _mm256_unpackhi_ps(a, b), cd1 = _mm256_unpackhi_ps(c, d);
+        lines[4 * half + 0] = {_mm256_shuffle_ps(ab0, cd0, _MM_SHUFFLE(1, 0, 1, 0))};
+        lines[4 * half + 1] = {_mm256_shuffle_ps(ab0, cd0, _MM_SHUFFLE(3, 2, 3, 2))};
+        lines[4 * half + 2] = {_mm256_shuffle_ps(ab1, cd1, _MM_SHUFFLE(1, 0, 1, 0))};
+        lines[4 * half + 3] = {_mm256_shuffle_ps(ab1, cd1, _MM_SHUFFLE(3, 2, 3, 2))};
+    }
+    DctII<Eight, 8>(lines, transformed, factors);
+
+    // The combining steps, as in the SSE2 form.
+    const __m256 negativeZero = _mm256_set1_ps(-0.0f);
+    transformed[8] = {negativeZero};
+    const __m256 oddLanes = _mm256_castsi256_ps(_mm256_set_epi32(-1, 0, -1, 0, -1, 0, -1, 0));
+    const __m256 evenNegativeZero = _mm256_andnot_ps(oddLanes, negativeZero);
+    for (int m = 0; m < 8; ++m) {
+        const __m256 t = transformed[m].v, next = transformed[m + 1].v;
+        const __m256 s = _mm256_add_ps(t, next);
+        const __m256 firstParts = _mm256_shuffle_ps(t, s, _MM_SHUFFLE(3, 1, 2, 0));
+        const __m256 secondParts = _mm256_shuffle_ps(s, next, _MM_SHUFFLE(2, 0, 3, 0));
+        out[m] =
+            _mm256_add_ps(firstParts, _mm256_or_ps(_mm256_and_ps(secondParts, oddLanes), evenNegativeZero));
+    }
+}
+
+// Each half's four floats, widened: the low half at v[0..3], the high one at secondV[0..3].
+AVX2_FMA inline void StoreWideHalves(double *v, double *secondV, __m256 values) {
+    _mm256_storeu_pd(v, _mm256_cvtps_pd(_mm256_castps256_ps128(values)));
+    _mm256_storeu_pd(secondV, _mm256_cvtps_pd(_mm256_extractf128_ps(values, 1)));
+}
+
+// (x[4h], x[4l + 3], x[4l + 2], x[4l + 1]) in each half, as Downwards of the SSE2 form.
+AVX2_FMA inline __m256 DownwardsHalves(__m256 high, __m256 low) {
+    const __m256 m = _mm256_blend_ps(low, high, 0x11);
+    return _mm256_shuffle_ps(m, m, _MM_SHUFFLE(1, 2, 3, 0));
+}
+
+AVX2_FMA void MatrixingPairAvx2(const float *subbands, const float *secondSubbands, double *v,
+                                double *secondV, const DctFactorTable &factors) {
+    __m256 x[9];
+    Dct32PairRegisters(subbands, secondSubbands, factors, x);
+    const __m256 negativeZero = _mm256_set1_ps(-0.0f);
+    x[8] = negativeZero; // X(32) = 0, as -0 so that its negation below is +0
+    for (int q = 0; q < 4; ++q) {
+        StoreWideHalves(v + 4 * q, secondV + 4 * q, x[4 + q]); // x[16..31]
+        StoreWideHalves(v + 16 + 4 * q, secondV + 16 + 4 * q,
+                        _mm256_xor_ps(DownwardsHalves(x[8 - q], x[7 - q]), negativeZero)); // 0, -x[31..17]
+        StoreWideHalves(v + 32 + 4 * q, secondV + 32 + 4 * q,
+                        _mm256_xor_ps(DownwardsHalves(x[4 - q], x[3 - q]), negativeZero));        // -x[16..1]
+        StoreWideHalves(v + 48 + 4 * q, secondV + 48 + 4 * q, _mm256_xor_ps(x[q], negativeZero)); // -x[0..15]
+    }
+}
 
 AVX2_FMA void SynthesisWindowAvx2(const double *window, const double *const rows[16], double *sums) {
     // Eight named accumulators (outputs 4g..4g+3): an array of them would live on the stack.
@@ -170,8 +272,9 @@ AVX2_FMA int32_t Pcm16PairAvx2(const double *sums, int16_t *stereo) {
 }
 
 constexpr DecoderKernels kAvx2Kernels = {
-    "avx2",        Dct32Sse2,          MatrixingSse2, SynthesisWindowAvx2,     Pcm16Avx2,
-    ImdctLongAvx2, AliasReductionAvx2, MidSideAvx2,   SynthesisWindowPairAvx2, Pcm16PairAvx2};
+    "avx2",        Dct32Sse2,          MatrixingSse2, SynthesisWindowAvx2, Pcm16Avx2,
+    ImdctLongAvx2, AliasReductionAvx2, MidSideAvx2,   MatrixingPairAvx2,   SynthesisWindowPairAvx2,
+    Pcm16PairAvx2};
 
 bool ProcessorHasAvx2() {
     __builtin_cpu_init();

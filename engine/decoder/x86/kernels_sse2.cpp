@@ -206,6 +206,7 @@ constexpr DecoderKernels kSse2Kernels = {"sse2",
                                          ImdctLongSse2,
                                          AliasReductionSse2,
                                          MidSideSse2,
+                                         MatrixingTwice<MatrixingSse2>,
                                          SynthesisWindowTwice<SynthesisWindowSse2>,
                                          Pcm16Twice<Pcm16Sse2>};
 

@@ -80,6 +80,15 @@ TEST_P(KernelTest, Dct32AndMatrixingEqualReference) {
         simd_->matrixing(in, gotV, factors);
         // Bit for bit, the sign of zero included.
         ASSERT_EQ(std::memcmp(gotV, expectedV, sizeof gotV), 0) << "round " << round;
+        // Both channels at once, the second from the same samples reversed.
+        float second[32];
+        for (int k = 0; k < 32; ++k)
+            second[k] = in[31 - k];
+        double expectedPair[2][64], gotPair[2][64];
+        plain_->matrixingPair(in, second, expectedPair[0], expectedPair[1], factors);
+        simd_->matrixingPair(in, second, gotPair[0], gotPair[1], factors);
+        ASSERT_EQ(std::memcmp(expectedPair[0], expectedV, sizeof expectedV), 0) << "round " << round;
+        ASSERT_EQ(std::memcmp(gotPair, expectedPair, sizeof gotPair), 0) << "round " << round;
     }
 }
 
