@@ -3,15 +3,7 @@
 
 namespace q2 {
 
-const int32_t SamplingRates[SamplingIndexCount] = {44100, 48000, 32000, 22050, 24000,
-                                                   16000, 11025, 12000, 8000};
-
 namespace {
-
-// [LowSamplingRate][layer - 1][bit-rate index], kbit/s.
-constexpr int16_t BitrateTable[2][3][16] = {
-#include "input/bitrate_table.inc"
-};
 
 // Layer II allocation table number by MPEG-1 sampling index, channels (2, 1) and bit-rate index.
 constexpr int8_t LayerIITableChoice[3][2][16] = {
@@ -32,68 +24,50 @@ int32_t FreeFormatLayerIITable(int32_t samplingIndex, int32_t kbpsPerChannel) {
 
 } // namespace
 
-int32_t BitrateKbps(int32_t lowSamplingRate, int32_t layer, int32_t bitrateIndex) {
-    if (lowSamplingRate < 0 || lowSamplingRate > 1 || layer < 1 || layer > 3 || bitrateIndex < 0 ||
-        bitrateIndex > 15)
-        return 0;
-    return BitrateTable[lowSamplingRate][layer - 1][bitrateIndex];
-}
-
-int32_t SamplesPerFrame(int32_t layer, int32_t lowSamplingRate) {
-    if (layer == 1) return 384;
-    if (layer == 3 && lowSamplingRate) return 576;
-    return 1152;
-}
-
 float FrameDurationMs(const FrameHeader &header) {
     if (header.SamplingRate <= 0) return 0.0f;
     return float(double(header.SamplesPerFrame) * 1000.0 / header.SamplingRate);
 }
 
 HeaderFault DecodeHeaderWord(uint32_t word, FrameHeader &header, int32_t freeFormatSlots) {
-    if ((word & HeaderSyncMask) != HeaderSyncMask) return HeaderFault::NoSync;
-    const int32_t versionBits = (word >> 19) & 3;
-    const int32_t layerBits = (word >> 17) & 3;
-    const int32_t bitrateIndex = (word >> 12) & 15;
-    const int32_t samplingBits = (word >> 10) & 3;
-    if (versionBits == 1) return HeaderFault::ReservedVersion;
-    if (layerBits == 0) return HeaderFault::ReservedLayer;
-    if (samplingBits == 3) return HeaderFault::ReservedSampling;
-    if (bitrateIndex == 15) return HeaderFault::ReservedBitrate;
-
-    const int32_t isMpeg25 = versionBits == 0;
-    const int32_t lowSamplingRate = versionBits != 3;
-    const int32_t layer = 4 - layerBits;
-    const int32_t samplingIndex = isMpeg25 ? 6 + samplingBits : samplingBits + 3 * lowSamplingRate;
-    const int32_t rate = SamplingRates[samplingIndex];
-    const int32_t padding = (word >> 9) & 1;
-    const int32_t mode = (word >> 6) & 3;
-    const int32_t errorProtection = ((word >> 16) & 1) ^ 1;
-    const int32_t samples = SamplesPerFrame(layer, lowSamplingRate);
-    const int32_t slotBytes = layer == 1 ? 4 : 1;
-
-    int32_t kbps = 0;
-    int32_t frameLength = 0;
-    if (bitrateIndex == 0) {
-        if (freeFormatSlots <= 0) return HeaderFault::FreeFormatUnknown;
-        frameLength = freeFormatSlots + padding * slotBytes;
-        // kbit/s = unpadded bits per frame x frames per second / 1000, rounded.
-        kbps = int32_t((int64_t(freeFormatSlots) * 8 * rate + int64_t(samples) * 500) /
-                       (int64_t(samples) * 1000));
-    } else {
-        kbps = BitrateKbps(lowSamplingRate, layer, bitrateIndex);
-        if (layer == 1)
-            frameLength = (kbps * 12000 / rate + padding) * 4;
-        else if (layer == 2)
-            frameLength = kbps * 144000 / rate + padding;
-        else
-            frameLength = kbps * 144000 / (rate << lowSamplingRate) + padding;
+    const mpegformat::FrameWord fields = mpegformat::ReadFrameWord(word);
+    switch (fields.fault) {
+    case mpegformat::WordFault::None:
+        break;
+    case mpegformat::WordFault::NoSync:
+        return HeaderFault::NoSync;
+    case mpegformat::WordFault::ReservedVersion:
+        return HeaderFault::ReservedVersion;
+    case mpegformat::WordFault::ReservedLayer:
+        return HeaderFault::ReservedLayer;
+    case mpegformat::WordFault::ReservedSampling:
+        return HeaderFault::ReservedSampling;
+    case mpegformat::WordFault::ReservedBitrate:
+        return HeaderFault::ReservedBitrate;
     }
+    const int32_t isMpeg25 = fields.version == 3;
+    const int32_t lowSamplingRate = fields.lowSamplingRate;
+    const int32_t layer = fields.layer;
+    const int32_t bitrateIndex = fields.bitrateIndex;
+    const int32_t samplingIndex = fields.samplingIndex;
+    const int32_t rate = fields.sampleRate;
+    const int32_t padding = fields.padding;
+    const int32_t mode = fields.mode;
+    const int32_t errorProtection = fields.protection;
+    const int32_t samples = fields.samplesPerFrame;
+
+    if (bitrateIndex == 0 && freeFormatSlots <= 0) return HeaderFault::FreeFormatUnknown;
+    const int32_t frameLength = fields.FrameLength(freeFormatSlots);
+    // kbit/s = unpadded bits per frame x frames per second / 1000, rounded.
+    const int32_t kbps = bitrateIndex != 0
+                             ? fields.bitrateKbps
+                             : int32_t((int64_t(freeFormatSlots) * 8 * rate + int64_t(samples) * 500) /
+                                       (int64_t(samples) * 1000));
     const int32_t dataLength = frameLength - 4;
     if (dataLength < 0 || dataLength > MaxFrameDataLength) return HeaderFault::BadLength;
 
     const int32_t channels = mode == 3 ? 1 : 2;
-    const int32_t modeExtension = (word >> 4) & 3;
+    const int32_t modeExtension = fields.modeExtension;
     int32_t sideInfo = 0;
     int32_t tableNumber = 0;
     int32_t subbands = 0;
@@ -111,8 +85,7 @@ HeaderFault DecodeHeaderWord(uint32_t word, FrameHeader &header, int32_t freeFor
     } else if (layer == 1) {
         bound = mode == 1 ? modeExtension * 4 + 4 : 32;
     } else {
-        sideInfo = lowSamplingRate ? (channels == 1 ? 9 : 17) : (channels == 1 ? 17 : 32);
-        sideInfo += 2 * errorProtection;
+        sideInfo = fields.SideInfoBytes() + 2 * errorProtection;
     }
 
     header.IsMpeg25 = isMpeg25;
@@ -123,12 +96,12 @@ HeaderFault DecodeHeaderWord(uint32_t word, FrameHeader &header, int32_t freeFor
     header.BitrateIndex = bitrateIndex;
     header.SamplingIndex = samplingIndex;
     header.Padding = padding;
-    header.PrivateBit = (word >> 8) & 1;
+    header.PrivateBit = fields.privateBit;
     header.Mode = mode;
     header.ModeExtension = modeExtension;
-    header.Copyright = (word >> 3) & 1;
-    header.Original = (word >> 2) & 1;
-    header.Emphasis = word & 3;
+    header.Copyright = fields.copyright;
+    header.Original = fields.original;
+    header.Emphasis = fields.emphasis;
     header.ChannelCount = channels;
     header.JointStereoBound = bound;
     header.LayerIISubbands = layer == 2 ? subbands : header.LayerIISubbands;

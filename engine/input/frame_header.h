@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
-// The decoded MPEG audio frame header and the pure functions that turn a 32-bit header word into it.
-// Every frame's header is decoded from its own word, so variable bit rate streams and streams whose
-// format changes part-way (joined files) are followed frame by frame.
+// The decoded MPEG audio frame header as the decoder takes it: the word's fields (read by the one
+// header reader, mpegformat/frame_word.h) and what the decoder derives from them. Every frame's
+// header is decoded from its own word, so variable bit rate streams and streams whose format
+// changes part-way (joined files) are followed frame by frame.
 #pragma once
 
 #include <cstdint>
+
+#include "mpegformat/frame_word.h"
 
 namespace q2 {
 
@@ -15,31 +18,16 @@ struct EngineContext;
 // provides the kernels; the open sequence stores the chosen ones in the header.
 using SynthesisEntry = int32_t (*)(EngineContext &context, float *subbands, int32_t channel, uint8_t *out);
 
-// Sampling frequencies by SamplingIndex: MPEG-1 (0..2), MPEG-2 (3..5), MPEG-2.5 (6..8).
-inline constexpr int32_t SamplingIndexCount = 9;
-extern const int32_t
-    SamplingRates[SamplingIndexCount]; // 44100 48000 32000 22050 24000 16000 11025 12000 8000
-
-// Bit rate in kbit/s for (LowSamplingRate 0/1, layer 1..3, bit-rate index 0..15); 0 for indices 0 and 15
-// and for out-of-range arguments.
-int32_t BitrateKbps(int32_t lowSamplingRate, int32_t layer, int32_t bitrateIndex);
-
-// PCM samples per channel in one frame: 384 (Layer I), 1152 (Layer II, MPEG-1 Layer III),
-// 576 (Layer III at the lower sampling frequencies).
-int32_t SamplesPerFrame(int32_t layer, int32_t lowSamplingRate);
-
-// Header word fields (bit 31 is the first bit in the file).
-inline constexpr uint32_t HeaderSyncMask = 0xFFE00000u;
-// Sync, version, layer and sampling frequency: what frames of one stream share whatever their bit
-// rate, padding, protection and channel bits. Used to regain sync after lost bytes.
-inline constexpr uint32_t HeaderStreamMask = 0xFFFE0C00u;
-
-// The 11 sync bits are set, the layer is not reserved, the bit-rate index is not 15 and the sampling
-// index is not the reserved 3. (Version bits 01, which no standard defines, are left to the decoding.)
-constexpr bool LooksLikeHeader(uint32_t word) {
-    return (word & HeaderSyncMask) == HeaderSyncMask && ((word >> 17) & 3u) != 0 &&
-           ((word >> 12) & 15u) != 15 && ((word >> 10) & 3u) != 3;
-}
+// The header reader's tables and tests under the engine's names (SamplingRates by SamplingIndex:
+// 44100 48000 32000 22050 24000 16000 11025 12000 8000).
+inline constexpr int32_t SamplingIndexCount = mpegformat::kSamplingIndexCount;
+inline constexpr const int32_t (&SamplingRates)[SamplingIndexCount] = mpegformat::kSamplingRates;
+using mpegformat::BitrateKbps;
+using mpegformat::LooksLikeHeader;
+using mpegformat::SamplesPerFrame;
+inline constexpr uint32_t HeaderSyncMask = mpegformat::kSyncMask;
+// Used to regain sync after lost bytes.
+inline constexpr uint32_t HeaderStreamMask = mpegformat::kStreamMask;
 
 // Largest frame data (frame length less the 4 header bytes) the frame buffers hold. Large enough for
 // every fixed bit rate of every version and for free-format streams up to 640 kbit/s.

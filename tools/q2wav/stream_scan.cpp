@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "mpegformat/frame_word.h"
+
 namespace q2wav {
 
 namespace {
@@ -65,59 +67,12 @@ uint32_t Little32(const uint8_t *p) {
     return uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
 }
 
-struct Header {
-    bool valid = false;
-    bool mpeg1 = false;
-    bool lowRate = false; // MPEG-2 or 2.5
-    int32_t layer = 0;
-    int32_t rate = 0;
-    int32_t kbps = 0; // 0: free format
-    bool padding = false;
-    bool crc = false;
-    bool mono = false;
-    int32_t samples = 0;
-};
+using Header = mpegformat::FrameWord;
 
 // The bits that stay the same from frame to frame of one stream: sync, version, layer, rate.
-constexpr uint32_t kStreamMask = 0xFFFE0C00;
+constexpr uint32_t kStreamMask = mpegformat::kStreamMask;
 // Those and the bit rate and protection: what a free-format stream repeats exactly.
 constexpr uint32_t kFreeFormatMask = 0xFFFFFC00;
-
-Header Decode(uint32_t word) {
-    static const int16_t kKbps[2][3][15] = {
-        {{0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
-         {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
-         {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320}},
-        {{0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},
-         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
-         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}}};
-    static const int32_t kRates[3][3] = {{44100, 48000, 32000}, {22050, 24000, 16000}, {11025, 12000, 8000}};
-    Header h;
-    const uint32_t version = (word >> 19) & 3, layerBits = (word >> 17) & 3, bitrate = (word >> 12) & 15,
-                   sampling = (word >> 10) & 3;
-    if ((word & 0xFFE00000u) != 0xFFE00000u || version == 1 || layerBits == 0 || bitrate == 15 ||
-        sampling == 3)
-        return h;
-    h.valid = true;
-    h.mpeg1 = version == 3;
-    h.lowRate = !h.mpeg1;
-    h.layer = 4 - static_cast<int32_t>(layerBits);
-    h.rate = kRates[version == 3 ? 0 : version == 2 ? 1 : 2][sampling];
-    h.kbps = kKbps[h.lowRate][h.layer - 1][bitrate];
-    h.padding = (word >> 9) & 1;
-    h.crc = ((word >> 16) & 1) == 0;
-    h.mono = ((word >> 6) & 3) == 3;
-    h.samples = h.layer == 1 ? 384 : (h.layer == 3 && h.lowRate) ? 576 : 1152;
-    return h;
-}
-
-// Frame length in bytes from the bit rate; 0 for free format.
-int32_t FrameLength(const Header &h) {
-    if (h.kbps == 0) return 0;
-    if (h.layer == 1) return (12 * h.kbps * 1000 / h.rate + h.padding) * 4;
-    const int32_t factor = h.layer == 3 && h.lowRate ? 72 : 144;
-    return factor * h.kbps * 1000 / h.rate + h.padding;
-}
 
 class Scanner {
 public:
@@ -150,15 +105,15 @@ public:
                 }
                 at = found;
             }
-            const Header h = Decode(word);
+            const Header h = mpegformat::ReadFrameWord(word);
             if (first && h.layer == 3) ReadInformationFrame(at, h, length, scan);
             if (!(first && scan.informationFrame)) {
-                if (scan.parts.empty() || scan.parts.back().rate != h.rate)
-                    scan.parts.push_back({h.rate, 0, 0});
+                if (scan.parts.empty() || scan.parts.back().rate != h.sampleRate)
+                    scan.parts.push_back({h.sampleRate, 0, 0});
                 ++scan.parts.back().frames;
-                scan.parts.back().samples += h.samples;
+                scan.parts.back().samples += h.samplesPerFrame;
                 ++scan.frames;
-                scan.lastFrameSamples = h.samples;
+                scan.lastFrameSamples = h.samplesPerFrame;
             }
             first = false;
             if (at + length > end_) {
@@ -178,9 +133,9 @@ private:
         const uint8_t *p = file_.At(at, 4);
         if (p == nullptr || at + 4 > end_) return false;
         word = Big32(p);
-        const Header h = Decode(word);
-        if (!h.valid) return false;
-        length = FrameLength(h);
+        const Header h = mpegformat::ReadFrameWord(word);
+        if (!h.Usable()) return false;
+        length = h.FrameLength();
         if (length == 0) length = FreeFormatLength(at, word);
         return length > 4;
     }
@@ -188,13 +143,14 @@ private:
     // A free-format frame ends where the next header of the same format starts.
     int32_t FreeFormatLength(int64_t at, uint32_t word) {
         if (freeWord_ == (word & kFreeFormatMask) && freeSlots_ > 0)
-            return freeSlots_ + (((word >> 9) & 1) ? (Decode(word).layer == 1 ? 4 : 1) : 0);
+            return freeSlots_ +
+                   (((word >> 9) & 1) ? (mpegformat::ReadFrameWord(word).layer == 1 ? 4 : 1) : 0);
         const int32_t most = std::min<int64_t>(Window::kSpan - 4, end_ - at - 4);
         const uint8_t *p = file_.At(at, std::max(most + 4, 4));
         if (p == nullptr) return 0;
         for (int32_t distance = 8; distance <= most; ++distance) {
             if ((Big32(p + distance) & kFreeFormatMask) != (word & kFreeFormatMask)) continue;
-            const int32_t slotBytes = Decode(word).layer == 1 ? 4 : 1;
+            const int32_t slotBytes = mpegformat::ReadFrameWord(word).layer == 1 ? 4 : 1;
             freeWord_ = word & kFreeFormatMask;
             freeSlots_ = distance - (((word >> 9) & 1) ? slotBytes : 0);
             return distance;
@@ -222,7 +178,7 @@ private:
     // An information frame ("Xing", "Info" or "VBRI") as first frame holds no audio; the LAME
     // extension of the first two carries the encoder's delay and padding.
     void ReadInformationFrame(int64_t at, const Header &h, int32_t length, StreamScan &scan) {
-        const int32_t sideInfo = h.mpeg1 ? (h.mono ? 17 : 32) : (h.mono ? 9 : 17);
+        const int32_t sideInfo = h.SideInfoBytes();
         const int32_t span = std::min(length, Window::kSpan);
         const uint8_t *frame = file_.At(at, span);
         if (frame == nullptr) return;
@@ -233,7 +189,7 @@ private:
         for (int32_t offset : {4 + sideInfo, 4 + sideInfo + 2}) {
             if (offset + 8 > span) return;
             if (std::memcmp(frame + offset, "Xing", 4) != 0 && std::memcmp(frame + offset, "Info", 4) != 0) {
-                if (!h.crc) return;
+                if (!h.protection) return;
                 continue;
             }
             scan.informationFrame = true;
