@@ -65,6 +65,12 @@ namespace {
 
 // The controls' hints, a dynamic property set in main_form.ui: a bar and the status text.
 const char kHintProperty[] = "kestrelHint";
+
+QAction *ListSeparator(QWidget *owner) {
+    auto *separator = new QAction(owner);
+    separator->setSeparator(true);
+    return separator;
+}
 const char kIdleStatus[] = " Kestrel v1.01";
 const char *const kPlaylistFilter =
     QT_TRANSLATE_NOOP("TMainForm", "歌曲清單檔 (*.M3U)|*.m3u;*.m3u8|全部檔案|*");
@@ -189,6 +195,7 @@ TMainForm::TMainForm(const TMainFormOptions &options) : ui_(std::make_unique<Ui:
         break;
     }
     SetUpPlayerBar();
+    GiveToolTips();
 
     // The settings, and the window at its stored position.
     TKestrelSettings &settings = KestrelSettings();
@@ -337,6 +344,33 @@ void TMainForm::SetUpSongPage() {
     btnMoveUp->setIcon(StandardIcon(this, QStyle::SP_ArrowUp));
     btnMoveDown->setIcon(StandardIcon(this, QStyle::SP_ArrowDown));
 
+    // The song list's pop-up menu: what acts on the songs under the mouse first, then the rest.
+    const auto listItem = [this](const char *name, const QString &caption) {
+        auto *action = new QAction(caption, lsbSource);
+        action->setObjectName(QLatin1String(name));
+        lsbSource->addAction(action);
+        return action;
+    };
+    popPlayFromHere = listItem("popPlayFromHere", tr("從這首開始播放"));
+    connect(popPlayFromHere, &QAction::triggered, this, [this] { PlayFrom(lsbSource->currentRow()); });
+    lsbSource->addAction(ListSeparator(lsbSource));
+    popSrcDelete = listItem("popSrcDelete", tr("從清單中移除"));
+    popSrcDelete->setShortcut(QKeySequence::Delete);
+    popSrcDelete->setShortcutContext(Qt::WidgetShortcut);
+    connect(popSrcDelete, &QAction::triggered, this, [this] {
+        if (controls_.btnSrcDelete) btnSrcDeleteClick();
+    });
+    popMoveUp = listItem("popMoveUp", tr("上移"));
+    connect(popMoveUp, &QAction::triggered, this, [this] {
+        if (controls_.btnMoveUp) btnMoveUpClick(btnMoveUp);
+    });
+    popMoveDown = listItem("popMoveDown", tr("下移"));
+    connect(popMoveDown, &QAction::triggered, this, [this] {
+        if (controls_.btnMoveDown) btnMoveUpClick(btnMoveDown);
+    });
+    lsbSource->addAction(ListSeparator(lsbSource));
+    popID3Editor = listItem("popID3Editor", tr("ID3 標籤編輯器"));
+    connect(popID3Editor, &QAction::triggered, this, &TMainForm::btnID3EditorClick);
     popDetectCharset = new QAction(tr("偵測標籤編碼"), lsbSource);
     popDetectCharset->setObjectName(QStringLiteral("popDetectCharset"));
     lsbSource->addAction(popDetectCharset);
@@ -395,6 +429,7 @@ void TMainForm::SetUpPlayerBar() {
     // The title is the song list's: its tags', a playlist's until they are read, or the file name.
     connect(Runner, &SongRunner::songStarted, this, [this](int n, const QString &, bool converting) {
         PlayerBar->SongStarted(lsbSource->TitleOf(Runner->SongQueue().value(n - 1)), converting);
+        lsbSource->SetPlayingSong(converting ? QString() : Runner->SongQueue().value(n - 1));
     });
     connect(lsbSource, &TSongListView::songsRead, this, [this](const QStringList &songs) {
         const QString current = Runner->SongQueue().value(Runner->CurrentSong() - 1);
@@ -403,6 +438,16 @@ void TMainForm::SetUpPlayerBar() {
     });
     PlayerBar->SetPlayEnabled(controls_.btnMpPlay);
     PlayerBar->SetStopEnabled(controls_.btnMpStop);
+}
+
+void TMainForm::GiveToolTips() {
+    // The icon buttons say what they do under the mouse too; the status line keeps its hint.
+    for (QToolButton *button : findChildren<QToolButton *>()) {
+        if (!button->toolTip().isEmpty()) continue;
+        QString tip = LongHint(button->property(kHintProperty).toString()).trimmed();
+        if (tip.endsWith(u'.')) tip.chop(1);
+        if (!tip.isEmpty()) button->setToolTip(tip);
+    }
 }
 
 void TMainForm::SetUpSettingsPage() {
@@ -471,6 +516,7 @@ void TMainForm::BuildMenus() {
                      QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F4), tr(" 中止解碼到 WAV 的執行."));
     // The convert items answer their keys anywhere in the window.
     addActions({popAllGo, popSelGo, popStopGo});
+    lsbSource->insertAction(popDetectCharset, popSelGo); // in the song list's menu after the tag editor
     btnToWav->setMenu(PopMnuToWav);
     btnToWav->setPopupMode(QToolButton::InstantPopup);
 
@@ -533,6 +579,10 @@ void TMainForm::ApplyControls() {
     popStopGo->setEnabled(c.popStopGo);
     btnMakeDisc->setEnabled(c.popAllGo);
     popMakeDisc->setEnabled(c.popAllGo);
+    popPlayFromHere->setEnabled(c.btnMpPlay);
+    popSrcDelete->setEnabled(c.btnSrcDelete);
+    popMoveUp->setEnabled(c.btnMoveUp);
+    popMoveDown->setEnabled(c.btnMoveDown);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -911,6 +961,7 @@ void TMainForm::ReturnToIdle() {
     Pbar->setValue(0);
     pnlStatus->hide();
     pnlPbar->hide();
+    lsbSource->SetPlayingSong(QString());
     rules::RunnerStopped(controls_, SongFacts());
     ApplyControls();
 }
@@ -925,6 +976,7 @@ void TMainForm::RunnerSongStarted(const QString &caption, bool converting) {
 }
 
 void TMainForm::RunnerFinished(bool converting) {
+    lsbSource->SetPlayingSong(QString());
     pnlStatus->hide();
     pnlPbar->hide();
     rules::QueueFinished(controls_);

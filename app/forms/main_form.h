@@ -70,6 +70,9 @@ public:
     QMenu *PopupMenu1;
     QAction *popMpPlay, *popMpStop, *popMpNext, *N2, *popExit;
     QAction *popDetectCharset; // the song list's own pop-up menu
+    // More of the song list's pop-up menu: play from the song clicked, remove, move, the tag
+    // editor (with popSelGo and popMakeDisc); the Delete key removes as the trash button does.
+    QAction *popPlayFromHere, *popSrcDelete, *popMoveUp, *popMoveDown, *popID3Editor;
     QTabWidget *pc1;
     QWidget *tabsMP, *tabsOptions;
     QFrame *pnlPlay;
@@ -216,6 +219,7 @@ private:
     void SetUpToolBar();
     void SetUpSongPage();
     void SetUpPlayerBar();
+    void GiveToolTips();
     void SetUpSettingsPage();
     void BuildMenus();
     void ApplyControls();

@@ -194,6 +194,14 @@ void TSongListView::RereadAll() {
     reader_.Reread(Songs());
 }
 
+void TSongListView::SetPlayingSong(const QString &song) {
+    if (song == playing_) return;
+    const QString before = playing_;
+    playing_ = song;
+    for (int i = 0; i < count(); ++i)
+        if (Song(i) == before || Song(i) == song) Render(item(i));
+}
+
 void TSongListView::CheckFiles(const QStringList &songs) {
     reader_.Request(songs.isEmpty() ? Songs() : songs);
 }
@@ -276,6 +284,8 @@ void TSongListView::Render(QTreeWidgetItem *entry) {
     const QString tip = tipLines.join(u'\n');
     QFont font = this->font();
     font.setItalic(mark == Pending); // what a playlist said, or nothing yet: not the song's own word
+    const bool playing = !playing_.isEmpty() && song == playing_;
+    font.setBold(playing);
     for (int column = 0; column < kColumnCount; ++column) {
         entry->setToolTip(column, tip);
         entry->setFont(column, font);
@@ -287,8 +297,9 @@ void TSongListView::Render(QTreeWidgetItem *entry) {
             entry->setData(column, Qt::ForegroundRole, QVariant());
     }
     if (mark == NotCdAudio) entry->setForeground(colFormat, kNotCdColour);
-    entry->setIcon(colFileName,
-                   mark == Broken ? style()->standardIcon(QStyle::SP_MessageBoxCritical) : QIcon());
+    entry->setIcon(colFileName, mark == Broken ? style()->standardIcon(QStyle::SP_MessageBoxCritical)
+                                : playing      ? style()->standardIcon(QStyle::SP_MediaPlay)
+                                               : QIcon());
     entry->setIcon(colFormat,
                    mark == NotCdAudio ? style()->standardIcon(QStyle::SP_MessageBoxWarning) : QIcon());
 }

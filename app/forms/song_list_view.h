@@ -57,6 +57,9 @@ public:
     // Reads again the songs (all, without a list) whose files changed, came or went since they
     // were read, so that a song deleted meanwhile is marked "找不到檔案".
     void CheckFiles(const QStringList &songs = {});
+    // Marks the rows of the song that plays (an empty text: none plays).
+    void SetPlayingSong(const QString &song);
+    const QString &PlayingSong() const { return playing_; }
     // Takes the settings the columns depend on: the code page of version 1 tags, whether
     // conversions make CD audio (then no song is marked for its format) and the disc capacity.
     void ApplySettings();
@@ -79,6 +82,7 @@ private:
     kestrel::SongFactsReader reader_;
     QHash<QString, kestrel::m3u::ExtInf> hints_;
     QByteArray codePage_;
+    QString playing_;
     bool cdFormat_ = false;
     int capacityMinutes_ = 80;
     int gapSeconds_ = 2;

@@ -74,6 +74,7 @@ private slots:
     void sameNameInTwoFoldersGetsDistinctWav();
     void stopConversion();
     void playNextAndStop();
+    void songListKeysMenuAndPlayingMark();
     void playDuringConversion();
     void playQueueEndsSilently();
     void externalPlayerGetsPlaylistAsArgument();
@@ -882,6 +883,62 @@ void MainFormTest::playNextAndStop() {
     QCOMPARE(form->Runner->SongQueue(), QStringList({music + "/two.mp3"}));
     form->btnMpStopClick();
     QCOMPARE(form->Engine->GetPlayState(), 2);
+}
+
+// The song list as a user works it: Delete removes the selected rows as the trash button does,
+// the pop-up menu holds what acts on the songs, the song that plays is marked, and the icon
+// buttons say what they do under the mouse while the status line keeps its hints.
+void MainFormTest::songListKeysMenuAndPlayingMark() {
+    REQUIRE_ENGINE();
+    const QString music = MusicFolder(4);
+    QVERIFY(!music.isEmpty());
+    auto form = MakeForm();
+    TSongListView &list = *form->lsbSource;
+    AddAll(*form, music);
+    QCOMPARE(list.count(), 4);
+
+    QStringList menu;
+    for (const QAction *action : list.actions())
+        menu << (action->isSeparator() ? QStringLiteral("-") : action->objectName());
+    QCOMPARE(menu, QStringList({"popPlayFromHere", "-", "popSrcDelete", "popMoveUp", "popMoveDown", "-",
+                                "popID3Editor", "popSelGo", "popDetectCharset", "popMakeDisc"}));
+    QCOMPARE(list.contextMenuPolicy(), Qt::ActionsContextMenu);
+
+    // Delete on the list: the selected rows go.
+    list.setFocus();
+    list.setCurrentRow(1);
+    list.item(2)->setSelected(true);
+    QVERIFY(form->popSrcDelete->isEnabled());
+    QTest::keyClick(&list, Qt::Key_Delete);
+    QCOMPARE(form->SongList(), QStringList({music + "/song01.mp3", music + "/song04.mp3"}));
+    QVERIFY(!form->popSrcDelete->isEnabled()); // nothing selected now
+    QTest::keyClick(&list, Qt::Key_Delete);
+    QCOMPARE(list.count(), 2);
+
+    // Moving from the menu, as the buttons do.
+    list.setCurrentRow(0);
+    QVERIFY(form->popMoveDown->isEnabled() && !form->popMoveUp->isEnabled());
+    form->popMoveDown->trigger();
+    QCOMPARE(form->SongList(), QStringList({music + "/song04.mp3", music + "/song01.mp3"}));
+    QCOMPARE(list.currentRow(), 1);
+
+    // Played from the second row: that row is marked, and no longer once playing stops.
+    form->popPlayFromHere->trigger();
+    QCOMPARE(form->Runner->SongQueue(), QStringList({music + "/song01.mp3"}));
+    QCOMPARE(list.PlayingSong(), music + "/song01.mp3");
+    QVERIFY(!list.item(1)->icon(TSongListView::colFileName).isNull());
+    QVERIFY(list.item(1)->font(TSongListView::colTitle).bold());
+    QVERIFY(!list.item(0)->font(TSongListView::colTitle).bold());
+    form->btnMpStopClick();
+    QVERIFY(list.PlayingSong().isEmpty());
+    QVERIFY(list.item(1)->icon(TSongListView::colFileName).isNull());
+    QVERIFY(!list.item(1)->font(TSongListView::colTitle).bold());
+
+    // Every tool button with an icon has a tooltip; the trash button's is its hint.
+    QCOMPARE(form->btnSrcDelete->toolTip(), QStringLiteral("將選取的歌曲自清單中刪除"));
+    for (const QToolButton *button : form->findChildren<QToolButton *>())
+        if (!button->icon().isNull() && button->isVisibleTo(form.get()))
+            QVERIFY2(!button->toolTip().isEmpty(), qPrintable(button->objectName()));
 }
 
 void MainFormTest::playDuringConversion() {
