@@ -125,6 +125,12 @@ std::string TocText(const DiscPlan &plan, std::vector<std::string> *notes) {
     return toc;
 }
 
+CdTextCarried CdTextOf(const DiscPlan &plan) {
+    std::vector<std::string> notes;
+    const CdTextFields fields = CdText(plan, notes);
+    return {fields.title.has_value(), fields.performer.has_value()};
+}
+
 std::vector<std::string> WriteToc(const DiscPlan &plan, const std::filesystem::path &folder) {
     std::vector<std::string> notes;
     WriteFileReplacing(folder / "disc.toc", TocText(plan, &notes));

@@ -15,6 +15,14 @@ namespace cdstage {
 // The TOC's text; `notes` receives what of CD-TEXT was left out and why, if anything was.
 std::string TocText(const DiscPlan &plan, std::vector<std::string> *notes = nullptr);
 
+// The CD-TEXT fields the TOC carries (a field left out where one of its texts is not ISO-8859-1,
+// or where all of them are empty), for a program that says so in its own words.
+struct CdTextCarried {
+    bool titles = false;
+    bool performers = false;
+};
+CdTextCarried CdTextOf(const DiscPlan &plan);
+
 // Writes folder/disc.toc (through a temporary file) and returns the notes.
 std::vector<std::string> WriteToc(const DiscPlan &plan, const std::filesystem::path &folder);
 

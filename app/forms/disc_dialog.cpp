@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,7 +14,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-TDiscDialog::TDiscDialog(QWidget *parent, const QString &folder, int songs, const QString &settingsSummary)
+TDiscDialog::TDiscDialog(QWidget *parent, const QString &folder, int songs, const QString &settingsSummary,
+                         const QString &discTitle, const QString &discPerformer)
     : QDialog(parent) {
     setObjectName(QStringLiteral("TDiscDialog"));
     setWindowTitle(tr("製作 CD 光碟"));
@@ -39,6 +41,17 @@ TDiscDialog::TDiscDialog(QWidget *parent, const QString &folder, int songs, cons
     row->addWidget(edDiscFolder, 1);
     row->addWidget(btnDiscFolder);
     layout->addLayout(row);
+    // The disc's own CD-TEXT; the tracks' titles and performers come from each song.
+    auto *texts = new QFormLayout;
+    edDiscTitle = new QLineEdit(discTitle, this);
+    edDiscTitle->setObjectName(QStringLiteral("edDiscTitle"));
+    edDiscTitle->setAccessibleName(tr("光碟標題"));
+    texts->addRow(tr("光碟標題:"), edDiscTitle);
+    edDiscPerformer = new QLineEdit(discPerformer, this);
+    edDiscPerformer->setObjectName(QStringLiteral("edDiscPerformer"));
+    edDiscPerformer->setAccessibleName(tr("光碟演出者"));
+    texts->addRow(tr("光碟演出者:"), edDiscPerformer);
+    layout->addLayout(texts);
     cbDiscImage = new QCheckBox(tr("另外寫一個光碟映像檔 (disc.wav 與 disc.cue)"), this);
     cbDiscImage->setObjectName(QStringLiteral("cbDiscImage"));
     layout->addWidget(cbDiscImage);
@@ -56,6 +69,14 @@ TDiscDialog::TDiscDialog(QWidget *parent, const QString &folder, int songs, cons
 
 QString TDiscDialog::Folder() const {
     return QDir::cleanPath(QDir::fromNativeSeparators(edDiscFolder->text().trimmed()));
+}
+
+QString TDiscDialog::DiscTitle() const {
+    return edDiscTitle->text().trimmed();
+}
+
+QString TDiscDialog::DiscPerformer() const {
+    return edDiscPerformer->text().trimmed();
 }
 
 bool TDiscDialog::Image() const {

@@ -28,9 +28,14 @@ void TMainForm::btnMakeDiscClick() {
     const QString parent = settings.WAVTargetPath.isEmpty() ? QDir::homePath() : settings.WAVTargetPath;
     const QString gap = settings.DiscGapSeconds == 0 ? tr("歌曲緊接 (無間隙)")
                                                      : tr("曲間空白 %1 秒").arg(settings.DiscGapSeconds);
+    QByteArray charset = DiscRequest().id3Charset;
+    if (!settings.SettingsFile.isEmpty())
+        charset = ReadID3Charset(TIniFile(settings.SettingsFile)).toLatin1();
+    const DiscTitle tagged = DiscTitleOf(SongList(), charset);
     TDiscDialog dialog(
         this, NewDiscFolderName(parent), lsbSource->count(),
-        tr("%1, %2 分鐘的光碟 (在「系統設定」變更).").arg(gap).arg(settings.DiscCapacityMinutes));
+        tr("%1, %2 分鐘的光碟 (在「系統設定」變更).").arg(gap).arg(settings.DiscCapacityMinutes),
+        tagged.title, tagged.performer);
     const bool accepted = dialog.exec() == QDialog::Accepted;
     FormActivate();
     if (!accepted || dialog.Folder().isEmpty()) return;
@@ -43,11 +48,12 @@ void TMainForm::btnMakeDiscClick() {
     }
     request.folder = QDir(dialog.Folder()).absolutePath();
     request.image = dialog.Image();
+    request.albumTitle = dialog.DiscTitle();
+    request.albumPerformer = dialog.DiscPerformer();
     request.gapSeconds = settings.DiscGapSeconds;
     request.capacityMinutes = settings.DiscCapacityMinutes;
     request.loudness = LoudnessSettingsOf(settings);
-    if (!settings.SettingsFile.isEmpty())
-        request.id3Charset = ReadID3Charset(TIniFile(settings.SettingsFile)).toLatin1();
+    request.id3Charset = charset;
     try {
         if (Engine->GetPlayState() > 1) Engine->Close(); // what plays stops, as for a batch
     } catch (const std::exception &) {

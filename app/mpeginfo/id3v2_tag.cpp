@@ -46,6 +46,8 @@ Id3v2Fields FieldsOf(TagLib::ID3v2::Tag *tag) {
     t.Comment = FromTagLib(tag->comment());
     t.Genre = FromTagLib(tag->genre());
     t.Track = tag->track();
+    const TagLib::ID3v2::FrameList albumArtist = tag->frameList("TPE2");
+    if (!albumArtist.isEmpty()) fields.AlbumArtist = FromTagLib(albumArtist.front()->toString());
     return fields;
 }
 

@@ -24,6 +24,7 @@ struct Id3v2Texts {
 struct Id3v2Fields {
     int MajorVersion = 0; // 2, 3 or 4; 0 when the file has no readable tag
     Id3v2Texts Texts;
+    QString AlbumArtist; // TPE2: read for a disc's performer, never written (the editor has no field)
     bool Present() const { return MajorVersion != 0; }
 };
 

@@ -6,6 +6,8 @@
 #include "cdstage/cd_layout.h"
 #include "cdstage/disc_files.h"
 #include "cdstage/disc_plan.h"
+#include "cdstage/disc_text.h"
+#include "cdstage/toc_writer.h"
 #include "cdstage/track_text.h"
 #include "cdstage/wav_source.h"
 #include "mpeginfo/id3v1_tag.h"
@@ -24,6 +26,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <optional>
 #include <unistd.h>
 
 namespace kestrel {
@@ -101,6 +104,16 @@ QStringList ShortTrackNotes(const cdstage::DiscPlan &plan) {
     return notes;
 }
 
+// The song's ID3 version 1 tag, when it has one.
+std::optional<Id3v1Fields> Id3v1Of(const QString &song) {
+    QFile file(song);
+    if (!file.open(QIODevice::ReadOnly) || file.size() < kTagSize || !file.seek(file.size() - kTagSize))
+        return {};
+    const QByteArray block = file.read(kTagSize);
+    if (block.size() != kTagSize || !IsId3v1Tag(block)) return {};
+    return ParseId3v1Tag(block);
+}
+
 } // namespace
 
 TrackTitle TrackTitleOf(const QString &song, const QByteArray &charset) {
@@ -111,15 +124,10 @@ TrackTitle TrackTitleOf(const QString &song, const QByteArray &charset) {
         name.performer = v2.Texts.Artist.trimmed();
     }
     if (name.title.isEmpty()) {
-        QFile file(song);
-        if (file.open(QIODevice::ReadOnly) && file.size() >= kTagSize && file.seek(file.size() - kTagSize)) {
-            const QByteArray block = file.read(kTagSize);
-            if (block.size() == kTagSize && IsId3v1Tag(block)) {
-                const Id3v1Fields v1 = ParseId3v1Tag(block);
-                const TagTextCodec codec(charset);
-                name.title = codec.Decode(TrimTagText(v1.Title)).trimmed();
-                if (name.performer.isEmpty()) name.performer = codec.Decode(TrimTagText(v1.Artist)).trimmed();
-            }
+        if (const std::optional<Id3v1Fields> v1 = Id3v1Of(song)) {
+            const TagTextCodec codec(charset);
+            name.title = codec.Decode(TrimTagText(v1->Title)).trimmed();
+            if (name.performer.isEmpty()) name.performer = codec.Decode(TrimTagText(v1->Artist)).trimmed();
         }
     }
     if (name.title.isEmpty()) {
@@ -131,6 +139,24 @@ TrackTitle TrackTitleOf(const QString &song, const QByteArray &charset) {
         if (!rest.isEmpty()) name.title = rest;
     }
     return name;
+}
+
+DiscTitle DiscTitleOf(const QStringList &songs, const QByteArray &charset) {
+    std::vector<cdstage::TrackTags> tags;
+    for (const QString &song : songs) {
+        const Id3v2Fields v2 = ReadId3v2Tag(song);
+        QString album = v2.Texts.Album.trimmed(), artist = v2.Texts.Artist.trimmed();
+        if (album.isEmpty() || artist.isEmpty()) {
+            if (const std::optional<Id3v1Fields> v1 = Id3v1Of(song)) {
+                const TagTextCodec codec(charset);
+                if (album.isEmpty()) album = codec.Decode(TrimTagText(v1->Album)).trimmed();
+                if (artist.isEmpty()) artist = codec.Decode(TrimTagText(v1->Artist)).trimmed();
+            }
+        }
+        tags.push_back({artist.toStdString(), album.toStdString(), v2.AlbumArtist.trimmed().toStdString()});
+    }
+    const cdstage::DiscText disc = cdstage::AgreedDiscText(tags);
+    return {Utf8(disc.title), Utf8(disc.performer)};
 }
 
 QString NewDiscFolderName(const QString &parent) {
@@ -273,6 +299,8 @@ void DiscMaker::Converted() {
     cdstage::DiscSettings settings;
     settings.gapSeconds = request_.gapSeconds;
     settings.capacityMinutes = request_.capacityMinutes;
+    settings.albumTitle = request_.albumTitle.trimmed().toStdString();
+    settings.albumPerformer = request_.albumPerformer.trimmed().toStdString();
     const cdstage::DiscPlan plan = cdstage::PlanDisc(sources, settings);
     if (!plan.Ok())
         return Fail(Refusal(plan, sources, request_.capacityMinutes) +
@@ -353,10 +381,23 @@ void DiscMaker::Converted() {
             }
             if (writeError_.isEmpty()) {
                 const std::vector<std::string> notes = files.Finish();
-                // The notes after the plan's are the TOC's: CD-TEXT left out.
-                if (notes.size() > planNotes)
-                    writeNotes_ << QCoreApplication::translate(
-                        "DiscMaker", "有些曲名不是 ISO-8859-1 文字 (例如中文), 所以 disc.toc 不含 CD-TEXT。");
+                // The notes after the plan's are the TOC's: CD-TEXT, or one of its fields, left out.
+                if (notes.size() > planNotes) {
+                    const cdstage::CdTextCarried carried = cdstage::CdTextOf(plan);
+                    if (carried.titles)
+                        writeNotes_ << QCoreApplication::translate(
+                            "DiscMaker",
+                            "有些演出者不是 ISO-8859-1 文字 (例如中文), 所以 disc.toc 的 CD-TEXT "
+                            "只有曲名, 沒有演出者。");
+                    else if (carried.performers)
+                        writeNotes_ << QCoreApplication::translate(
+                            "DiscMaker", "有些曲名不是 ISO-8859-1 文字 (例如中文), 所以 disc.toc 的 CD-TEXT "
+                                         "只有演出者, 沒有曲名。");
+                    else
+                        writeNotes_ << QCoreApplication::translate(
+                            "DiscMaker",
+                            "有些曲名不是 ISO-8859-1 文字 (例如中文), 所以 disc.toc 不含 CD-TEXT。");
+                }
             }
         } catch (const std::exception &error) {
             writeError_ = Utf8(error.what());

@@ -34,7 +34,9 @@ struct DiscRequest {
     int gapSeconds = 2;
     int capacityMinutes = 80;
     QByteArray id3Charset = "BIG5"; // the code page of ID3 version 1 tags
-    loudness::Settings loudness;    // matching of the tracks, as for a batch
+    QString albumTitle;             // the disc's own title and performer in its CD-TEXT
+    QString albumPerformer;
+    loudness::Settings loudness; // matching of the tracks, as for a batch
 };
 
 struct DiscOutcome {
@@ -52,6 +54,15 @@ struct TrackTitle {
     QString performer;
 };
 TrackTitle TrackTitleOf(const QString &song, const QByteArray &charset);
+
+// The disc's own title and performer as the songs' tags give them: the album every song that has
+// one agrees on (ID3 version 2's, else version 1's in `charset`), and the album artist (TPE2) so,
+// or else the artist when every song has the same; each empty when the songs do not agree.
+struct DiscTitle {
+    QString title;
+    QString performer;
+};
+DiscTitle DiscTitleOf(const QStringList &songs, const QByteArray &charset);
 
 // The default disc folder: a new folder "CD yyyy-MM-dd hh.mm" (with " (2)" … when taken) in `parent`.
 QString NewDiscFolderName(const QString &parent);

@@ -317,6 +317,14 @@ The disc was not made.</translation>
         <source>已經停止製作 CD 光碟, 沒有寫入任何檔案。</source>
         <translation>Making the CD was stopped; no file was written.</translation>
     </message>
+    <message>
+        <source>有些演出者不是 ISO-8859-1 文字 (例如中文), 所以 disc.toc 的 CD-TEXT 只有曲名, 沒有演出者。</source>
+        <translation>Some performers are not ISO-8859-1 text (Chinese, for example), so the CD-TEXT of disc.toc has the titles only, without performers.</translation>
+    </message>
+    <message>
+        <source>有些曲名不是 ISO-8859-1 文字 (例如中文), 所以 disc.toc 的 CD-TEXT 只有演出者, 沒有曲名。</source>
+        <translation>Some titles are not ISO-8859-1 text (Chinese, for example), so the CD-TEXT of disc.toc has the performers only, without titles.</translation>
+    </message>
 </context>
 <context>
     <name>M3uPlaylist</name>
@@ -900,6 +908,22 @@ History
     <message>
         <source>選取存放光碟檔案的資料夾</source>
         <translation>Choose the folder for the disc's files</translation>
+    </message>
+    <message>
+        <source>光碟標題</source>
+        <translation>Disc title</translation>
+    </message>
+    <message>
+        <source>光碟標題:</source>
+        <translation>Disc title:</translation>
+    </message>
+    <message>
+        <source>光碟演出者</source>
+        <translation>Disc performer</translation>
+    </message>
+    <message>
+        <source>光碟演出者:</source>
+        <translation>Disc performer:</translation>
     </message>
 </context>
 <context>

@@ -317,6 +317,14 @@ WAV 转换已经停止。</translation>
         <source>已經停止製作 CD 光碟, 沒有寫入任何檔案。</source>
         <translation>已经停止制作 CD 光盘, 没有写入任何文件。</translation>
     </message>
+    <message>
+        <source>有些演出者不是 ISO-8859-1 文字 (例如中文), 所以 disc.toc 的 CD-TEXT 只有曲名, 沒有演出者。</source>
+        <translation>有些演出者不是 ISO-8859-1 文本 (例如中文), 所以 disc.toc 的 CD-TEXT 只有曲名, 没有演出者。</translation>
+    </message>
+    <message>
+        <source>有些曲名不是 ISO-8859-1 文字 (例如中文), 所以 disc.toc 的 CD-TEXT 只有演出者, 沒有曲名。</source>
+        <translation>有些曲名不是 ISO-8859-1 文本 (例如中文), 所以 disc.toc 的 CD-TEXT 只有演出者, 没有曲名。</translation>
+    </message>
 </context>
 <context>
     <name>M3uPlaylist</name>
@@ -900,6 +908,22 @@ WAV 转换已经停止。</translation>
     <message>
         <source>選取存放光碟檔案的資料夾</source>
         <translation>选取存放光盘文件的文件夹</translation>
+    </message>
+    <message>
+        <source>光碟標題</source>
+        <translation>光盘标题</translation>
+    </message>
+    <message>
+        <source>光碟標題:</source>
+        <translation>光盘标题:</translation>
+    </message>
+    <message>
+        <source>光碟演出者</source>
+        <translation>光盘演出者</translation>
+    </message>
+    <message>
+        <source>光碟演出者:</source>
+        <translation>光盘演出者:</translation>
     </message>
 </context>
 <context>

@@ -65,7 +65,7 @@ int WriteDisc(const Plan &plan, const std::map<size_t, std::string> &lines, cons
     }
     // The disc's own CD-TEXT: what was given, else what the tracks' tags agree on.
     cdstage::DiscSettings settings = request.settings;
-    const q2wav::DiscName tagged = q2wav::DiscNameOf(tags);
+    const cdstage::DiscText tagged = q2wav::DiscNameOf(tags);
     settings.albumTitle = request.titleGiven ? request.title : tagged.title;
     settings.albumPerformer = request.performerGiven ? request.performer : tagged.performer;
     const cdstage::DiscPlan disc = cdstage::PlanDisc(sources, settings);

@@ -229,26 +229,11 @@ std::string TitleFromFileName(const std::string &fileName, const std::string &ch
     return remaining.empty() ? title : remaining;
 }
 
-DiscName DiscNameOf(const std::vector<TrackName> &tracks) {
-    // The one value every track that has the field agrees on; empty when none has it or two differ.
-    const auto agreed = [&tracks](std::string TrackName::*field, bool everyTrack) {
-        std::string value;
-        for (const TrackName &track : tracks) {
-            const std::string &text = track.*field;
-            if (text.empty()) {
-                if (everyTrack) return std::string();
-                continue;
-            }
-            if (!value.empty() && value != text) return std::string();
-            value = text;
-        }
-        return value;
-    };
-    DiscName disc;
-    disc.title = agreed(&TrackName::album, false);
-    disc.performer = agreed(&TrackName::albumArtist, false);
-    if (disc.performer.empty()) disc.performer = agreed(&TrackName::performer, true);
-    return disc;
+cdstage::DiscText DiscNameOf(const std::vector<TrackName> &tracks) {
+    std::vector<cdstage::TrackTags> tags;
+    for (const TrackName &track : tracks)
+        tags.push_back({track.performer, track.album, track.albumArtist});
+    return cdstage::AgreedDiscText(tags);
 }
 
 } // namespace q2wav

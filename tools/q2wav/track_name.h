@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "cdstage/disc_text.h"
+
 namespace q2wav {
 
 // Whether iconv knows `charset` ("BIG5", "GB18030", "SHIFT_JIS", "CP1252", ...) as a code page
@@ -32,13 +34,7 @@ TrackName TrackNameOf(const std::string &input, const std::string &id3v1Charset 
 // without one).
 std::string TitleFromFileName(const std::string &fileName, const std::string &charset);
 
-// The disc's own title and performer from its tracks' tags: the album every track that has one
-// agrees on, and the album artist so, or else the artist when every track has the same one; each
-// empty when the tracks do not agree.
-struct DiscName {
-    std::string title;
-    std::string performer;
-};
-DiscName DiscNameOf(const std::vector<TrackName> &tracks);
+// The disc's own title and performer, from what the tracks' tags agree on.
+cdstage::DiscText DiscNameOf(const std::vector<TrackName> &tracks);
 
 } // namespace q2wav

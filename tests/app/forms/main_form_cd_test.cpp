@@ -7,6 +7,7 @@
 #include "disc_dialog.h"
 #include "kestrel_fixture.h"
 #include "main_form.h"
+#include "mpeginfo/id3v2_tag.h"
 #include "util/message_boxes.h"
 #include "util/settings.h"
 #include "window_test_scene.h"
@@ -156,13 +157,19 @@ void MainFormCdTest::cdFormatBatchFromTheWindow() {
     QCOMPARE(test::HiddenFiles(Path("wav")), QStringList());
 }
 
-// The button opens the dialog on a new folder under the WAV folder; the disc is made there with
-// the image, the message reports it and offers the burning command, which gets the TOC's path.
-// Cancelling the dialog makes nothing.
+// The button opens the dialog on a new folder under the WAV folder, with the disc's title and
+// performer from the songs' tags; the disc is made there with the image and the performer typed, the message
+// reports it and offers the burning command, which gets the TOC's path. Cancelling the dialog makes nothing.
 void MainFormCdTest::discCommandMakesTheFolderAndHandsItOver() {
     REQUIRE_ENGINE();
     const QStringList songs = MakeSongs(3, 4.5);
     QVERIFY(!songs.isEmpty());
+    // One album by one artist: the dialog proposes both for the disc's CD-TEXT.
+    Id3v2Texts texts;
+    texts.Album = QStringLiteral("Blue");
+    texts.Artist = QStringLiteral("Cleo");
+    for (const QString &song : songs)
+        QCOMPARE(WriteId3v24Tag(song, texts), 0);
     const QString record = Path("burner-arguments.txt");
     const QString burner = Path("prog/burner");
     QVERIFY(
@@ -186,8 +193,12 @@ void MainFormCdTest::discCommandMakesTheFolderAndHandsItOver() {
 
     const QString folder = Path("wav/My disc");
     scene_.boxes->Answers = {mbYes};
+    QString proposedTitle, proposedPerformer;
     AnswerDiscDialog(nullptr, [&](TDiscDialog &dialog) {
+        proposedTitle = dialog.edDiscTitle->text();
+        proposedPerformer = dialog.edDiscPerformer->text();
         dialog.edDiscFolder->setText(folder);
+        dialog.edDiscPerformer->setText(QStringLiteral("Cleo & Friends"));
         dialog.cbDiscImage->setChecked(true);
     });
     form->popMakeDisc->trigger();
@@ -200,6 +211,11 @@ void MainFormCdTest::discCommandMakesTheFolderAndHandsItOver() {
     QCOMPARE(
         QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name),
         (QStringList{"01 song1.wav", "02 song2.wav", "03 song3.wav", "disc.cue", "disc.toc", "disc.wav"}));
+    QCOMPARE(proposedTitle, QStringLiteral("Blue"));
+    QCOMPARE(proposedPerformer, QStringLiteral("Cleo"));
+    const QByteArray toc = test::ReadFile(folder + "/disc.toc");
+    QVERIFY2(toc.contains("LANGUAGE 0 {\n    TITLE \"Blue\"\n    PERFORMER \"Cleo & Friends\""),
+             toc.constData());
     QVERIFY(test::WaitFor([&] { return QFileInfo::exists(record); }, 10000));
     QCOMPARE(QString::fromUtf8(test::ReadFile(record)), QStringLiteral("--toc\n%1/disc.toc\n").arg(folder));
     QVERIFY(form->btnMakeDisc->isEnabled());

@@ -97,6 +97,35 @@ bool IsFollowedByZeros(const QByteArray &audio, const QByteArray &expected, bool
     return padded || rest.size() / 4 < 588;
 }
 
+QByteArray Syncsafe(int size) {
+    QByteArray bytes(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        bytes[3 - i] = char((size >> (7 * i)) & 0x7F);
+    return bytes;
+}
+
+// An ID3 version 2.4 tag of UTF-8 text frames ("TALB=Blue;TPE2=The Band"), built as the standard
+// lays it out; then, when `v1` is given, an ID3 version 1 tag with its artist and album bytes.
+QByteArray TaggedFile(const QString &frames, const QByteArray &v1Artist = {},
+                      const QByteArray &v1Album = {}) {
+    QByteArray body;
+    for (const QString &frame : frames.split(u';', Qt::SkipEmptyParts)) {
+        const QByteArray text = frame.mid(5).toUtf8();
+        body += frame.left(4).toLatin1() + Syncsafe(int(text.size()) + 1) + QByteArray("\0\0\3", 3) + text;
+    }
+    QByteArray file;
+    if (!body.isEmpty()) file = QByteArray("ID3\4\0\0", 6) + Syncsafe(int(body.size())) + body;
+    file += QByteArray(64, '\0'); // stands for the audio: the tags alone are read
+    if (!v1Artist.isEmpty() || !v1Album.isEmpty()) {
+        QByteArray tag(128, '\0');
+        tag.replace(0, 3, "TAG");
+        tag.replace(33, int(v1Artist.size()), v1Artist);
+        tag.replace(63, int(v1Album.size()), v1Album);
+        file += tag;
+    }
+    return file;
+}
+
 QStringList Entries(const QString &folder) {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
 }
@@ -122,6 +151,9 @@ private slots:
     void takenNamesAreNotReplaced();
     void burnerIsStartedWithoutAShell_data();
     void burnerIsStartedWithoutAShell();
+    void discTitleComesFromTheTags_data();
+    void discTitleComesFromTheTags();
+    void aPerformerBeyondLatin1LeavesThePerformersOutOfCdText();
 
 private:
     // high.mp3 (48 kHz), mono.mp3 (22.05 kHz, one channel) and cd.mp3 (44.1 kHz) of `seconds`,
@@ -620,6 +652,79 @@ void CdSonglistTest::burnerIsStartedWithoutAShell() {
     QStringList got = QString::fromUtf8(test::ReadFile(record)).split(u'\n');
     got.removeLast();
     QCOMPARE(got, expected);
+}
+
+// The disc's title and performer the dialog proposes: the album the songs agree on, the album
+// artist, else the artist when every song has the same; version 2 before version 1 (in Big5).
+void CdSonglistTest::discTitleComesFromTheTags_data() {
+    QTest::addColumn<QStringList>("v2");
+    QTest::addColumn<QList<QByteArray>>("v1Artists");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("performer");
+    QTest::newRow("album artist") << QStringList{"TALB=Blue;TPE1=Anna;TPE2=The Band",
+                                                 "TALB=Blue;TPE1=Ben;TPE2=The Band"}
+                                  << QList<QByteArray>{{}, {}} << "Blue"
+                                  << "The Band";
+    QTest::newRow("agreeing artists")
+        << QStringList{"TALB=Blue;TPE1=Cleo", "TPE1=Cleo"} << QList<QByteArray>{{}, {}} << "Blue"
+        << "Cleo";
+    QTest::newRow("one artist missing")
+        << QStringList{"TALB=Blue;TPE1=Cleo", "TALB=Blue"} << QList<QByteArray>{{}, {}} << "Blue"
+        << "";
+    QTest::newRow("disagreeing") << QStringList{"TALB=Red;TPE1=Anna", "TALB=Blue;TPE1=Ben"}
+                                 << QList<QByteArray>{{}, {}} << ""
+                                 << "";
+    // "周" in Big5 is a950 in both version 1 tags; no version 2 tag at all.
+    QTest::newRow("version 1 in Big5")
+        << QStringList{"", ""} << QList<QByteArray>{QByteArray::fromHex("a950"), QByteArray::fromHex("a950")}
+        << "Old" << QStringLiteral("周");
+}
+
+void CdSonglistTest::discTitleComesFromTheTags() {
+    QFETCH(QStringList, v2);
+    QFETCH(QList<QByteArray>, v1Artists);
+    QFETCH(QString, title);
+    QFETCH(QString, performer);
+    QStringList songs;
+    for (int i = 0; i < v2.size(); ++i) {
+        songs << Path(QStringLiteral("song%1.mp3").arg(i));
+        QVERIFY(test::WriteFile(songs.back(),
+                                TaggedFile(v2[i], v1Artists[i], v1Artists[i].isEmpty() ? "" : "Old")));
+    }
+    const DiscTitle disc = DiscTitleOf(songs, "BIG5");
+    QCOMPARE(disc.title, title);
+    QCOMPARE(disc.performer, performer);
+}
+
+// The disc's performer as given: one CD-TEXT cannot carry leaves every performer out, the titles
+// stay, and the message says so.
+void CdSonglistTest::aPerformerBeyondLatin1LeavesThePerformersOutOfCdText() {
+    REQUIRE_TOOLS();
+    const QStringList songs{Path("one.mp3"), Path("two.mp3")};
+    QVERIFY(MakeMp3(songs[0], 4.2, 44100, 2));
+    QVERIFY(MakeMp3(songs[1], 4.2, 44100, 2));
+    DiscMaker maker(Worker(), WorkerArguments());
+    DiscRequest request;
+    request.songs = songs;
+    request.folder = Path("disc");
+    request.albumTitle = QStringLiteral("Blue");
+    request.albumPerformer = QStringLiteral("周杰倫");
+    QVERIFY(MakeDisc(maker, request));
+    const DiscOutcome &outcome = maker.Outcome();
+    QVERIFY2(outcome.made, qPrintable(outcome.message));
+    QVERIFY2(outcome.message.contains(QStringLiteral("CD-TEXT 只有曲名, 沒有演出者")),
+             qPrintable(outcome.message));
+    const QByteArray toc = test::ReadFile(Path("disc/disc.toc"));
+    QVERIFY2(toc.contains("TITLE \"Blue\"") && toc.contains("TITLE \"one\""), toc.constData());
+    QVERIFY2(!toc.contains("PERFORMER"), toc.constData());
+    if (Have("cdrdao")) {
+        QString output;
+        QCOMPARE(Run(QStringLiteral("cdrdao"), {QStringLiteral("show-toc"), QStringLiteral("disc.toc")},
+                     &output, Path("disc")),
+                 0);
+        QVERIFY2(!output.contains(QStringLiteral("WARNING")) && !output.contains(QStringLiteral("ERROR")),
+                 qPrintable(output));
+    }
 }
 
 QTEST_GUILESS_MAIN(CdSonglistTest)
