@@ -19,6 +19,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -51,20 +53,31 @@ std::vector<std::string> HiddenFiles(const std::string &folder) {
     return found;
 }
 
-// The process number of a worker's temporary file ".NAME.PID.part".
-pid_t PidOfPart(const std::string &name) {
-    const size_t end = name.rfind(".part");
-    const size_t start = name.rfind('.', end - 1);
-    return static_cast<pid_t>(std::stol(name.substr(start + 1, end - start - 1)));
+// The processes whose parent is `parent` (its workers), from /proc.
+std::vector<pid_t> ChildrenOf(pid_t parent) {
+    std::vector<pid_t> children;
+    DIR *proc = opendir("/proc");
+    if (proc == nullptr) return children;
+    while (const dirent *entry = readdir(proc)) {
+        const pid_t pid = static_cast<pid_t>(std::atol(entry->d_name));
+        if (pid <= 0) continue;
+        const std::string stat = ReadText("/proc/" + std::to_string(pid) + "/stat");
+        const size_t close = stat.rfind(')');
+        int ppid = 0;
+        char state = 0;
+        if (close != std::string::npos &&
+            std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == parent)
+            children.push_back(pid);
+    }
+    closedir(proc);
+    return children;
 }
 
-// Waits (within a bound) until the folder has `count` temporary files; their names.
-std::vector<std::string> WaitForParts(const std::string &folder, size_t count) {
+// Waits (within a bound) until the folder has `count` hidden files; their names.
+std::vector<std::string> WaitForHiddenFiles(const std::string &folder, size_t count) {
     for (int tries = 0; tries < 20000; ++tries) {
-        std::vector<std::string> parts;
-        for (const std::string &name : HiddenFiles(folder))
-            if (name.size() > 5 && name.compare(name.size() - 5, 5, ".part") == 0) parts.push_back(name);
-        if (parts.size() >= count) return parts;
+        const std::vector<std::string> hidden = HiddenFiles(folder);
+        if (hidden.size() >= count) return hidden;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return {};
@@ -209,27 +222,43 @@ TEST_F(Q2wavHostile, AClosedPipeStopsTheRunWithAMessageAndLeavesNoTemporaryFile)
     EXPECT_LT(FolderNames(out).size(), 24u);
 }
 
-// kill -9 of the runner: its workers notice, abandon their files and remove their temporaries.
-TEST_F(Q2wavHostile, AKilledRunnersWorkersStopAndRemoveTheirTemporaries) {
-    const std::string first = Silent("long1.mp3", 30000), second = Silent("long2.mp3", 30000);
-    const std::string out = Folder("out");
-    const pid_t runner = fork();
-    ASSERT_GE(runner, 0);
-    if (runner == 0) {
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, STDOUT_FILENO);
-        dup2(null, STDERR_FILENO);
-        execl(Q2WAV_PATH, Q2WAV_PATH, "-j", "2", "-o", out.c_str(), first.c_str(), second.c_str(),
-              static_cast<char *>(nullptr));
-        _exit(127);
+// kill -9 of the runner: its workers notice, abandon their files and remove their temporaries;
+// kill -9 of a worker: the runner removes what it left. Plain and with --cd.
+TEST_F(Q2wavHostile, AKillNineOfTheRunnerOrAWorkerLeavesNoHiddenFile) {
+    const std::string first = Silent("long1.mp3", 15000), second = Silent("long2.mp3", 15000);
+    for (const char *mode : {"", "--cd"}) {
+        for (const bool runnerKilled : {true, false}) {
+            SCOPED_TRACE(std::string(mode) + (runnerKilled ? " runner killed" : " worker killed"));
+            const std::string out = Folder(std::string("out") + mode + (runnerKilled ? "1" : "2"));
+            const pid_t runner = fork();
+            ASSERT_GE(runner, 0);
+            if (runner == 0) {
+                const int null = open("/dev/null", O_WRONLY);
+                dup2(null, STDOUT_FILENO);
+                dup2(null, STDERR_FILENO);
+                std::vector<const char *> arguments = {Q2WAV_PATH, "-j", "2", "-o", out.c_str()};
+                if (*mode != '\0') arguments.push_back(mode);
+                arguments.insert(arguments.end(), {first.c_str(), second.c_str(), nullptr});
+                execv(Q2WAV_PATH, const_cast<char *const *>(arguments.data()));
+                _exit(127);
+            }
+            ASSERT_EQ(WaitForHiddenFiles(out, 2).size(), 2u) << "the workers did not begin";
+            const std::vector<pid_t> workers = ChildrenOf(runner);
+            ASSERT_EQ(workers.size(), 2u);
+            if (runnerKilled) {
+                ASSERT_EQ(kill(runner, SIGKILL), 0);
+                ASSERT_EQ(waitpid(runner, nullptr, 0), runner);
+                for (const pid_t worker : workers)
+                    EXPECT_TRUE(WaitUntilGone(worker)) << "a worker outlived its runner";
+            } else {
+                ASSERT_EQ(kill(workers[0], SIGKILL), 0);
+                int status = 0;
+                ASSERT_EQ(waitpid(runner, &status, 0), runner);
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+            }
+            EXPECT_TRUE(HiddenFiles(out).empty()) << "a hidden file was left: " << HiddenFiles(out).front();
+        }
     }
-    const std::vector<std::string> parts = WaitForParts(out, 2);
-    ASSERT_EQ(parts.size(), 2u) << "the workers did not begin";
-    ASSERT_EQ(kill(runner, SIGKILL), 0);
-    ASSERT_EQ(waitpid(runner, nullptr, 0), runner);
-    for (const std::string &part : parts)
-        EXPECT_TRUE(WaitUntilGone(PidOfPart(part))) << "a worker outlived its runner";
-    EXPECT_TRUE(HiddenFiles(out).empty()) << "a temporary file was left";
 }
 
 // Files of a process that was killed outright are removed by the next run into that folder;
@@ -356,9 +385,10 @@ TEST_F(Q2wavHostile, AnInputCutShortWhileItIsConvertedFails) {
         execl(Q2WAV_PATH, Q2WAV_PATH, "-o", out.c_str(), input.c_str(), static_cast<char *>(nullptr));
         _exit(127);
     }
-    const std::vector<std::string> parts = WaitForParts(out, 1);
-    ASSERT_EQ(parts.size(), 1u);
-    const pid_t worker = PidOfPart(parts[0]);
+    ASSERT_EQ(WaitForHiddenFiles(out, 1).size(), 1u);
+    const std::vector<pid_t> workers = ChildrenOf(runner);
+    ASSERT_EQ(workers.size(), 1u);
+    const pid_t worker = workers[0];
     ASSERT_EQ(kill(worker, SIGSTOP), 0);
     struct stat info {};
     ASSERT_EQ(stat(input.c_str(), &info), 0);

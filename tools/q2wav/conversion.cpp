@@ -166,6 +166,12 @@ const char *EngineMessage(int32_t code) {
     }
 }
 
+bool InputShrank(const std::string &input, const StreamScan &scan) {
+    struct stat after;
+    return scan.readable && stat(input.c_str(), &after) == 0 && S_ISREG(after.st_mode) &&
+           after.st_size < scan.fileBytes;
+}
+
 ConversionResult ConvertFile(const ConversionRequest &request, const ProgressReport &progress) {
     const std::string &input = request.input, &wav = request.wav;
     if (access(input.c_str(), R_OK) != 0) {
@@ -246,10 +252,7 @@ ConversionResult ConvertFile(const ConversionRequest &request, const ProgressRep
 
     ConversionResult result;
     result.scan = scan;
-    // A file cut short while the engine read it ends early, as if its stream ended there.
-    struct stat after;
-    result.inputShrank = stat(request.input.c_str(), &after) == 0 && S_ISREG(after.st_mode) &&
-                         scan.readable && after.st_size < scan.fileBytes;
+    result.inputShrank = InputShrank(request.input, scan);
     int64_t total = 0;
     for (size_t index = 0; index < names.Count(); ++index) {
         // The WAV file is the engine's whatever it had before; a numbered one only when new.

@@ -30,6 +30,10 @@ struct ConversionResult {
     bool inputShrank = false; // the input was shorter after the conversion than when it was scanned
 };
 
+// Whether `input` is shorter now than when `scan` was made: a file cut short while it was read
+// ends early, as if its stream ended there, which only this tells.
+bool InputShrank(const std::string &input, const StreamScan &scan);
+
 struct ConversionRequest {
     std::string input;
     std::string wav;

@@ -116,6 +116,7 @@ MatchedConversion ConvertMatched(const ConversionRequest &request, const loudnes
 
     ConversionResult &result = matched.result;
     result.scan = scan;
+    result.inputShrank = InputShrank(request.input, scan);
     if (cd) {
         result.outputs = DecodedOutputs(written.parts, request.wav);
         matched.cd.ok = true;

@@ -3,7 +3,8 @@
 // machine's power): the engine's ".NAME.PID.part" files, the decoded files of --cd
 // (".NAME.PID.decoded.wav" and its numbered parts), the CD copy's ".NAME.PID.cd.part" and the
 // decoded tracks of --disc (".q2wav-disc.PID.N.wav"). Nothing else removes them, so a run removes
-// those of processes that no longer exist from each folder it writes into.
+// those of processes that no longer exist from each folder it writes into. The CD stage's
+// ".NAME.XXXXXX" carries no process number: the runner removes that of a worker it saw killed.
 #pragma once
 
 #include <string>
@@ -14,5 +15,9 @@ namespace q2wav {
 // machine, that are regular files of this user and hold a RIFF WAVE header (so a file of the
 // user's that merely looks like such a name is never touched); returns how many went.
 int RemoveStaleFiles(const std::string &folder);
+
+// Removes the CD stage's files on their way to `target` (".NAME.XXXXXX", regular files of this
+// user that begin as WAV files), for a worker that was killed while it wrote them.
+int RemoveCdStageFilesOf(const std::string &target);
 
 } // namespace q2wav

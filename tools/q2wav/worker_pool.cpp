@@ -20,6 +20,7 @@
 #include "matched_conversion.h"
 #include "quiver2.h"
 #include "report_lines.h"
+#include "stale_files.h"
 
 namespace q2wav {
 
@@ -284,6 +285,9 @@ void Runner::Reap(int fd) {
     // killed, or abandoned its file while the engine was starting another part).
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         q2wav::RemoveTemporaries(plan_.jobs[worker.job].wav, worker.pid);
+        // A killed worker's CD file on its way, which only it would have removed.
+        if (WIFSIGNALED(status) && plan_.mode == Mode::Cd)
+            q2wav::RemoveCdStageFilesOf(plan_.jobs[worker.job].wav);
     }
     std::string outcome = worker.outcome;
     if (outcome.empty() && !(plan_.measuring && !worker.measured.empty())) {
