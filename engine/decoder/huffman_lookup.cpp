@@ -7,6 +7,9 @@ namespace q2 {
 
 namespace {
 
+// The bits that index a table after the root: the few codes that need one are rare.
+constexpr int kHuffmanNextBits = 8;
+
 // The longest code below a tree entry, in bits.
 int Depth(const HuffmanTree &tree, int index) {
     if (tree.entries[index] >= 0) return 0;
@@ -46,7 +49,7 @@ size_t AppendTable(const HuffmanTree &tree, bool quadruple, int node, int bits, 
                     static_cast<HuffmanLookupEntry>(length + ValueBits(tree, quadruple, leaf)) << 16;
         } else {
             // A branch after all the pattern's bits: reached by this pattern alone.
-            const int nextBits = std::min(Depth(tree, index), kHuffmanRootBits);
+            const int nextBits = std::min(Depth(tree, index), kHuffmanNextBits);
             const size_t next = AppendTable(tree, quadruple, index, nextBits, taken + bits, out);
             entry = kHuffmanLink | static_cast<HuffmanLookupEntry>(next) << 16 |
                     static_cast<HuffmanLookupEntry>(taken + bits) << 8 |
@@ -60,7 +63,10 @@ size_t AppendTable(const HuffmanTree &tree, bool quadruple, int node, int bits, 
 HuffmanLookup Build(const HuffmanTree &tree, bool quadruple) {
     HuffmanLookup lookup;
     lookup.tree = &tree;
-    AppendTable(tree, quadruple, 0, kHuffmanRootBits, 0, lookup.entries);
+    // At least one bit, so that a tree whose root is a leaf (table 0) has a table to index.
+    const int rootBits = std::clamp(Depth(tree, 0), 1, kHuffmanRootBits);
+    lookup.rootShift = 64 - rootBits;
+    AppendTable(tree, quadruple, 0, rootBits, 0, lookup.entries);
     return lookup;
 }
 

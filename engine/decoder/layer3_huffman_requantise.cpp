@@ -62,8 +62,9 @@ public:
     }
 
     bool Refillable() const { return end_ - next_ >= 8; }
-    // At least 56 bits after it; bits before it and after the bits taken since (at most 47) at
-    // least 9, which the first look-up of a code needs.
+    // Afterwards all 64 bits are the reader's next ones (count_ of them counted, in whole bytes);
+    // after the bits taken since (at most 47) at least 17 of them still are, enough for the root
+    // look-up of the next code before its own refill.
     void Refill() {
         uint64_t word;
         std::memcpy(&word, next_, 8);
@@ -85,6 +86,7 @@ private:
     const uint8_t *next_;
     size_t position_;
     uint64_t bits_ = 0; // the next count_ bits at the top (below them the next bits, or zeros)
+    static_assert(kHuffmanRootBits <= 17);
     int count_ = 0;
 };
 
@@ -95,12 +97,13 @@ bool DecodePairs(BitReader &reader, size_t endBit, const HuffmanLookup &lookup, 
                  int end, float *values) {
     const HuffmanLookupEntry *entries = lookup.entries.data();
     const int linbits = lookup.tree->linbits;
+    const int rootShift = lookup.rootShift;
     BitWindow window(reader);
     for (; pair < end && window.Refillable(); ++pair) {
-        const HuffmanLookupEntry first = entries[window.Bits() >> (64 - kHuffmanRootBits)];
+        const HuffmanLookupEntry first = entries[window.Bits() >> rootShift];
         window.Refill();
         const uint64_t bits = window.Bits();
-        const HuffmanLookupEntry leaf = first & kHuffmanLink ? LookupCode(entries, bits) : first;
+        const HuffmanLookupEntry leaf = first & kHuffmanLink ? LookupCode(entries, rootShift, bits) : first;
         // On at once: the next pair's code does not wait for this pair's values.
         window.Take(LeafWithValuesLength(leaf));
         int used = LeafLength(leaf);
@@ -117,7 +120,7 @@ bool DecodePairs(BitReader &reader, size_t endBit, const HuffmanLookup &lookup, 
     reader.Seek(window.Position());
     for (; pair < end; ++pair) {
         const uint64_t bits = reader.Peek57();
-        const HuffmanLookupEntry leaf = LookupCode(entries, bits);
+        const HuffmanLookupEntry leaf = LookupCode(entries, rootShift, bits);
         reader.Skip(LeafWithValuesLength(leaf));
         int used = LeafLength(leaf);
         const int code = LeafValue(leaf);
@@ -184,7 +187,7 @@ int DecodeValues(BitReader &reader, size_t endBit, const GranuleInfo &g, const B
     BitWindow window(reader);
     while (count + 4 <= map.valueCount && window.Position() + kLongestQuadruple <= endBit &&
            window.Refillable()) {
-        const HuffmanLookupEntry leaf = quadEntries[window.Bits() >> (64 - kHuffmanRootBits)];
+        const HuffmanLookupEntry leaf = quadEntries[window.Bits() >> quadLookup.rootShift];
         window.Refill();
         const int signs = static_cast<int>((window.Bits() << LeafLength(leaf)) >> 60);
         std::memcpy(values + count, kQuadruples.values[LeafValue(leaf)][signs], sizeof(float) * 4);
@@ -197,7 +200,7 @@ int DecodeValues(BitReader &reader, size_t endBit, const GranuleInfo &g, const B
         if (wanted == 4 && reader.Position() + kLongestQuadruple <= endBit) {
             // As above, near the end of the reader's bytes.
             const uint64_t window = reader.Peek57();
-            const HuffmanLookupEntry leaf = LookupCode(quadEntries, window);
+            const HuffmanLookupEntry leaf = LookupCode(quadEntries, quadLookup.rootShift, window);
             const int code = LeafValue(leaf);
             const int signs = static_cast<int>((window << LeafLength(leaf)) >> 60);
             std::memcpy(values + count, kQuadruples.values[code][signs], sizeof(float) * 4);
