@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QProxyStyle>
 #include <QScopedValueRollback>
 #include <QSlider>
 #include <QStyle>
@@ -24,6 +25,23 @@ QToolButton *BarButton(QWidget *parent, const QString &name, QStyle::StandardPix
     button->setFixedSize(30, 26);
     return button;
 }
+
+} // namespace
+
+namespace {
+
+// A click in the groove puts the handle where the user clicked, as in media players, rather than
+// a page step towards it; the handle can then be dragged on from there.
+class ClickToJumpStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override {
+        if (hint == SH_Slider_AbsoluteSetButtons) return Qt::LeftButton;
+        if (hint == SH_Slider_PageSetButtons) return Qt::NoButton;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
 
 } // namespace
 
@@ -53,6 +71,9 @@ TPlayerBar::TPlayerBar(QWidget *parent) : QFrame(parent) {
     sldPosition->setObjectName(QStringLiteral("sldPosition"));
     sldPosition->setRange(0, kestrel::SeekScale::kSteps);
     sldPosition->setPageStep(kestrel::SeekScale::kSteps / 20);
+    auto *jumpStyle = new ClickToJumpStyle();
+    jumpStyle->setParent(sldPosition); // a widget does not own its style
+    sldPosition->setStyle(jumpStyle);
     sldPosition->setToolTip(tr("播放位置"));
     sldPosition->setAccessibleName(tr("播放位置"));
     lblTime = new QLabel(this);
@@ -79,6 +100,10 @@ TPlayerBar::TPlayerBar(QWidget *parent) : QFrame(parent) {
     connect(sldPosition, &QSlider::sliderReleased, this, [this] { SeekTo(sldPosition->value()); });
     connect(sldPosition, &QSlider::valueChanged, this, [this](int value) {
         if (!showing_ && !sldPosition->isSliderDown()) SeekTo(value);
+    });
+    // While the handle is dragged the time shows where it would land.
+    connect(sldPosition, &QSlider::sliderMoved, this, [this](int value) {
+        lblTime->setText(kestrel::FormatPlayTimes(scale_.PositionAt(value), scale_.LengthMs()));
     });
     connect(&refreshTimer_, &QTimer::timeout, this, &TPlayerBar::Refresh);
     refreshTimer_.start(200);
@@ -190,5 +215,6 @@ void TPlayerBar::Refresh() {
         const QScopedValueRollback quiet(showing_, true);
         sldPosition->setValue(scale_.ValueAt(position));
     }
-    lblTime->setText(kestrel::FormatPlayTimes(position, length));
+    lblTime->setText(kestrel::FormatPlayTimes(
+        sldPosition->isSliderDown() ? scale_.PositionAt(sldPosition->value()) : position, length));
 }

@@ -17,7 +17,9 @@
 #include <QDir>
 #include <QLabel>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QSlider>
+#include <QStyleOptionSlider>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -159,6 +161,38 @@ void PlayerBarTest::playPauseSeekAndTime() {
     QVERIFY2(qAbs(form->Engine->GetPosition() - 6000) < 200,
              qPrintable(QString::number(form->Engine->GetPosition())));
     QCOMPARE(bar.lblTime->text(), QStringLiteral("0:06 / 0:08"));
+    // With the mouse, still paused: a click in the groove a quarter along jumps there (not a
+    // page towards it), and while the handle is dragged the time follows it; the song moves
+    // once the handle is let go.
+    QSlider &slider = *bar.sldPosition;
+    QStyleOptionSlider option;
+    option.initFrom(&slider);
+    option.orientation = slider.orientation();
+    option.minimum = slider.minimum();
+    option.maximum = slider.maximum();
+    option.sliderPosition = option.sliderValue = slider.value();
+    const QRect groove =
+        slider.style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, &slider);
+    const QPoint quarter(groove.left() + groove.width() / 4, groove.center().y());
+    QTest::mouseClick(&slider, Qt::LeftButton, {}, quarter);
+    QVERIFY2(qAbs(slider.value() - SeekScale::kSteps / 4) < 40, qPrintable(QString::number(slider.value())));
+    QVERIFY2(qAbs(form->Engine->GetPosition() - 2000) < 350,
+             qPrintable(QString::number(form->Engine->GetPosition())));
+    QCOMPARE(form->Engine->GetPlayState(), 4);
+    const int beforeDrag = form->Engine->GetPosition();
+    QTest::mousePress(&slider, Qt::LeftButton, {}, quarter);
+    const QPoint threeQuarters(groove.left() + groove.width() * 3 / 4, groove.center().y());
+    QMouseEvent move(QEvent::MouseMove, threeQuarters, slider.mapToGlobal(threeQuarters), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&slider, &move);
+    QVERIFY(slider.isSliderDown());
+    QCOMPARE(bar.lblTime->text(), QStringLiteral("0:06 / 0:08"));
+    QCOMPARE(form->Engine->GetPosition(), beforeDrag);
+    bar.Refresh(); // the next tick does not take the label back
+    QCOMPARE(bar.lblTime->text(), QStringLiteral("0:06 / 0:08"));
+    QTest::mouseRelease(&slider, Qt::LeftButton, {}, threeQuarters);
+    QVERIFY2(qAbs(form->Engine->GetPosition() - 6000) < 350,
+             qPrintable(QString::number(form->Engine->GetPosition())));
     QTest::mouseClick(bar.btnBarPause, Qt::LeftButton);
     QCOMPARE(form->Engine->GetPlayState(), 3);
     // Dragged: nothing moves until the handle is let go.
