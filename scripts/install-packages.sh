@@ -3,6 +3,7 @@
 # Installs, in one apt-get call, the Debian packages that are missing for a role:
 #   run   - build and start Kestrel
 #   test  - build and run every test (includes "run")
+#   debs  - build the Debian packages and check them (scripts/build-debs.sh; includes "run")
 set -euo pipefail
 role=${1:-test}
 
@@ -13,10 +14,13 @@ test_packages=(lame twolame sox libsox-fmt-mp3 mpg123 ffmpeg xvfb xauth openbox 
     groff-base man-db python3 clang-14 libclang-rt-14-dev cdrdao cdrskin shntool at-spi2-core gir1.2-atspi-2.0 python3-gi
     dbus-daemon)
 
+deb_packages=(debhelper dpkg-dev fakeroot lintian)
+
 wanted=("${run_packages[@]}")
-if [ "$role" = test ]; then
-    wanted+=("${test_packages[@]}")
-fi
+case $role in
+test) wanted+=("${test_packages[@]}") ;;
+debs) wanted+=("${deb_packages[@]}") ;;
+esac
 
 missing=()
 for package in "${wanted[@]}"; do

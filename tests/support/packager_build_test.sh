@@ -4,7 +4,8 @@
 # what a distribution's build gets.
 # Configured with BUILD_TESTING off and GoogleTest out of reach, the project configures and offers
 # the programs and the library, but no test, no test library and no test tool; and the library
-# built here uses the shared C++ runtime unless the static one was asked for (for the bench).
+# built here uses the shared C++ runtime unless the static one was asked for (for the bench), and
+# the Debian package's symbols file names its exports.
 set -euo pipefail
 source=$1 library=$2 static_runtime=$3
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -28,4 +29,8 @@ if [[ $static_runtime == ON ]]; then
 else
     grep -q 'libstdc++' <<<"$needed" || fail "$library does not use the shared C++ runtime: $needed"
 fi
+# The Debian symbols file lists exactly the library's exports.
+listed=$(awk '/^ / { sub(/@.*/, "", $1); print $1 }' "$source/debian/libquiver2-1.symbols" | sort)
+exported=$(nm -D --defined-only "$library" | awk '{ print $NF }' | sort)
+[[ $listed == "$exported" ]] || fail "debian/libquiver2-1.symbols differs from the exports: $(diff <(echo "$listed") <(echo "$exported") || true)"
 echo "configures without tests; $library needs $(tr '\n' ' ' <<<"$needed")"
