@@ -97,9 +97,10 @@ void TfrmID3Main::FormCreate() {
                               .arg(charset, QString::fromLatin1(inspector_.Codec().Charset()));
 
     ui_->ebFileName->setText(QStringLiteral("*.mp3"));
+    // The file name stands out in the palette's highlight, readable in light and dark palettes.
     QPalette fileNamePalette = ui_->ebFileName->palette();
-    fileNamePalette.setColor(QPalette::Base, QColor(29, 119, 87));
-    fileNamePalette.setColor(QPalette::Text, Qt::white);
+    fileNamePalette.setColor(QPalette::Base, fileNamePalette.color(QPalette::Highlight));
+    fileNamePalette.setColor(QPalette::Text, fileNamePalette.color(QPalette::HighlightedText));
     ui_->ebFileName->setPalette(fileNamePalette);
 
     ui_->cbGenre->addItems(GenreListEntries());

@@ -15,10 +15,6 @@ TAboutForm::TAboutForm(QWidget *owner) : QDialog(owner), ui_(std::make_unique<Ui
 
     ui_->Image1->setPixmap(QApplication::windowIcon().pixmap(64, 64));
     Memo1->setPlainText(ReadMeText());
-    QPalette white = Memo1->palette();
-    white.setColor(QPalette::Base, Qt::white);
-    white.setColor(QPalette::Text, Qt::black);
-    Memo1->setPalette(white);
 
     btnOk->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
     connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);

@@ -40,10 +40,10 @@ QRadioButton *Tm3uTypeOption::Radio(int index) const {
 void Tm3uTypeOption::FormCreate() {
     Radio(std::clamp(lineFormat_, 0, kFormatCount - 1))->setChecked(true);
     cbExtended->setChecked(extended_);
-    // The dialog shows in the button-face colour with black text.
+    // The dialog shows in the button-face colour with the button text's colour.
     QPalette colours = palette();
     colours.setColor(QPalette::Window, colours.color(QPalette::Button));
-    colours.setColor(QPalette::WindowText, Qt::black);
+    colours.setColor(QPalette::WindowText, colours.color(QPalette::ButtonText));
     setPalette(colours);
     MsgPanel->setPalette(colours);
 }

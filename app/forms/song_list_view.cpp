@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "song_list_view.h"
 
+#include "readable_colour.h"
 #include "songlist/song_paths.h"
 #include "util/settings.h"
 
@@ -14,13 +15,7 @@
 
 using namespace kestrel;
 
-namespace {
-
-const QColor kBrokenColour(0xb0, 0x00, 0x20);
-const QColor kNotCdColour(0xa0, 0x50, 0x00);
-const QColor kErrorColour(0xc0, 0x00, 0x00);
-
-} // namespace
+namespace {} // namespace
 
 TSongListView::TSongListView(QWidget *parent) : QTreeWidget(parent) {
     setColumnCount(kColumnCount);
@@ -35,6 +30,7 @@ TSongListView::TSongListView(QWidget *parent) : QTreeWidget(parent) {
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setTextElideMode(Qt::ElideRight);
+    setItemDelegateForColumn(colFormat, new TShortWhenNarrowDelegate(this));
     QHeaderView *columns = header();
     columns->setStretchLastSection(false);
     columns->setSectionsMovable(false);
@@ -69,17 +65,21 @@ void TSongListView::FitColumns() {
     if (!fitColumns_) return;
     const QFontMetrics metrics(font());
     const int padding = 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 12;
-    const auto width = [&](const char *sample) {
-        return metrics.horizontalAdvance(QString::fromUtf8(sample)) + padding;
-    };
+    const auto width = [&](const QString &sample) { return metrics.horizontalAdvance(sample) + padding; };
     const int icon = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this) + 4;
     const int length =
         std::max(width("00:00"), metrics.horizontalAdvance(headerItem()->text(colLength)) + padding);
     // What a column asks for, and what it keeps in a narrow list before the others give way.
-    const int wanted[] = {width("03 Yesterday Once More.mp3") + icon, length, width("Yesterday Once More"),
-                          width("Carpenters"), width("Layer III 44.1 kHz 128 kbit/s 聯合立體聲") + icon};
-    const int least[] = {width("01 晴天.mp3") + icon, length, width("月亮代表"), width("周杰倫"),
-                         width("Layer III 44.1 kHz") + icon};
+    // The format in full, and in short when the full one would be cut.
+    const int fullFormat = width(QStringLiteral("Layer III 44.1 kHz 128 kbit/s ") +
+                                 QCoreApplication::translate("SongFacts", "聯合立體聲")) +
+                           icon;
+    const int wanted[] = {width(QStringLiteral("03 Yesterday Once More.mp3")) + icon, length,
+                          width(QStringLiteral("Yesterday Once More")), width(QStringLiteral("Carpenters")),
+                          fullFormat};
+    const int least[] = {width(QStringLiteral("01 晴天.mp3")) + icon, length,
+                         width(QStringLiteral("月亮代表")), width(QStringLiteral("周杰倫")),
+                         width(QStringLiteral("L3 44.1k V320k DC")) + icon};
     const int flexibleColumns[] = {colFileName, colTitle, colArtist, colFormat};
     int wantedSum = 0, leastSum = 0;
     for (const int column : flexibleColumns) {
@@ -243,7 +243,7 @@ void TSongListView::FactsRead(const QStringList &songs) {
 void TSongListView::Render(QTreeWidgetItem *entry) {
     const QString song = entry->data(colFileName, kPathRole).toString();
     const SongFacts *facts = reader_.Find(song);
-    QString length, title, artist, format, note;
+    QString length, title, artist, format, shortFormat, note;
     Mark mark = NoMark;
     if (facts) {
         title = facts->title;
@@ -251,6 +251,7 @@ void TSongListView::Render(QTreeWidgetItem *entry) {
         if (facts->Readable()) {
             length = FormatMinutes(facts->seconds);
             format = FormatDescription(*facts);
+            shortFormat = ShortFormatDescription(*facts);
             const QString reason = NotCdAudioReason(*facts);
             if (!cdFormat_ && !reason.isEmpty()) {
                 mark = NotCdAudio;
@@ -276,6 +277,7 @@ void TSongListView::Render(QTreeWidgetItem *entry) {
     entry->setText(colTitle, title);
     entry->setText(colArtist, artist);
     entry->setText(colFormat, format);
+    entry->setData(colFormat, kShortTextRole, shortFormat);
     entry->setData(colFileName, kMarkRole, int(mark));
     entry->setTextAlignment(colLength, Qt::AlignRight | Qt::AlignVCenter);
     QStringList tipLines{song};
@@ -290,18 +292,32 @@ void TSongListView::Render(QTreeWidgetItem *entry) {
         entry->setToolTip(column, tip);
         entry->setFont(column, font);
         if (mark == Broken)
-            entry->setForeground(column, kBrokenColour);
+            entry->setForeground(column,
+                                 kestrel::ReadableOn(kestrel::kErrorMark, palette().color(QPalette::Base)));
         else if (mark == Pending)
             entry->setForeground(column, palette().color(QPalette::Disabled, QPalette::Text));
         else
             entry->setData(column, Qt::ForegroundRole, QVariant());
     }
-    if (mark == NotCdAudio) entry->setForeground(colFormat, kNotCdColour);
+    if (mark == NotCdAudio)
+        entry->setForeground(colFormat,
+                             kestrel::ReadableOn(kestrel::kWarningMark, palette().color(QPalette::Base)));
     entry->setIcon(colFileName, mark == Broken ? style()->standardIcon(QStyle::SP_MessageBoxCritical)
                                 : playing      ? style()->standardIcon(QStyle::SP_MediaPlay)
                                                : QIcon());
     entry->setIcon(colFormat,
                    mark == NotCdAudio ? style()->standardIcon(QStyle::SP_MessageBoxWarning) : QIcon());
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void TShortWhenNarrowDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const {
+    QStyledItemDelegate::initStyleOption(option, index);
+    const QString shortText = index.data(TSongListView::kShortTextRole).toString();
+    if (shortText.isEmpty()) return;
+    const QStyle *style = option->widget ? option->widget->style() : QApplication::style();
+    const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, option, option->widget);
+    if (option->fontMetrics.horizontalAdvance(option->text) > textRect.width()) option->text = shortText;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -327,8 +343,10 @@ void TSongTotalLabel::Update() {
     const ListTotal total = songs_->Total();
     setText(tr("總長度 ") + total.Text());
     setToolTip(total.ToolTip());
-    QPalette colours = palette();
-    colours.setColor(QPalette::WindowText,
-                     total.Over() ? kErrorColour : QApplication::palette().color(QPalette::WindowText));
+    // Taken from the window's palette each time, so that the red suits the palette shown.
+    QPalette colours = parentWidget() ? parentWidget()->palette() : QApplication::palette();
+    if (total.Over())
+        colours.setColor(QPalette::WindowText,
+                         kestrel::ReadableOn(kestrel::kErrorMark, colours.color(QPalette::Window)));
     setPalette(colours);
 }

@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 
 class TSongListView : public QTreeWidget {
@@ -22,6 +23,9 @@ public:
     // (a song that cannot be read, or one that is not CD audio while conversions keep the format).
     static constexpr int kPathRole = Qt::UserRole;
     static constexpr int kMarkRole = Qt::UserRole + 1;
+    // Item data of the format column: its short form ("L3 44.1k 128k JS"), shown instead of the
+    // full text when the column is too narrow for that; the item's text stays the full one.
+    static constexpr int kShortTextRole = Qt::UserRole + 2;
     enum Mark { NoMark = 0, Pending, NotCdAudio, Broken };
 
     explicit TSongListView(QWidget *parent = nullptr);
@@ -92,6 +96,13 @@ private:
 
 // "52:17 / 80:00" under the song list; red, with the excess in its tooltip, when the songs no
 // longer fit on the disc.
+// Draws a cell's short text (TSongListView::kShortTextRole) where its full text would be cut.
+class TShortWhenNarrowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
+};
+
 class TSongTotalLabel : public QLabel {
     Q_OBJECT
 public:

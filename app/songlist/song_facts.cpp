@@ -130,6 +130,16 @@ QString FormatDescription(const SongFacts &facts) {
              QCoreApplication::translate("SongFacts", kModeNames[facts.mode & 3]));
 }
 
+QString ShortFormatDescription(const SongFacts &facts) {
+    if (!facts.Readable()) return QString();
+    static const char *const modes[] = {"S", "JS", "DC", "M"};
+    return QStringLiteral("L%1 %2k %3%4k %5")
+        .arg(facts.layer & 3)
+        .arg(RateText(facts.sampleRate), facts.variableBitRate ? QStringLiteral("V") : QString())
+        .arg(facts.bitRate)
+        .arg(QLatin1String(modes[facts.mode & 3]));
+}
+
 QString NotCdAudioReason(const SongFacts &facts) {
     if (!facts.Readable() || facts.CdAudio()) return QString();
     QStringList reasons;

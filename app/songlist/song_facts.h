@@ -63,6 +63,9 @@ QString FormatMinutes(int seconds);
 // "Layer III 44.1 kHz 128 kbit/s 聯合立體聲" ("VBR 86 kbit/s" for a variable rate); empty unless the facts
 // were read.
 QString FormatDescription(const SongFacts &facts);
+// The same in short, for a narrow list: "L3 44.1k 128k JS" ("V86k" for a variable rate; S, JS, DC
+// and M for the modes).
+QString ShortFormatDescription(const SongFacts &facts);
 // Why the song is not CD audio as it is ("48 kHz, 單聲道"); empty when it is, or is not readable.
 QString NotCdAudioReason(const SongFacts &facts);
 // The title a song is shown by: the tag's title, else the file name without its extension.

@@ -447,7 +447,7 @@ The disc was not made.</translation>
     </message>
     <message>
         <source>亂序</source>
-        <translation>Shuffle</translation>
+        <translation>Mix</translation>
     </message>
     <message>
         <source>| 以亂數重排歌曲清單順序.</source>

@@ -147,8 +147,11 @@ private slots:
         QCOMPARE(Control<QComboBox>("cbGenre")->geometry(), QRect(143, 123, 126, 21));
         QCOMPARE(Control<QTextEdit>("Memo1")->geometry(), QRect(287, 51, 166, 157));
         QCOMPARE(Control<QTextEdit>("Memo1")->focusPolicy(), Qt::NoFocus);
-        QCOMPARE(Edit("ebFileName")->palette().color(QPalette::Base), QColor(29, 119, 87));
-        QCOMPARE(Edit("ebFileName")->palette().color(QPalette::Text), QColor(Qt::white));
+        // Marked in the palette's highlight, whatever the palette.
+        QCOMPARE(Edit("ebFileName")->palette().color(QPalette::Base),
+                 QApplication::palette().color(QPalette::Highlight));
+        QCOMPARE(Edit("ebFileName")->palette().color(QPalette::Text),
+                 QApplication::palette().color(QPalette::HighlightedText));
         const char *labels[][2] = {{"Label2", "標題"},           {"Label1", "演唱"},
                                    {"Label3", "專輯"},           {"Label6", "年代"},
                                    {"Label4", "分類"},           {"Label5", "註解"},
