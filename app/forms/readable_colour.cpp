@@ -25,6 +25,7 @@ double ContrastRatio(const QColor &a, const QColor &b) {
 }
 
 QColor ReadableOn(const QColor &wanted, const QColor &background) {
+    if (ContrastRatio(wanted, background) >= kReadableContrast) return wanted;
     const bool darkBackground = Luminance(background) < 0.18;
     QColor colour = wanted.toHsl();
     // Lightness in steps towards white on a dark background, towards black on a light one; white

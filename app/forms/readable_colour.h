@@ -16,7 +16,9 @@ double ContrastRatio(const QColor &a, const QColor &b);
 // `wanted`'s hue, as light or dark as it must be to read on `background`.
 QColor ReadableOn(const QColor &wanted, const QColor &background);
 
-// The marks of the song list and its total.
+// The marks of the song list (a song that cannot be read, one that is not CD audio) and of its
+// total over the disc.
+inline const QColor kBrokenMark(0xb0, 0x00, 0x20);
 inline const QColor kErrorMark(0xc0, 0x00, 0x00);
 inline const QColor kWarningMark(0xa0, 0x50, 0x00);
 

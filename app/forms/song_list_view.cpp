@@ -293,7 +293,7 @@ void TSongListView::Render(QTreeWidgetItem *entry) {
         entry->setFont(column, font);
         if (mark == Broken)
             entry->setForeground(column,
-                                 kestrel::ReadableOn(kestrel::kErrorMark, palette().color(QPalette::Base)));
+                                 kestrel::ReadableOn(kestrel::kBrokenMark, palette().color(QPalette::Base)));
         else if (mark == Pending)
             entry->setForeground(column, palette().color(QPalette::Disabled, QPalette::Text));
         else

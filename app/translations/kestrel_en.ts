@@ -36,7 +36,7 @@
     </message>
     <message>
         <source> (設定頁的「音量一致」可以避免削波)</source>
-        <translation> (&quot;Match loudness&quot; on the settings page avoids clipping)</translation>
+        <translation> ("Match loudness" on the settings page avoids clipping)</translation>
     </message>
     <message>
         <source>, 輸出峰值 </source>
@@ -120,7 +120,7 @@ Songs not started (%1):
 
 These %1 WAV files are not in CD format (44.1 kHz 16-bit stereo) and may be refused when burnt to an audio CD:
 %2
-For WAV files in CD format, tick &quot;Convert to CD format (44.1 kHz 16-bit stereo)&quot; under &quot;Settings&quot; and convert again.</translation>
+For WAV files in CD format, tick "Convert to CD format (44.1 kHz 16-bit stereo)" under "Settings" and convert again.</translation>
     </message>
     <message>
         <source>
@@ -209,7 +209,7 @@ These songs had the same WAV file name and were given new names:
     <name>DiscMaker</name>
     <message>
         <source>第 %1 首「%2」</source>
-        <translation>Track %1 &quot;%2&quot;</translation>
+        <translation>Track %1 "%2"</translation>
     </message>
     <message>
         <source>歌曲清單有 %1 首歌曲, 一張 CD 最多只能有 %2 首: %3起的 %4 首放不下。</source>
@@ -250,7 +250,7 @@ These songs had the same WAV file name and were given new names:
     <message>
         <source>下列歌曲有取樣因為超過滿刻度而被削波 (「音量一致」可以避免):
 </source>
-        <translation>These songs have samples clipped for going over full scale (&quot;Match loudness&quot; avoids it):
+        <translation>These songs have samples clipped for going over full scale ("Match loudness" avoids it):
 </translation>
     </message>
     <message>
@@ -563,7 +563,7 @@ The disc was not made.</translation>
     </message>
     <message>
         <source>| 介面使用的語言; 依照系統語言: 依照系統的地區設定 (LANG).</source>
-        <translation>| The language of the interface; system language: as the system&apos;s locale (LANG) says.</translation>
+        <translation>| The language of the interface; system language: as the system's locale (LANG) says.</translation>
     </message>
     <message>
         <source>(下次啟動時生效)</source>
@@ -719,7 +719,7 @@ System message: </translation>
     </message>
     <message>
         <source>超過光碟容量 %1</source>
-        <translation>%1 over the disc&apos;s capacity</translation>
+        <translation>%1 over the disc's capacity</translation>
     </message>
     <message>
         <source>光碟尚餘 %1</source>
@@ -808,7 +808,7 @@ Use
     A saved song list can have its lines in one of these four forms:
     1. No path, the file name only: the list and the songs are in the same folder.
     2. One folder + file name: the list is one folder above the songs; when burning a CD,
-       for example, the list is in the CD&apos;s root with a folder for each album. This is the most common form for CDs.
+       for example, the list is in the CD's root with a folder for each album. This is the most common form for CDs.
     3. Path + file name without the drive: the list is in the root of the disc,
        the songs several folders below.
     4. Full path and file name: the songs are on the hard disk.
@@ -886,12 +886,12 @@ History
     <message>
         <source>將歌曲清單的 %1 首歌曲依清單順序做成音樂 CD 的資料夾 (每首一個 CD 格式的 WAV 檔與 cdrdao 用的 disc.toc)。
 %2</source>
-        <translation>Makes the %1 songs of the song list, in the list&apos;s order, into an audio CD folder (a CD-format WAV file for each and a disc.toc for cdrdao).
+        <translation>Makes the %1 songs of the song list, in the list's order, into an audio CD folder (a CD-format WAV file for each and a disc.toc for cdrdao).
 %2</translation>
     </message>
     <message>
         <source>存放光碟檔案的資料夾:</source>
-        <translation>Folder for the disc&apos;s files:</translation>
+        <translation>Folder for the disc's files:</translation>
     </message>
     <message>
         <source>另外寫一個光碟映像檔 (disc.wav 與 disc.cue)</source>
@@ -907,7 +907,7 @@ History
     </message>
     <message>
         <source>選取存放光碟檔案的資料夾</source>
-        <translation>Choose the folder for the disc&apos;s files</translation>
+        <translation>Choose the folder for the disc's files</translation>
     </message>
     <message>
         <source>光碟標題</source>
@@ -1100,7 +1100,7 @@ History
     </message>
     <message>
         <source>%1, %2 分鐘的光碟 (在「系統設定」變更).</source>
-        <translation>%1, a %2-minute disc (changed under &quot;Settings&quot;).</translation>
+        <translation>%1, a %2-minute disc (changed under "Settings").</translation>
     </message>
     <message>
         <source>正在製作 CD 光碟</source>
@@ -1112,7 +1112,7 @@ History
 沒有找到燒錄程式 (k3b 或 brasero); 可以在「系統設定」指定燒錄程式, 或用 cdrdao 燒錄 disc.toc。</source>
         <translation>
 
-No burning program found (k3b or brasero); name one under &quot;Settings&quot;, or burn disc.toc with cdrdao.</translation>
+No burning program found (k3b or brasero); name one under "Settings", or burn disc.toc with cdrdao.</translation>
     </message>
     <message>
         <source>
@@ -1339,7 +1339,7 @@ Open this disc in %1 to burn it?</translation>
     </message>
     <message>
         <source>WAV 檔的存放資料夾 %1 不存在, 請到「系統設定」重新設定。</source>
-        <translation>The folder for WAV files, %1, does not exist; please set it again under &quot;Settings&quot;.</translation>
+        <translation>The folder for WAV files, %1, does not exist; please set it again under "Settings".</translation>
     </message>
     <message>
         <source> (錯誤碼 %1)</source>
@@ -1526,8 +1526,8 @@ Open this disc in %1 to burn it?</translation>
         <translation>Warning</translation>
     </message>
     <message>
-        <source>無法使用 ID3 標籤的字元集 &quot;%1&quot;，改用 %2。</source>
-        <translation>The ID3 tag character set &quot;%1&quot; cannot be used; %2 is used instead.</translation>
+        <source>無法使用 ID3 標籤的字元集 "%1"，改用 %2。</source>
+        <translation>The ID3 tag character set "%1" cannot be used; %2 is used instead.</translation>
     </message>
     <message>
         <source>版本: ID3v2.%1</source>
@@ -1543,27 +1543,27 @@ Open this disc in %1 to burn it?</translation>
     </message>
     <message>
         <source>確定要將這些欄位寫入這個檔案的 ID3v2.4 標籤嗎？</source>
-        <translation>Write these fields into this file&apos;s ID3v2.4 tag?</translation>
+        <translation>Write these fields into this file's ID3v2.4 tag?</translation>
     </message>
     <message>
         <source>無法寫入這個檔案的 ID3v2.4 標籤: </source>
-        <translation>Cannot write this file&apos;s ID3v2.4 tag: </translation>
+        <translation>Cannot write this file's ID3v2.4 tag: </translation>
     </message>
     <message>
         <source>確定要寫入這個檔案的 ID3 標籤嗎？</source>
-        <translation>Write this file&apos;s ID3 tag?</translation>
+        <translation>Write this file's ID3 tag?</translation>
     </message>
     <message>
         <source>無法寫入這個檔案的 ID3 標籤: </source>
-        <translation>Cannot write this file&apos;s ID3 tag: </translation>
+        <translation>Cannot write this file's ID3 tag: </translation>
     </message>
     <message>
         <source>確定要移除這個檔案的 ID3 標籤嗎？</source>
-        <translation>Remove this file&apos;s ID3 tag?</translation>
+        <translation>Remove this file's ID3 tag?</translation>
     </message>
     <message>
         <source>無法移除這個檔案的 ID3 標籤: </source>
-        <translation>Cannot remove this file&apos;s ID3 tag: </translation>
+        <translation>Cannot remove this file's ID3 tag: </translation>
     </message>
 </context>
 <context>
@@ -1619,7 +1619,7 @@ A running Kestrel window takes the files named to a later kestrel.</translation>
     </message>
     <message>
         <source>相對於清單檔的資料匣 (可含 ../)</source>
-        <translation>Relative to the playlist&apos;s folder (may hold ../)</translation>
+        <translation>Relative to the playlist's folder (may hold ../)</translation>
     </message>
     <message>
         <source>延伸格式 (加上歌曲長度及歌名)</source>

@@ -1526,8 +1526,8 @@ WAV 转换已经停止。</translation>
         <translation>警告</translation>
     </message>
     <message>
-        <source>無法使用 ID3 標籤的字元集 &quot;%1&quot;，改用 %2。</source>
-        <translation>无法使用 ID3 标签的字符集 &quot;%1&quot;，改用 %2。</translation>
+        <source>無法使用 ID3 標籤的字元集 "%1"，改用 %2。</source>
+        <translation>无法使用 ID3 标签的字符集 "%1"，改用 %2。</translation>
     </message>
     <message>
         <source>版本: ID3v2.%1</source>

@@ -51,7 +51,7 @@ private slots:
         for (const QColor &background :
              {QColor(Qt::white), QColor(0xef, 0xef, 0xef), QColor(0x77, 0x77, 0x77), QColor(0x35, 0x35, 0x35),
               QColor(0x2a, 0x2a, 0x2a), QColor(Qt::black), QColor(0x00, 0x00, 0x80)})
-            for (const QColor &wanted : {kErrorMark, kWarningMark})
+            for (const QColor &wanted : {kBrokenMark, kErrorMark, kWarningMark})
                 QTest::addRow("%s on %s", qPrintable(wanted.name()), qPrintable(background.name()))
                     << wanted << background;
     }
@@ -69,6 +69,7 @@ private slots:
     void readableMarksUnchanged() {
         QCOMPARE(ReadableOn(kErrorMark, QColor(0xef, 0xef, 0xef)), kErrorMark);
         QCOMPARE(ReadableOn(kErrorMark, QColor(Qt::white)), kErrorMark);
+        QCOMPARE(ReadableOn(kBrokenMark, QColor(Qt::white)), kBrokenMark);
     }
 
     // A song that cannot be read is listed in a red that reads on the dark list.
