@@ -1140,6 +1140,14 @@ Open this disc in %1 to burn it?</translation>
         <translation>These songs cannot be played:
 %1</translation>
     </message>
+    <message>
+        <source> 已停止製作 CD 光碟, 沒有留下任何檔案.</source>
+        <translation> Making the CD was stopped; no file was left behind.</translation>
+    </message>
+    <message>
+        <source> 已停止 WAV 轉檔: 轉好 %1 首, %2 首沒有轉換.</source>
+        <translation> WAV conversion stopped: %1 songs converted, %2 not converted.</translation>
+    </message>
 </context>
 <context>
     <name>TPathDialog</name>

@@ -1140,6 +1140,14 @@ WAV 转换已经停止。</translation>
         <translation>下列歌曲无法播放:
 %1</translation>
     </message>
+    <message>
+        <source> 已停止製作 CD 光碟, 沒有留下任何檔案.</source>
+        <translation> 已停止制作 CD 光盘, 没有留下任何文件.</translation>
+    </message>
+    <message>
+        <source> 已停止 WAV 轉檔: 轉好 %1 首, %2 首沒有轉換.</source>
+        <translation> 已停止 WAV 转换: 转好 %1 首, %2 首没有转换.</translation>
+    </message>
 </context>
 <context>
     <name>TPathDialog</name>
