@@ -1148,6 +1148,26 @@ Open this disc in %1 to burn it?</translation>
         <source> 已停止 WAV 轉檔: 轉好 %1 首, %2 首沒有轉換.</source>
         <translation> WAV conversion stopped: %1 songs converted, %2 not converted.</translation>
     </message>
+    <message>
+        <source>從這首開始播放</source>
+        <translation>Play from this song</translation>
+    </message>
+    <message>
+        <source>從清單中移除</source>
+        <translation>Remove from the list</translation>
+    </message>
+    <message>
+        <source>上移</source>
+        <translation>Move up</translation>
+    </message>
+    <message>
+        <source>下移</source>
+        <translation>Move down</translation>
+    </message>
+    <message>
+        <source>ID3 標籤編輯器</source>
+        <translation>ID3 tag editor</translation>
+    </message>
 </context>
 <context>
     <name>TPathDialog</name>

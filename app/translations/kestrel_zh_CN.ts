@@ -1148,6 +1148,26 @@ WAV 转换已经停止。</translation>
         <source> 已停止 WAV 轉檔: 轉好 %1 首, %2 首沒有轉換.</source>
         <translation> 已停止 WAV 转换: 转好 %1 首, %2 首没有转换.</translation>
     </message>
+    <message>
+        <source>從這首開始播放</source>
+        <translation>从这首开始播放</translation>
+    </message>
+    <message>
+        <source>從清單中移除</source>
+        <translation>从列表中移除</translation>
+    </message>
+    <message>
+        <source>上移</source>
+        <translation>上移</translation>
+    </message>
+    <message>
+        <source>下移</source>
+        <translation>下移</translation>
+    </message>
+    <message>
+        <source>ID3 標籤編輯器</source>
+        <translation>ID3 标签编辑器</translation>
+    </message>
 </context>
 <context>
     <name>TPathDialog</name>
