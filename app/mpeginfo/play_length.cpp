@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "mpeginfo/play_length.h"
 
+#include "mpegformat/frame_word.h"
+#include "mpegformat/information_frame.h"
 #include "mpeginfo/frame_header.h"
 #include "mpeginfo/posix_file.h"
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace kestrel {
 
@@ -16,13 +19,6 @@ constexpr uint32_t kYieldFrames = 4096;
 
 uint32_t BytesWord(BlockReader &reader, int64_t offset) {
     return reader.WordAt(offset);
-}
-
-bool IdAt(BlockReader &reader, int64_t offset, int64_t end, const char *id) {
-    if (offset + 4 > end) return false;
-    for (int i = 0; i < 4; ++i)
-        if (reader.ByteAt(offset + i) != static_cast<uint8_t>(id[i])) return false;
-    return true;
 }
 
 int32_t SamplesPerFrame(const StreamFacts &facts) {
@@ -49,52 +45,27 @@ int64_t DataEnd(BlockReader &reader, int64_t fileLength) {
 uint32_t InformationFrameCount(BlockReader &reader, int64_t offset, int64_t fileLength, uint32_t &byteCount,
                                InformationFrameExtras *extras) {
     byteCount = 0;
-    InformationFrameExtras found;
-    const auto give = [&](uint32_t frames) {
-        if (extras) *extras = found;
-        return frames;
-    };
+    if (extras) *extras = InformationFrameExtras();
     if (offset + 4 > fileLength) return 0;
     const uint32_t word = BytesWord(reader, offset);
     const StreamFacts facts = DecodeFrameHeader(word, fileLength);
     if (!facts.Decodable()) return 0;
+    // The frame's bytes, as far as the file holds them, read by the engine's reader of them.
     const int64_t end = std::min<int64_t>(fileLength, offset + facts.FrameLength);
-    if (facts.Layer == 3) {
-        const bool mono = facts.Mode == 3;
-        const int64_t sideInfo = facts.Version == 1 ? (mono ? 17 : 32) : (mono ? 9 : 17);
-        for (int64_t at : {offset + 4 + sideInfo, offset + 6 + sideInfo}) {
-            const bool xing = IdAt(reader, at, end, "Xing");
-            if (!xing && !IdAt(reader, at, end, "Info")) continue;
-            found.variableRate = xing;
-            if (at + 8 > end) return give(0);
-            const uint32_t flags = BytesWord(reader, at + 4);
-            if ((flags & 1u) == 0 || at + 12 > end) return give(0);
-            const uint32_t frames = BytesWord(reader, at + 8);
-            if ((flags & 2u) != 0 && at + 16 <= end) byteCount = BytesWord(reader, at + 12);
-            // The fields the flags announce (frames, bytes, a 100-byte table, a quality word),
-            // then the encoder's tag with its delay and padding, 12 bits each, at its byte 21.
-            const int64_t lame = at + 8 + ((flags & 1u) ? 4 : 0) + ((flags & 2u) ? 4 : 0) +
-                                 ((flags & 4u) ? 100 : 0) + ((flags & 8u) ? 4 : 0);
-            if (lame + 24 <= end && (IdAt(reader, lame, end, "LAME") || IdAt(reader, lame, end, "Lavf") ||
-                                     IdAt(reader, lame, end, "Lavc") || IdAt(reader, lame, end, "GOGO"))) {
-                const int32_t b21 = reader.ByteAt(lame + 21);
-                const int32_t b22 = reader.ByteAt(lame + 22);
-                const int32_t b23 = reader.ByteAt(lame + 23);
-                found.encoderTag = true;
-                found.encoderDelay = b21 << 4 | b22 >> 4;
-                found.encoderPadding = (b22 & 15) << 8 | b23;
-            }
-            return give(frames);
-        }
+    std::vector<uint8_t> frame(static_cast<size_t>(end - offset));
+    for (size_t i = 0; i < frame.size(); ++i)
+        frame[i] = reader.ByteAt(offset + static_cast<int64_t>(i));
+    const mpegformat::VbrTag tag = mpegformat::ReadInformationFrame(
+        mpegformat::ReadFrameWord(word), frame.data(), static_cast<int32_t>(frame.size()));
+    if (extras) {
+        extras->variableRate =
+            tag.Kind == mpegformat::VbrTagKind::Xing || tag.Kind == mpegformat::VbrTagKind::Vbri;
+        extras->encoderTag = tag.LameTagPresent;
+        extras->encoderDelay = tag.EncoderDelay;
+        extras->encoderPadding = tag.EncoderPadding;
     }
-    // VBRI: 32 bytes after the header, the byte count and frame count after three 16-bit fields.
-    const int64_t vbri = offset + 36;
-    if (IdAt(reader, vbri, end, "VBRI") && vbri + 18 <= end) {
-        found.variableRate = true;
-        byteCount = BytesWord(reader, vbri + 10);
-        return give(BytesWord(reader, vbri + 14));
-    }
-    return give(0);
+    if (tag.HasByteCount) byteCount = tag.ByteCount;
+    return tag.HasFrameCount ? tag.FrameCount : 0;
 }
 
 int32_t PlayMeasure::AverageKbps() const {

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "mpegformat/frame_word.h"
+#include "mpegformat/information_frame.h"
 
 namespace q2wav {
 
@@ -176,37 +177,18 @@ private:
     }
 
     // An information frame ("Xing", "Info" or "VBRI") as first frame holds no audio; the LAME
-    // extension of the first two carries the encoder's delay and padding.
+    // tag after the first two carries the encoder's delay and padding.
     void ReadInformationFrame(int64_t at, const Header &h, int32_t length, StreamScan &scan) {
-        const int32_t sideInfo = h.SideInfoBytes();
         const int32_t span = std::min(length, Window::kSpan);
         const uint8_t *frame = file_.At(at, span);
         if (frame == nullptr) return;
-        if (span >= 40 && std::memcmp(frame + 36, "VBRI", 4) == 0) {
-            scan.informationFrame = true;
-            return;
-        }
-        for (int32_t offset : {4 + sideInfo, 4 + sideInfo + 2}) {
-            if (offset + 8 > span) return;
-            if (std::memcmp(frame + offset, "Xing", 4) != 0 && std::memcmp(frame + offset, "Info", 4) != 0) {
-                if (!h.protection) return;
-                continue;
-            }
-            scan.informationFrame = true;
-            const uint32_t flags = Big32(frame + offset + 4);
-            const int32_t lame = offset + 8 + (flags & 1 ? 4 : 0) + (flags & 2 ? 4 : 0) +
-                                 (flags & 4 ? 100 : 0) + (flags & 8 ? 4 : 0);
-            if (lame + 24 > span) return;
-            const char *encoder = reinterpret_cast<const char *>(frame + lame);
-            static const char *const kKnown[] = {"LAME", "Lavf", "Lavc", "GOGO"};
-            for (const char *known : kKnown)
-                scan.tag.present = scan.tag.present || std::memcmp(encoder, known, 4) == 0;
-            if (!scan.tag.present) return;
-            scan.tag.encoder.assign(encoder, strnlen(encoder, 9));
-            scan.tag.delay = static_cast<int32_t>(frame[lame + 21]) << 4 | frame[lame + 22] >> 4;
-            scan.tag.padding = (static_cast<int32_t>(frame[lame + 22]) & 15) << 8 | frame[lame + 23];
-            return;
-        }
+        const mpegformat::VbrTag tag = mpegformat::ReadInformationFrame(h, frame, span);
+        scan.informationFrame = tag.Present();
+        if (!tag.LameTagPresent) return;
+        scan.tag.present = true;
+        scan.tag.encoder.assign(tag.Encoder, strnlen(tag.Encoder, 9));
+        scan.tag.delay = tag.EncoderDelay;
+        scan.tag.padding = tag.EncoderPadding;
     }
 
     Window &file_;

@@ -1,11 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "input/vbr_tag.h"
+#include "mpegformat/information_frame.h"
 
 #include <cstring>
 
-#include "input/frame_header.h"
-
-namespace q2 {
+namespace mpegformat {
 
 namespace {
 
@@ -103,10 +101,8 @@ bool ParseVbri(const uint8_t *frame, int32_t length, VbrTag &tag) {
 
 } // namespace
 
-int32_t XingTagOffset(const FrameHeader &header) {
-    const int32_t sideInfo =
-        header.LowSamplingRate ? (header.ChannelCount == 1 ? 9 : 17) : (header.ChannelCount == 1 ? 17 : 32);
-    return 4 + sideInfo;
+int32_t XingTagOffset(const FrameWord &header) {
+    return 4 + header.SideInfoBytes();
 }
 
 uint16_t LameTagCrc(const uint8_t *data, int32_t length) {
@@ -119,16 +115,16 @@ uint16_t LameTagCrc(const uint8_t *data, int32_t length) {
     return uint16_t(crc);
 }
 
-VbrTag ParseVbrTag(const FrameHeader &header, const uint8_t *frame, int32_t length) {
+VbrTag ReadInformationFrame(const FrameWord &header, const uint8_t *frame, int32_t length) {
     VbrTag tag;
-    if (header.Layer == 3) {
+    if (header.layer == 3) {
         const int32_t offset = XingTagOffset(header);
         if (ParseXing(frame, length, offset, tag)) return tag;
         // Some encoders leave room for the CRC word before the identifier.
-        if (header.ErrorProtection && ParseXing(frame, length, offset + 2, tag)) return tag;
+        if (header.protection && ParseXing(frame, length, offset + 2, tag)) return tag;
         if (ParseVbri(frame, length, tag)) return tag;
     }
     return VbrTag{};
 }
 
-} // namespace q2
+} // namespace mpegformat
