@@ -81,6 +81,8 @@ QString BatchReport::Text() const {
     QString text;
     if (Clean()) {
         text = QCoreApplication::translate("BatchReport", "已經成功的完成 WAV 轉檔！");
+    } else if (!EndedEarly() && failures_.isEmpty()) {
+        text = QCoreApplication::translate("BatchReport", "WAV 轉檔已經完成, 但有歌曲沒有完整轉換。");
     } else if (!EndedEarly()) {
         text = QCoreApplication::translate("BatchReport", "WAV 轉檔已經完成, 但下列 %1 首歌曲無法轉換:\n%2")
                    .arg(failures_.size())
@@ -99,6 +101,12 @@ QString BatchReport::Text() const {
                         .arg(notStarted_.size())
                         .arg(notStarted_.join(u'\n'));
     }
+    if (!cutAtSizeLimit_.isEmpty())
+        text += QCoreApplication::translate(
+                    "BatchReport", "\n\n下列 %1 個 WAV 檔已達 WAV 檔最大的大小 (4 GiB), 在那裡被截斷, "
+                                   "歌曲其餘的部分不在檔案裡:\n%2")
+                    .arg(cutAtSizeLimit_.size())
+                    .arg(cutAtSizeLimit_.join(u'\n'));
     if (!notCdFormat_.isEmpty()) {
         // A message box cannot scroll: a long batch names its first files and counts the rest.
         constexpr qsizetype kMostNamed = 10;

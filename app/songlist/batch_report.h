@@ -38,6 +38,10 @@ public:
     void SetNotCdFormat(const QStringList &files) { notCdFormat_ = files; }
     const QStringList &NotCdFormat() const { return notCdFormat_; }
 
+    // The WAV files cut at the largest size a WAV file holds: the songs are not whole.
+    void SetCutAtSizeLimit(const QStringList &files) { cutAtSizeLimit_ = files; }
+    const QStringList &CutAtSizeLimit() const { return cutAtSizeLimit_; }
+
     const QStringList &ConvertedSongs() const { return converted_; }
     // The WAV files converted, full paths, in queue order.
     const QStringList &ConvertedWavs() const { return convertedWavs_; }
@@ -45,7 +49,7 @@ public:
     const QStringList &NotStarted() const { return notStarted_; }
     bool EndedEarly() const { return !endedBecause_.isEmpty(); }
     const QString &EndedBecause() const { return endedBecause_; }
-    bool Clean() const { return failures_.isEmpty() && !EndedEarly(); }
+    bool Clean() const { return failures_.isEmpty() && !EndedEarly() && cutAtSizeLimit_.isEmpty(); }
 
     // The completion message.
     QString Text() const;
@@ -54,6 +58,7 @@ private:
     QStringList converted_;
     QStringList convertedWavs_;
     QStringList notCdFormat_;
+    QStringList cutAtSizeLimit_;
     QStringList failures_;
     QStringList notStarted_;
     QStringList renamed_;

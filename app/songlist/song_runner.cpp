@@ -13,6 +13,7 @@
 #include "songlist/song_paths.h"
 #include "songlist/wav_clipping.h"
 #include "songlist/wav_failure.h"
+#include "songlist/wav_size_limit.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -107,7 +108,7 @@ void SongRunner::WorkersFinished() {
     report_.Clear();
     report_.SetRenamed(renamed);
     batch->FillReport(report_);
-    NoteNonCdFiles();
+    NoteWavFiles();
     if (workers_->AlbumLoudness())
         report_.SetAlbumLoudness(FormatAlbumLoudnessLine(*workers_->AlbumLoudness()));
     emit progressPosition(0);
@@ -243,7 +244,12 @@ bool SongRunner::StreamFailed(const TMPEGError &error) {
     return true;
 }
 
-void SongRunner::NoteNonCdFiles() {
+void SongRunner::NoteWavFiles() {
+    // Only the header is read: a file cut at 4 GiB is no success, whichever way it was made.
+    QStringList cut;
+    for (const QString &wav : report_.ConvertedWavs())
+        cut += CutAtSizeLimit(wav);
+    report_.SetCutAtSizeLimit(cut);
     // Without a worker program a CD-format batch is converted here, as it comes from the engine.
     if (cdFormat_ && inWorkers_) return;
     QStringList notCd;
@@ -257,7 +263,7 @@ void SongRunner::NoteNonCdFiles() {
 void SongRunner::Finish() {
     songRunning_ = false;
     StopQuietly();
-    if (converting_) NoteNonCdFiles();
+    if (converting_) NoteWavFiles();
     // Every WAV file is in place now: the samples the engine limited at full scale are counted
     // for the completion message, as the workers count them.
     for (int n = 1; converting_ && n <= songQueue_.size(); ++n) {

@@ -108,7 +108,9 @@ private:
     void RunInWorkers();
     void WorkersProgressed();
     void WorkersFinished();
-    void NoteNonCdFiles();
+    // What the completion message says of the converted files: those cut at the size limit, and
+    // without CD format those that are not CD audio.
+    void NoteWavFiles();
 
     TQuiver2 &engine_;
     QStringList songQueue_;

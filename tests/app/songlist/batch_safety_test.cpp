@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: MIT
 // The batch against what a careless or hostile user gives it, with the real engine and real
 // kestrel-worker processes: songs whose WAV names meet the numbered files of another song's rate
-// change; a window killed (kill -9) while its workers write, and the files such a kill leaves.
+// change; a window killed (kill -9) while its workers write, and the files such a kill leaves; a
+// WAV file cut at 4 GiB.
 #include "binding/quiver2_component.h"
 #include "kestrel_fixture.h"
 #include "songlist/batch_report.h"
 #include "songlist/convert_worker_protocol.h"
 #include "songlist/leftover_files.h"
 #include "songlist/song_runner.h"
+#include "songlist/wav_size_limit.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -16,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QtEndian>
 
 #include <map>
 #include <memory>
@@ -38,6 +41,7 @@ private slots:
     void workerOfAKilledWindowLeavesNothing_data();
     void workerOfAKilledWindowLeavesNothing();
     void nextBatchRemovesWhatEndedProcessesLeft();
+    void wavCutAtTheSizeLimitIsNoSuccess();
 
 private:
     // One second at 44.1 kHz, then one at 22.05 kHz: the engine writes the second to "NAME (2).wav".
@@ -236,6 +240,45 @@ void BatchSafetyTest::nextBatchRemovesWhatEndedProcessesLeft() {
     expected << link;
     expected.sort();
     QCOMPARE(test::HiddenFiles(Path("wav")), expected);
+}
+
+namespace {
+
+// A 16-bit stereo WAV file whose data chunk is `dataBytes` long, the data a hole in the file (no
+// disk taken for 4 GiB of silence).
+bool WriteSparseWav(const QString &path, quint64 dataBytes) {
+    QByteArray header("RIFF....WAVEfmt \x10\0\0\0\1\0\2\0\x44\xAC\0\0\x10\xB1\x02\0\4\0\x10\0data....", 44);
+    qToLittleEndian<quint32>(quint32(36 + dataBytes), header.data() + 4);
+    qToLittleEndian<quint32>(quint32(dataBytes), header.data() + 40);
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(header) == header.size() &&
+           file.resize(qint64(44 + dataBytes));
+}
+
+} // namespace
+
+// A song whose WAV file stopped at the largest size a WAV file holds (an eight-hour recording)
+// is not whole: the message says which file was cut, and does not call the batch a success.
+void BatchSafetyTest::wavCutAtTheSizeLimitIsNoSuccess() {
+    const quint64 largest = 0xFFFFFFFFull - 36 - (0xFFFFFFFFull - 36) % 4;
+    QVERIFY(WriteSparseWav(Path("wav/eight hours.wav"), 1000));
+    QVERIFY(WriteSparseWav(Path("wav/eight hours (2).wav"), largest));
+    QVERIFY(WriteSparseWav(Path("wav/short.wav"), 4000));
+    QCOMPARE(CutAtSizeLimit(Path("wav/eight hours.wav")), QStringList({Path("wav/eight hours (2).wav")}));
+    QVERIFY(CutAtSizeLimit(Path("wav/short.wav")).isEmpty());
+    QVERIFY(WriteSparseWav(Path("wav/eight hours.wav"), largest));
+    QCOMPARE(CutAtSizeLimit(Path("wav/eight hours.wav")).size(), 2);
+
+    BatchReport report;
+    report.Converted(Path("long.mp3"), Path("wav/eight hours.wav"));
+    report.Converted(Path("short.mp3"), Path("wav/short.wav"));
+    report.SetCutAtSizeLimit(CutAtSizeLimit(Path("wav/eight hours.wav")));
+    QVERIFY(!report.Clean());
+    const QString text = report.Text();
+    QVERIFY2(!text.startsWith(QStringLiteral("已經成功")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("4 GiB")) && text.contains(Path("wav/eight hours (2).wav")) &&
+                 !text.contains("short.wav"),
+             qPrintable(text));
 }
 
 QTEST_GUILESS_MAIN(BatchSafetyTest)
