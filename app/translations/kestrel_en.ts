@@ -152,6 +152,20 @@ These songs have samples clipped for going over full scale:
 These songs had the same WAV file name and were given new names:
 </translation>
     </message>
+    <message>
+        <source>WAV 轉檔已經完成, 但有歌曲沒有完整轉換。</source>
+        <translation>The WAV conversion is complete, but some songs were not converted whole.</translation>
+    </message>
+    <message>
+        <source>
+
+下列 %1 個 WAV 檔已達 WAV 檔最大的大小 (4 GiB), 在那裡被截斷, 歌曲其餘的部分不在檔案裡:
+%2</source>
+        <translation>
+
+These %1 WAV files reached the largest size a WAV file can have (4 GiB) and were cut there; the rest of their songs is not in them:
+%2</translation>
+    </message>
 </context>
 <context>
     <name>BoundedFile</name>
@@ -324,6 +338,13 @@ The disc was not made.</translation>
     <message>
         <source>有些曲名不是 ISO-8859-1 文字 (例如中文), 所以 disc.toc 的 CD-TEXT 只有演出者, 沒有曲名。</source>
         <translation>Some titles are not ISO-8859-1 text (Chinese, for example), so the CD-TEXT of disc.toc has the performers only, without titles.</translation>
+    </message>
+</context>
+<context>
+    <name>IniFile</name>
+    <message>
+        <source>無法寫入 %1。</source>
+        <translation>Unable to write to %1.</translation>
     </message>
 </context>
 <context>

@@ -152,6 +152,20 @@ WAV 转换已经停止。</translation>
 下列歌曲的 WAV 文件名重复, 已经改用新的文件名:
 </translation>
     </message>
+    <message>
+        <source>WAV 轉檔已經完成, 但有歌曲沒有完整轉換。</source>
+        <translation>WAV 转档已经完成, 但有歌曲没有完整转换。</translation>
+    </message>
+    <message>
+        <source>
+
+下列 %1 個 WAV 檔已達 WAV 檔最大的大小 (4 GiB), 在那裡被截斷, 歌曲其餘的部分不在檔案裡:
+%2</source>
+        <translation>
+
+下列 %1 个 WAV 文件已达 WAV 文件最大的大小 (4 GiB), 在那里被截断, 歌曲其余的部分不在文件里:
+%2</translation>
+    </message>
 </context>
 <context>
     <name>BoundedFile</name>
@@ -324,6 +338,13 @@ WAV 转换已经停止。</translation>
     <message>
         <source>有些曲名不是 ISO-8859-1 文字 (例如中文), 所以 disc.toc 的 CD-TEXT 只有演出者, 沒有曲名。</source>
         <translation>有些曲名不是 ISO-8859-1 文本 (例如中文), 所以 disc.toc 的 CD-TEXT 只有演出者, 没有曲名。</translation>
+    </message>
+</context>
+<context>
+    <name>IniFile</name>
+    <message>
+        <source>無法寫入 %1。</source>
+        <translation>无法写入 %1。</translation>
     </message>
 </context>
 <context>

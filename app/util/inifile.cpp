@@ -4,6 +4,7 @@
 #include "util/bounded_file.h"
 #include "util/replace_file.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -13,6 +14,11 @@ const QByteArray kUtf8Mark("\xEF\xBB\xBF");
 
 bool HasLineBreak(const QString &text) {
     return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
+}
+
+// The message of every failure to write the file, in the interface's language.
+QString UnableToWrite(const QString &fileName) {
+    return QCoreApplication::translate("IniFile", "無法寫入 %1。").arg(fileName);
 }
 
 bool SameName(const QString &a, const QString &b) {
@@ -232,20 +238,20 @@ void TIniFile::Save(const IniDocument &document) {
     // does whatever else lies at the name (a FIFO, a device, a folder).
     const QFileInfo info(fileName_);
     if (info.exists() && (!info.isWritable() || !info.isFile()))
-        throw EIniFileException(QStringLiteral("Unable to write to %1").arg(fileName_));
+        throw EIniFileException(UnableToWrite(fileName_));
     if (!ReplaceFileContents(fileName_, document.ToBytes()))
-        throw EIniFileException(QStringLiteral("Unable to write to %1").arg(fileName_));
+        throw EIniFileException(UnableToWrite(fileName_));
 }
 
 void TIniFile::Update(const std::function<void(IniDocument &)> &edit) {
     // A file that could not be read whole is never written over with a document made without it.
     std::optional<IniDocument> loaded = TryLoad();
-    if (!loaded) throw EIniFileException(QStringLiteral("Unable to write to %1").arg(fileName_));
+    if (!loaded) throw EIniFileException(UnableToWrite(fileName_));
     IniDocument document = std::move(*loaded);
     try {
         edit(document);
     } catch (const EIniFileException &) {
-        throw EIniFileException(QStringLiteral("Unable to write to %1").arg(fileName_));
+        throw EIniFileException(UnableToWrite(fileName_));
     }
     Save(document);
 }

@@ -31,7 +31,8 @@
 #include <functional>
 #include <optional>
 
-// Raised when a profile file cannot be written: "Unable to write to <file name>".
+// Raised when a profile file cannot be written: "無法寫入 <file name>。" ("Unable to write to
+// <file name>." in the English interface).
 class EIniFileException : public Exception {
 public:
     using Exception::Exception;
@@ -101,7 +102,7 @@ public:
     QStringList ReadSections() const;
     QStringList ReadSection(const QString &section) const; // the key names
 
-    // Each raises EIniFileException ("Unable to write to <file>") when the file cannot be written;
+    // Each raises EIniFileException ("無法寫入 <file>。") when the file cannot be written;
     // the file then keeps its previous contents.
     void WriteString(const QString &section, const QString &key, const QString &value);
     void WriteInteger(const QString &section, const QString &key, int value);

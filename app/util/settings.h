@@ -118,7 +118,7 @@ public:
 
     // Writes the window position, the four settings and the playlist options in one replacement
     // of the file.
-    // Raises EIniFileException "Unable to write to <file>" when the file cannot be written;
+    // Raises EIniFileException "無法寫入 <file>。" when the file cannot be written;
     // the file then keeps its previous contents.
     void WriteSettings(QPoint position) const;
 

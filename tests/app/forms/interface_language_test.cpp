@@ -5,6 +5,7 @@
 #include "cd_settings_group.h"
 #include "file_dialogs.h"
 #include "translations/interface_language.h"
+#include "util/inifile.h"
 #include "util/message_boxes.h"
 #include "util/settings.h"
 #include "util/widget_message_boxes.h"
@@ -168,21 +169,23 @@ private slots:
         QTest::addColumn<QString>("groupTitle");
         QTest::addColumn<QStringList>("boxButtons");
         QTest::addColumn<QString>("lookIn");
+        QTest::addColumn<QString>("unwritable");
         QTest::newRow("Traditional") << InterfaceLanguage::Traditional << QStringLiteral("音樂 CD 相關設定")
                                      << QStringList{QStringLiteral("是(&Y)"), QStringLiteral("否(&N)")}
-                                     << QStringLiteral("尋找於：");
+                                     << QStringLiteral("尋找於：") << QStringLiteral("無法寫入 %1。");
         QTest::newRow("Simplified") << InterfaceLanguage::Simplified << QStringLiteral("音乐 CD 相关设置")
                                     << QStringList{QStringLiteral("是(&Y)"), QStringLiteral("否(&N)")}
-                                    << QStringLiteral("查找范围：");
+                                    << QStringLiteral("查找范围：") << QStringLiteral("无法写入 %1。");
         QTest::newRow("English") << InterfaceLanguage::English << QStringLiteral("Audio CD settings")
                                  << QStringList{QStringLiteral("&Yes"), QStringLiteral("&No")}
-                                 << QStringLiteral("Look in:");
+                                 << QStringLiteral("Look in:") << QStringLiteral("Unable to write to %1.");
     }
     void installed() {
         QFETCH(InterfaceLanguage, language);
         QFETCH(QString, groupTitle);
         QFETCH(QStringList, boxButtons);
         QFETCH(QString, lookIn);
+        QFETCH(QString, unwritable);
         RemoveTranslations();
         QVERIFY(InstallTranslations(*qApp, language));
         QCOMPARE(CurrentLanguage(), language);
@@ -214,6 +217,15 @@ private slots:
         request.filter = QStringLiteral("M3U|*.m3u");
         QVERIFY(CurrentFileDialogs().Run(request).isEmpty());
         QCOMPARE(label, lookIn);
+
+        // The settings file's failure, which the standard error box shows.
+        TIniFile settings(QStringLiteral("/no such folder/kestrel.INI"));
+        try {
+            settings.WriteString(QStringLiteral("Options"), QStringLiteral("A"), QStringLiteral("1"));
+            QFAIL("no error");
+        } catch (const EIniFileException &error) {
+            QCOMPARE(error.Message(), unwritable.arg(settings.FileName()));
+        }
     }
 
     void cleanupTestCase() { RemoveTranslations(); }

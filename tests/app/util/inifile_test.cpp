@@ -189,7 +189,8 @@ private slots:
                 ini.WriteString(section, key, value);
                 QFAIL("accepted a value that breaks the file");
             } catch (const EIniFileException &error) {
-                QCOMPARE(error.Message(), "Unable to write to " + ini.FileName());
+                QCOMPARE(error.Message(),
+                         QStringLiteral("無法寫入 ") + ini.FileName() + QStringLiteral("。"));
             }
         }
         QCOMPARE(ReadAll(ini.FileName()), QByteArray("[A]\nk=1\n"));
@@ -203,7 +204,7 @@ private slots:
             inside.WriteString("A", "k", "v");
             QFAIL("no error");
         } catch (const EIniFileException &error) {
-            QCOMPARE(error.Message(), "Unable to write to " + inside.FileName());
+            QCOMPARE(error.Message(), QStringLiteral("無法寫入 ") + inside.FileName() + QStringLiteral("。"));
         }
         // A folder where the file should be.
         QVERIFY(QDir().mkpath(Name("folder.ini")));

@@ -310,7 +310,8 @@ private slots:
             settings.WriteSettings(QPoint(1, 1));
             QFAIL("no error");
         } catch (const EIniFileException &error) {
-            QCOMPARE(error.Message(), "Unable to write to " + settings.SettingsFile);
+            QCOMPARE(error.Message(),
+                     QStringLiteral("無法寫入 ") + settings.SettingsFile + QStringLiteral("。"));
         }
     }
 
@@ -335,7 +336,8 @@ private slots:
         try {
             settings.WriteSettings(QPoint(11, 21));
         } catch (const EIniFileException &error) {
-            raised = error.Message() == "Unable to write to " + settings.SettingsFile;
+            raised =
+                error.Message() == QStringLiteral("無法寫入 ") + settings.SettingsFile + QStringLiteral("。");
         }
         setrlimit(RLIMIT_FSIZE, &saved);
         std::signal(SIGXFSZ, previousHandler);
@@ -483,7 +485,7 @@ private slots:
             settings.WriteSettings(position);
             QFAIL("no error");
         } catch (const EIniFileException &error) {
-            QCOMPARE(error.Message(), "Unable to write to " + name);
+            QCOMPARE(error.Message(), QStringLiteral("無法寫入 ") + name + QStringLiteral("。"));
         }
         QVERIFY_THROWS_EXCEPTION(EIniFileException, ini.WriteString("ID3TagEditor", "Charset", "GBK"));
         const QFileInfo after(name);
