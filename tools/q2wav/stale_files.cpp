@@ -45,12 +45,14 @@ bool ProcessIsGone(long pid) {
     return kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
-// A regular file of this user that begins as a RIFF WAVE file does.
-bool IsOurWaveFile(int folder, const char *name) {
+// A regular file of this user that begins as a RIFF WAVE file does (or, with `orEmpty`, is still
+// empty: a writer killed before its first buffer went out).
+bool IsOurWaveFile(int folder, const char *name, bool orEmpty = false) {
     struct stat info {};
     if (fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode) ||
         info.st_uid != geteuid())
         return false;
+    if (orEmpty && info.st_size == 0) return true;
     const int fd = openat(folder, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) return false;
     char header[12] = {};
@@ -76,7 +78,7 @@ int RemoveCdStageFilesOf(const std::string &target) {
         if (name.size() != pattern.size() || name.compare(0, stem.size(), stem) != 0 ||
             !std::all_of(name.begin() + static_cast<long>(stem.size()), name.end(),
                          [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }) ||
-            !IsOurWaveFile(dirfd(dir), entry->d_name))
+            !IsOurWaveFile(dirfd(dir), entry->d_name, true))
             continue;
         removed += unlinkat(dirfd(dir), entry->d_name, 0) == 0;
     }

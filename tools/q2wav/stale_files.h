@@ -17,7 +17,8 @@ namespace q2wav {
 int RemoveStaleFiles(const std::string &folder);
 
 // Removes the CD stage's files on their way to `target` (".NAME.XXXXXX", regular files of this
-// user that begin as WAV files), for a worker that was killed while it wrote them.
+// user that begin as WAV files or are still empty), for a worker that was killed while it wrote
+// them.
 int RemoveCdStageFilesOf(const std::string &target);
 
 } // namespace q2wav
