@@ -3,6 +3,7 @@
 // verbose reports, option errors as GNU tools give them, folders as arguments, the help.
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -118,6 +119,42 @@ TEST_F(Q2wavCommandLine, AReaderThatGoesAwayFailsTheRunAndLeavesNothingBehind) {
     EXPECT_EQ(ReadText(status), "1\n");
     EXPECT_NE(run.err.find("standard output: Broken pipe"), std::string::npos) << run.err;
     EXPECT_TRUE(Entries(scratch).empty()) << "the run's scratch folder stays behind";
+}
+
+// The scratch folder on a full file system (a real tmpfs in a child's mount namespace): standard
+// input that does not fit, and a WAV stream that does not, each fail with the system's reason,
+// write nothing to standard output and leave nothing in TMPDIR.
+TEST_F(Q2wavCommandLine, AFullScratchFileSystemFailsWithItsReasonAndLeavesNothing) {
+    const std::string big = Silent("big.mp3", 2000);    // 0.8 MB of MPEG audio
+    const std::string small = Silent("small.mp3", 200); // 80 kB, but 0.9 MB of WAV
+    const std::string scratch = folder_.File("tmp");
+    ASSERT_EQ(mkdir(scratch.c_str(), 0700), 0);
+    const std::string out = folder_.File(".stdout-full"), err = folder_.File(".stderr-full");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (!MountPrivateTmpfs(scratch, "512k")) _exit(77);
+        for (const std::string &input : {big, small}) {
+            const int status = std::system(("cat " + Quoted(input) + " | TMPDIR=" + Quoted(scratch) + " " +
+                                            kQ2wav + " -w - - >>" + Quoted(out) + " 2>>" + Quoted(err))
+                                               .c_str());
+            if (!WIFEXITED(status) || WEXITSTATUS(status) != 1) _exit(10);
+            if (!Entries(scratch).empty()) _exit(11);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "a tmpfs cannot be mounted here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10 a wrong exit code, 11 a file left in TMPDIR";
+    const std::string said = ReadText(err);
+    EXPECT_NE(said.find("q2wav: -: cannot hold standard input in " + scratch), std::string::npos) << said;
+    size_t full = 0;
+    for (size_t at = 0; (at = said.find("No space left on device", at)) != std::string::npos; ++at)
+        ++full;
+    EXPECT_EQ(full, 2u) << "both runs say why: " << said;
+    EXPECT_EQ(ReadText(out), "") << "standard output carries nothing of a failed stream";
 }
 
 TEST_F(Q2wavCommandLine, OptionErrorsAreSaidAsGnuToolsSayThem) {
