@@ -3,7 +3,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -85,8 +84,8 @@ std::string SpoolStandardInput(const std::string &path) {
 std::string CopyToStandardOutput(const std::string &path) {
     const int in = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return "cannot read " + path + ": " + std::strerror(errno);
-    // A reader that goes away is an error said like any other, and the scratch folder still goes.
-    signal(SIGPIPE, SIG_IGN);
+    // A reader that goes away fails the write (SIGPIPE is ignored): an error said like any other,
+    // and the scratch folder still goes.
     const std::string error = Pump(in, STDOUT_FILENO, "cannot read " + path + ": ", "standard output: ");
     close(in);
     return error;
