@@ -4,6 +4,7 @@
 #include "accessible_names.h"
 #include "charset_preview.h"
 #include "file_dialogs.h"
+#include "fit_captions.h"
 
 #include "mpeginfo/posix_file.h"
 #include "ui_Tagedfrm.h"
@@ -79,6 +80,8 @@ void TfrmID3Main::FormCreate() {
                       QStringLiteral("Noto Sans CJK SC")});
     face.setPixelSize(12);
     setFont(face);
+    // The design's places, with room made where a translation's captions are longer.
+    FitFixedCaptions(this);
 
     normalHeight_ = kClientHeight;
     setFixedSize(kClientWidth, normalHeight_);

@@ -1470,7 +1470,7 @@ Open this disc in %1 to burn it?</translation>
     </message>
     <message>
         <source>移除</source>
-        <translation>Remove</translation>
+        <translation>Clear</translation>
     </message>
     <message>
         <source>寫入</source>
@@ -1490,7 +1490,7 @@ Open this disc in %1 to burn it?</translation>
     </message>
     <message>
         <source>從 ID3v2 複製</source>
-        <translation>Copy from ID3v2</translation>
+        <translation>From ID3v2</translation>
     </message>
     <message>
         <source>寫入 ID3v2.4 (UTF-8)</source>
@@ -1498,7 +1498,7 @@ Open this disc in %1 to burn it?</translation>
     </message>
     <message>
         <source>偵測標籤編碼</source>
-        <translation>Detect tag encoding</translation>
+        <translation>Encoding…</translation>
     </message>
     <message>
         <source>Macro definition:</source>

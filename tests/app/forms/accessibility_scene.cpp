@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Not a test by itself: shows Kestrel's windows one after another in one interface language, for
-// check_accessible_names.py, which reads each through the accessibility bus.
-//   accessibility_scene zh_TW|zh_CN|en
+// check_accessible_names.py, which reads each through the accessibility bus, and for a look at
+// them (screenshots in a dark palette and with songs in the list).
+//   accessibility_scene zh_TW|zh_CN|en [--dark] [SONG...]
 // Prints "shown <window>" once a window is up and shows the next at each line read from standard
 // input; ends after the last or at the end of the input.
 #include "Tagedfrm.h"
@@ -18,6 +19,7 @@
 
 #include <QFile>
 #include <QSocketNotifier>
+#include <QStyleFactory>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -29,7 +31,28 @@
 
 int main(int argc, char **argv) {
     TApplication application(argc, argv);
-    const auto language = kestrel::LanguageOfCode(argc > 1 ? QString::fromLatin1(argv[1]) : QString());
+    QStringList arguments = QCoreApplication::arguments().mid(1);
+    const auto language = kestrel::LanguageOfCode(arguments.value(0));
+    arguments = arguments.mid(1);
+    if (arguments.removeAll(QStringLiteral("--dark")) > 0) {
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        QPalette dark;
+        dark.setColor(QPalette::Window, QColor(0x35, 0x35, 0x35));
+        dark.setColor(QPalette::WindowText, Qt::white);
+        dark.setColor(QPalette::Base, QColor(0x2a, 0x2a, 0x2a));
+        dark.setColor(QPalette::AlternateBase, QColor(0x42, 0x42, 0x42));
+        dark.setColor(QPalette::Text, Qt::white);
+        dark.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
+        dark.setColor(QPalette::ButtonText, Qt::white);
+        dark.setColor(QPalette::ToolTipBase, QColor(0x2a, 0x2a, 0x2a));
+        dark.setColor(QPalette::ToolTipText, Qt::white);
+        dark.setColor(QPalette::Highlight, QColor(0x2a, 0x82, 0xda));
+        dark.setColor(QPalette::HighlightedText, Qt::white);
+        dark.setColor(QPalette::Disabled, QPalette::Text, QColor(0x80, 0x80, 0x80));
+        dark.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x80, 0x80, 0x80));
+        dark.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x80, 0x80));
+        QApplication::setPalette(dark);
+    }
     kestrel::InstallTranslations(application, language.value_or(kestrel::InterfaceLanguage::Traditional));
     QTemporaryDir dir;
     KestrelSettings().SettingsFile = dir.filePath("kestrel.INI");
@@ -39,16 +62,30 @@ int main(int argc, char **argv) {
 
     TMainForm form({qEnvironmentVariable("KESTREL_BIN_DIR")});
     form.DL1->SetDirectory(dir.path());
-    form.AppendSongs({dir.filePath("01 song.mp3")});
+    form.AppendSongs(arguments.isEmpty() ? QStringList{dir.filePath("01 song.mp3")} : arguments);
     std::unique_ptr<QWidget> dialog;
     int format = 3;
     bool extended = false;
     // Each step shows one window; the main window's two pages are one tree.
     const std::vector<std::pair<const char *, std::function<void()>>> steps = {
-        {"main", [&] { form.show(); }},
-        {"about", [&] { dialog = std::make_unique<TAboutForm>(&form); }},
+        {"main", [&] { form.showMaximized(); }},
+        {"settings", [&] { form.ShowPage(1); }},
+        {"about",
+         [&] {
+             form.ShowPage(0);
+             dialog = std::make_unique<TAboutForm>(&form);
+         }},
+        {"about, read me",
+         [&] {
+             auto about = std::make_unique<TAboutForm>(&form);
+             about->PageControl1->setCurrentIndex(1);
+             dialog = std::move(about);
+         }},
         {"tag editor",
-         [&] { dialog = std::make_unique<kestrel::TfrmID3Main>(&form, dir.filePath("01 song.mp3")); }},
+         [&] {
+             dialog = std::make_unique<kestrel::TfrmID3Main>(&form,
+                                                             arguments.value(0, dir.filePath("01 song.mp3")));
+         }},
         {"playlist options", [&] { dialog = std::make_unique<Tm3uTypeOption>(format, extended, &form); }},
         {"disc", [&] { dialog = std::make_unique<TDiscDialog>(&form, dir.path(), 1, QStringLiteral("…")); }},
         {"charset preview",
