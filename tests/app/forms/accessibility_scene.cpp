@@ -8,6 +8,7 @@
 #include "Tagedfrm.h"
 #include "about_form.h"
 #include "charset_preview.h"
+#include "dark_palette.h"
 #include "disc_dialog.h"
 #include "m3u_type_option.h"
 #include "main_form.h"
@@ -36,22 +37,7 @@ int main(int argc, char **argv) {
     arguments = arguments.mid(1);
     if (arguments.removeAll(QStringLiteral("--dark")) > 0) {
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-        QPalette dark;
-        dark.setColor(QPalette::Window, QColor(0x35, 0x35, 0x35));
-        dark.setColor(QPalette::WindowText, Qt::white);
-        dark.setColor(QPalette::Base, QColor(0x2a, 0x2a, 0x2a));
-        dark.setColor(QPalette::AlternateBase, QColor(0x42, 0x42, 0x42));
-        dark.setColor(QPalette::Text, Qt::white);
-        dark.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
-        dark.setColor(QPalette::ButtonText, Qt::white);
-        dark.setColor(QPalette::ToolTipBase, QColor(0x2a, 0x2a, 0x2a));
-        dark.setColor(QPalette::ToolTipText, Qt::white);
-        dark.setColor(QPalette::Highlight, QColor(0x2a, 0x82, 0xda));
-        dark.setColor(QPalette::HighlightedText, Qt::white);
-        dark.setColor(QPalette::Disabled, QPalette::Text, QColor(0x80, 0x80, 0x80));
-        dark.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x80, 0x80, 0x80));
-        dark.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x80, 0x80));
-        QApplication::setPalette(dark);
+        QApplication::setPalette(kestrel::test::DarkPalette());
     }
     kestrel::InstallTranslations(application, language.value_or(kestrel::InterfaceLanguage::Traditional));
     QTemporaryDir dir;

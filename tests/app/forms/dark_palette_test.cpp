@@ -4,6 +4,7 @@
 // a light one).
 #include "Tagedfrm.h"
 #include "about_form.h"
+#include "dark_palette.h"
 #include "kestrel_fixture.h"
 #include "m3u_type_option.h"
 #include "readable_colour.h"
@@ -19,23 +20,7 @@
 
 using namespace kestrel;
 
-namespace {
-
-QPalette DarkPalette() {
-    QPalette dark;
-    dark.setColor(QPalette::Window, QColor(0x35, 0x35, 0x35));
-    dark.setColor(QPalette::WindowText, Qt::white);
-    dark.setColor(QPalette::Base, QColor(0x2a, 0x2a, 0x2a));
-    dark.setColor(QPalette::AlternateBase, QColor(0x42, 0x42, 0x42));
-    dark.setColor(QPalette::Text, Qt::white);
-    dark.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
-    dark.setColor(QPalette::ButtonText, Qt::white);
-    dark.setColor(QPalette::Highlight, QColor(0x2a, 0x82, 0xda));
-    dark.setColor(QPalette::HighlightedText, Qt::white);
-    return dark;
-}
-
-} // namespace
+using test::DarkPalette;
 
 class DarkPaletteTest : public QObject {
     Q_OBJECT
