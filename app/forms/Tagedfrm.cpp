@@ -108,6 +108,9 @@ void TfrmID3Main::FormCreate() {
 
     ui_->cbGenre->addItems(GenreListEntries());
     ui_->cbGenre->setCurrentIndex(-1);
+    // The version 2 boxes edit what 寫入 ID3v2 writes, in the version chosen here.
+    ui_->cbV2Version->addItem(tr("ID3v2.3 (UTF-16)"), 3);
+    ui_->cbV2Version->addItem(tr("ID3v2.4 (UTF-8)"), 4);
 
     QPalette memoPalette = ui_->Memo1->palette();
     memoPalette.setColor(QPalette::Base, memoPalette.color(QPalette::Button));
@@ -233,7 +236,11 @@ void TfrmID3Main::ShowId3v2() {
     ui_->ebV2Genre->setText(t.Genre);
     ui_->ebV2Comment->setText(t.Comment);
     ui_->lblV2Version->setText(v2.Present() ? tr("版本: ID3v2.%1").arg(v2.MajorVersion)
-                                            : tr("這個檔案沒有 ID3v2 標籤"));
+                                            : tr("沒有 ID3v2 標籤"));
+    // A tag of version 2.3 (or older) stays 2.3 unless the user chooses otherwise: the players
+    // that read it may know no other.
+    ui_->cbV2Version->setCurrentIndex(
+        ui_->cbV2Version->findData(v2.Present() && v2.MajorVersion <= 3 ? 3 : 4));
 }
 
 void TfrmID3Main::SetTagControlsEnabled(bool enabled) {
@@ -247,6 +254,20 @@ void TfrmID3Main::SetTagControlsEnabled(bool enabled) {
     for (QWidget *control : controls)
         control->setEnabled(enabled);
     ui_->btnCopyFromV2->setEnabled(enabled && inspector_.Id3v2().Present());
+}
+
+Id3v2Texts TfrmID3Main::EditedV2Texts() const {
+    Id3v2Texts texts;
+    texts.Title = ui_->ebV2Title->text().trimmed();
+    texts.Artist = ui_->ebV2Artist->text().trimmed();
+    texts.Album = ui_->ebV2Album->text().trimmed();
+    texts.Year = ui_->ebV2Year->text().trimmed();
+    texts.Genre = ui_->ebV2Genre->text().trimmed();
+    texts.Comment = ui_->ebV2Comment->text().trimmed();
+    bool isNumber = false;
+    const unsigned track = ui_->ebV2Track->text().trimmed().toUInt(&isNumber);
+    texts.Track = isNumber ? track : 0;
+    return texts;
 }
 
 TagTexts TfrmID3Main::EditedTexts() const {
@@ -263,7 +284,8 @@ void TfrmID3Main::WarnRefused(const QString &refused) {
 
 void TfrmID3Main::btnCopyFromV2Click() {
     if (inspector_.IsBusy() || !inspector_.Id3v2().Present()) return;
-    const CopiedTag copied = CopyFromId3v2(inspector_.Id3v2().Texts, inspector_.Codec());
+    // What the version 2 boxes show now, edits included.
+    const CopiedTag copied = CopyFromId3v2(EditedV2Texts(), inspector_.Codec());
     if (!copied.Refused.isEmpty()) {
         WarnRefused(copied.Refused);
         return;
@@ -280,12 +302,13 @@ void TfrmID3Main::btnCopyFromV2Click() {
 
 void TfrmID3Main::btnWriteV24Click() {
     if (inspector_.IsBusy()) return;
-    const Id3v2Texts texts =
-        Id3v2TextsOfBoxes(EditedTexts(), ui_->cbGenre->currentIndex(), ui_->ebTrack->text());
-    if (!AskYesNo(this, tr("確定要將這些欄位寫入這個檔案的 ID3v2.4 標籤嗎？"))) return;
-    if (const int32_t code = inspector_.WriteId3v24(texts); code != 0)
-        ReportFailure(tr("無法寫入這個檔案的 ID3v2.4 標籤: "), code);
-    // The version 1 tag on disk is unchanged, so the boxes keep what the user typed.
+    // The version 2 boxes, as they are edited, in the version chosen beside them.
+    const Id3v2Texts texts = EditedV2Texts();
+    const int version = ui_->cbV2Version->currentData().toInt();
+    if (!AskYesNo(this, tr("確定要將 ID3v2 的欄位寫入這個檔案的 ID3v2.%1 標籤嗎？").arg(version))) return;
+    if (const int32_t code = inspector_.WriteId3v2(texts, version); code != 0)
+        ReportFailure(tr("無法寫入這個檔案的 ID3v2.%1 標籤: ").arg(version), code);
+    // The version 1 tag on disk is unchanged, so its boxes keep what the user typed.
     ShowFacts();
     SetTagControlsEnabled(inspector_.IsValid());
 }
@@ -320,7 +343,14 @@ void TfrmID3Main::btnWriteClick() {
     }
     inspector_.SetGenre(GenreForEntry(ui_->cbGenre->currentIndex()));
     inspector_.SetTrack(TrackFromText(ui_->ebTrack->text()));
-    if (!AskYesNo(this, tr("確定要寫入這個檔案的 ID3 標籤嗎？"))) return;
+    // A text longer than its field is cut by the write: said before, with what is kept.
+    const QStringList cuts = Id3v1Cuts(EditedTexts(), loaded_, inspector_.Codec(), inspector_.Track() != 0);
+    const QString question = tr("確定要寫入這個檔案的 ID3 標籤嗎？");
+    if (!AskYesNo(this, cuts.isEmpty() ? question
+                                       : tr("ID3v1 的欄位放不下這些文字, 寫入時會截短:\n%1\n"
+                                            "完整的文字可以寫入右邊的 ID3v2 標籤。\n\n%2")
+                                             .arg(cuts.join(u'\n'), question)))
+        return;
     try {
         if (const int32_t code = inspector_.WriteTag(); code != 0)
             ReportFailure(tr("無法寫入這個檔案的 ID3 標籤: "), code);

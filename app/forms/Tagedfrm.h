@@ -67,6 +67,7 @@ private:
     void ShowFacts();
     void ShowId3v2();
     TagTexts EditedTexts() const;
+    Id3v2Texts EditedV2Texts() const;
     void WarnRefused(const QString &refused);
     void ReportFailure(const QString &what, int32_t code);
 

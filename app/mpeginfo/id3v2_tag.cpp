@@ -140,7 +140,7 @@ int CompareAfterLeadingTags(int a, int b) {
 }
 
 // Lets TagLib change the tag of the copy; false when it refuses the file or the save fails.
-bool SaveWithTagLib(const QByteArray &copyName, const Id3v2Texts &texts) {
+bool SaveWithTagLib(const QByteArray &copyName, const Id3v2Texts &texts, int majorVersion) {
     TagLib::MPEG::File file(copyName.constData(), false);
     if (!file.isValid() || file.readOnly()) return false;
     TagLib::ID3v2::Tag *tag = file.ID3v2Tag(true);
@@ -153,14 +153,16 @@ bool SaveWithTagLib(const QByteArray &copyName, const Id3v2Texts &texts) {
     tag->setComment(ToTagLib(texts.Comment));
     tag->setGenre(ToTagLib(texts.Genre));
     tag->setTrack(texts.Track);
+    // Version 2.3 knows no UTF-8: its Unicode is UTF-16 with a byte-order mark.
+    const TagLib::String::Type encoding = majorVersion == 3 ? TagLib::String::UTF16 : TagLib::String::UTF8;
     for (TagLib::ID3v2::Frame *frame : tag->frameList()) {
         if (auto *text = dynamic_cast<TagLib::ID3v2::TextIdentificationFrame *>(frame))
-            text->setTextEncoding(TagLib::String::UTF8);
+            text->setTextEncoding(encoding);
         else if (auto *comment = dynamic_cast<TagLib::ID3v2::CommentsFrame *>(frame))
-            comment->setTextEncoding(TagLib::String::UTF8);
+            comment->setTextEncoding(encoding);
     }
-    return file.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripNone, TagLib::ID3v2::v4,
-                     TagLib::File::DoNotDuplicate);
+    return file.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripNone,
+                     majorVersion == 3 ? TagLib::ID3v2::v3 : TagLib::ID3v2::v4, TagLib::File::DoNotDuplicate);
 }
 
 // What the tag reads back as after a write of texts: the year as a number, empty fields absent.
@@ -215,6 +217,11 @@ Id3v2Fields ReadId3v2Tag(const QString &path) {
 }
 
 int WriteId3v24Tag(const QString &path, const Id3v2Texts &texts) {
+    return WriteId3v2Tag(path, texts, 4);
+}
+
+int WriteId3v2Tag(const QString &path, const Id3v2Texts &texts, int majorVersion) {
+    if (majorVersion != 3 && majorVersion != 4) return EINVAL;
     QString target = path;
     if (const QFileInfo link(path); link.isSymLink()) target = link.symLinkTarget();
     const QFileInfo info(target);
@@ -236,13 +243,16 @@ int WriteId3v24Tag(const QString &path, const Id3v2Texts &texts) {
     int code = CopyContents(original.get(), copy.get());
     if (code == 0 && ::fsync(copy.get()) != 0) code = errno;
     if (code == 0) code = copy.Close();
-    if (code == 0 && !SaveWithTagLib(copyName, texts)) code = EIO;
+    if (code == 0 && !SaveWithTagLib(copyName, texts, majorVersion)) code = EIO;
     if (code == 0) {
         Descriptor written(::open(copyName.constData(), O_RDWR | O_CLOEXEC));
         if (written.get() < 0) code = errno;
         if (code == 0 && ::fsync(written.get()) != 0) code = errno;
         if (code == 0) code = CompareAfterLeadingTags(original.get(), written.get());
-        if (code == 0 && !ReadsBackAs(ReadId3v2Tag(QFile::decodeName(copyName)), texts)) code = EIO;
+        if (code == 0) {
+            const Id3v2Fields back = ReadId3v2Tag(QFile::decodeName(copyName));
+            if (back.MajorVersion != majorVersion || !ReadsBackAs(back, texts)) code = EIO;
+        }
         if (code == 0 && ::fchmod(written.get(), status.st_mode & 07777) != 0) code = errno;
         if (code == 0 && (status.st_uid != ::geteuid() || status.st_gid != ::getegid()))
             (void)!::fchown(written.get(), status.st_uid, status.st_gid); // allowed only to some

@@ -45,5 +45,8 @@ Id3v2Fields ReadId3v2Tag(const QString &path);
 // any write permission bit is refused (EACCES). Returns 0 or the system's error code (EIO when
 // the check failed); on any failure the file is left as it was and no copy remains.
 int WriteId3v24Tag(const QString &path, const Id3v2Texts &texts);
+// The same as version `majorVersion`: 4 (UTF-8) or 3 (UTF-16, which many car stereos and older
+// players need); EINVAL for any other.
+int WriteId3v2Tag(const QString &path, const Id3v2Texts &texts, int majorVersion);
 
 } // namespace kestrel

@@ -194,12 +194,16 @@ int32_t TMPEGAudio::WriteTag() {
 }
 
 int32_t TMPEGAudio::WriteId3v24(const Id3v2Texts &texts) {
+    return WriteId3v2(texts, 4);
+}
+
+int32_t TMPEGAudio::WriteId3v2(const Id3v2Texts &texts, int majorVersion) {
     if (busy_) return kBusy;
     if (!PathExists(fileName_)) return -1;
     int32_t code = 0;
     {
         BusyScope busy(busy_);
-        code = WriteId3v24Tag(fileName_, texts);
+        code = WriteId3v2Tag(fileName_, texts, majorVersion);
     }
     ReadFileInfo();
     return code;

@@ -55,6 +55,8 @@ public:
     // Writes the texts as the file's ID3 version 2.4 tag through a checked copy (WriteId3v24Tag);
     // the version 1 tag stays. Rescans like WriteTag.
     int32_t WriteId3v24(const Id3v2Texts &texts);
+    // The same as version 2.3 or 2.4 (WriteId3v2Tag).
+    int32_t WriteId3v2(const Id3v2Texts &texts, int majorVersion);
     void ResetData();
     // True during a scan, write or removal, including while pending events are handled.
     bool IsBusy() const { return busy_; }

@@ -155,17 +155,32 @@ CopiedTag CopyFromId3v2(const Id3v2Texts &v2, const TagTextCodec &codec) {
     return copied;
 }
 
-Id3v2Texts Id3v2TextsOfBoxes(const TagTexts &boxes, int genreEntry, const QString &trackText) {
-    Id3v2Texts texts;
-    texts.Title = boxes.Title.trimmed();
-    texts.Artist = boxes.Artist.trimmed();
-    texts.Album = boxes.Album.trimmed();
-    texts.Year = boxes.Year.trimmed();
-    texts.Comment = boxes.Comment.trimmed();
-    const uint8_t genre = GenreForEntry(genreEntry);
-    if (genre < kGenreCount) texts.Genre = GenreNameOf(genre);
-    texts.Track = TrackFromText(trackText);
-    return texts;
+QStringList Id3v1Cuts(const TagTexts &edited, const LoadedTag &loaded, const TagTextCodec &codec,
+                      bool withTrack) {
+    struct Field {
+        const char *name;
+        const QString &edited;
+        const QString &loaded;
+        int width;
+    };
+    const Field fields[] = {
+        {QT_TRANSLATE_NOOP("TagEditorText", "標題"), edited.Title, loaded.Texts.Title, kTagTextWidth},
+        {QT_TRANSLATE_NOOP("TagEditorText", "演唱"), edited.Artist, loaded.Texts.Artist, kTagTextWidth},
+        {QT_TRANSLATE_NOOP("TagEditorText", "專輯"), edited.Album, loaded.Texts.Album, kTagTextWidth},
+        {QT_TRANSLATE_NOOP("TagEditorText", "年代"), edited.Year, loaded.Texts.Year, kTagYearWidth},
+        {QT_TRANSLATE_NOOP("TagEditorText", "註解"), edited.Comment, loaded.Texts.Comment,
+         withTrack ? kTagTextWidth - 2 : kTagTextWidth},
+    };
+    QStringList cuts;
+    for (const Field &f : fields) {
+        if (f.edited == f.loaded) continue;
+        const TagTextCodec::Encoded encoded = codec.Encode(f.edited, f.width);
+        const QString kept = codec.Decode(encoded.bytes);
+        if (!encoded.ok() || kept == f.edited) continue;
+        cuts << QCoreApplication::translate("TagEditorText", "%1: 「%2」→「%3」")
+                    .arg(QCoreApplication::translate("TagEditorText", f.name), f.edited, kept);
+    }
+    return cuts;
 }
 
 } // namespace kestrel

@@ -66,8 +66,10 @@ struct CopiedTag {
 };
 CopiedTag CopyFromId3v2(const Id3v2Texts &v2, const TagTextCodec &codec);
 
-// The version 2 texts of the boxes as shown (decoded in the code page), the genre entry's name
-// (none for "Unknown") and the track box.
-Id3v2Texts Id3v2TextsOfBoxes(const TagTexts &boxes, int genreEntry, const QString &trackText);
+// The edited version 1 boxes that a write must cut to fit their tag widths (the comment keeps
+// 28 bytes when a track number follows it), one line each: "標題: 「full text」→「what fits」".
+// Boxes left as loaded are written as they were and never listed.
+QStringList Id3v1Cuts(const TagTexts &edited, const LoadedTag &loaded, const TagTextCodec &codec,
+                      bool withTrack);
 
 } // namespace kestrel

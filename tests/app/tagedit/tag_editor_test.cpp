@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -143,8 +144,10 @@ private slots:
         }
         QCOMPARE(Edit("ebFileName")->geometry(), QRect(7, 9, 446, 22));
         QCOMPARE(Edit("ebTitle")->geometry(), QRect(52, 47, 217, 21));
-        QCOMPARE(Edit("ebYear")->geometry(), QRect(52, 123, 48, 21));
-        QCOMPARE(Control<QComboBox>("cbGenre")->geometry(), QRect(143, 123, 126, 21));
+        // The year row holds the version 1.1 track number too, so that it is seen.
+        QCOMPARE(Edit("ebYear")->geometry(), QRect(52, 123, 40, 21));
+        QCOMPARE(Edit("ebTrack")->geometry(), QRect(124, 123, 30, 21));
+        QCOMPARE(Control<QComboBox>("cbGenre")->geometry(), QRect(186, 123, 83, 21));
         QCOMPARE(Control<QTextEdit>("Memo1")->geometry(), QRect(287, 51, 166, 157));
         QCOMPARE(Control<QTextEdit>("Memo1")->focusPolicy(), Qt::NoFocus);
         // Marked in the palette's highlight, whatever the palette.
@@ -168,14 +171,14 @@ private slots:
         QCOMPARE(Control<QComboBox>("cbGenre")->itemText(80), QString("Unknown"));
         QCOMPARE(Edit("ebMacro")->text(), QString("%A,T% - %T,T% - %DF,T%  - %LM,T%MB"));
         QVERIFY(Edit("ebMacroResult")->isReadOnly());
-        // Everything from the line down lies below the visible area.
-        QVERIFY(Edit("ebTrack")->geometry().top() >= 218);
+        // Everything from the line down lies below the visible area; the track box does not.
+        QVERIFY(Edit("ebTrack")->geometry().bottom() < 218);
         QVERIFY(Edit("ebMacro")->geometry().top() >= 218);
 
         // The focus order, from the title box on.
-        const char *order[] = {"ebTitle",    "ebArtist",  "ebAlbum", "ebYear",   "cbGenre",
-                               "ebComment",  "btnWrite",  "btnLoad", "btnClose", "btnReload",
-                               "ebFileName", "btnRemove", "ebTrack", "ebMacro",  "ebMacroResult"};
+        const char *order[] = {"ebTitle",   "ebArtist",   "ebAlbum",   "ebYear",  "ebTrack",
+                               "cbGenre",   "ebComment",  "btnWrite",  "btnLoad", "btnClose",
+                               "btnReload", "ebFileName", "btnRemove", "ebMacro", "ebMacroResult"};
         QWidget *w = Edit("ebTitle");
         for (size_t i = 1; i < std::size(order); ++i) {
             w = w->nextInFocusChain();
@@ -618,11 +621,16 @@ private slots:
             QVERIFY2(Button(name)->sizeHint().width() <= Button(name)->width(), name); // nothing cut off
         }
         QCOMPARE(Button("btnCopyFromV2")->text(), QString("從 ID3v2 複製"));
-        QCOMPARE(Button("btnWriteV24")->text(), QString("寫入 ID3v2.4 (UTF-8)"));
+        QCOMPARE(Button("btnWriteV24")->text(), QString("寫入 ID3v2"));
         QCOMPARE(Button("btnDetectCharset")->text(), QString("偵測標籤編碼"));
+        // The version 2 boxes are edited, and say so: they take the focus and typing changes them.
+        QCOMPARE(Control<QGroupBox>("grpId3v2")->title(), QString("ID3v2 標籤 (可在這裡修改)"));
         for (const char *name :
-             {"ebV2Title", "ebV2Artist", "ebV2Album", "ebV2Year", "ebV2Track", "ebV2Genre", "ebV2Comment"})
-            QVERIFY2(Edit(name)->isReadOnly(), name);
+             {"ebV2Title", "ebV2Artist", "ebV2Album", "ebV2Year", "ebV2Track", "ebV2Genre", "ebV2Comment"}) {
+            QVERIFY2(!Edit(name)->isReadOnly(), name);
+            QVERIFY2(Edit(name)->focusPolicy() & Qt::TabFocus, name);
+        }
+        QCOMPARE(Control<QComboBox>("cbV2Version")->count(), 2);
 
         // A file with only a version 2 tag shows it; the version 1 title is the file's name.
         const QString song = MakeSong("only-v2.mp3", QByteArray());
@@ -634,6 +642,7 @@ private slots:
         QCOMPARE(Edit("ebV2Track")->text(), QString("5"));
         QCOMPARE(Edit("ebV2Genre")->text(), QString("Pop"));
         QCOMPARE(Control<QLabel>("lblV2Version")->text(), QString("版本: ID3v2.4"));
+        QCOMPARE(Control<QComboBox>("cbV2Version")->currentData().toInt(), 4);
         QCOMPARE(Edit("ebTitle")->text(), QString("only-v2.mp3"));
         QVERIFY(Button("btnCopyFromV2")->isEnabled());
 
@@ -683,29 +692,90 @@ private slots:
         QCOMPARE(Edit("ebTitle")->text(), QString("Song")); // the boxes as they were
     }
 
-    void writingVersion24KeepsVersion1AndTheEdits() {
+    void writingVersion2WritesItsOwnBoxesAndKeepsVersion1_data() {
+        QTest::addColumn<int>("fileVersion"); // of the tag the file has; 0: none
+        QTest::addColumn<int>("chosen");      // chosen in the editor; 0: left as it opens
+        QTest::addColumn<int>("written");
+        QTest::newRow("no tag: 2.4") << 0 << 0 << 4;
+        QTest::newRow("a 2.3 tag stays 2.3") << 3 << 0 << 3;
+        QTest::newRow("a 2.4 tag stays 2.4") << 4 << 0 << 4;
+        QTest::newRow("2.3 chosen") << 4 << 3 << 3;
+    }
+
+    // 寫入 ID3v2 writes the version 2 boxes (not the version 1 ones beside them) in the version
+    // chosen; the audio and the version 1 tag stay, and so do the edits of the version 1 boxes.
+    void writingVersion2WritesItsOwnBoxesAndKeepsVersion1() {
+        QFETCH(int, fileVersion);
+        QFETCH(int, chosen);
+        QFETCH(int, written);
         Id3v1Fields f = SampleTag();
         f.Title = kBig5Song;
         const QString song = MakeSong("big5.mp3", Tag(f));
+        const QByteArray plain = ReadAll(song);
+        if (fileVersion == 4) QCOMPARE(WriteId3v24Tag(song, ChineseV2()), 0);
+        if (fileVersion == 3) QCOMPARE(WriteId3v2Tag(song, ChineseV2(), 3), 0);
         const QByteArray before = ReadAll(song);
         Open(song);
-        Type(Edit("ebArtist"), "Typed artist");
+        QCOMPARE(Control<QComboBox>("cbV2Version")->currentData().toInt(), fileVersion == 3 ? 3 : 4);
+        if (chosen != 0)
+            Control<QComboBox>("cbV2Version")
+                ->setCurrentIndex(Control<QComboBox>("cbV2Version")->findData(chosen));
+        Type(Edit("ebArtist"), "Typed in version 1");
+        Edit("ebV2Title")->setText(QStringLiteral("新的標題"));
+        Edit("ebV2Track")->clear();
+        Type(Edit("ebV2Track"), "12");
         boxes->Answers = {mbNo};
         QTest::mouseClick(Button("btnWriteV24"), Qt::LeftButton);
         QCOMPARE(ReadAll(song), before);
         boxes->Answers = {mbYes};
         QTest::mouseClick(Button("btnWriteV24"), Qt::LeftButton);
+        QVERIFY2(boxes->Shown[1].text.contains(QString("ID3v2.%1").arg(written)),
+                 qPrintable(boxes->Shown[1].text));
         const QByteArray after = ReadAll(song);
-        QCOMPARE(after.mid(LeadingId3v2Size(after.left(10))), before); // audio and version 1 tag
+        QCOMPARE(after.mid(LeadingId3v2Size(after.left(10))), plain); // audio and version 1 tag
+        QCOMPARE(static_cast<int>(after[3]), written);                // the tag header's version
         const Id3v2Fields v2 = ReadId3v2Tag(song);
-        QCOMPARE(v2.MajorVersion, 4);
-        QCOMPARE(v2.Texts.Title, QString("中文歌曲"));
-        QCOMPARE(v2.Texts.Artist, QString("Typed artist"));
-        QCOMPARE(v2.Texts.Genre, QString("Rock"));
-        QCOMPARE(v2.Texts.Track, 3u);
-        QCOMPARE(Edit("ebV2Title")->text(), QString("中文歌曲"));
-        QCOMPARE(Edit("ebArtist")->text(), QString("Typed artist")); // not yet in version 1
-        QCOMPARE(boxes->Shown.size(), 2);                            // two questions, no warning
+        QCOMPARE(v2.MajorVersion, written);
+        QCOMPARE(v2.Texts.Title, QString("新的標題"));
+        QCOMPARE(v2.Texts.Track, 12u);
+        QCOMPARE(v2.Texts.Artist, fileVersion ? ChineseV2().Artist : QString());
+        QCOMPARE(Edit("ebV2Title")->text(), QString("新的標題"));
+        QCOMPARE(Edit("ebArtist")->text(), QString("Typed in version 1")); // not written, still there
+        QCOMPARE(boxes->Shown.size(), 2);                                  // two questions, no warning
+    }
+
+    // A version 1 write that must cut a text says which and to what before anything is written;
+    // the version 1.1 track number is shown where the user sees it.
+    void version1CutsAreSaidBeforeTheWrite() {
+        Id3v1Fields f = SampleTag();
+        f.Track = 7;
+        const QString song = MakeSong("cut.mp3", Tag(f));
+        const QByteArray before = ReadAll(song);
+        Open(song);
+        QCOMPARE(Edit("ebTrack")->text(), QString("7"));
+        QVERIFY(Edit("ebTrack")->isVisible());
+        const QString longTitle =
+            QStringLiteral("一二三四五六七八九十一二三四五六七八九十"); // 40 bytes in Big5
+        Edit("ebTitle")->setText(longTitle);
+        boxes->Answers = {mbNo};
+        QTest::mouseClick(Button("btnWrite"), Qt::LeftButton);
+        QCOMPARE(ReadAll(song), before);
+        QCOMPARE(boxes->Shown.size(), 1);
+        const QString asked = boxes->Shown[0].text;
+        QVERIFY2(asked.contains(QString("標題: 「%1」→「%2」").arg(longTitle, longTitle.left(15))) &&
+                     asked.contains(QString("ID3v2")) && !asked.contains(QString("演唱")),
+                 qPrintable(asked));
+        boxes->Answers = {mbYes};
+        QTest::mouseClick(Button("btnWrite"), Qt::LeftButton);
+        const QByteArray tag = ReadAll(song).right(128);
+        QCOMPARE(tag.mid(3, 30), TagTextCodec("BIG5").Encode(longTitle.left(15), 30).bytes);
+        QCOMPARE(static_cast<uint8_t>(tag[126]), 7);
+        // Written as it fits, nothing more is said.
+        boxes->Shown.clear();
+        boxes->Answers = {mbYes};
+        QTest::mouseClick(Button("btnWrite"), Qt::LeftButton);
+        QCOMPARE(boxes->Shown.size(), 1);
+        QCOMPARE(boxes->Shown[0].text, QString("確定要寫入這個檔案的 ID3 標籤嗎？"));
     }
 
     void failedVersion24WriteIsReported() {
