@@ -11,6 +11,7 @@
 #include "intake/command_line.h"
 #include "intake/instance_channel.h"
 #include "translations/interface_language.h"
+#include "util/native_path.h"
 #include "util/settings.h"
 
 #include <QDir>
@@ -32,7 +33,12 @@ static kestrel::intake::CommandLine ReadArguments(int argc, char **argv) {
     int coreArgc = argc;
     QCoreApplication core(coreArgc, argv);
     InstallInterfaceLanguage(core);
-    return kestrel::intake::ReadCommandLine(QCoreApplication::arguments(), QStringLiteral(KESTREL_VERSION));
+    // From the bytes themselves: Qt's list makes the bytes of a name that is not UTF-8 (a Big5 or
+    // Latin-1 file name) replacement characters, and such a file could not be found again.
+    QStringList arguments;
+    for (int i = 0; i < coreArgc; ++i)
+        arguments << PathFromNative(argv[i]);
+    return kestrel::intake::ReadCommandLine(arguments, QStringLiteral(KESTREL_VERSION));
 }
 
 int main(int argc, char **argv) {
@@ -46,7 +52,7 @@ int main(int argc, char **argv) {
     // Made absolute here: the running window has a working folder of its own.
     QStringList paths;
     for (const QString &argument : line.paths)
-        paths << QDir::cleanPath(QFileInfo(argument).absoluteFilePath());
+        paths << AbsolutePath(argument);
 
     // Without a folder of the user's own for the socket, this start neither hands over nor listens.
     const QString socketPath = kestrel::intake::InstanceSocketPath();

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "binding/quiver2_component.h"
 
+#include "util/native_path.h"
+
 #include <QCoreApplication>
 
 #include <QDir>
@@ -123,7 +125,7 @@ void TQuiver2::CheckError() {
 void TQuiver2::HandName(void (*setter)(const char *), const QString &name, QByteArray &handed) {
     // The engine keeps the pointer: the bytes stay in `handed` until the engine takes another
     // name. A refused name is not held by the engine, so the earlier bytes must stay alive.
-    const QByteArray bytes = name.toLocal8Bit();
+    const QByteArray bytes = NativePath(name);
     setter(bytes.constData());
     const int code = entry_.MPEG_LastError ? entry_.MPEG_LastError() : 0;
     lastErrorCode_ = code;

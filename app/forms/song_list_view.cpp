@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "song_list_view.h"
 
+#include "util/native_path.h"
+
 #include "readable_colour.h"
 #include "songlist/song_paths.h"
 #include "util/settings.h"
@@ -272,7 +274,8 @@ void TSongListView::Render(QTreeWidgetItem *entry) {
         format = tr("讀取中…");
     }
 
-    entry->setText(colFileName, SongFileName(song));
+    // A name's bytes that are no UTF-8 (Big5, Latin-1) are shown as replacement characters.
+    entry->setText(colFileName, ShownPath(SongFileName(song)));
     entry->setText(colLength, length);
     entry->setText(colTitle, title);
     entry->setText(colArtist, artist);
@@ -280,7 +283,7 @@ void TSongListView::Render(QTreeWidgetItem *entry) {
     entry->setData(colFormat, kShortTextRole, shortFormat);
     entry->setData(colFileName, kMarkRole, int(mark));
     entry->setTextAlignment(colLength, Qt::AlignRight | Qt::AlignVCenter);
-    QStringList tipLines{song};
+    QStringList tipLines{ShownPath(song)};
     if (facts && facts->Readable()) tipLines << format;
     if (!note.isEmpty()) tipLines << note;
     const QString tip = tipLines.join(u'\n');

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "instance_channel.h"
 
+#include "util/native_path.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -65,7 +67,7 @@ QByteArray EncodeHandOver(const QStringList &paths) {
     put(kVersion);
     put(quint32(paths.size()));
     for (const QString &path : paths) {
-        const QByteArray bytes = path.toUtf8();
+        const QByteArray bytes = NativePath(path);
         put(quint32(bytes.size()));
         message.append(bytes);
     }
@@ -104,7 +106,7 @@ bool DecodeHandOver(QByteArray &buffer, QStringList &paths, bool &malformed) {
             return false;
         }
         if (buffer.size() - at < qsizetype(length)) return false;
-        read << QString::fromUtf8(buffer.constData() + at, length);
+        read << PathFromNative(QByteArray(buffer.constData() + at, length));
         at += length;
     }
     paths = read;

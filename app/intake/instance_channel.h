@@ -3,10 +3,9 @@
 // local socket instead of opening a window of its own.
 //
 // The exchange: the later start connects and sends a magic number, a version, the number of
-// paths and each absolute path as UTF-8 after its length (32-bit big-endian numbers); the running
-// window answers one byte once it has taken them. A
-// socket file left behind by a program that ended without removing it is found dead (nothing
-// accepts the connection) and replaced.
+// paths and each absolute path as its bytes (UTF-8 for text) after its length (32-bit big-endian numbers);
+// the running window answers one byte once it has taken them. A socket file left behind by a program that
+// ended without removing it is found dead (nothing accepts the connection) and replaced.
 //
 // The paths say what the user is working on, and a window that takes them opens and reads those
 // files: both ends make sure the other is a process of the same user (the kernel's word for the

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "song_intake.h"
 
+#include "util/native_path.h"
+
 #include <QCollator>
 #include <QDir>
 #include <QFileInfo>
@@ -9,6 +11,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace kestrel::intake {
 
@@ -21,20 +24,30 @@ bool HasSuffix(const QString &path, std::initializer_list<const char *> suffixes
     });
 }
 
+// A folder's real path, links resolved, for a folder reached twice; empty when it cannot be had.
+QString CanonicalFolder(const QString &folder) {
+    char *resolved = ::realpath(NativePath(folder).constData(), nullptr);
+    if (!resolved) return QString();
+    const QString canonical = PathFromNative(resolved);
+    std::free(resolved);
+    return canonical;
+}
+
+// Listed and looked at by their bytes: Qt's own listing passes over names that are not UTF-8.
 void CollectFolder(const QString &folder, QSet<QString> &visited, QList<Item> &items) {
-    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    const QString canonical = CanonicalFolder(folder);
     if (canonical.isEmpty() || visited.contains(canonical)) return;
     visited.insert(canonical);
-    QDir dir(folder);
     // Files and sub-folders sorted together, so "CD1/…" and "CD2/…" keep their place among files.
-    QStringList names = dir.entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Readable);
+    QStringList names = NativeFolderEntries(folder);
     SortNaturally(names);
     for (const QString &name : names) {
-        const QString path = dir.filePath(name);
-        const QFileInfo info(path);
-        if (info.isDir())
+        if (name.startsWith(u'.')) continue; // hidden, as the file browser has them
+        const QString path = folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
+        const NativeKind kind = NativeKindOf(path);
+        if (kind == NativeKind::Folder)
             CollectFolder(path, visited, items);
-        else if (IsMpegAudioFile(name))
+        else if (kind == NativeKind::File && IsMpegAudioFile(name))
             items.append({Item::Song, QDir::cleanPath(path)});
     }
 }
@@ -67,11 +80,11 @@ QList<Item> Collect(const QStringList &paths) {
     QList<Item> items;
     QSet<QString> visited;
     for (const QString &given : paths) {
-        const QFileInfo info(given);
-        const QString path = QDir::cleanPath(info.absoluteFilePath());
-        if (info.isDir())
+        const QString path = AbsolutePath(given);
+        const NativeKind kind = NativeKindOf(path);
+        if (kind == NativeKind::Folder)
             CollectFolder(path, visited, items);
-        else if (!info.isFile())
+        else if (kind != NativeKind::File)
             continue;
         else if (IsMpegAudioFile(path))
             items.append({Item::Song, path});
@@ -84,7 +97,10 @@ QList<Item> Collect(const QStringList &paths) {
 QStringList LocalPaths(const QList<QUrl> &urls) {
     QStringList paths;
     for (const QUrl &url : urls)
-        if (url.isLocalFile()) paths << url.toLocalFile();
+        // The path's own bytes: toLocalFile() would make the bytes of a name that is not UTF-8
+        // replacement characters.
+        if (url.isLocalFile())
+            paths << PathFromNative(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
     return paths;
 }
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "mpeginfo/posix_file.h"
 
+#include "util/native_path.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -23,7 +25,7 @@ int PosixFile::Open(const QString &path, bool forWriting) {
     Close();
     path_ = path;
     const int flags = (forWriting ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK;
-    fd_ = ::open(path.toLocal8Bit().constData(), flags);
+    fd_ = ::open(NativePath(path).constData(), flags);
     if (fd_ < 0) return errno;
     if (::fstat(fd_, &status_) != 0) {
         const int code = errno;

@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "songlist/batch_report.h"
 
+#include "util/native_path.h"
+
+#include "util/native_path.h"
+
 #include <QCoreApplication>
 
 #include "songlist/song_paths.h"
@@ -135,7 +139,8 @@ QString BatchReport::Text() const {
         text +=
             QCoreApplication::translate("BatchReport", "\n\n下列歌曲的 WAV 檔名重複, 已經改用新的檔名:\n") +
             renamed_.join(u'\n');
-    return text;
+    // Names whose bytes are no UTF-8 (Big5, Latin-1) with replacement characters.
+    return ShownPath(text);
 }
 
 } // namespace kestrel

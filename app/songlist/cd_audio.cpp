@@ -1,6 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "songlist/cd_audio.h"
 
+#include "util/native_path.h"
+
+#include <algorithm>
+#include <unistd.h>
+
 #include <QCoreApplication>
 
 #include "cdstage/wav_check.h"
@@ -17,7 +22,7 @@ namespace kestrel {
 namespace {
 
 std::string Native(const QString &path) {
-    return QFile::encodeName(path).toStdString();
+    return NativePath(path).toStdString();
 }
 
 } // namespace
@@ -26,12 +31,18 @@ void RemoveCdLeftovers(const QString &wav) {
     // The CD file's temporary file is ".NAME.XXXXXX" beside it (mkstemp's six characters); the
     // batch gives each song a name of its own, so one of that pattern is this song's.
     const QFileInfo target(wav);
-    const QRegularExpression temporary(
-        QStringLiteral("^\\.%1\\.[A-Za-z0-9]{6}$").arg(QRegularExpression::escape(target.fileName())));
-    const QDir folder = target.absoluteDir();
-    // Every hidden file is looked at: a name filter would read brackets in the name as a pattern.
-    for (const QString &entry : folder.entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden))
-        if (temporary.match(entry).hasMatch()) QFile::remove(folder.filePath(entry));
+    const QString prefix = u'.' + target.fileName() + u'.';
+    const QString folder = target.absolutePath();
+    // Every entry is looked at, by the folder's bytes: a name filter would read brackets in the
+    // name as a pattern, and Qt's listing passes over names that are not UTF-8.
+    for (const QString &entry : NativeFolderEntries(folder)) {
+        const QString rest = entry.mid(prefix.size());
+        if (!entry.startsWith(prefix) || rest.size() != 6 ||
+            !std::all_of(rest.begin(), rest.end(),
+                         [](QChar c) { return c.isLetterOrNumber() && c.unicode() < 0x80; }))
+            continue;
+        ::unlink(NativePath(folder + u'/' + entry).constData());
+    }
 }
 
 QString NonCdFormat(const QString &wav) {

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "songlist/convert_worker.h"
 
+#include "util/native_path.h"
+
 #include <QCoreApplication>
+#include <unistd.h>
 
 #include "binding/quiver2_component.h"
 #include "songlist/convert_worker_protocol.h"
@@ -126,7 +129,7 @@ private:
     // Removed before the engine stops, so that it cannot put a cut file in place.
     void Discard() {
         for (const QString &part : UnfinishedWavFiles(job_.wav))
-            QFile::remove(part);
+            ::unlink(NativePath(part).constData());
         try {
             engine_.Stop();
         } catch (const std::exception &) {

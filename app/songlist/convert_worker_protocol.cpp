@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "songlist/convert_worker_protocol.h"
 
+#include "util/native_path.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -80,11 +82,29 @@ std::optional<QJsonObject> ObjectOf(const QByteArray &line) {
 
 } // namespace
 
+namespace {
+
+// A path as JSON text, and beside it (key + "Bytes", in base64) its bytes when they are no UTF-8
+// text: JSON would carry a Big5 or Latin-1 name as replacement characters.
+void PutPath(QJsonObject &object, const QString &key, const QString &path) {
+    object.insert(key, ShownPath(path));
+    const QByteArray bytes = NativePath(path);
+    if (bytes != path.toUtf8())
+        object.insert(key + QLatin1String("Bytes"), QString::fromLatin1(bytes.toBase64()));
+}
+
+QString GetPath(const QJsonObject &object, const QString &key) {
+    const QJsonValue bytes = object.value(key + QLatin1String("Bytes"));
+    if (bytes.isString()) return PathFromNative(QByteArray::fromBase64(bytes.toString().toLatin1()));
+    return object.value(key).toString();
+}
+
+} // namespace
+
 QByteArray EncodeJob(const ConversionJob &job) {
-    QJsonObject object{{QLatin1String("song"), job.song},
-                       {QLatin1String("input"), job.input},
-                       {QLatin1String("wav"), job.wav},
-                       {QLatin1String("cdFormat"), job.cdFormat}};
+    QJsonObject object{{QLatin1String("song"), job.song}, {QLatin1String("cdFormat"), job.cdFormat}};
+    PutPath(object, QStringLiteral("input"), job.input);
+    PutPath(object, QStringLiteral("wav"), job.wav);
     const LoudnessJob &matching = job.loudness;
     if (matching.step != LoudnessJob::Step::None) {
         QJsonObject loudnessObject{{QLatin1String("target"), matching.settings.targetLufs},
@@ -106,8 +126,8 @@ std::optional<ConversionJob> DecodeJob(const QByteArray &line) {
     if (!object) return std::nullopt;
     ConversionJob job;
     job.song = object->value(QLatin1String("song")).toInt();
-    job.input = object->value(QLatin1String("input")).toString();
-    job.wav = object->value(QLatin1String("wav")).toString();
+    job.input = GetPath(*object, QStringLiteral("input"));
+    job.wav = GetPath(*object, QStringLiteral("wav"));
     job.cdFormat = object->value(QLatin1String("cdFormat")).toBool();
     if (job.input.isEmpty() || job.wav.isEmpty()) return std::nullopt;
     const QJsonValue loudnessValue = object->value(QLatin1String("loudness"));

@@ -3,6 +3,7 @@
 
 #include "songlist/cd_audio.h"
 #include "songlist/wav_failure.h"
+#include "util/native_path.h"
 
 #include <QDir>
 #include <QFile>
@@ -47,24 +48,23 @@ bool jobCdFormat = false;
 
 void RemoveJobLeftovers(const QString &wav, bool cdFormat, qint64 pid) {
     for (const QString &part : UnfinishedWavFiles(wav, pid))
-        QFile::remove(part);
+        ::unlink(NativePath(part).constData());
     if (cdFormat) RemoveCdLeftovers(wav);
 }
 
 int RemoveLeftoversOfEndedProcesses(const QString &folder) {
-    const QDir dir(folder);
     int removed = 0;
-    for (const QString &entry :
-         dir.entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden | QDir::System)) {
+    // Listed by the folder's bytes and matched as shown, so that names not in UTF-8 count too.
+    for (const QString &entry : NativeFolderEntries(folder)) {
         qint64 pid = 0;
         for (const QRegularExpression &pattern : LeftoverPatterns())
-            if (const QRegularExpressionMatch match = pattern.match(entry); match.hasMatch()) {
+            if (const QRegularExpressionMatch match = pattern.match(ShownPath(entry)); match.hasMatch()) {
                 pid = match.captured(1).toLongLong();
                 break;
             }
         if (pid == 0 || ProcessExists(pid)) continue;
         struct stat facts {};
-        const QByteArray path = QFile::encodeName(dir.filePath(entry));
+        const QByteArray path = NativePath(folder + u'/' + entry);
         if (::lstat(path.constData(), &facts) != 0 || !S_ISREG(facts.st_mode)) continue;
         if (::unlink(path.constData()) == 0) ++removed;
     }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "songlist/pipeline_job.h"
 
+#include "util/native_path.h"
+
 #include "pipeline/measuring.h"
 #include "pipeline/track_writer.h"
 #include "songlist/cd_audio.h"
@@ -9,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <unistd.h>
 
 #include <chrono>
 
@@ -24,7 +27,8 @@ constexpr int kOutputFailure = 1;
 class PipelineJobRun {
 public:
     PipelineJobRun(const ConversionJob &job, const std::function<void(const WorkerEvent &)> &send)
-        : job_(job), send_(send), input_(job.input.toStdString()), wav_(job.wav.toStdString()) {}
+        : job_(job), send_(send), input_(NativePath(job.input).toStdString()),
+          wav_(NativePath(job.wav).toStdString()) {}
 
     void Run() {
         if (const QString problem = SongFileProblem(job_.input); !problem.isEmpty()) return Failed(problem);
@@ -98,7 +102,7 @@ private:
             return;
         }
         for (const QString &part : UnfinishedWavFiles(job_.wav))
-            QFile::remove(part);
+            ::unlink(NativePath(part).constData());
     }
 
     void Measure() {

@@ -13,7 +13,11 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+
+#include "util/native_path.h"
+
 #include <QMetaObject>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -43,14 +47,17 @@ const char *const kLayerNames[] = {"?", "I", "II", "III"};
 
 namespace {
 
-void Stamp(const QFileInfo &info, SongFacts &facts) {
-    facts.fileSize = info.exists() ? info.size() : -1;
-    facts.modifiedMs = info.exists() ? info.lastModified().toMSecsSinceEpoch() : 0;
+// The size and time of the file as its bytes name it (links followed).
+void Stamp(const QString &path, SongFacts &facts) {
+    struct stat info {};
+    const bool exists = ::stat(NativePath(path).constData(), &info) == 0;
+    facts.fileSize = exists ? qint64(info.st_size) : -1;
+    facts.modifiedMs = exists ? qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000 : 0;
 }
 
 bool Changed(const QString &path, const SongFacts &facts) {
     SongFacts now;
-    Stamp(QFileInfo(path), now);
+    Stamp(path, now);
     return now.fileSize != facts.fileSize || now.modifiedMs != facts.modifiedMs;
 }
 
@@ -58,8 +65,7 @@ bool Changed(const QString &path, const SongFacts &facts) {
 
 SongFacts ReadSongFacts(const QString &path, const QByteArray &tagCodePage) {
     SongFacts facts;
-    const QFileInfo info(path);
-    Stamp(info, facts);
+    Stamp(path, facts);
     QFile file;
     const SongFileCheck check = CheckSongFile(path, &file);
     facts.problem = check.problem;

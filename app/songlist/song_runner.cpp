@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "songlist/song_runner.h"
 
+#include "util/native_path.h"
+
 #include "songlist/song_file_problem.h"
 
 #include <QCoreApplication>
+#include <unistd.h>
 
 #include "binding/quiver2_component.h"
 #include "songlist/cd_audio.h"
@@ -208,9 +211,9 @@ void SongRunner::DiscardUnfinishedWav(bool songFinished) {
     const QString wav = WavFileNameOf(currentSong_);
     // Removed before the engine stops, so that it cannot put the cut file in place.
     for (const QString &part : UnfinishedWavFiles(wav))
-        QFile::remove(part);
+        ::unlink(NativePath(part).constData());
     StopQuietly();
-    if (wavInPlace_) QFile::remove(wav);
+    if (wavInPlace_) ::unlink(NativePath(wav).constData());
     wavInPlace_ = false;
 }
 

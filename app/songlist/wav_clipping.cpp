@@ -1,6 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "songlist/wav_clipping.h"
 
+#include "util/native_path.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QFile>
 
 #include <cstring>
@@ -19,8 +24,13 @@ quint32 Le32(const char *bytes) {
 } // namespace
 
 qint64 SamplesAtFullScale(const QString &wav) {
-    QFile file(wav);
-    if (!file.open(QIODevice::ReadOnly)) return -1;
+    QFile file;
+    const int fd = ::open(NativePath(wav).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return -1;
+    }
     char header[12];
     if (file.read(header, 12) != 12 || std::memcmp(header, "RIFF", 4) != 0 ||
         std::memcmp(header + 8, "WAVE", 4) != 0)

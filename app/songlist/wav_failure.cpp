@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "songlist/wav_failure.h"
 
+#include "util/native_path.h"
+
 #include <QCoreApplication>
 
 #include <QDir>
@@ -29,13 +31,12 @@ qint64 WavBytesNeeded(qint64 lengthMs, int sampleRate, int channels) {
 }
 
 int DiagnoseWavFailure(const QString &wavPath, qint64 bytesNeeded) {
-    const QByteArray folder = QFile::encodeName(QFileInfo(wavPath).absolutePath());
+    const QByteArray folder = NativePath(QFileInfo(wavPath).absolutePath());
     struct stat status {};
     if (::stat(folder.constData(), &status) != 0) return errno;
     if (!S_ISDIR(status.st_mode)) return ENOTDIR;
     struct stat target {};
-    if (::stat(QFile::encodeName(wavPath).constData(), &target) == 0 && S_ISDIR(target.st_mode))
-        return EISDIR;
+    if (::stat(NativePath(wavPath).constData(), &target) == 0 && S_ISDIR(target.st_mode)) return EISDIR;
     struct statvfs volume {};
     if (::statvfs(folder.constData(), &volume) == 0) {
         if (volume.f_flag & ST_RDONLY) return EROFS;
@@ -116,17 +117,20 @@ WavFailureVerdict JudgeWavFailure(const QString &wavPath, qint64 bytesNeeded, in
 }
 
 QStringList UnfinishedWavFiles(const QString &wavPath, qint64 pid) {
+    // Matched on the names as shown (a name's bytes that are no UTF-8 as replacement characters,
+    // which a pattern can take), then on the name itself; listed by the folder's bytes.
     const QFileInfo wav(wavPath);
-    const QString name = QRegularExpression::escape(wav.fileName());
+    const QString name = QRegularExpression::escape(ShownPath(wav.fileName()));
     const QString numbered =
-        QRegularExpression::escape(wav.completeBaseName()) + QStringLiteral(" \\(\\d+\\)") +
-        (wav.suffix().isEmpty() ? QString() : QRegularExpression::escape(u'.' + wav.suffix()));
+        QRegularExpression::escape(ShownPath(wav.completeBaseName())) + QStringLiteral(" \\(\\d+\\)") +
+        (wav.suffix().isEmpty() ? QString() : QRegularExpression::escape(u'.' + ShownPath(wav.suffix())));
     const QRegularExpression part(QStringLiteral("^\\.(?:%1|%2)\\.%3(?:-\\d+)?\\.part$")
                                       .arg(name, numbered, QString::number(pid > 0 ? pid : ::getpid())));
     QStringList found;
-    const QDir folder = wav.absoluteDir();
-    for (const QString &entry : folder.entryList({QStringLiteral(".*.part")}, QDir::Files | QDir::Hidden))
-        if (part.match(entry).hasMatch()) found << folder.filePath(entry);
+    const QString folder = wav.absolutePath();
+    for (const QString &entry : NativeFolderEntries(folder))
+        if (entry.startsWith(u'.' + wav.completeBaseName()) && part.match(ShownPath(entry)).hasMatch())
+            found << folder + u'/' + entry;
     return found;
 }
 

@@ -3,6 +3,7 @@
 
 #include "cdstage/wav_check.h"
 #include "songlist/song_paths.h"
+#include "util/native_path.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -14,7 +15,7 @@ QStringList CutAtSizeLimit(const QString &wav) {
     for (int part = 1; part <= kMostWavParts; ++part) {
         const QString file = NumberedWavPart(wav, part);
         if (part > 1 && !QFileInfo::exists(file)) break;
-        if (cdstage::CheckWav(QFile::encodeName(file).toStdString(), false).atSizeLimit) cut << file;
+        if (cdstage::CheckWav(NativePath(file).toStdString(), false).atSizeLimit) cut << file;
     }
     return cut;
 }

@@ -10,6 +10,7 @@
 #include "other_user.h"
 #include "song_list_view.h"
 #include "util/message_boxes.h"
+#include "util/native_path.h"
 #include "util/settings.h"
 
 #include <QApplication>
@@ -26,6 +27,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <cstdio>
 #include <memory>
 #include <unistd.h>
 
@@ -42,10 +44,20 @@ private slots:
     void commandLineAndSecondStart();
     void laterStartAddsToTheWindow();
     void anotherUsersSocketDoesNotTakeTheStart();
+    void laterStartHandsOverANameNotInUtf8();
 
 private:
     std::unique_ptr<TMainForm> MakeForm() { return scene_->MakeForm(); }
     QString Path(const QString &name) const { return scene_->Path(name); }
+    // A later start in the folder "work", with the runtime folder "run".
+    void StartInWork(QProcess &later, const QString &program, const QStringList &arguments) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_RUNTIME_DIR", Path("run"));
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        later.setProcessEnvironment(environment);
+        later.setWorkingDirectory(Path("work"));
+        later.start(program, arguments);
+    }
     // The runtime folder of the starts: only its user may enter it, as the system makes it.
     QString RuntimeFolder() {
         QDir().mkpath(Path("run"));
@@ -233,12 +245,7 @@ void MainFormDropTest::laterStartAddsToTheWindow() {
             [&form](const QStringList &paths) { form->AddPaths(paths); });
 
     QProcess later;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("XDG_RUNTIME_DIR", Path("run"));
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    later.setProcessEnvironment(environment);
-    later.setWorkingDirectory(Path("work"));
-    later.start(program, {"x.mp3", "music", "./music/../x.mp3", "nothing.mp3"});
+    StartInWork(later, program, {"x.mp3", "music", "./music/../x.mp3", "nothing.mp3"});
     QVERIFY(later.waitForStarted(5000));
     QTRY_VERIFY_WITH_TIMEOUT(later.state() == QProcess::NotRunning, 10000);
     QCOMPARE(later.exitCode(), 0);
@@ -281,6 +288,30 @@ void MainFormDropTest::anotherUsersSocketDoesNotTakeTheStart() {
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(socketPath).ownerId() == getuid(), 10000);
     QCOMPARE(start.state(), QProcess::Running);
     QCOMPARE(other.Next(), 0);
+}
+
+// A Latin-1 name on a later start's command line (as a shell passes the bytes) reaches the
+// window with its bytes, so the song can be read and converted.
+void MainFormDropTest::laterStartHandsOverANameNotInUtf8() {
+    const QString program = QStringLiteral(KESTREL_PROGRAM);
+    if (!QFileInfo(program).isExecutable()) QSKIP("kestrel is not built");
+    QDir().mkpath(Path("work"));
+    const QByteArray name = QFile::encodeName(Path("work")) + "/caf\xE9.mp3";
+    QVERIFY(std::fclose(std::fopen(name.constData(), "w")) == 0);
+    auto form = MakeForm();
+    intake::InstanceChannel channel;
+    QVERIFY(channel.Listen(RuntimeFolder() + QStringLiteral("/kestrel-%1.socket").arg(getuid())));
+    connect(&channel, &intake::InstanceChannel::pathsReceived, form.get(),
+            [&form](const QStringList &paths) { form->AddPaths(paths); });
+
+    QProcess later;
+    StartInWork(later, "/bin/sh", {"-c", "exec \"$0\" \"$(printf 'caf\\351.mp3')\"", program});
+    QVERIFY(later.waitForStarted(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(later.state() == QProcess::NotRunning, 10000);
+    QCOMPARE(later.exitCode(), 0);
+    QCOMPARE(form->SongList().size(), 1);
+    QCOMPARE(NativePath(form->SongList()[0]), name);
+    ::unlink(name.constData()); // QTemporaryDir passes over names that are not UTF-8
 }
 
 int main(int argc, char **argv) {

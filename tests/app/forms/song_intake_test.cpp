@@ -5,6 +5,7 @@
 #include "intake/instance_channel.h"
 #include "intake/song_intake.h"
 #include "other_user.h"
+#include "util/native_path.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdio>
 #include <future>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -35,6 +37,7 @@ private slots:
     void collectFilesFoldersAndPlaylists();
     void folderLinkedIntoItselfIsSearchedOnce();
     void localPathsOfDroppedUrls();
+    void namesNotInUtf8KeepTheirBytes();
     void handOverMessage();
     void handOverToTheListeningChannel();
     void deadSocketIsReplaced();
@@ -131,6 +134,34 @@ void SongIntakeTest::localPathsOfDroppedUrls() {
     data.setUrls({QUrl("https://example.org/a.mp3"), QUrl::fromLocalFile("/music/歌 1.mp3")});
     QVERIFY(CarriesLocalFiles(&data));
     QCOMPARE(LocalPaths(data.urls()), QStringList({"/music/歌 1.mp3"}));
+}
+
+// A Latin-1 name dropped (its URL percent-encodes the byte) and a Big5 one handed over by a later
+// start reach the song list with their bytes, and a folder search finds them.
+void SongIntakeTest::namesNotInUtf8KeepTheirBytes() {
+    QTemporaryDir dir;
+    const QByteArray latin = QFile::encodeName(dir.path()) + "/caf\xE9.mp3";
+    const QByteArray big5 = QFile::encodeName(dir.path()) + "/\xAD\xB5\xBC\xD6/\xBA\x71.mp3";
+    QVERIFY(::mkdir(big5.left(big5.lastIndexOf('/')).constData(), 0700) == 0);
+    for (const QByteArray &name : {latin, big5})
+        QVERIFY(std::fclose(std::fopen(name.constData(), "w")) == 0);
+
+    const QStringList dropped = LocalPaths({QUrl::fromEncoded("file://" + latin.toPercentEncoding("/"))});
+    QCOMPARE(dropped.size(), 1);
+    QCOMPARE(NativePath(dropped[0]), latin);
+    QByteArray message = EncodeHandOver({PathFromNative(big5)});
+    QStringList handed;
+    bool malformed = false;
+    QVERIFY(DecodeHandOver(message, handed, malformed));
+    QCOMPARE(NativePath(handed.value(0)), big5);
+    QStringList found;
+    for (const Item &item : Collect({dir.path()}))
+        found << QString::fromLatin1(NativePath(item.path).toHex());
+    QCOMPARE(found, QStringList({QString::fromLatin1(latin.toHex()), QString::fromLatin1(big5.toHex())}));
+    // QTemporaryDir passes over such names too: they go by their bytes.
+    for (const QByteArray &name : {latin, big5})
+        ::unlink(name.constData());
+    ::rmdir(big5.left(big5.lastIndexOf('/')).constData());
 }
 
 void SongIntakeTest::handOverMessage() {

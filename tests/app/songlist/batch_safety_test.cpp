@@ -2,14 +2,16 @@
 // The batch against what a careless or hostile user gives it, with the real engine and real
 // kestrel-worker processes: songs whose WAV names meet the numbered files of another song's rate
 // change; a window killed (kill -9) while its workers write, and the files such a kill leaves; a
-// WAV file cut at 4 GiB.
+// WAV file cut at 4 GiB; songs whose names are not UTF-8 (Big5, Latin-1) dropped as a folder.
 #include "binding/quiver2_component.h"
+#include "intake/song_intake.h"
 #include "kestrel_fixture.h"
 #include "songlist/batch_report.h"
 #include "songlist/convert_worker_protocol.h"
 #include "songlist/leftover_files.h"
 #include "songlist/song_runner.h"
 #include "songlist/wav_size_limit.h"
+#include "util/native_path.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -42,6 +44,8 @@ private slots:
     void workerOfAKilledWindowLeavesNothing();
     void nextBatchRemovesWhatEndedProcessesLeft();
     void wavCutAtTheSizeLimitIsNoSuccess();
+    void namesNotInUtf8AreListedAndConverted_data();
+    void namesNotInUtf8AreListedAndConverted();
 
 private:
     // One second at 44.1 kHz, then one at 22.05 kHz: the engine writes the second to "NAME (2).wav".
@@ -279,6 +283,58 @@ void BatchSafetyTest::wavCutAtTheSizeLimitIsNoSuccess() {
     QVERIFY2(text.contains(QStringLiteral("4 GiB")) && text.contains(Path("wav/eight hours (2).wav")) &&
                  !text.contains("short.wav"),
              qPrintable(text));
+}
+
+void BatchSafetyTest::namesNotInUtf8AreListedAndConverted_data() {
+    QTest::addColumn<int>("concurrency");
+    QTest::newRow("in the window's process") << 1;
+    QTest::newRow("in workers") << 2;
+}
+
+// A folder of an older system's archive: "音樂.mp3" in Big5 and "café.mp3" in Latin-1 beside a
+// UTF-8 name. All three are listed, shown with replacement characters, and converted into WAV
+// files of the same bytes.
+void BatchSafetyTest::namesNotInUtf8AreListedAndConverted() {
+    KESTREL_REQUIRE_BATCH_TOOLS();
+    QFETCH(int, concurrency);
+    QDir().mkpath(Path("archive"));
+    const QList<QByteArray> names{"\xAD\xB5\xBC\xD6", "caf\xE9", "plain"};
+    for (const QByteArray &name : names) {
+        QVERIFY(test::MakeMp3(Path("made.mp3"), 1));
+        const QByteArray target = QFile::encodeName(Path("archive/")) + name + ".mp3";
+        QCOMPARE(::rename(QFile::encodeName(Path("made.mp3")).constData(), target.constData()), 0);
+    }
+    QStringList songs;
+    for (const intake::Item &item : intake::Collect({Path("archive")}))
+        songs << item.path;
+    QCOMPARE(songs.size(), 3);
+    QStringList shown;
+    for (const QString &song : songs)
+        shown << ShownPath(QFileInfo(song).fileName());
+    QCOMPARE(shown, QStringList({QStringLiteral("caf\uFFFD.mp3"), QStringLiteral("plain.mp3"),
+                                 QStringLiteral("\uFFFD\uFFFD\uFFFD\uFFFD.mp3")}));
+
+    TQuiver2 engine;
+    engine.SetDLLPath(test::EngineFolder());
+    engine.LoadEngine();
+    SongRunner runner(engine);
+    runner.SetWorkers(concurrency, test::WorkerProgram(), test::WorkerArguments());
+    QVERIFY(RunBatch(runner, songs, Path("wav")));
+    QVERIFY2(runner.Report().Clean(), qPrintable(runner.Report().Text()));
+    QCOMPARE(runner.Report().ConvertedWavs().size(), 3);
+    // Each WAV file bears its song's bytes; read back under a plain name.
+    for (const QByteArray &name : names) {
+        const QByteArray wav = QFile::encodeName(Path("wav/")) + name + ".wav";
+        QCOMPARE(::rename(wav.constData(), QFile::encodeName(Path("wav/check.wav")).constData()), 0);
+        const test::WaveFacts facts = test::ReadWave(Path("wav/check.wav"));
+        QVERIFY2(facts.valid && std::abs(facts.seconds() - 1.0) < 0.1, name.toHex().constData());
+    }
+    for (const QString &entry : NativeFolderEntries(Path("wav")))
+        QVERIFY2(!entry.startsWith(u'.'), qPrintable(ShownPath(entry)));
+    // QTemporaryDir passes over such names too: they go by their bytes.
+    for (const QString &folder : {Path("archive"), Path("wav")})
+        for (const QString &entry : NativeFolderEntries(folder))
+            ::unlink(NativePath(folder + u'/' + entry).constData());
 }
 
 QTEST_GUILESS_MAIN(BatchSafetyTest)
