@@ -61,7 +61,13 @@ std::vector<pid_t> ChildrenOf(pid_t parent) {
     while (const dirent *entry = readdir(proc)) {
         const pid_t pid = static_cast<pid_t>(std::atol(entry->d_name));
         if (pid <= 0) continue;
-        const std::string stat = ReadText("/proc/" + std::to_string(pid) + "/stat");
+        // Read plainly: a process of another test may end while its entry is read.
+        char text[512] = {};
+        const int fd = open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        const ssize_t got = read(fd, text, sizeof text - 1);
+        close(fd);
+        const std::string stat(text, got > 0 ? static_cast<size_t>(got) : 0);
         const size_t close = stat.rfind(')');
         int ppid = 0;
         char state = 0;
