@@ -37,8 +37,9 @@ TfrmCharsetPreview::TfrmCharsetPreview(const QList<TagSample> &songs, QWidget *o
     FillPreview();
     connect(ui_->btnUseCharset, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui_->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ui_->tblAlbums, &QTableWidget::itemSelectionChanged, this,
-            [this] { ui_->lblChosen->setText(tr("將設為: %1").arg(CandidateLabel(ChosenCharset()))); });
+    connect(ui_->tblAlbums, &QTableWidget::itemSelectionChanged, this, [this] {
+        ui_->lblChosen->setText(tr("將設為: %1 (所有歌曲)").arg(CandidateLabel(ChosenCharset())));
+    });
     if (!groups_.isEmpty()) ui_->tblAlbums->selectRow(0);
     ui_->btnUseCharset->setEnabled(!groups_.isEmpty());
 }

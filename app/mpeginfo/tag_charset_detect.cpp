@@ -9,6 +9,7 @@
 
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <algorithm>
 #include <memory>
 #include <unicode/ucsdet.h>
@@ -16,6 +17,19 @@
 namespace kestrel {
 
 namespace {
+
+#include "mpeginfo/common_hanzi.inc"
+
+const QSet<char32_t> &CommonHanzi() {
+    static const QSet<char32_t> common = [] {
+        QSet<char32_t> set;
+        for (const char *list : {kCommonTraditionalHanzi, kCommonSimplifiedHanzi})
+            for (const char32_t c : QString::fromUtf8(list).toUcs4())
+                set.insert(c);
+        return set;
+    }();
+    return common;
+}
 
 // The names ICU's detector reports, mapped to the iconv names the tag codec takes. Japanese and
 // Korean tags come from Windows taggers, so their Windows forms are taken: plain Shift_JIS reads
@@ -75,7 +89,14 @@ bool Confirms(const QString &decoded, const QString &v2, const QString &baseName
 void Sort(QList<CandidateScore> &ranking) {
     const QList<QByteArray> order = DetectionCandidates();
     // A cross-check beats the statistics; bytes that do not decode count against a candidate.
-    const auto key = [](const CandidateScore &s) { return s.Confidence - 10 * s.Undecodable; };
+    // Where the statistics say little, an ordinary reading beats a garbled one.
+    const bool lowConfidence = std::all_of(ranking.begin(), ranking.end(), [](const CandidateScore &s) {
+        return s.Confidence < kLowConfidence;
+    });
+    const auto key = [lowConfidence](const CandidateScore &s) {
+        const int evidence = lowConfidence && s.Ordinary >= 0 ? s.Ordinary : s.Confidence;
+        return evidence - 10 * s.Undecodable;
+    };
     std::stable_sort(ranking.begin(), ranking.end(), [&](const CandidateScore &a, const CandidateScore &b) {
         if (a.Matches != b.Matches) return a.Matches > b.Matches;
         if (key(a) != key(b)) return key(a) > key(b);
@@ -94,6 +115,33 @@ QByteArray JoinedTexts(const QList<TagSample> &songs, const QList<int> &indices)
 }
 
 } // namespace
+
+int OrdinaryShare(const QByteArray &charset, const QString &decoded) {
+    const bool japanese = charset == "CP932";
+    const QList<uint> text = decoded.toUcs4();
+    int characters = 0, ordinary = 0;
+    if (charset == "WINDOWS-1252") {
+        const auto asciiLetter = [&](qsizetype i) {
+            return i >= 0 && i < text.size() && text[i] < 0x80 && QChar::isLetter(text[i]);
+        };
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text[i] < 0x80) continue;
+            ++characters;
+            if (QChar::isLetter(text[i]) && (asciiLetter(i - 1) || asciiLetter(i + 1))) ++ordinary;
+        }
+        return characters == 0 ? 100 : ordinary * 100 / characters;
+    }
+    if (!japanese && charset != "BIG5" && charset != "GB18030") return -1;
+    for (const char32_t c : text) {
+        if (c < 0x80) continue;
+        ++characters;
+        const bool han = c >= 0x4E00 && c <= 0x9FFF;
+        const bool punctuation = c >= 0x3000 && c <= 0x303F;
+        const bool kana = c >= 0x3041 && c <= 0x30FF;
+        if ((han && CommonHanzi().contains(c)) || punctuation || (japanese && kana)) ++ordinary;
+    }
+    return characters == 0 ? 100 : ordinary * 100 / characters;
+}
 
 QList<QByteArray> DetectionCandidates() {
     return {"BIG5", "GB18030", "CP932", "CP949", "WINDOWS-1252", "UTF-8"};
@@ -122,6 +170,7 @@ QList<CandidateScore> RankCharsets(const QByteArray &bytes) {
         const TagTextCodec codec(charset);
         score.Undecodable =
             codec.IsUsable() ? UndecodableBytes(codec, bytes) : static_cast<int>(bytes.size());
+        if (codec.IsUsable()) score.Ordinary = OrdinaryShare(charset, codec.Decode(bytes));
         ranking << score;
     }
     Sort(ranking);

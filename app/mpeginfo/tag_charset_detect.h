@@ -31,7 +31,21 @@ struct CandidateScore {
     int Confidence = 0;  // the statistical detector's 0..100
     int Matches = 0;     // texts whose decoding equals a file name or a version 2 text
     int Undecodable = 0; // bytes that do not decode in this code page
+    // How ordinary the decoded text is for its script, 0..100 (OrdinaryShare); -1 for code
+    // pages whose everyday characters are not known here.
+    int Ordinary = -1;
 };
+
+// Below this best confidence the statistical detector has not told the code pages apart (short
+// texts: a title and an artist), and the candidates are ranked by how ordinary their decoding is.
+inline constexpr int kLowConfidence = 50;
+
+// The share, 0..100, of a decoding's non-ASCII characters that are everyday ones: in Chinese and
+// Japanese, Han characters among the most common of Traditional or Simplified use
+// (common_hanzi.inc), CJK punctuation and, for Japanese, kana; in Western text, accented letters
+// within a word of plain letters. A garbled decoding is mostly rare characters, symbols,
+// half-width katakana or runs of accented letters. -1 where the everyday characters are not known.
+int OrdinaryShare(const QByteArray &charset, const QString &decoded);
 
 // The songs sharing one version 1 album text (songs without one: one folder).
 struct AlbumGroup {

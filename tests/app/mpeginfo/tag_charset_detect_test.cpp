@@ -93,6 +93,35 @@ TEST(CharsetDetection, EachFolderIsDetectedRight) {
     }
 }
 
+// Two short texts leave the statistics guessing (Big5, confidence 10, for the song below); the
+// reading made of everyday characters wins then, while the full albums keep their guesses.
+TEST(CharsetDetection, ShortTextsAreJudgedByHowOrdinaryTheyRead) {
+    struct Case {
+        const char *charset;
+        QString title, artist;
+        QByteArray expected;
+    };
+    const Case cases[] = {
+        {"GBK", QStringLiteral("读你"), QStringLiteral("蔡琴"), "GB18030"},
+        {"GBK", QStringLiteral("童年"), QStringLiteral("罗大佑"), "GB18030"},
+        {"BIG5", QStringLiteral("讀你"), QStringLiteral("蔡琴"), "BIG5"},
+        {"BIG5", QStringLiteral("童年"), QStringLiteral("羅大佑"), "BIG5"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE((c.title + u' ' + c.artist).toStdString() + " in " + c.charset);
+        QTemporaryDir dir;
+        const TagTextCodec codec(c.charset);
+        Id3v1Fields tag;
+        tag.Title = codec.Encode(c.title, kTagTextWidth).bytes;
+        tag.Artist = codec.Encode(c.artist, kTagTextWidth).bytes;
+        WriteAll(dir.filePath("01.mp3"), Frames(kMpeg1Layer3, 2) + Tag(tag));
+        const QList<AlbumGroup> groups = DetectTagCharsets(Samples({dir.filePath("01.mp3")}));
+        ASSERT_EQ(groups.size(), 1);
+        EXPECT_EQ(groups[0].Best(), c.expected);
+        EXPECT_EQ(TagTextCodec(groups[0].Best()).Decode(tag.Title), c.title);
+    }
+}
+
 TEST(CharsetDetection, AMixedSelectionGroupsByAlbum) {
     QTemporaryDir dir;
     const QStringList paths = MakeFolder(dir.filePath("big5"), kBig5, 6) +

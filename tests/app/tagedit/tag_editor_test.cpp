@@ -875,6 +875,19 @@ private slots:
         // The undecodable bytes of a text show as replacement characters.
         preview.Pick(1, "UTF-8");
         QVERIFY(PreviewTexts(preview).join(QString()).contains(QChar::ReplacementCharacter));
+        // One code page is set, for every song: the dialog says so rather than promise one per album.
+        QVERIFY(preview.findChild<QLabel *>(QStringLiteral("lblAlbums"))
+                    ->text()
+                    .contains(QStringLiteral("套用到所有歌曲")));
+        QVERIFY(preview.findChild<QLabel *>(QStringLiteral("lblChosen"))
+                    ->text()
+                    .endsWith(QStringLiteral("(所有歌曲)")));
+        // Enlarged, the dialog gives the album table room too (it stayed 130 pixels high).
+        preview.resize(620, 440);
+        QTest::qWait(20);
+        const int before = albums->height();
+        preview.resize(620, 900);
+        QTRY_VERIFY(albums->height() > before + 100);
     }
 
     // With KESTREL_TAGEDIT_SCENE_MS=<milliseconds> the window with both tags, and then the
