@@ -11,8 +11,8 @@
 # and its children), the ratios ours/theirs and the peak memory. CPU time rather than wall time,
 # so that other work on the machine moves the figures less. --tier caps the engine's kernel tier
 # (QUIVER2_KERNEL_TIER: avx512, avx2, sse2, plain) to time the tiers against each other.
-# --record also writes the table to bench/RESULTS.md. This is a measurement, not a test: nothing
-# here fails on slow figures.
+# --record also writes the table into bench/RESULTS.md, as its first section. This is a
+# measurement, not a test: nothing here fails on slow figures.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
@@ -167,6 +167,9 @@ echo "$table"
 echo
 echo "$verdict"
 if [ "$record" = 1 ]; then
+    # The table replaces the file's first section; the sections after it (from the first "## "
+    # heading on) stay as they are.
+    results="$here/RESULTS.md"
     {
         echo "# Decoding speed: q2wav against mpg123 and ffmpeg"
         echo
@@ -177,7 +180,12 @@ if [ "$record" = 1 ]; then
         echo "$verdict"
         echo
         echo "q2wav runs the engine through its exports: one worker process, the engine's playback thread"
-        echo "decoding into the WAV sink, and a caller polling for the end every 20 ms, all on the one core."
-    } >"$here/RESULTS.md"
-    echo "written to $here/RESULTS.md" >&2
+        echo "decoding into the WAV sink, and a caller polling for the end, all on the one core."
+        if [ -f "$results" ]; then
+            echo
+            awk 'found || /^## / { found = 1; print }' "$results"
+        fi
+    } >"$work/RESULTS.md"
+    mv "$work/RESULTS.md" "$results"
+    echo "written to $results" >&2
 fi
