@@ -47,14 +47,11 @@ private:
 
 // A track's analyser fed on a thread of its own: the decoded blocks are gathered into batches
 // handed over through a short queue, so the decoding waits only when the measuring falls
-// behind. An analyser of several threads gets batches long enough for it to cut into segments
-// measured side by side (libebur128 alone is slower than the decoding); one of one thread gets
-// short ones, which cost less memory.
+// behind by a few batches.
 class MeasuringThread {
 public:
-    MeasuringThread(loudness::TrackAnalyser &analyser, bool longBatches)
-        : analyser_(analyser), batchFrames_(longBatches ? kLongBatchFrames : kShortBatchFrames),
-          mostWaiting_(longBatches ? 1 : 8), thread_([this] { Run(); }) {}
+    explicit MeasuringThread(loudness::TrackAnalyser &analyser)
+        : analyser_(analyser), thread_([this] { Run(); }) {}
     ~MeasuringThread() {
         try {
             Finish();
@@ -67,7 +64,7 @@ public:
         if (!batch_.stereo.empty() && batch_.rate != block.rate) Hand();
         batch_.rate = block.rate;
         batch_.stereo.insert(batch_.stereo.end(), block.stereo, block.stereo + 2 * block.frames);
-        if (batch_.stereo.size() >= 2 * batchFrames_) Hand();
+        if (batch_.stereo.size() >= 2 * kBatchFrames) Hand();
     }
 
     // Waits for the measuring to end; throws what it threw.
@@ -88,21 +85,20 @@ private:
         int32_t rate = 0;
         std::vector<float> stereo;
     };
-    static constexpr size_t kShortBatchFrames = 16384;
-    // 24 s at 44.1 kHz, 8 MiB: more than the 20 s the analyser cuts into segments.
-    static constexpr size_t kLongBatchFrames = 1 << 20;
+    static constexpr size_t kBatchFrames = 16384;
+    static constexpr size_t kMostWaiting = 8;
 
     void Hand() {
         if (batch_.stereo.empty()) return;
         std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [this] { return waiting_.size() < mostWaiting_ || failure_; });
+        changed_.wait(lock, [this] { return waiting_.size() < kMostWaiting || failure_; });
         if (failure_) {
             batch_.stereo.clear();
             return;
         }
         waiting_.push_back(std::move(batch_));
         batch_ = Batch();
-        batch_.stereo.reserve(2 * batchFrames_);
+        batch_.stereo.reserve(2 * kBatchFrames);
         lock.unlock();
         changed_.notify_all();
     }
@@ -131,8 +127,6 @@ private:
     }
 
     loudness::TrackAnalyser &analyser_;
-    const size_t batchFrames_;
-    const size_t mostWaiting_;
     Batch batch_;
     std::mutex mutex_;
     std::condition_variable changed_;
@@ -159,14 +153,12 @@ Measurement MeasureFile(const std::string &input, Meter meter, const Progress &p
     measurement.cache = DecodedCache(mostCachedBytes);
     DecodedCache &cache = measurement.cache;
     try {
-        // With more than two threads, the measuring thread and up to three more share the batches.
-        const int measuring = std::clamp(threads - 1, 1, 4);
-        loudness::TrackAnalyser analyser(loudness::PeakMode::Sample, meter == Meter::Album ? 1 : measuring);
+        loudness::TrackAnalyser analyser(loudness::PeakMode::Sample);
         loudness::GatingBlocks blocks;
         FollowingTruePeak following;
         const bool album = meter == Meter::Album;
         std::unique_ptr<MeasuringThread> beside;
-        if (!album && threads > 1) beside = std::make_unique<MeasuringThread>(analyser, measuring > 1);
+        if (!album && threads > 1) beside = std::make_unique<MeasuringThread>(analyser);
         float peak = 0;
         int64_t frames = 0;
         const SourceResult decoded = ForEachBlock(
