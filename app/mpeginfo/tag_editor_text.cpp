@@ -12,7 +12,9 @@ QStringList FileInfoLines(const TMPEGAudio &a, const QLocale &locale) {
     const TimeOfDay d = a.DurationTime();
     const QString sep = TimeSeparator(locale);
     const QDateTime stamp = a.FileDateTime();
-    const QString yesNo[2] = {QStringLiteral("No"), QStringLiteral("Yes")};
+    // The design writes these in English in the Chinese window; other languages translate them.
+    const QString yesNo[2] = {QCoreApplication::translate("TagEditorText", "No"),
+                              QCoreApplication::translate("TagEditorText", "Yes")};
     return {
         QCoreApplication::translate("TagEditorText", "檔案長度: %1 (%2MB)")
             .arg(a.FileLength())

@@ -1347,6 +1347,14 @@ Open this disc in %1 to burn it?</translation>
         <source>位元等級: VBR %1kbps</source>
         <translation>Bit rate: VBR %1 kbps</translation>
     </message>
+    <message>
+        <source>No</source>
+        <translation>No</translation>
+    </message>
+    <message>
+        <source>Yes</source>
+        <translation>Yes</translation>
+    </message>
 </context>
 <context>
     <name>WavFailure</name>

@@ -1347,6 +1347,14 @@ WAV 转换已经停止。</translation>
         <source>位元等級: VBR %1kbps</source>
         <translation>比特率: VBR %1kbps</translation>
     </message>
+    <message>
+        <source>No</source>
+        <translation>否</translation>
+    </message>
+    <message>
+        <source>Yes</source>
+        <translation>是</translation>
+    </message>
 </context>
 <context>
     <name>WavFailure</name>
