@@ -1355,6 +1355,30 @@ Open this disc in %1 to burn it?</translation>
         <source>Yes</source>
         <translation>Yes</translation>
     </message>
+    <message>
+        <source>標題</source>
+        <translation>Title</translation>
+    </message>
+    <message>
+        <source>演唱</source>
+        <translation>Artist</translation>
+    </message>
+    <message>
+        <source>專輯</source>
+        <translation>Album</translation>
+    </message>
+    <message>
+        <source>年代</source>
+        <translation>Year</translation>
+    </message>
+    <message>
+        <source>註解</source>
+        <translation>Comment</translation>
+    </message>
+    <message>
+        <source>%1: 「%2」→「%3」</source>
+        <translation>%1: "%2" → "%3"</translation>
+    </message>
 </context>
 <context>
     <name>WavFailure</name>
@@ -1489,20 +1513,12 @@ Open this disc in %1 to burn it?</translation>
         <translation>Close</translation>
     </message>
     <message>
-        <source>ID3v2 標籤</source>
-        <translation>ID3v2 tag</translation>
-    </message>
-    <message>
         <source>曲目</source>
         <translation>Track</translation>
     </message>
     <message>
         <source>從 ID3v2 複製</source>
         <translation>From ID3v2</translation>
-    </message>
-    <message>
-        <source>寫入 ID3v2.4 (UTF-8)</source>
-        <translation>Write ID3v2.4 (UTF-8)</translation>
     </message>
     <message>
         <source>偵測標籤編碼</source>
@@ -1519,6 +1535,22 @@ Open this disc in %1 to burn it?</translation>
     <message>
         <source>檔名</source>
         <translation>File name</translation>
+    </message>
+    <message>
+        <source>ID3v2 標籤 (可在這裡修改)</source>
+        <translation>ID3v2 tag (editable here)</translation>
+    </message>
+    <message>
+        <source>寫入為</source>
+        <translation>Write as</translation>
+    </message>
+    <message>
+        <source>寫入的 ID3v2 版本</source>
+        <translation>ID3v2 version to write</translation>
+    </message>
+    <message>
+        <source>寫入 ID3v2</source>
+        <translation>Write ID3v2</translation>
     </message>
 </context>
 <context>
@@ -1591,20 +1623,8 @@ Open this disc in %1 to burn it?</translation>
         <translation>Version: ID3v2.%1</translation>
     </message>
     <message>
-        <source>這個檔案沒有 ID3v2 標籤</source>
-        <translation>This file has no ID3v2 tag</translation>
-    </message>
-    <message>
         <source>ID3 標籤的字元集 %1 無法表示這些字元: %2</source>
         <translation>The ID3 tag character set %1 cannot hold these characters: %2</translation>
-    </message>
-    <message>
-        <source>確定要將這些欄位寫入這個檔案的 ID3v2.4 標籤嗎？</source>
-        <translation>Write these fields into this file's ID3v2.4 tag?</translation>
-    </message>
-    <message>
-        <source>無法寫入這個檔案的 ID3v2.4 標籤: </source>
-        <translation>Cannot write this file's ID3v2.4 tag: </translation>
     </message>
     <message>
         <source>確定要寫入這個檔案的 ID3 標籤嗎？</source>
@@ -1621,6 +1641,38 @@ Open this disc in %1 to burn it?</translation>
     <message>
         <source>無法移除這個檔案的 ID3 標籤: </source>
         <translation>Cannot remove this file's ID3 tag: </translation>
+    </message>
+    <message>
+        <source>ID3v2.3 (UTF-16)</source>
+        <translation>ID3v2.3 (UTF-16)</translation>
+    </message>
+    <message>
+        <source>ID3v2.4 (UTF-8)</source>
+        <translation>ID3v2.4 (UTF-8)</translation>
+    </message>
+    <message>
+        <source>沒有 ID3v2 標籤</source>
+        <translation>No ID3v2 tag</translation>
+    </message>
+    <message>
+        <source>確定要將 ID3v2 的欄位寫入這個檔案的 ID3v2.%1 標籤嗎？</source>
+        <translation>Write the ID3v2 fields into this file's ID3v2.%1 tag?</translation>
+    </message>
+    <message>
+        <source>無法寫入這個檔案的 ID3v2.%1 標籤: </source>
+        <translation>Cannot write this file's ID3v2.%1 tag: </translation>
+    </message>
+    <message>
+        <source>ID3v1 的欄位放不下這些文字, 寫入時會截短:
+%1
+完整的文字可以寫入右邊的 ID3v2 標籤。
+
+%2</source>
+        <translation>These texts do not fit the ID3v1 fields and are cut when written:
+%1
+The whole texts can be written into the ID3v2 tag on the right.
+
+%2</translation>
     </message>
 </context>
 <context>

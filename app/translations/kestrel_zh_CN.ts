@@ -1355,6 +1355,30 @@ WAV 转换已经停止。</translation>
         <source>Yes</source>
         <translation>是</translation>
     </message>
+    <message>
+        <source>標題</source>
+        <translation>标题</translation>
+    </message>
+    <message>
+        <source>演唱</source>
+        <translation>艺术家</translation>
+    </message>
+    <message>
+        <source>專輯</source>
+        <translation>专辑</translation>
+    </message>
+    <message>
+        <source>年代</source>
+        <translation>年份</translation>
+    </message>
+    <message>
+        <source>註解</source>
+        <translation>注释</translation>
+    </message>
+    <message>
+        <source>%1: 「%2」→「%3」</source>
+        <translation>%1: 「%2」→「%3」</translation>
+    </message>
 </context>
 <context>
     <name>WavFailure</name>
@@ -1489,20 +1513,12 @@ WAV 转换已经停止。</translation>
         <translation>关闭</translation>
     </message>
     <message>
-        <source>ID3v2 標籤</source>
-        <translation>ID3v2 标签</translation>
-    </message>
-    <message>
         <source>曲目</source>
         <translation>曲目</translation>
     </message>
     <message>
         <source>從 ID3v2 複製</source>
         <translation>从 ID3v2 拷贝</translation>
-    </message>
-    <message>
-        <source>寫入 ID3v2.4 (UTF-8)</source>
-        <translation>写入 ID3v2.4 (UTF-8)</translation>
     </message>
     <message>
         <source>偵測標籤編碼</source>
@@ -1519,6 +1535,22 @@ WAV 转换已经停止。</translation>
     <message>
         <source>檔名</source>
         <translation>文件名</translation>
+    </message>
+    <message>
+        <source>ID3v2 標籤 (可在這裡修改)</source>
+        <translation>ID3v2 标签 (可在这里修改)</translation>
+    </message>
+    <message>
+        <source>寫入為</source>
+        <translation>写入为</translation>
+    </message>
+    <message>
+        <source>寫入的 ID3v2 版本</source>
+        <translation>写入的 ID3v2 版本</translation>
+    </message>
+    <message>
+        <source>寫入 ID3v2</source>
+        <translation>写入 ID3v2</translation>
     </message>
 </context>
 <context>
@@ -1591,20 +1623,8 @@ WAV 转换已经停止。</translation>
         <translation>版本: ID3v2.%1</translation>
     </message>
     <message>
-        <source>這個檔案沒有 ID3v2 標籤</source>
-        <translation>这个文件没有 ID3v2 标签</translation>
-    </message>
-    <message>
         <source>ID3 標籤的字元集 %1 無法表示這些字元: %2</source>
         <translation>ID3 标签的字符集 %1 无法表示这些字符: %2</translation>
-    </message>
-    <message>
-        <source>確定要將這些欄位寫入這個檔案的 ID3v2.4 標籤嗎？</source>
-        <translation>确定要将这些字段写入这个文件的 ID3v2.4 标签吗？</translation>
-    </message>
-    <message>
-        <source>無法寫入這個檔案的 ID3v2.4 標籤: </source>
-        <translation>无法写入这个文件的 ID3v2.4 标签: </translation>
     </message>
     <message>
         <source>確定要寫入這個檔案的 ID3 標籤嗎？</source>
@@ -1621,6 +1641,38 @@ WAV 转换已经停止。</translation>
     <message>
         <source>無法移除這個檔案的 ID3 標籤: </source>
         <translation>无法移除这个文件的 ID3 标签: </translation>
+    </message>
+    <message>
+        <source>ID3v2.3 (UTF-16)</source>
+        <translation>ID3v2.3 (UTF-16)</translation>
+    </message>
+    <message>
+        <source>ID3v2.4 (UTF-8)</source>
+        <translation>ID3v2.4 (UTF-8)</translation>
+    </message>
+    <message>
+        <source>沒有 ID3v2 標籤</source>
+        <translation>没有 ID3v2 标签</translation>
+    </message>
+    <message>
+        <source>確定要將 ID3v2 的欄位寫入這個檔案的 ID3v2.%1 標籤嗎？</source>
+        <translation>确定要将 ID3v2 的字段写入这个文件的 ID3v2.%1 标签吗？</translation>
+    </message>
+    <message>
+        <source>無法寫入這個檔案的 ID3v2.%1 標籤: </source>
+        <translation>无法写入这个文件的 ID3v2.%1 标签: </translation>
+    </message>
+    <message>
+        <source>ID3v1 的欄位放不下這些文字, 寫入時會截短:
+%1
+完整的文字可以寫入右邊的 ID3v2 標籤。
+
+%2</source>
+        <translation>ID3v1 的字段放不下这些文本, 写入时会截短:
+%1
+完整的文本可以写入右边的 ID3v2 标签。
+
+%2</translation>
     </message>
 </context>
 <context>
