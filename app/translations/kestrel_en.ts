@@ -1442,10 +1442,6 @@ Open this disc in %1 to burn it?</translation>
         <translation>Detect tag encoding</translation>
     </message>
     <message>
-        <source>依專輯偵測到的編碼 (可逐一改選):</source>
-        <translation>Encodings detected per album (each can be changed):</translation>
-    </message>
-    <message>
         <source>預覽 (以所選編碼顯示 ID3v1 標籤文字):</source>
         <translation>Preview (the ID3v1 tag texts in the chosen encoding):</translation>
     </message>
@@ -1456,6 +1452,10 @@ Open this disc in %1 to burn it?</translation>
     <message>
         <source>取消</source>
         <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>依專輯偵測到的編碼 (可逐一改選來預覽; 設定的是一種編碼, 套用到所有歌曲的 ID3v1 標籤):</source>
+        <translation>Encodings detected per album (change one to preview it; one encoding is set, for the ID3v1 tags of all songs):</translation>
     </message>
 </context>
 <context>
@@ -1580,10 +1580,6 @@ Open this disc in %1 to burn it?</translation>
         <translation>Text</translation>
     </message>
     <message>
-        <source>將設為: %1</source>
-        <translation>Will be set to: %1</translation>
-    </message>
-    <message>
         <source>(無專輯) </source>
         <translation>(no album) </translation>
     </message>
@@ -1602,6 +1598,10 @@ Open this disc in %1 to burn it?</translation>
     <message>
         <source>偵測標籤編碼</source>
         <translation>Detect tag encoding</translation>
+    </message>
+    <message>
+        <source>將設為: %1 (所有歌曲)</source>
+        <translation>Will be set to: %1 (all songs)</translation>
     </message>
 </context>
 <context>

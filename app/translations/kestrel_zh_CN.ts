@@ -1442,10 +1442,6 @@ WAV 转换已经停止。</translation>
         <translation>检测标签编码</translation>
     </message>
     <message>
-        <source>依專輯偵測到的編碼 (可逐一改選):</source>
-        <translation>依专辑检测到的编码 (可逐一改选):</translation>
-    </message>
-    <message>
         <source>預覽 (以所選編碼顯示 ID3v1 標籤文字):</source>
         <translation>预览 (以所选编码显示 ID3v1 标签文本):</translation>
     </message>
@@ -1456,6 +1452,10 @@ WAV 转换已经停止。</translation>
     <message>
         <source>取消</source>
         <translation>取消</translation>
+    </message>
+    <message>
+        <source>依專輯偵測到的編碼 (可逐一改選來預覽; 設定的是一種編碼, 套用到所有歌曲的 ID3v1 標籤):</source>
+        <translation>依专辑检测到的编码 (可逐一改选来预览; 设置的是一种编码, 套用到所有歌曲的 ID3v1 标签):</translation>
     </message>
 </context>
 <context>
@@ -1580,10 +1580,6 @@ WAV 转换已经停止。</translation>
         <translation>文本</translation>
     </message>
     <message>
-        <source>將設為: %1</source>
-        <translation>将设为: %1</translation>
-    </message>
-    <message>
         <source>(無專輯) </source>
         <translation>(无专辑) </translation>
     </message>
@@ -1602,6 +1598,10 @@ WAV 转换已经停止。</translation>
     <message>
         <source>偵測標籤編碼</source>
         <translation>检测标签编码</translation>
+    </message>
+    <message>
+        <source>將設為: %1 (所有歌曲)</source>
+        <translation>将设为: %1 (所有歌曲)</translation>
     </message>
 </context>
 <context>
