@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Where the audio of a file ends. Programs append tags after the last frame: an ID3 version 1 tag
-// (the last 128 bytes), an APEv2 tag (with or without its header), a Lyrics3 block, an ID3 version 2
-// tag with a footer. Their bytes are not audio: counted as audio they would make an information
-// frame's byte count disagree with the file, and their contents could be mistaken for frames.
+// Where the audio of a file ends, before the tags programs append: found by the one header
+// reader (mpegformat/trailing_tags.h) through the engine's file reader.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The engine's decoding and q2wav's stream scan read the information frame with the one header
-// reader, so they agree on a LAME tag: one with an unknown encoder string but a CRC that holds is
-// trimmed by both; one with neither is trimmed by neither.
+// The engine's decoding and q2wav's stream scan read the information frame and the trailing tags
+// with the one header reader, so they agree: a LAME tag with an unknown encoder string but a CRC
+// that holds is trimmed by both, one with neither by neither; the tags a file ends with are no
+// junk to either.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -20,18 +21,63 @@ namespace {
 
 using namespace q2test;
 
+std::vector<uint8_t> ReadBytes(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteBytes(const std::string &path, const std::vector<uint8_t> &bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A second of a tone, encoded by lame; empty when the tools are missing.
+std::string MakeTone(const TempFolder &dir) {
+    const std::string source = dir.File("tone.wav"), mp3 = dir.File("tone.mp3");
+    const std::string command = "sox -n -r 44100 -c 2 -b 16 '" + source +
+                                "' synth 1 sine 440 2>/dev/null && lame --quiet '" + source + "' '" + mp3 +
+                                "'";
+    return std::system(command.c_str()) == 0 ? mp3 : std::string();
+}
+
+TEST(StreamFacts, TheTagsAFileEndsWithAreNoJunk) {
+    TempFolder dir;
+    const std::string mp3 = MakeTone(dir);
+    if (mp3.empty()) GTEST_SKIP() << "sox or lame is missing";
+    const std::vector<uint8_t> bytes = ReadBytes(mp3);
+    const q2wav::StreamScan original = q2wav::ScanStream(mp3);
+    ASSERT_EQ(original.junkAfter, 0);
+
+    // An ID3 version 2.4 tag with a footer: header, one 15-byte frame, footer.
+    const std::vector<uint8_t> id3 = {'I', 'D', '3', 4,   0, 0x10, 0,    0, 0, 15,  'T', 'I',
+                                      'T', '2', 0,   0,   0, 5,    0,    0, 3, 'a', 'b', 'c',
+                                      'd', '3', 'D', 'I', 4, 0,    0x10, 0, 0, 0,   15};
+    const std::string lyrics = "LYRICSBEGINsome words of a songLYRICSEND";
+    struct Case {
+        const char *name;
+        std::vector<uint8_t> tail;
+    };
+    const Case cases[] = {
+        {"ID3 version 2 with a footer", id3},
+        {"Lyrics3 version 1", std::vector<uint8_t>(lyrics.begin(), lyrics.end())},
+    };
+    for (const Case &item : cases) {
+        SCOPED_TRACE(item.name);
+        std::vector<uint8_t> tagged = bytes;
+        tagged.insert(tagged.end(), item.tail.begin(), item.tail.end());
+        const std::string path = dir.File("tagged.mp3");
+        WriteBytes(path, tagged);
+        const q2wav::StreamScan scan = q2wav::ScanStream(path);
+        EXPECT_EQ(scan.junkAfter, 0);
+        EXPECT_EQ(scan.frames, original.frames);
+    }
+}
+
 TEST(StreamFacts, TheEngineAndTheScanAgreeOnTheEncoderTag) {
     TempFolder dir;
-    const std::string source = dir.File("tone.wav"), mp3 = dir.File("tone.mp3");
-    if (std::system(("sox -n -r 44100 -c 2 -b 16 '" + source +
-                     "' synth 1 sine 440 2>/dev/null && lame --quiet '" + source + "' '" + mp3 + "'")
-                        .c_str()) != 0)
-        GTEST_SKIP() << "sox or lame is missing";
-    std::vector<uint8_t> bytes;
-    {
-        std::ifstream in(mp3, std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    const std::string mp3 = MakeTone(dir);
+    if (mp3.empty()) GTEST_SKIP() << "sox or lame is missing";
+    const std::vector<uint8_t> bytes = ReadBytes(mp3);
     const q2wav::StreamScan original = q2wav::ScanStream(mp3);
     ASSERT_TRUE(original.tag.present);
     // The LAME tag: its encoder string, and its CRC 34 bytes on over the frame from its start.
@@ -54,9 +100,7 @@ TEST(StreamFacts, TheEngineAndTheScanAgreeOnTheEncoderTag) {
         changed[lame + 34] = static_cast<uint8_t>(crc >> 8);
         changed[lame + 35] = static_cast<uint8_t>(crc);
         const std::string path = dir.File(std::string(item.crcHolds ? "holds" : "broken") + ".mp3");
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char *>(changed.data()),
-                   static_cast<std::streamsize>(changed.size()));
+        WriteBytes(path, changed);
 
         const q2wav::StreamScan scan = q2wav::ScanStream(path);
         EXPECT_EQ(scan.tag.present, item.crcHolds);

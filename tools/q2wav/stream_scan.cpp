@@ -10,6 +10,7 @@
 
 #include "mpegformat/frame_word.h"
 #include "mpegformat/information_frame.h"
+#include "mpegformat/trailing_tags.h"
 
 namespace q2wav {
 
@@ -198,7 +199,7 @@ private:
 };
 
 // The audio's bounds: after ID3 version 2 tags or inside a RIFF wrapper's data chunk, and before
-// the trailing tags (ID3 version 1, APE, Lyrics3).
+// the trailing tags (ID3 version 1, APE, Lyrics3, ID3 version 2 with a footer).
 void AudioBounds(Window &file, int64_t &begin, int64_t &end) {
     begin = 0;
     end = file.Size();
@@ -221,34 +222,17 @@ void AudioBounds(Window &file, int64_t &begin, int64_t &end) {
             int64_t(p[6] & 0x7F) << 21 | (p[7] & 0x7F) << 14 | (p[8] & 0x7F) << 7 | (p[9] & 0x7F);
         begin += 10 + size + ((p[5] & 0x10) ? 10 : 0);
     }
-    for (bool found = true; found && end > begin;) {
-        found = false;
-        if (const uint8_t *p = file.At(end - 128, 3); p != nullptr && std::memcmp(p, "TAG", 3) == 0) {
-            end -= 128;
-            found = true;
-        }
-        if (const uint8_t *p = file.At(end - 32, 32); p != nullptr && std::memcmp(p, "APETAGEX", 8) == 0) {
-            const int64_t size = Little32(p + 12) + ((Little32(p + 20) & 0x80000000u) ? 32 : 0);
-            if (size >= 32 && size <= end - begin) {
-                end -= size;
-                found = true;
-            }
-        }
-        if (const uint8_t *p = file.At(end - 15, 15);
-            p != nullptr && std::memcmp(p + 6, "LYRICS200", 9) == 0) {
-            int64_t size = 0;
-            bool digits = true;
-            for (int i = 0; i < 6; ++i) {
-                digits = digits && p[i] >= '0' && p[i] <= '9';
-                size = size * 10 + (p[i] - '0');
-            }
-            if (digits && size + 15 <= end - begin) {
-                end -= size + 15;
-                found = true;
-            }
-        }
-    }
-    begin = std::min(begin, end);
+    // The trailing tags as the engine finds them, so that junk after the last frame is what the
+    // engine leaves out too.
+    const mpegformat::ByteReader read = [&file](uint64_t offset, uint8_t *to, int32_t count) {
+        const uint8_t *p = file.At(static_cast<int64_t>(offset), count);
+        if (p == nullptr) return 0;
+        std::memcpy(to, p, static_cast<size_t>(count));
+        return count;
+    };
+    if (end > begin)
+        end = static_cast<int64_t>(mpegformat::AudioEndBeforeTrailingTags(read, static_cast<uint64_t>(begin),
+                                                                          static_cast<uint64_t>(end)));
 }
 
 } // namespace
