@@ -1,10 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "songlist/convert_worker.h"
 
-#include "util/native_path.h"
-
 #include <QCoreApplication>
-#include <unistd.h>
 
 #include "binding/quiver2_component.h"
 #include "songlist/convert_worker_protocol.h"
@@ -12,6 +9,7 @@
 #include "songlist/song_file_problem.h"
 #include "songlist/wav_clipping.h"
 #include "songlist/wav_failure.h"
+#include "util/native_path.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -19,6 +17,7 @@
 
 #include <chrono>
 #include <thread>
+#include <unistd.h>
 
 namespace kestrel {
 

@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "songlist/pipeline_job.h"
 
-#include "util/native_path.h"
-
 #include "pipeline/measuring.h"
 #include "pipeline/track_writer.h"
 #include "songlist/cd_audio.h"
 #include "songlist/song_file_problem.h"
 #include "songlist/wav_failure.h"
+#include "util/native_path.h"
 
 #include <QCoreApplication>
 #include <QFile>

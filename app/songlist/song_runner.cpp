@@ -1,12 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "songlist/song_runner.h"
 
-#include "util/native_path.h"
-
 #include "songlist/song_file_problem.h"
 
 #include <QCoreApplication>
-#include <unistd.h>
 
 #include "binding/quiver2_component.h"
 #include "songlist/cd_audio.h"
@@ -17,12 +14,14 @@
 #include "songlist/wav_clipping.h"
 #include "songlist/wav_failure.h"
 #include "songlist/wav_size_limit.h"
+#include "util/native_path.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
 #include <cerrno>
+#include <unistd.h>
 
 namespace kestrel {
 
