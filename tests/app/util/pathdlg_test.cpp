@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -33,6 +34,20 @@ class PathDialogTest : public QObject {
         return dialog.DialogHandle()->findChild<QLabel *>("lblStatus");
     }
     static void Click(QPushButton *button) { QTest::mouseClick(button, Qt::LeftButton); }
+
+    // Runs the dialog. A check that fails inside OnShow returns from it early and leaves the
+    // dialog open, which would hold exec() and the test forever: it is closed then, so that the
+    // failure is reported.
+    static bool Execute(TPathDialog &dialog) {
+        if (const TPathDialog::TNotifyEvent shown = dialog.OnShow)
+            dialog.OnShow = [&dialog, shown](QObject *sender) {
+                const auto closeOnFailure = qScopeGuard([&dialog] {
+                    if (QTest::currentTestFailed() && dialog.DialogHandle()) dialog.DialogHandle()->reject();
+                });
+                shown(sender);
+            };
+        return dialog.Execute();
+    }
 
     // Selects the folder `name` among the children of the current item, by keyboard.
     static void Walk(TPathDialog &dialog, const QString &name) {
@@ -108,7 +123,7 @@ private slots:
             Walk(dialog, "old");
             Click(Ok(dialog));
         };
-        QVERIFY(dialog.Execute());
+        QVERIFY(Execute(dialog));
         QVERIFY(shown);
         QVERIFY(!dialog.DialogHandle());
         QCOMPARE(dialog.Directory(), root_ + "/music/albums/old");
@@ -145,7 +160,7 @@ private slots:
             QCOMPARE(Tree(dialog)->currentItem()->text(0), QString("wav"));
             Click(Ok(dialog));
         };
-        QVERIFY(dialog.Execute());
+        QVERIFY(Execute(dialog));
         QCOMPARE(dialog.Directory(), root_ + "/wav");
         QVERIFY(!dialog.EnableOK(true));
     }
@@ -159,13 +174,13 @@ private slots:
             Walk(dialog, "wav");
             QTest::keyClick(dialog.DialogHandle(), Qt::Key_Escape);
         };
-        QVERIFY(!dialog.Execute());
+        QVERIFY(!Execute(dialog));
         QCOMPARE(dialog.Directory(), root_ + "/texts");
 
         dialog.OnShow = [&](QObject *) {
             Click(dialog.DialogHandle()->findChild<QPushButton *>("btnCancel"));
         };
-        QVERIFY(!dialog.Execute());
+        QVERIFY(!Execute(dialog));
         QCOMPARE(dialog.Directory(), root_ + "/texts");
     }
 
@@ -183,7 +198,7 @@ private slots:
             QVERIFY(Ok(dialog)->isEnabled());
             Click(Ok(dialog));
         };
-        QVERIFY(dialog.Execute());
+        QVERIFY(Execute(dialog));
         QCOMPARE(selected, root_ + "/");
         QCOMPARE(dialog.Directory(), root_ + "/");
     }
@@ -205,7 +220,7 @@ private slots:
             QCOMPARE(Status(dialog)->text(), QString());
             dialog.DialogHandle()->reject();
         };
-        QVERIFY(!dialog.Execute());
+        QVERIFY(!Execute(dialog));
     }
 
     void handlerErrorsNeverEndTheDialog() {
@@ -224,7 +239,7 @@ private slots:
             Click(Ok(dialog));
             throw Exception("after OK");
         };
-        QVERIFY(dialog.Execute());
+        QVERIFY(Execute(dialog));
         QCOMPARE(dialog.Directory(), root_ + "/music/singles");
         QCOMPARE(boxes.Shown.size(), 2);
         QCOMPARE(boxes.Shown[0].text, QString("no music here"));
@@ -241,24 +256,33 @@ private slots:
             QCOMPARE(dialog.SelectedPath(), root_ + "/.hidden/inner");
             Click(Ok(dialog));
         };
-        QVERIFY(dialog.Execute());
+        QVERIFY(Execute(dialog));
         QCOMPARE(dialog.Directory(), root_ + "/.hidden/inner");
     }
 
     void theTreeStartsAtTheVolumes() {
-        TPathDialog dialog(&owner_);
-        dialog.SetDirectory(root_ + "/wav");
-        dialog.OnShow = [&](QObject *) {
-            QTreeWidget *tree = Tree(dialog);
-            QStringList top;
-            for (int i = 0; i < tree->topLevelItemCount(); ++i)
-                top << tree->topLevelItem(i)->text(0);
-            QCOMPARE(top, MountedVolumes());
-            QCOMPARE(dialog.SelectedPath(), root_ + "/wav");
-            Click(Ok(dialog));
-        };
-        QVERIFY(dialog.Execute());
-        QCOMPARE(dialog.Directory(), root_ + "/wav");
+        // Tests running beside this one mount and unmount file systems: the tree is compared with
+        // the volumes only when they were the same before the dialog was built and once it shows.
+        for (int attempt = 0;; ++attempt) {
+            const QStringList before = MountedVolumes();
+            QStringList top, after;
+            TPathDialog dialog(&owner_);
+            dialog.SetDirectory(root_ + "/wav");
+            dialog.OnShow = [&](QObject *) {
+                after = MountedVolumes();
+                QTreeWidget *tree = Tree(dialog);
+                for (int i = 0; i < tree->topLevelItemCount(); ++i)
+                    top << tree->topLevelItem(i)->text(0);
+                QCOMPARE(dialog.SelectedPath(), root_ + "/wav");
+                Click(Ok(dialog));
+            };
+            QVERIFY(Execute(dialog));
+            QCOMPARE(dialog.Directory(), root_ + "/wav");
+            if (before != after && attempt < 50) continue;
+            QCOMPARE(before, after);
+            QCOMPARE(top, before);
+            break;
+        }
     }
 };
 
