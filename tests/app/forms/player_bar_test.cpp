@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -144,7 +145,10 @@ void PlayerBarTest::playPauseSeekAndTime() {
     QCOMPARE(bar.lblTitle->text(), QStringLiteral("one"));
     QVERIFY(bar.btnBarStop->isEnabled() && !bar.btnBarPlay->isEnabled());
     // The time moves on while it plays; the total is the song's length.
-    QTRY_VERIFY_WITH_TIMEOUT(bar.lblTime->text().startsWith(QStringLiteral("0:01 / 0:08")), 5000);
+    // Any second past the start: a slow machine may show 0:02 before the label is looked at.
+    QTRY_VERIFY_WITH_TIMEOUT(bar.lblTime->text() != QStringLiteral("0:00 / 0:08") &&
+                                 bar.lblTime->text().endsWith(QStringLiteral(" / 0:08")),
+                             5000);
     QVERIFY(bar.sldPosition->isEnabled() && bar.sldPosition->value() > 0);
 
     // Paused, the position stands still.
@@ -179,8 +183,10 @@ void PlayerBarTest::playPauseSeekAndTime() {
     QVERIFY2(qAbs(form->Engine->GetPosition() - 2000) < 350,
              qPrintable(QString::number(form->Engine->GetPosition())));
     QCOMPARE(form->Engine->GetPlayState(), 4);
-    const int beforeDrag = form->Engine->GetPosition();
+    // The press puts the handle's centre under the mouse, which seeks when a refresh since the
+    // click has moved the handle to where the song really is; only the drag must not seek.
     QTest::mousePress(&slider, Qt::LeftButton, {}, quarter);
+    const int beforeDrag = form->Engine->GetPosition();
     const QPoint threeQuarters(groove.left() + groove.width() * 3 / 4, groove.center().y());
     QMouseEvent move(QEvent::MouseMove, threeQuarters, slider.mapToGlobal(threeQuarters), Qt::NoButton,
                      Qt::LeftButton, Qt::NoModifier);
@@ -199,9 +205,13 @@ void PlayerBarTest::playPauseSeekAndTime() {
     bar.sldPosition->setSliderDown(true);
     bar.sldPosition->setValue(SeekScale::kSteps / 4);
     QVERIFY(form->Engine->GetPosition() >= 5800);
+    QElapsedTimer sinceSeek;
+    sinceSeek.start();
     bar.sldPosition->setSliderDown(false);
-    QVERIFY2(qAbs(form->Engine->GetPosition() - 2000) < 300,
-             qPrintable(QString::number(form->Engine->GetPosition())));
+    // It plays on from there meanwhile, for as long as this machine took to look.
+    const int afterSeek = form->Engine->GetPosition();
+    QVERIFY2(afterSeek > 2000 - 300 && afterSeek < 2000 + 300 + sinceSeek.elapsed(),
+             qPrintable(QString::number(afterSeek)));
 
     // The song plays to its end; the bar returns to rest.
     QTRY_VERIFY_WITH_TIMEOUT(form->btnMpPlay->isEnabled(), 15000);
