@@ -13,6 +13,10 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+# waiting: true until a started program has had a minute to come up, which a sanitizer build on
+# two busy cores may need (a quiet machine takes a second). Set waited_since=$SECONDS first.
+waiting() { ((SECONDS - waited_since < 60)); }
+
 # The sanitizer options of a sanitizer build (its leak suppressions), for runs in an emptied
 # environment: env -i "${sanitizer_environment[@]}" …
 sanitizer_environment=()

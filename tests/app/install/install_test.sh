@@ -129,7 +129,8 @@ HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_RUNTIME_DIR=$work/run QT_
     >"$work/kestrel.log" 2>&1 &
 player=$!
 engine=$(realpath "$prefix/$libdir/libquiver2.so")
-for _ in $(seq 100); do
+waited_since=$SECONDS
+while waiting; do
     kill -0 "$player" 2>/dev/null || { cat "$work/kestrel.log"; fail "kestrel ended early"; }
     if grep -qF "$engine" "/proc/$player/maps" 2>/dev/null; then
         echo "kestrel runs with $engine"

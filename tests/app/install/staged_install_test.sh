@@ -65,7 +65,8 @@ printf '[Options]\nMPsourcePath=%s\n' "$work/start" >"$home/.config/kestrel.INI"
 ) &
 player=$!
 settings=$home/.config/kestrel/kestrel.INI
-for _ in $(seq 100); do
+waited_since=$SECONDS
+while waiting; do
     kill -0 "$player" 2>/dev/null || { cat "$work/kestrel.log"; fail "the staged kestrel ended early"; }
     [[ -f $settings ]] && grep -qF "/libquiver2.so.1" "/proc/$player/maps" 2>/dev/null && break
     sleep 0.1
