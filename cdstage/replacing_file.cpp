@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <string_view>
 
 #include "common/hidden_names.h"
 
@@ -18,6 +19,30 @@ namespace {
 
 constexpr size_t kBufferBytes = 1 << 16;
 
+// What follows NAME: "." PID ".cd-" and mkstemp's six characters, PID up to ten digits.
+constexpr char kTag[] = ".cd-";
+constexpr size_t kTagSize = sizeof kTag - 1;
+constexpr size_t kUniqueSize = 6;
+constexpr size_t kTailRoom = 1 + 10 + kTagSize + kUniqueSize;
+
+std::filesystem::path InFolder(const std::filesystem::path &target) {
+    const auto folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+    return folder / target.filename();
+}
+
+// The folder and ".NAME" of the target's temporaries; NAME is shortened as if PID had ten digits,
+// so that the part before PID is the same whichever process writes.
+std::string TemporaryStem(const std::filesystem::path &target) {
+    const std::string inFolder = InFolder(target).string();
+    return q2::HiddenNameBeside(inFolder, "", q2::LongestNameBeside(inFolder), kTailRoom);
+}
+
+bool IsUniquePart(std::string_view text) {
+    return text.size() == kUniqueSize && std::all_of(text.begin(), text.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+           });
+}
+
 mode_t CreationMode() {
     const mode_t mask = umask(0);
     umask(mask);
@@ -26,14 +51,35 @@ mode_t CreationMode() {
 
 } // namespace
 
+long TemporaryWriter(const std::string &name) {
+    // From the end: NAME may hold anything, dots and digits too.
+    if (name.size() < 2 + 1 + kTagSize + kUniqueSize || name[0] != '.') return 0;
+    const size_t tag = name.size() - kUniqueSize - kTagSize;
+    if (name.compare(tag, kTagSize, kTag) != 0 ||
+        !IsUniquePart(std::string_view(name).substr(tag + kTagSize)))
+        return 0;
+    const size_t dot = name.rfind('.', tag - 1);
+    if (dot == std::string::npos || dot == 0 || dot + 1 == tag || tag - dot - 1 > 10) return 0;
+    long pid = 0;
+    for (size_t i = dot + 1; i < tag; ++i) {
+        if (name[i] < '0' || name[i] > '9') return 0;
+        pid = pid * 10 + (name[i] - '0');
+    }
+    return pid;
+}
+
+bool IsTemporaryOf(const std::filesystem::path &target, const std::string &name) {
+    const std::string stem = std::filesystem::path(TemporaryStem(target)).filename().string() + ".";
+    return name.compare(0, stem.size(), stem) == 0 && TemporaryWriter(name) > 0 &&
+           name.find('.', stem.size()) == name.size() - kUniqueSize - kTagSize;
+}
+
 ReplacingFile::ReplacingFile(std::filesystem::path target) : target_(std::move(target)) {
-    const auto folder = target_.has_parent_path() ? target_.parent_path() : std::filesystem::path(".");
-    // ".NAME.XXXXXX", NAME shortened where the target's name is near the folder's longest.
-    const std::string inFolder = (folder / target_.filename()).string();
-    std::string pattern = q2::HiddenNameBeside(inFolder, ".XXXXXX", q2::LongestNameBeside(inFolder));
+    std::string pattern = TemporaryStem(target_) + "." + std::to_string(getpid()) + kTag + "XXXXXX";
     fd_ = mkstemp(pattern.data());
     if (fd_ < 0)
-        throw std::runtime_error("cannot create a file in " + folder.string() + ": " + std::strerror(errno));
+        throw std::runtime_error("cannot create a file in " + InFolder(target_).parent_path().string() +
+                                 ": " + std::strerror(errno));
     temporary_ = pattern;
     fchmod(fd_, CreationMode());
     buffer_.reserve(kBufferBytes);

@@ -11,6 +11,17 @@
 
 namespace cdstage {
 
+// The temporary file's name is ".NAME.PID.cd-XXXXXX" (NAME the target's, shortened by the one
+// hidden-name maker where the whole would pass the folder's name limit; PID the writer's process;
+// mkstemp's six characters): the process number lets the next run tell what a writer killed
+// outright left from what a running one is still writing.
+
+// The writer's process number in such a name, or 0 when the name is not one.
+long TemporaryWriter(const std::string &name);
+
+// Whether `name`, an entry of the target's folder, is the temporary of `target` (of any writer).
+bool IsTemporaryOf(const std::filesystem::path &target, const std::string &name);
+
 class ReplacingFile {
 public:
     // Creates the temporary file in the target's folder; throws std::runtime_error.

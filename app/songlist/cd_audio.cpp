@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 
+#include "cdstage/replacing_file.h"
 #include "cdstage/wav_check.h"
 
 #include <QDir>
@@ -15,6 +16,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <filesystem>
 #include <string>
 
 namespace kestrel {
@@ -28,21 +30,16 @@ std::string Native(const QString &path) {
 } // namespace
 
 void RemoveCdLeftovers(const QString &wav) {
-    // The CD file's temporary file is ".NAME.XXXXXX" beside it (mkstemp's six characters); the
-    // batch gives each song a name of its own, so one of that pattern is this song's.
-    const QFileInfo target(wav);
-    const QString prefix = u'.' + target.fileName() + u'.';
-    const QString folder = target.absolutePath();
+    // The CD file's temporary file is ".NAME.PID.cd-XXXXXX" beside it (NAME shortened where the
+    // whole would pass the folder's name limit); the batch gives each song a name of its own, so
+    // one of that form is this song's, whichever process wrote it.
+    const std::filesystem::path target = Native(wav);
+    const QString folder = QFileInfo(wav).absolutePath();
     // Every entry is looked at, by the folder's bytes: a name filter would read brackets in the
     // name as a pattern, and Qt's listing passes over names that are not UTF-8.
-    for (const QString &entry : NativeFolderEntries(folder)) {
-        const QString rest = entry.mid(prefix.size());
-        if (!entry.startsWith(prefix) || rest.size() != 6 ||
-            !std::all_of(rest.begin(), rest.end(),
-                         [](QChar c) { return c.isLetterOrNumber() && c.unicode() < 0x80; }))
-            continue;
-        ::unlink(NativePath(folder + u'/' + entry).constData());
-    }
+    for (const QString &entry : NativeFolderEntries(folder))
+        if (cdstage::IsTemporaryOf(target, NativePath(entry).toStdString()))
+            ::unlink(NativePath(folder + u'/' + entry).constData());
 }
 
 QString NonCdFormat(const QString &wav) {

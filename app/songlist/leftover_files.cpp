@@ -5,6 +5,8 @@
 #include "songlist/wav_failure.h"
 #include "util/native_path.h"
 
+#include "cdstage/replacing_file.h"
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -25,8 +27,8 @@ namespace {
 
 // The names that bear a process id (the number caught): the engine's temporaries (".NAME.PID.part",
 // ".NAME.PID-N.part", NAME shortened where the whole would not fit the folder's name limit) and a
-// disc's converted tracks (".kestrel-disc.PID.NN.wav"). The CD file's temporary bears no id
-// (".NAME.XXXXXX"): only its writer removes it.
+// disc's converted tracks (".kestrel-disc.PID.NN.wav"). The CD stage's (".NAME.PID.cd-XXXXXX")
+// are told by the CD stage itself.
 const QList<QRegularExpression> &LeftoverPatterns() {
     static const QList<QRegularExpression> patterns{
         QRegularExpression(QStringLiteral("^\\..+\\.([0-9]+)(?:-[0-9]+)?\\.part$")),
@@ -56,12 +58,12 @@ int RemoveLeftoversOfEndedProcesses(const QString &folder) {
     int removed = 0;
     // Listed by the folder's bytes and matched as shown, so that names not in UTF-8 count too.
     for (const QString &entry : NativeFolderEntries(folder)) {
-        qint64 pid = 0;
-        for (const QRegularExpression &pattern : LeftoverPatterns())
-            if (const QRegularExpressionMatch match = pattern.match(ShownPath(entry)); match.hasMatch()) {
-                pid = match.captured(1).toLongLong();
-                break;
-            }
+        qint64 pid = cdstage::TemporaryWriter(NativePath(entry).toStdString());
+        for (const QRegularExpression &pattern : LeftoverPatterns()) {
+            const QRegularExpressionMatch match = pattern.match(ShownPath(entry));
+            if (pid != 0 || !match.hasMatch()) continue;
+            pid = match.captured(1).toLongLong();
+        }
         if (pid == 0 || ProcessExists(pid)) continue;
         struct stat facts {};
         const QByteArray path = NativePath(folder + u'/' + entry);

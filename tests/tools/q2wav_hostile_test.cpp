@@ -267,6 +267,65 @@ TEST_F(Q2wavHostile, AKillNineOfTheRunnerOrAWorkerLeavesNoHiddenFile) {
     }
 }
 
+// Starts q2wav with `arguments` in a process group of its own (its workers with it), its output
+// thrown away; its process number.
+pid_t StartQ2wavGroup(const std::vector<std::string> &arguments) {
+    const pid_t runner = fork();
+    if (runner != 0) return runner;
+    setpgid(0, 0);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDOUT_FILENO);
+    dup2(null, STDERR_FILENO);
+    std::vector<const char *> argv = {Q2WAV_PATH};
+    for (const std::string &argument : arguments)
+        argv.push_back(argument.c_str());
+    argv.push_back(nullptr);
+    execv(Q2WAV_PATH, const_cast<char *const *>(argv.data()));
+    _exit(127);
+}
+
+// Waits (within a bound) until a hidden file of the folder satisfies `wanted`.
+template <typename Wanted> bool WaitForHiddenFile(const std::string &folder, Wanted wanted) {
+    for (int tries = 0; tries < 20000; ++tries) {
+        const std::vector<std::string> hidden = HiddenFiles(folder);
+        if (std::any_of(hidden.begin(), hidden.end(), wanted)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+// kill -9 of the whole run (runner and workers at once: nobody is left to clean up) while the CD
+// stage writes; the next run into the folder removes what it left, for names the hidden-name
+// maker keeps whole and for names it shortens.
+TEST_F(Q2wavHostile, TheNextRunRemovesTheCdFileOfARunKilledWhole) {
+    std::string longName;
+    for (int k = 0; k < 80; ++k)
+        longName += "\xe6\xad\x8c"; // a Chinese character: 240 bytes
+    for (const std::string &name : {std::string("song"), longName}) {
+        SCOPED_TRACE(name.size());
+        const std::string out = Folder("out" + std::to_string(name.size()));
+        const std::string input = Silent(name + ".mp3", 15000);
+        const pid_t runner = StartQ2wavGroup({"--cd", "-o", out, input});
+        ASSERT_GT(runner, 0);
+        // The CD stage's file: neither the engine's ".part" nor the decoded ".wav".
+        const bool writing = WaitForHiddenFile(out, [](const std::string &hidden) {
+            return !hidden.ends_with(".part") && !hidden.ends_with(".wav");
+        });
+        const std::vector<pid_t> workers = ChildrenOf(runner);
+        ASSERT_EQ(kill(-runner, SIGKILL), 0);
+        ASSERT_EQ(waitpid(runner, nullptr, 0), runner);
+        for (const pid_t worker : workers)
+            ASSERT_TRUE(WaitUntilGone(worker));
+        ASSERT_TRUE(writing) << "the CD stage did not begin";
+        ASSERT_FALSE(HiddenFiles(out).empty());
+        const ToolRun next =
+            RunQ2wav(folder_, "--cd -o " + Quoted(out) + " " + Quoted(Silent("next.mp3", 10)));
+        EXPECT_EQ(next.exitCode, 0) << next.err;
+        EXPECT_TRUE(HiddenFiles(out).empty()) << "a hidden file was left: " << HiddenFiles(out).front();
+        EXPECT_TRUE(Exists(input));
+    }
+}
+
 // Files of a process that was killed outright are removed by the next run into that folder;
 // files of a living process, and the user's own files that merely look alike, stay.
 TEST_F(Q2wavHostile, TheNextRunRemovesTheFilesOfAProcessThatIsGone) {
@@ -288,14 +347,20 @@ TEST_F(Q2wavHostile, TheNextRunRemovesTheFilesOfAProcessThatIsGone) {
                                             ".y.wav." + dead + ".decoded (3).wav",
                                             ".y.wav." + dead + ".cd.part",
                                             ".q2wav-disc." + dead + ".4.wav",
-                                            ".q2wav-disc." + dead + ".4 (2).wav"};
+                                            ".q2wav-disc." + dead + ".4 (2).wav",
+                                            ".y.wav." + dead + ".cd-a1B2c3",
+                                            ".track01.wav." + dead + ".cd-Zz09aa"};
     const std::vector<std::string> kept = {".z.wav." + alive + ".part", ".mine." + dead + ".part",
-                                           ".link.wav." + dead + ".part"};
+                                           ".link.wav." + dead + ".part", ".z.wav." + alive + ".cd-a1B2c3",
+                                           ".notes." + dead + ".cd-abcdef"};
     for (const std::string &name : stale)
         WriteBytes(out + "/" + name, wave);
-    WriteBytes(out + "/" + kept[0], wave);                                               // a living process's
-    WriteBytes(out + "/" + kept[1], {'m', 'i', 'n', 'e'});                               // not a WAV file
+    WriteBytes(out + "/" + stale.back(), {});              // the CD stage's, killed before its first write
+    WriteBytes(out + "/" + kept[0], wave);                 // a living process's
+    WriteBytes(out + "/" + kept[1], {'m', 'i', 'n', 'e'}); // not a WAV file
     ASSERT_EQ(symlink((out + "/" + kept[0]).c_str(), (out + "/" + kept[2]).c_str()), 0); // not a file
+    WriteBytes(out + "/" + kept[3], {});                                                 // a living writer's
+    WriteBytes(out + "/" + kept[4], {'m', 'i', 'n', 'e'});                               // not a WAV file
     const ToolRun run = RunQ2wav(folder_, "-o " + Quoted(out) + " " + Quoted(Silent("song.mp3", 10)));
     EXPECT_EQ(run.exitCode, 0) << run.err;
     std::vector<std::string> expected = kept;

@@ -7,14 +7,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <regex>
 
-#include "common/hidden_names.h"
+#include "cdstage/replacing_file.h"
 #include "output_names.h"
 
 namespace q2wav {
@@ -65,20 +63,12 @@ bool IsOurWaveFile(int folder, const char *name, bool orEmpty = false) {
 } // namespace
 
 int RemoveCdStageFilesOf(const std::string &target) {
-    // The CD stage's name for the target with mkstemp's six characters in place of "XXXXXX".
-    const std::string pattern =
-        BaseName(q2::HiddenNameBeside(target, ".XXXXXX", q2::LongestNameBeside(target)));
-    const std::string stem = pattern.substr(0, pattern.size() - 6);
     const std::string folder = FolderOf(target);
     DIR *dir = opendir(folder.empty() ? "." : folder.c_str());
     if (dir == nullptr) return 0;
     int removed = 0;
     while (const dirent *entry = readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name.size() != pattern.size() || name.compare(0, stem.size(), stem) != 0 ||
-            !std::all_of(name.begin() + static_cast<long>(stem.size()), name.end(),
-                         [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }) ||
-            !IsOurWaveFile(dirfd(dir), entry->d_name, true))
+        if (!cdstage::IsTemporaryOf(target, entry->d_name) || !IsOurWaveFile(dirfd(dir), entry->d_name, true))
             continue;
         removed += unlinkat(dirfd(dir), entry->d_name, 0) == 0;
     }
@@ -91,8 +81,10 @@ int RemoveStaleFiles(const std::string &folder) {
     if (dir == nullptr) return 0;
     int removed = 0;
     while (const dirent *entry = readdir(dir)) {
-        const long pid = ProcessOf(entry->d_name);
-        if (pid == 0 || !ProcessIsGone(pid) || !IsOurWaveFile(dirfd(dir), entry->d_name)) continue;
+        long pid = ProcessOf(entry->d_name);
+        // The CD stage's files may still be empty: a writer killed before its first buffer went out.
+        const bool cdStage = pid == 0 && (pid = cdstage::TemporaryWriter(entry->d_name)) != 0;
+        if (pid == 0 || !ProcessIsGone(pid) || !IsOurWaveFile(dirfd(dir), entry->d_name, cdStage)) continue;
         removed += unlinkat(dirfd(dir), entry->d_name, 0) == 0;
     }
     closedir(dir);

@@ -2,9 +2,10 @@
 // Hidden files that a q2wav process left when it was killed outright (kill -9, a crash, the
 // machine's power): the engine's ".NAME.PID.part" files, the decoded files of --cd
 // (".NAME.PID.decoded.wav" and its numbered parts), the CD copy's ".NAME.PID.cd.part" and the
-// decoded tracks of --disc (".q2wav-disc.PID.N.wav"). Nothing else removes them, so a run removes
-// those of processes that no longer exist from each folder it writes into. The CD stage's
-// ".NAME.XXXXXX" carries no process number: the runner removes that of a worker it saw killed.
+// decoded tracks of --disc (".q2wav-disc.PID.N.wav") and the CD stage's files on their way to
+// their names (".NAME.PID.cd-XXXXXX"). Nothing else removes them, so a run removes those of
+// processes that no longer exist from each folder it writes into; the runner removes at once
+// the CD stage's files of a worker it saw killed.
 #pragma once
 
 #include <string>
@@ -12,11 +13,12 @@
 namespace q2wav {
 
 // Removes from `folder` the files named as above whose process no longer exists on this
-// machine, that are regular files of this user and hold a RIFF WAVE header (so a file of the
-// user's that merely looks like such a name is never touched); returns how many went.
+// machine, that are regular files of this user and hold a RIFF WAVE header (the CD stage's may
+// be empty too), so a file of the user's that merely looks like such a name is never touched;
+// returns how many went.
 int RemoveStaleFiles(const std::string &folder);
 
-// Removes the CD stage's files on their way to `target` (".NAME.XXXXXX", regular files of this
+// Removes the CD stage's files on their way to `target` (".NAME.PID.cd-XXXXXX", regular files of this
 // user that begin as WAV files or are still empty), for a worker that was killed while it wrote
 // them.
 int RemoveCdStageFilesOf(const std::string &target);

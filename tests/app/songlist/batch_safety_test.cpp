@@ -22,6 +22,7 @@
 #include <QThread>
 #include <QtEndian>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <vector>
@@ -43,6 +44,8 @@ private slots:
     void workerOfAKilledWindowLeavesNothing_data();
     void workerOfAKilledWindowLeavesNothing();
     void nextBatchRemovesWhatEndedProcessesLeft();
+    void nextBatchRemovesTheCdFileOfAWorkerKilledWithItsWindow_data();
+    void nextBatchRemovesTheCdFileOfAWorkerKilledWithItsWindow();
     void wavCutAtTheSizeLimitIsNoSuccess();
     void namesNotInUtf8AreListedAndConverted_data();
     void namesNotInUtf8AreListedAndConverted();
@@ -183,10 +186,27 @@ bool Reaped(pid_t child, int timeoutMs) {
 
 } // namespace
 
+namespace {
+
+// 80 three-byte characters: the hidden names beside it are shortened to fit the folder.
+QString LongestWavName() {
+    return QString(80, QChar(0x6B4C)) + ".wav";
+}
+
+// A long song, so that a worker is still at it when it is killed: ten minutes at 8 kHz.
+bool MakeLongSong(const QString &path) {
+    return test::MakeTone(path + ".ten", 8000, 1, 10, 16) &&
+           test::WriteFile(path, test::ReadFile(path + ".ten").repeated(60)) && QFile::remove(path + ".ten");
+}
+
+} // namespace
+
 void BatchSafetyTest::workerOfAKilledWindowLeavesNothing_data() {
     QTest::addColumn<bool>("cdFormat");
-    QTest::newRow("WAV") << false;
-    QTest::newRow("CD audio") << true;
+    QTest::addColumn<QString>("wavName");
+    QTest::newRow("WAV") << false << "long.wav";
+    QTest::newRow("CD audio") << true << "long.wav";
+    QTest::newRow("CD audio, a name near the longest") << true << LongestWavName();
 }
 
 // The window is killed while its worker writes: the worker learns of it at once (not only when
@@ -194,12 +214,11 @@ void BatchSafetyTest::workerOfAKilledWindowLeavesNothing_data() {
 void BatchSafetyTest::workerOfAKilledWindowLeavesNothing() {
     KESTREL_REQUIRE_BATCH_TOOLS();
     QFETCH(bool, cdFormat);
-    // A long song, so that the worker is still at it when the window dies: ten minutes at 8 kHz.
-    QVERIFY(test::MakeTone(Path("ten.mp3"), 8000, 1, 10, 16));
-    QVERIFY(test::WriteFile(Path("long.mp3"), test::ReadFile(Path("ten.mp3")).repeated(60)));
+    QFETCH(QString, wavName);
+    QVERIFY(MakeLongSong(Path("long.mp3")));
     WindowOfAWorker window = StartWindow();
     QVERIFY(window.window > 0 && window.worker > 0);
-    const QByteArray job = EncodeJob({0, Path("long.mp3"), Path("wav/long.wav"), cdFormat});
+    const QByteArray job = EncodeJob({0, Path("long.mp3"), Path("wav/") + wavName, cdFormat});
     QCOMPARE(::write(window.jobs, job.constData(), size_t(job.size())), ssize_t(job.size()));
     QVERIFY(test::WaitFor([&] { return !test::HiddenFiles(Path("wav")).isEmpty(); }, 20000));
 
@@ -209,7 +228,50 @@ void BatchSafetyTest::workerOfAKilledWindowLeavesNothing() {
     ::close(window.events);
     QVERIFY2(Reaped(window.worker, 20000), "the worker did not end");
     QCOMPARE(test::HiddenFiles(Path("wav")), QStringList());
-    QVERIFY(!QFileInfo::exists(Path("wav/long.wav")));
+    QVERIFY(!QFileInfo::exists(Path("wav/") + wavName));
+}
+
+void BatchSafetyTest::nextBatchRemovesTheCdFileOfAWorkerKilledWithItsWindow_data() {
+    QTest::addColumn<QString>("wavName");
+    QTest::newRow("short name") << "long.wav";
+    QTest::newRow("a name near the longest") << LongestWavName();
+}
+
+// The window and its worker are killed together while the CD stage writes (nobody is left to
+// clean up): the next batch into the folder removes the CD file's temporary.
+void BatchSafetyTest::nextBatchRemovesTheCdFileOfAWorkerKilledWithItsWindow() {
+    KESTREL_REQUIRE_BATCH_TOOLS();
+    QFETCH(QString, wavName);
+    QVERIFY(MakeLongSong(Path("long.mp3")));
+    QVERIFY(test::MakeMp3(Path("x.mp3"), 1));
+    WindowOfAWorker window = StartWindow();
+    QVERIFY(window.window > 0 && window.worker > 0);
+    const QByteArray job = EncodeJob({0, Path("long.mp3"), Path("wav/") + wavName, true});
+    QCOMPARE(::write(window.jobs, job.constData(), size_t(job.size())), ssize_t(job.size()));
+    // The CD stage's file, not the engine's ".part".
+    QVERIFY(test::WaitFor(
+        [&] {
+            const QStringList hidden = test::HiddenFiles(Path("wav"));
+            return std::any_of(hidden.begin(), hidden.end(),
+                               [](const QString &name) { return !name.endsWith(".part"); });
+        },
+        20000));
+    ::kill(window.worker, SIGKILL);
+    ::kill(window.window, SIGKILL);
+    QVERIFY(Reaped(window.window, 5000));
+    QVERIFY(Reaped(window.worker, 5000));
+    ::close(window.jobs);
+    ::close(window.events);
+    QVERIFY(!test::HiddenFiles(Path("wav")).isEmpty());
+
+    TQuiver2 engine;
+    engine.SetDLLPath(test::EngineFolder());
+    engine.LoadEngine();
+    SongRunner runner(engine);
+    runner.SetWorkers(1, test::WorkerProgram(), test::WorkerArguments());
+    QVERIFY(RunBatch(runner, {Path("x.mp3")}, Path("wav")));
+    QCOMPARE(test::HiddenFiles(Path("wav")), QStringList());
+    QVERIFY(QFileInfo::exists(Path("long.mp3")));
 }
 
 // What processes that no longer run left in the WAV folder goes at the next batch into it; what
