@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "loudness/gating_blocks.h"
+#include "loudness/k_weighted_meter.h"
 #include "loudness/true_peak.h"
 
 namespace pipeline {
@@ -45,13 +46,12 @@ private:
     double peak_ = 0;
 };
 
-// A track's analyser fed on a thread of its own: the decoded blocks are gathered into batches
+// A track's meter fed on a thread of its own: the decoded blocks are gathered into batches
 // handed over through a short queue, so the decoding waits only when the measuring falls
 // behind by a few batches.
 class MeasuringThread {
 public:
-    explicit MeasuringThread(loudness::TrackAnalyser &analyser)
-        : analyser_(analyser), thread_([this] { Run(); }) {}
+    explicit MeasuringThread(loudness::KWeightedMeter &meter) : meter_(meter), thread_([this] { Run(); }) {}
     ~MeasuringThread() {
         try {
             Finish();
@@ -115,7 +115,7 @@ private:
             }
             changed_.notify_all();
             try {
-                analyser_.Add(batch.stereo.data(), batch.stereo.size() / 2, 2, batch.rate);
+                meter_.Add(batch.stereo.data(), batch.stereo.size() / 2, 2, batch.rate);
             } catch (...) {
                 std::lock_guard<std::mutex> lock(mutex_);
                 failure_ = std::current_exception();
@@ -126,7 +126,7 @@ private:
         }
     }
 
-    loudness::TrackAnalyser &analyser_;
+    loudness::KWeightedMeter &meter_;
     Batch batch_;
     std::mutex mutex_;
     std::condition_variable changed_;
@@ -153,12 +153,12 @@ Measurement MeasureFile(const std::string &input, Meter meter, const Progress &p
     measurement.cache = DecodedCache(mostCachedBytes);
     DecodedCache &cache = measurement.cache;
     try {
-        loudness::TrackAnalyser analyser(loudness::PeakMode::Sample);
+        loudness::KWeightedMeter trackMeter;
         loudness::GatingBlocks blocks;
         FollowingTruePeak following;
         const bool album = meter == Meter::Album;
         std::unique_ptr<MeasuringThread> beside;
-        if (!album && threads > 1) beside = std::make_unique<MeasuringThread>(analyser);
+        if (!album && threads > 1) beside = std::make_unique<MeasuringThread>(trackMeter);
         float peak = 0;
         int64_t frames = 0;
         const SourceResult decoded = ForEachBlock(
@@ -172,7 +172,7 @@ Measurement MeasureFile(const std::string &input, Meter meter, const Progress &p
                 } else if (beside) {
                     beside->Add(block);
                 } else {
-                    analyser.Add(block.stereo, block.frames, 2, block.rate);
+                    trackMeter.Add(block.stereo, block.frames, 2, block.rate);
                 }
                 if (cache.Overflowed() || cache.Add(block)) {
                     if (cache.Overflowed() && album)
@@ -210,7 +210,7 @@ Measurement MeasureFile(const std::string &input, Meter meter, const Progress &p
             // The true peak is never below the samples it runs through.
             measurement.track.truePeak = std::max(truePeak, measurement.track.samplePeak);
         } else {
-            measurement.track = analyser.Result();
+            measurement.track = trackMeter.Result();
         }
         measurement.ok = true;
     } catch (const std::bad_alloc &) {
