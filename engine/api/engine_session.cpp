@@ -261,6 +261,9 @@ void PausePlayback(EngineContext &context) {
         session.sinkPaused = true;
         if (session.sink) session.sink->Pause();
     }
+    // A frame the thread is reading is finished before the pause returns, and the thread looks
+    // at the request under this lock before the next: the position stands from here on.
+    { const std::lock_guard settled(session.streamLock); }
     context.PlayState.store(Q2_STATE_PAUSED);
 }
 

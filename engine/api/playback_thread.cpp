@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 #include "api/playback_session.h"
 #include "api/thread_priority.h"
@@ -162,15 +163,23 @@ StagedPcm DecodeIntoStaging(PlaybackSession &session, uint32_t frameIndex) {
 
 LoopEnd PlayFrames(EngineContext &context, PlaybackSession &session) {
     int32_t builtGain = SynthesisScaleFactor();
+    bool pauseBeforeRead = false;
     for (;;) {
         const int32_t state = context.PlayState.load();
         if (state != Q2_STATE_PLAYING && state != Q2_STATE_PAUSED) return LoopEnd::Stopped;
+        if (std::exchange(pauseBeforeRead, false) && !WaitWhilePaused(session)) return LoopEnd::Stopped;
         int32_t rate;
         StagedPcm staged;
         while (session.seeksWaiting.load() != 0)
             std::this_thread::yield();
         {
             std::lock_guard lock(session.streamLock);
+            // Looked at again under the lock that a pause passes through before it returns, so
+            // that no frame is read (and the position moves on) once the pause has returned.
+            if (PauseRequest.load() != 0) {
+                pauseBeforeRead = true;
+                continue;
+            }
             InputStream &stream = *session.stream;
             const FrameRead got = stream.ReadFrame(Header);
             if (got == FrameRead::Searching) {

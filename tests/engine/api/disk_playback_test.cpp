@@ -94,4 +94,31 @@ TEST_F(DiskPlayback, EveryBlockIsPlayedOnceAcrossManyPauses) {
     callbackBytes = nullptr;
 }
 
+// Once MPEG_Pause has returned the stream stands where it is: the thread reads no further frame,
+// whatever it was doing when the pause came. A window shows that place and seeks from it, and
+// seeks a paused song by resuming, seeking and pausing again.
+TEST_F(DiskPlayback, ThePositionStandsStillOnceAPauseHasReturned) {
+    const std::string source = folder_.File("noise.wav"), mp3 = folder_.File("noise.mp3");
+    if (!MakeSoxWav(source, 20.0, 44100, 2, "whitenoise vol 0.3") || !Encode(source, mp3, "-b 128"))
+        GTEST_SKIP() << "sox or lame is missing";
+    ASSERT_EQ(setenv("SDL_DISKAUDIOFILE", folder_.File("played.raw").c_str(), 1), 0);
+    MPEG_SetInputFilename(mp3.c_str());
+    MPEG_SetOutputMode(Q2_OP_WAVE_MAPPER);
+    ASSERT_EQ(MPEG_Open(), 0);
+    ASSERT_EQ(MPEG_Play(), 0);
+    int moved = 0;
+    for (int pause = 0; pause < 200 && !MPEG_GetEndOfStream(); ++pause) {
+        std::this_thread::sleep_for(std::chrono::microseconds(50 * (pause % 7)));
+        if (pause % 2 == 1) ASSERT_TRUE(MPEG_Seek(1000 + 40 * pause));
+        ASSERT_TRUE(MPEG_Pause());
+        const int32_t pausedAt = MPEG_GetPosition();
+        std::this_thread::sleep_for(3ms); // far longer than the thread takes for a frame
+        if (MPEG_GetPosition() != pausedAt) ++moved;
+        ASSERT_TRUE(MPEG_Resume());
+    }
+    EXPECT_EQ(moved, 0) << "pauses after which the position moved on";
+    EXPECT_EQ(MPEG_Stop(), 0);
+    EXPECT_EQ(MPEG_Close(), 0);
+}
+
 } // namespace
