@@ -326,6 +326,40 @@ TEST_F(Q2wavHostile, TheNextRunRemovesTheCdFileOfARunKilledWhole) {
     }
 }
 
+// kill -9 of a whole --disc run, while its tracks are decoded (".q2wav-disc.PID.N.wav") and while
+// the disc's files are written: the next disc into the folder removes what it left, and the
+// user's own file there stays.
+TEST_F(Q2wavHostile, TheNextDiscRemovesWhatADiscRunKilledWholeLeft) {
+    const std::string first = Silent("long1.mp3", 15000), second = Silent("long2.mp3", 15000);
+    const std::string next = Silent("next.mp3", 10);
+    const struct {
+        const char *moment;
+        bool (*writing)(const std::string &hidden);
+    } moments[] = {
+        {"decoding", [](const std::string &hidden) { return hidden.starts_with("..q2wav-disc."); }},
+        {"writing the disc",
+         [](const std::string &hidden) { return hidden.find("long2.wav.") != std::string::npos; }},
+    };
+    for (const auto &moment : moments) {
+        SCOPED_TRACE(moment.moment);
+        const std::string disc = Folder(std::string("disc ") + moment.moment);
+        WriteBytes(disc + "/.mine", {'m', 'i', 'n', 'e'});
+        const pid_t runner = StartQ2wavGroup({"-j", "2", "--disc", disc, first, second});
+        ASSERT_GT(runner, 0);
+        const bool writing = WaitForHiddenFile(disc, moment.writing);
+        const std::vector<pid_t> workers = ChildrenOf(runner);
+        ASSERT_EQ(kill(-runner, SIGKILL), 0);
+        ASSERT_EQ(waitpid(runner, nullptr, 0), runner);
+        for (const pid_t worker : workers)
+            ASSERT_TRUE(WaitUntilGone(worker));
+        ASSERT_TRUE(writing) << "the disc did not get that far";
+        ASSERT_GT(HiddenFiles(disc).size(), 1u);
+        const ToolRun run = RunQ2wav(folder_, "-f --disc " + Quoted(disc) + " " + Quoted(next));
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(HiddenFiles(disc), std::vector<std::string>{".mine"});
+    }
+}
+
 // Files of a process that was killed outright are removed by the next run into that folder;
 // files of a living process, and the user's own files that merely look alike, stay.
 TEST_F(Q2wavHostile, TheNextRunRemovesTheFilesOfAProcessThatIsGone) {
