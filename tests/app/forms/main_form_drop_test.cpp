@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
+#include <QLocalSocket>
 #include <QMimeData>
 #include <QProcess>
 #include <QScopeGuard>
@@ -32,6 +33,21 @@
 #include <unistd.h>
 
 using namespace kestrel;
+
+namespace {
+
+// How long a start of the program may take to listen or to hand over and end: a sanitizer build
+// on two busy cores needs many times what a quiet machine does.
+constexpr int kStartMs = 60000;
+
+// Whether a window listens on `socketPath` (a socket file a killed program left refuses).
+bool Listening(const QString &socketPath) {
+    QLocalSocket probe;
+    probe.connectToServer(socketPath);
+    return probe.waitForConnected(1000);
+}
+
+} // namespace
 
 class MainFormDropTest : public QObject {
     Q_OBJECT
@@ -198,12 +214,12 @@ void MainFormDropTest::commandLineAndSecondStart() {
         first.kill();
         first.waitForFinished(5000);
     });
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(socketFile), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(socketFile), kStartMs);
 
     // The second start ends at once, successfully, leaving the first one running.
     QProcess second;
     start(second, {"music", Path("one.mp3")});
-    QVERIFY2(second.waitForFinished(10000), "the second start opened a window of its own");
+    QVERIFY2(second.waitForFinished(kStartMs), "the second start opened a window of its own");
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 0);
     QCOMPARE(first.state(), QProcess::Running);
@@ -219,11 +235,12 @@ void MainFormDropTest::commandLineAndSecondStart() {
         third.kill();
         third.waitForFinished(5000);
     });
-    QTest::qWait(1500);
+    // Listening, it replaced the dead socket rather than handing over to it and ending.
+    QTRY_VERIFY_WITH_TIMEOUT(Listening(socketFile), kStartMs);
     QCOMPARE(third.state(), QProcess::Running);
     QProcess fourth;
     start(fourth, {"one.mp3"});
-    QVERIFY2(fourth.waitForFinished(10000), qPrintable(QString::fromLocal8Bit(third.readAll())));
+    QVERIFY2(fourth.waitForFinished(kStartMs), qPrintable(QString::fromLocal8Bit(third.readAll())));
     QCOMPARE(fourth.exitCode(), 0);
     QCOMPARE(third.state(), QProcess::Running);
 }
@@ -247,7 +264,7 @@ void MainFormDropTest::laterStartAddsToTheWindow() {
     QProcess later;
     StartInWork(later, program, {"x.mp3", "music", "./music/../x.mp3", "nothing.mp3"});
     QVERIFY(later.waitForStarted(5000));
-    QTRY_VERIFY_WITH_TIMEOUT(later.state() == QProcess::NotRunning, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(later.state() == QProcess::NotRunning, kStartMs);
     QCOMPARE(later.exitCode(), 0);
     QCOMPARE(Relative(form->SongList()),
              QStringList({"work/x.mp3", "work/music/9 b.MP2", "work/music/10 a.mp3", "work/x.mp3"}));
@@ -285,7 +302,7 @@ void MainFormDropTest::anotherUsersSocketDoesNotTakeTheStart() {
         start.waitForFinished(5000);
     });
     // The window's own socket replaces the stranger's; nothing but the probes reached it.
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(socketPath).ownerId() == getuid(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(socketPath).ownerId() == getuid(), kStartMs);
     QCOMPARE(start.state(), QProcess::Running);
     QCOMPARE(other.Next(), 0);
 }
@@ -307,7 +324,7 @@ void MainFormDropTest::laterStartHandsOverANameNotInUtf8() {
     QProcess later;
     StartInWork(later, "/bin/sh", {"-c", "exec \"$0\" \"$(printf 'caf\\351.mp3')\"", program});
     QVERIFY(later.waitForStarted(5000));
-    QTRY_VERIFY_WITH_TIMEOUT(later.state() == QProcess::NotRunning, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(later.state() == QProcess::NotRunning, kStartMs);
     QCOMPARE(later.exitCode(), 0);
     QCOMPARE(form->SongList().size(), 1);
     QCOMPARE(NativePath(form->SongList()[0]), name);
