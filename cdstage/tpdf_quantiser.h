@@ -12,7 +12,7 @@ namespace cdstage {
 
 class TpdfQuantiser {
 public:
-    explicit TpdfQuantiser(uint32_t seed = 0x9E3779B9u) : state_(seed ? seed : 1) {}
+    explicit TpdfQuantiser(uint64_t seed = 0x9E3779B97F4A7C15u) : state_(seed ? seed : 1) {}
 
     void Dithered(const float *in, int16_t *out, size_t count);
     void Rounded(const float *in, int16_t *out, size_t count);
@@ -21,7 +21,7 @@ public:
     uint64_t Clipped() const { return clipped_; }
 
 private:
-    uint32_t state_;
+    uint64_t state_;
     uint64_t clipped_ = 0;
 };
 
