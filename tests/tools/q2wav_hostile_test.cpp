@@ -360,6 +360,70 @@ TEST_F(Q2wavHostile, TheNextDiscRemovesWhatADiscRunKilledWholeLeft) {
     }
 }
 
+// kill -9 of a run while it holds standard input in its scratch folder: the next run that
+// reads standard input removes that folder; the folder of a living run, and one that holds
+// something else, stay.
+TEST_F(Q2wavHostile, TheNextRunRemovesTheScratchFolderOfARunKilledWhileItReadStandardInput) {
+    const std::string tmp = Folder("tmp"), wav = Folder("out") + "/song.wav";
+    const std::string song = Silent("song.mp3", 10);
+    const std::string aliveName = "q2wav." + std::to_string(getpid()) + ".aB3dE6";
+    const std::string foreignName = "q2wav.999999999.xY7wV2";
+    const std::string alive = tmp + "/" + aliveName, foreign = tmp + "/" + foreignName;
+    // The folders in $TMPDIR.
+    const auto scratchFolders = [&tmp] {
+        std::vector<std::string> names;
+        for (const std::string &name : FolderNames(tmp))
+            if (name != "." && name != "..") names.push_back(name);
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    for (const std::string &folder : {alive, foreign})
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    WriteBytes(alive + "/standard-input.mp3", {'I', 'D', '3'});
+    WriteBytes(foreign + "/notes.txt", {'m', 'i', 'n', 'e'});
+    int input[2];
+    ASSERT_EQ(pipe(input), 0);
+    const pid_t victim = fork();
+    ASSERT_GE(victim, 0);
+    if (victim == 0) {
+        dup2(input[0], STDIN_FILENO);
+        close(input[0]);
+        close(input[1]);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        setenv("TMPDIR", tmp.c_str(), 1);
+        execl(Q2WAV_PATH, Q2WAV_PATH, "-w", wav.c_str(), "-", nullptr);
+        _exit(127);
+    }
+    close(input[0]);
+    // Part of a stream, and the pipe held open: the run stays in its spool.
+    const std::vector<uint8_t> part = SilentFrames(kLayer3JointStereo128k, 20);
+    ASSERT_EQ(write(input[1], part.data(), part.size()), static_cast<ssize_t>(part.size()));
+    bool spooling = false;
+    for (int tries = 0; tries < 20000 && !spooling; ++tries) {
+        for (const std::string &name : scratchFolders())
+            spooling = spooling || (name != aliveName && name != foreignName &&
+                                    Exists(tmp + "/" + name + "/standard-input.mp3"));
+        if (!spooling) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(kill(victim, SIGKILL), 0);
+    ASSERT_EQ(waitpid(victim, nullptr, 0), victim);
+    close(input[1]);
+    ASSERT_TRUE(spooling) << "the run did not begin to read standard input";
+    ASSERT_EQ(scratchFolders().size(), 3u); // the living run's, the foreign one, the killed run's
+
+    const ToolRun reading =
+        RunTool(folder_, "TMPDIR=" + Quoted(tmp) + " timeout 60 " + std::string(Q2WAV_PATH) + " -f -w " +
+                             Quoted(wav) + " - < " + Quoted(song));
+    EXPECT_EQ(reading.exitCode, 0) << reading.err;
+    std::vector<std::string> expected = {aliveName, foreignName};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(scratchFolders(), expected);
+    EXPECT_TRUE(Exists(alive + "/standard-input.mp3"));
+    EXPECT_TRUE(Exists(foreign + "/notes.txt"));
+}
+
 // Files of a process that was killed outright are removed by the next run into that folder;
 // files of a living process, and the user's own files that merely look alike, stay.
 TEST_F(Q2wavHostile, TheNextRunRemovesTheFilesOfAProcessThatIsGone) {

@@ -47,10 +47,10 @@ int main(int argc, char **argv) {
             q2wav::SayError(scratch->Error());
             return 1;
         }
-        if (toStandardOutput) wav = scratch->Path() + "/standard-output.wav";
+        if (toStandardOutput) wav = scratch->Path() + "/" + q2wav::kStandardOutputName;
     }
     if (inputs.front().path == "-") {
-        inputs.front().path = scratch->Path() + "/standard-input.mp3";
+        inputs.front().path = scratch->Path() + "/" + q2wav::kStandardInputName;
         const std::string error = q2wav::SpoolStandardInput(inputs.front().path);
         if (q2wav::Interrupted) return q2wav::kInterrupted;
         if (!error.empty()) {

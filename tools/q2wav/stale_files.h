@@ -23,4 +23,9 @@ int RemoveStaleFiles(const std::string &folder);
 // them.
 int RemoveCdStageFilesOf(const std::string &target);
 
+// Removes from `parent` ($TMPDIR) the scratch folders ("q2wav.PID.XXXXXX") of q2wav processes
+// that no longer exist: folders of this user, made private as the run makes them, that hold
+// nothing but regular files of the run's own names; returns how many went.
+int RemoveStaleScratchFolders(const std::string &parent);
+
 } // namespace q2wav

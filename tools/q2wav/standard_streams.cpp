@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "interruption.h"
+#include "stale_files.h"
 
 namespace q2wav {
 
@@ -47,13 +48,14 @@ std::string Pump(int in, int out, const std::string &readFailure, const std::str
 
 ScratchFolder::ScratchFolder() {
     const char *tmp = std::getenv("TMPDIR");
-    std::string pattern =
-        (tmp != nullptr && *tmp != '\0' ? std::string(tmp) : std::string("/tmp")) + "/q2wav.XXXXXX";
+    const std::string parent = tmp != nullptr && *tmp != '\0' ? std::string(tmp) : std::string("/tmp");
+    RemoveStaleScratchFolders(parent);
+    std::string pattern = parent + "/q2wav." + std::to_string(getpid()) + ".XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     if (mkdtemp(name.data()) == nullptr) {
-        error_ = "cannot make a scratch folder in " + pattern.substr(0, pattern.size() - 13) + ": " +
-                 std::strerror(errno) + " (TMPDIR names another place)";
+        error_ = "cannot make a scratch folder in " + parent + ": " + std::strerror(errno) +
+                 " (TMPDIR names another place)";
         return;
     }
     path_ = name.data();

@@ -9,7 +9,14 @@
 
 namespace q2wav {
 
-// A folder of the run's own under $TMPDIR (else /tmp), with everything in it removed at the end.
+// What the run keeps in its scratch folder: standard input as read, the WAV file for standard
+// output (and the engine's and the CD stage's hidden files on the way to it).
+inline constexpr char kStandardInputName[] = "standard-input.mp3";
+inline constexpr char kStandardOutputName[] = "standard-output.wav";
+
+// A folder of the run's own under $TMPDIR (else /tmp), "q2wav.PID.XXXXXX", with everything in it
+// removed at the end. A run killed outright cannot do that, so making one first removes the
+// scratch folders of q2wav processes that no longer exist.
 class ScratchFolder {
 public:
     ScratchFolder();
