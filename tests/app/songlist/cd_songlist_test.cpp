@@ -23,6 +23,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <memory>
 
 using namespace kestrel;
@@ -154,6 +157,7 @@ private slots:
     void discTitleComesFromTheTags_data();
     void discTitleComesFromTheTags();
     void aPerformerBeyondLatin1LeavesThePerformersOutOfCdText();
+    void theNextDiscRemovesWhatAWindowKilledWithItsWorkersLeft();
 
 private:
     // high.mp3 (48 kHz), mono.mp3 (22.05 kHz, one channel) and cd.mp3 (44.1 kHz) of `seconds`,
@@ -727,5 +731,84 @@ void CdSonglistTest::aPerformerBeyondLatin1LeavesThePerformersOutOfCdText() {
     }
 }
 
-QTEST_GUILESS_MAIN(CdSonglistTest)
+namespace {
+
+// The processes whose parent is `parent`.
+QList<pid_t> ChildrenOf(qint64 parent) {
+    QFile file(QStringLiteral("/proc/%1/task/%1/children").arg(parent));
+    QList<pid_t> children;
+    if (!file.open(QIODevice::ReadOnly)) return children;
+    for (const QByteArray &pid : file.readAll().split(' '))
+        if (pid.trimmed().toInt() > 0) children << pid.trimmed().toInt();
+    return children;
+}
+
+constexpr char kDiscMakerVariable[] = "KESTREL_TEST_DISC_FOLDER";
+
+// Run as a window that makes a disc of the songs given into the folder in the environment, and
+// is killed while at it.
+int MakeDiscUntilKilled(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    DiscMaker maker(Worker(), WorkerArguments());
+    DiscRequest request;
+    request.songs = app.arguments().mid(1);
+    request.folder = qEnvironmentVariable(kDiscMakerVariable);
+    maker.Start(request, 2);
+    return app.exec();
+}
+
+} // namespace
+
+// The window and its workers are killed together (kill -9, nobody is left to clean up) while
+// the workers convert; the next disc into the folder removes what they left, and the user's own
+// file there stays.
+void CdSonglistTest::theNextDiscRemovesWhatAWindowKilledWithItsWorkersLeft() {
+    REQUIRE_TOOLS();
+    QVERIFY(test::MakeTone(Path("ten.mp3"), 8000, 1, 10, 16));
+    QVERIFY(test::WriteFile(Path("long.mp3"), test::ReadFile(Path("ten.mp3")).repeated(60)));
+    QVERIFY(MakeMp3(Path("short.mp3"), 5, 44100, 2));
+    const QString folder = Path("disc");
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(test::WriteFile(folder + "/.mine", "mine"));
+    QProcess window;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kDiscMakerVariable), folder);
+    window.setProcessEnvironment(environment);
+    window.start(QCoreApplication::applicationFilePath(), {Path("long.mp3"), Path("long.mp3")});
+    QVERIFY(window.waitForStarted(10000));
+    // The CD stage's files of both workers (not the engine's ".part").
+    QVERIFY(test::WaitFor(
+        [&] {
+            const QStringList hidden = test::HiddenFiles(folder);
+            return std::count_if(hidden.begin(), hidden.end(), [](const QString &name) {
+                       return name.startsWith("..kestrel-disc.") && !name.endsWith(".part");
+                   }) == 2;
+        },
+        30000));
+    const QList<pid_t> workers = ChildrenOf(window.processId());
+    QCOMPARE(workers.size(), 2);
+    for (const pid_t worker : workers)
+        ::kill(worker, SIGKILL);
+    ::kill(pid_t(window.processId()), SIGKILL);
+    QVERIFY(window.waitForFinished(10000));
+    for (const pid_t worker : workers)
+        QVERIFY(test::WaitFor([&] { return ::kill(worker, 0) != 0 && errno == ESRCH; }, 10000));
+    QVERIFY(test::HiddenFiles(folder).size() > 1);
+
+    DiscMaker maker(Worker(), WorkerArguments());
+    DiscRequest request;
+    request.songs = {Path("short.mp3")};
+    request.folder = folder;
+    QVERIFY(MakeDisc(maker, request, 1));
+    QVERIFY2(maker.Outcome().made, qPrintable(maker.Outcome().message));
+    QCOMPARE(test::HiddenFiles(folder), QStringList{".mine"});
+}
+
+int main(int argc, char **argv) {
+    if (qEnvironmentVariableIsSet(kDiscMakerVariable)) return MakeDiscUntilKilled(argc, argv);
+    QCoreApplication app(argc, argv);
+    CdSonglistTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "cd_songlist_test.moc"
