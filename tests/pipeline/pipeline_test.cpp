@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The conversion pipeline: the CD road quantises the decoded floats once, a file converted at
 // 0 dB without a change of rate is the engine's own WAV file, and a file longer than the cache
-// of floats is decoded again to the same result.
+// of floats is decoded again to the same result; the Track mode's gain, measured in one pass
+// with the true peak taken only near the ceiling, is the gain of a full true-peak measurement.
 #include "harness/decoded_stream.h"
 #include "loudness/gain_decision.h"
+#include "loudness/track_analyser.h"
 #include "loudness_test_support.h"
 #include "pipeline/measuring.h"
 #include "pipeline/track_writer.h"
@@ -140,6 +142,42 @@ TEST_F(Pipeline, AFileLongerThanTheCacheIsDecodedAgainToTheSameResult) {
     EXPECT_EQ(written[0], written[1]);
     // The true peak followed while decoding finds what the search around the known peak finds.
     EXPECT_NEAR(loudness::ToDecibels(truePeak[1]), loudness::ToDecibels(truePeak[0]), 0.01);
+}
+
+TEST_F(Pipeline, TheTrackGainIsTheGainOfAFullTruePeakMeasurement) {
+    const std::string mp3 = MakeMp3("gain", 44100, 2, 5.0);
+    // The reference: every decoded float through libebur128 with its true peak, then the decision.
+    loudness::TrackAnalyser full(loudness::PeakMode::True);
+    ASSERT_TRUE(q2::DecodeStream(mp3, [&full](const q2::DecodedBlock &block) {
+                    full.Add(block.stereo, block.frames, 2, block.sampleRate);
+                    return true;
+                }).Ok());
+    const std::vector<loudness::TrackMeasurement> reference{full.Result()};
+    struct Case {
+        double target;
+        bool nearTheCeiling;
+    };
+    // Far below the ceiling, just below it, and so loud that the true peak caps the gain.
+    for (const Case item : {Case{-30, false}, Case{-16, false}, Case{-6, true}, Case{0, true}}) {
+        const loudness::Settings settings{loudness::Mode::Track, item.target};
+        const loudness::TrackGain expected = loudness::DecideGains(settings, reference).tracks[0];
+        for (const size_t bound : {pipeline::kMostCachedBytes, size_t{64 * 1024}}) {
+            for (const int threads : {1, 2}) {
+                SCOPED_TRACE(std::to_string(item.target) + " LUFS, cache " + std::to_string(bound) +
+                             ", threads " + std::to_string(threads));
+                pipeline::Measurement measured =
+                    pipeline::MeasureFile(mp3, pipeline::Meter::Analyser, nullptr, bound, threads);
+                ASSERT_TRUE(measured.ok) << measured.error;
+                std::string error;
+                const loudness::TrackGain gain = pipeline::DecideTrackGain(settings, mp3, measured, error);
+                ASSERT_TRUE(error.empty()) << error;
+                EXPECT_NEAR(gain.gainDb, expected.gainDb, 1e-5);
+                EXPECT_EQ(gain.capped, expected.capped);
+                EXPECT_EQ(gain.capped, item.nearTheCeiling);
+                EXPECT_EQ(gain.truePeak, item.nearTheCeiling) << "the true peak only where it can matter";
+            }
+        }
+    }
 }
 
 } // namespace
