@@ -9,10 +9,10 @@
 # decoder writing the WAV file) against Track mode (decode to floats in memory, measure with
 # libebur128, gain, quantise, write), on one core and with the measurement on four threads,
 # with and without a true-peak pass. Prints the medians of N runs and the ratios to the plain
-# conversion. Then q2wav itself on the same file, on one core, four and all: --loudness track
-# against the same conversion without it, in WAV and in CD format, and --loudness album on the one
-# file (measured, then decoded again to be written: about what Track mode would cost if it decoded
-# twice instead of keeping the floats in memory). A measurement, not a test: nothing here fails on slow figures.
+# conversion. Then q2wav itself on the same file, in wall and CPU time, on one core, two, four
+# and all: --loudness track against the same conversion without it, in WAV and in CD format, and
+# --loudness album on the one file (measured, then decoded again to be written). A measurement,
+# not a test: nothing here fails on slow figures.
 set -euo pipefail
 . "$(dirname "$0")/options.sh"
 bench="$build/bin/loudness_bench"
@@ -24,6 +24,7 @@ fi
 for tool in sox lame taskset; do
     command -v "$tool" >/dev/null 2>&1 || { echo "$tool is needed" >&2; exit 2; }
 done
+command -v perf >/dev/null 2>&1 || { echo "perf is needed (Debian package linux-perf)" >&2; exit 2; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -85,39 +86,46 @@ awk -v t="${total[track]}" -v p="${total[plain]}" -v f="${total[track, 4 threads
     printf "Aim: Track mode at most 2.2 times the plain conversion: %.2f on one core, %.2f with four threads measuring.\n", t / p, f / p
     printf "Less the capture of floats in memory (%.0f ms over plain): %.2f and %.2f.\n", c - p, (t - c + p) / p, (f - c + p) / p }'
 
-# q2wav_time <cores> <options...>: the median wall time in ms of `runs` conversions of input.mp3
-# pinned to those cores (the worker measures a kept track on the cores it may use).
+# q2wav_time <cores> <options...>: "WALL CPU", the medians in ms of `runs` conversions of
+# input.mp3 pinned to those cores (CPU: perf's task-clock of q2wav and its worker, finer than the
+# kernel's 10 ms ticks; the worker measures on a second thread where it has a second core).
 mkdir -p q2wav-out
 q2wav_time() {
     local cores=$1
     shift
     taskset -c "$cores" "$q2wav" -f -o q2wav-out "$@" input.mp3 >/dev/null
+    : >times
     for ((run = 0; run < runs; run++)); do
         local start end
         start=$(date +%s%N)
-        taskset -c "$cores" "$q2wav" -f -o q2wav-out "$@" input.mp3 >/dev/null
+        perf stat -x, -e task-clock -o cpu taskset -c "$cores" "$q2wav" -f -o q2wav-out "$@" input.mp3 >/dev/null
         end=$(date +%s%N)
-        echo $(((end - start) / 1000000))
-    done | median
+        echo "$(((end - start) / 1000000)) $(awk -F, '/task-clock/ { print $1 }' cpu)" >>times
+    done
+    echo "$(awk '{ print $1 }' times | median) $(awk '{ print $2 }' times | median)"
 }
 echo
-echo "q2wav on the same file, medians of $runs runs:"
+echo "q2wav on the same file, medians of $runs runs (wall and CPU time in ms):"
 echo
-echo "| q2wav | cores | ms | × the same without loudness |"
-echo "|---|---|---|---|"
+echo "| q2wav | cores | wall ms | CPU ms | wall × without loudness | CPU × without loudness |"
+echo "|---|---|---|---|---|---|"
 all=0-$(($(nproc) - 1))
-for cores in 0 0-3 "$all"; do
-    plain_ms=$(q2wav_time "$cores")
-    track_ms=$(q2wav_time "$cores" --loudness track)
-    album_ms=$(q2wav_time "$cores" --loudness album)
-    cd_ms=$(q2wav_time "$cores" --cd)
-    cd_track_ms=$(q2wav_time "$cores" --cd --loudness track)
-    awk -v k="$cores" -v p="$plain_ms" -v t="$track_ms" -v a="$album_ms" -v c="$cd_ms" -v ct="$cd_track_ms" 'BEGIN {
-        printf "| plain | %s | %d | 1.00 |\n", k, p
-        printf "| --loudness track (floats kept in memory) | %s | %d | %.2f |\n", k, t, t / p
-        printf "| --loudness album, one file (measured, then decoded again) | %s | %d | %.2f |\n", k, a, a / p
-        printf "| --cd | %s | %d | 1.00 |\n", k, c
-        printf "| --cd --loudness track | %s | %d | %.2f |\n", k, ct, ct / c }'
+for cores in 0 0-1 0-3 "$all"; do
+    read -r plain_wall plain_cpu <<<"$(q2wav_time "$cores")"
+    read -r track_wall track_cpu <<<"$(q2wav_time "$cores" --loudness track)"
+    read -r album_wall album_cpu <<<"$(q2wav_time "$cores" --loudness album)"
+    read -r cd_wall cd_cpu <<<"$(q2wav_time "$cores" --cd)"
+    read -r cdt_wall cdt_cpu <<<"$(q2wav_time "$cores" --cd --loudness track)"
+    awk -v k="$cores" -v pw="$plain_wall" -v pc="$plain_cpu" -v tw="$track_wall" -v tc="$track_cpu" \
+        -v aw="$album_wall" -v ac="$album_cpu" -v cw="$cd_wall" -v cc="$cd_cpu" -v ctw="$cdt_wall" -v ctc="$cdt_cpu" '
+        function row(name, w, c, bw, bc) { printf "| %s | %s | %d | %d | %.2f | %.2f |\n", name, k, w, c, w / bw, c / bc }
+        BEGIN {
+            row("plain", pw, pc, pw, pc)
+            row("--loudness track", tw, tc, pw, pc)
+            row("--loudness album, one file (measured, then decoded again)", aw, ac, pw, pc)
+            row("--cd", cw, cc, cw, cc)
+            row("--cd --loudness track", ctw, ctc, cw, cc) }'
 done
 echo
-echo "Aim: q2wav --loudness track at most 2.2 times the same conversion without it."
+echo "Aims: q2wav --loudness track at most 2.5 times the CPU time of the same conversion without it on one"
+echo "core, and at most 1.5 times its wall time with a second core (0-1)."
