@@ -23,6 +23,10 @@ public:
     // Loudness and sample peak (no true peak), as TrackAnalyser with PeakMode::Sample gives them.
     TrackMeasurement Result() const;
 
+    // The gating blocks' energies in order, as GatingBlocks gives them (for an album gated
+    // across tracks measured apart).
+    const std::vector<double> &Energies() const { return energies_; }
+
 private:
     struct Stage {
         double b0 = 0, b1 = 0, b2 = 0, a1 = 0, a2 = 0;

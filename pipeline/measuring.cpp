@@ -11,7 +11,6 @@
 #include <new>
 #include <thread>
 
-#include "loudness/gating_blocks.h"
 #include "loudness/k_weighted_meter.h"
 #include "loudness/true_peak.h"
 
@@ -154,22 +153,14 @@ Measurement MeasureFile(const std::string &input, Meter meter, const Progress &p
     DecodedCache &cache = measurement.cache;
     try {
         loudness::KWeightedMeter trackMeter;
-        loudness::GatingBlocks blocks;
         FollowingTruePeak following;
         const bool album = meter == Meter::Album;
         std::unique_ptr<MeasuringThread> beside;
-        if (!album && threads > 1) beside = std::make_unique<MeasuringThread>(trackMeter);
-        float peak = 0;
-        int64_t frames = 0;
+        if (threads > 1) beside = std::make_unique<MeasuringThread>(trackMeter);
         const SourceResult decoded = ForEachBlock(
             input, nullptr,
             [&](const Block &block) {
-                if (album) {
-                    blocks.Add(block.stereo, block.frames, 2, block.rate);
-                    for (size_t i = 0; i < 2 * block.frames; ++i)
-                        peak = std::max(peak, std::fabs(block.stereo[i]));
-                    frames += static_cast<int64_t>(block.frames);
-                } else if (beside) {
+                if (beside) {
                     beside->Add(block);
                 } else {
                     trackMeter.Add(block.stereo, block.frames, 2, block.rate);
@@ -199,10 +190,8 @@ Measurement MeasureFile(const std::string &input, Meter meter, const Progress &p
         }
         cache.Complete(decoded.parts);
         if (album) {
-            measurement.blocks = blocks.Energies();
-            measurement.track.loudnessLufs = loudness::GatedLoudness(measurement.blocks);
-            measurement.track.samplePeak = peak;
-            measurement.track.frames = frames;
+            measurement.blocks = trackMeter.Energies();
+            measurement.track = trackMeter.Result();
             measurement.track.parts = decoded.parts;
             // Exactly as the Track mode measures it where the floats are at hand.
             const double truePeak = cache.Whole() ? TruePeakOfRuns(cache.Runs(), measurement.track.samplePeak)
