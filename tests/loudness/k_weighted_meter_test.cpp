@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The conversion's own K-weighted meter against libebur128 (through TrackAnalyser) on the same
-// samples: the same loudness, gating and sample peak at every rate and channel count it takes.
+// samples: the same loudness, gating blocks and sample peak at every rate and channel count it
+// takes.
+#include "loudness/gating_blocks.h"
 #include "loudness/k_weighted_meter.h"
 #include "loudness/track_analyser.h"
 #include "loudness_test_support.h"
@@ -51,9 +53,12 @@ TEST(KWeightedMeter, MeasuresWhatLibebur128Measures) {
     for (const Case &item : Cases()) {
         SCOPED_TRACE(item.name);
         TrackAnalyser reference;
+        loudness::GatingBlocks referenceBlocks;
         KWeightedMeter whole, pieces;
         for (const Piece &piece : item.pieces) {
             reference.Add(piece.run.samples, piece.channels, piece.rate);
+            referenceBlocks.Add(piece.run.samples.data(), piece.run.samples.size() / piece.channels,
+                                piece.channels, piece.rate);
             const size_t frames = piece.run.samples.size() / piece.channels;
             whole.Add(piece.run.samples.data(), frames, piece.channels, piece.rate);
             // Blocks of odd sizes, some across the 100 ms boundaries.
@@ -72,6 +77,10 @@ TEST(KWeightedMeter, MeasuresWhatLibebur128Measures) {
             EXPECT_EQ(got.parts, expected.parts);
             EXPECT_FALSE(got.truePeak);
         }
+        const std::vector<double> &blocks = pieces.Energies(), &expectedBlocks = referenceBlocks.Energies();
+        ASSERT_EQ(blocks.size(), expectedBlocks.size());
+        for (size_t i = 0; i < blocks.size(); ++i)
+            EXPECT_NEAR(blocks[i], expectedBlocks[i], 1e-9 * expectedBlocks[i] + 1e-15) << "block " << i;
     }
 }
 
