@@ -11,7 +11,7 @@
 #include <new>
 #include <thread>
 
-#include "loudness/k_weighted_meter.h"
+#include "loudness/gating_blocks.h"
 #include "loudness/true_peak.h"
 
 namespace pipeline {
@@ -45,12 +45,13 @@ private:
     double peak_ = 0;
 };
 
-// A track's meter fed on a thread of its own: the decoded blocks are gathered into batches
+// A track's analyser fed on a thread of its own: the decoded blocks are gathered into batches
 // handed over through a short queue, so the decoding waits only when the measuring falls
 // behind by a few batches.
 class MeasuringThread {
 public:
-    explicit MeasuringThread(loudness::KWeightedMeter &meter) : meter_(meter), thread_([this] { Run(); }) {}
+    explicit MeasuringThread(loudness::TrackAnalyser &analyser)
+        : analyser_(analyser), thread_([this] { Run(); }) {}
     ~MeasuringThread() {
         try {
             Finish();
@@ -114,7 +115,7 @@ private:
             }
             changed_.notify_all();
             try {
-                meter_.Add(batch.stereo.data(), batch.stereo.size() / 2, 2, batch.rate);
+                analyser_.Add(batch.stereo.data(), batch.stereo.size() / 2, 2, batch.rate);
             } catch (...) {
                 std::lock_guard<std::mutex> lock(mutex_);
                 failure_ = std::current_exception();
@@ -125,7 +126,7 @@ private:
         }
     }
 
-    loudness::KWeightedMeter &meter_;
+    loudness::TrackAnalyser &analyser_;
     Batch batch_;
     std::mutex mutex_;
     std::condition_variable changed_;
@@ -152,18 +153,26 @@ Measurement MeasureFile(const std::string &input, Meter meter, const Progress &p
     measurement.cache = DecodedCache(mostCachedBytes);
     DecodedCache &cache = measurement.cache;
     try {
-        loudness::KWeightedMeter trackMeter;
+        loudness::TrackAnalyser analyser(loudness::PeakMode::Sample);
+        loudness::GatingBlocks blocks;
         FollowingTruePeak following;
         const bool album = meter == Meter::Album;
         std::unique_ptr<MeasuringThread> beside;
-        if (threads > 1) beside = std::make_unique<MeasuringThread>(trackMeter);
+        if (!album && threads > 1) beside = std::make_unique<MeasuringThread>(analyser);
+        float peak = 0;
+        int64_t frames = 0;
         const SourceResult decoded = ForEachBlock(
             input, nullptr,
             [&](const Block &block) {
-                if (beside) {
+                if (album) {
+                    blocks.Add(block.stereo, block.frames, 2, block.rate);
+                    for (size_t i = 0; i < 2 * block.frames; ++i)
+                        peak = std::max(peak, std::fabs(block.stereo[i]));
+                    frames += static_cast<int64_t>(block.frames);
+                } else if (beside) {
                     beside->Add(block);
                 } else {
-                    trackMeter.Add(block.stereo, block.frames, 2, block.rate);
+                    analyser.Add(block.stereo, block.frames, 2, block.rate);
                 }
                 if (cache.Overflowed() || cache.Add(block)) {
                     if (cache.Overflowed() && album)
@@ -190,8 +199,10 @@ Measurement MeasureFile(const std::string &input, Meter meter, const Progress &p
         }
         cache.Complete(decoded.parts);
         if (album) {
-            measurement.blocks = trackMeter.Energies();
-            measurement.track = trackMeter.Result();
+            measurement.blocks = blocks.Energies();
+            measurement.track.loudnessLufs = loudness::GatedLoudness(measurement.blocks);
+            measurement.track.samplePeak = peak;
+            measurement.track.frames = frames;
             measurement.track.parts = decoded.parts;
             // Exactly as the Track mode measures it where the floats are at hand.
             const double truePeak = cache.Whole() ? TruePeakOfRuns(cache.Runs(), measurement.track.samplePeak)
@@ -199,7 +210,7 @@ Measurement MeasureFile(const std::string &input, Meter meter, const Progress &p
             // The true peak is never below the samples it runs through.
             measurement.track.truePeak = std::max(truePeak, measurement.track.samplePeak);
         } else {
-            measurement.track = trackMeter.Result();
+            measurement.track = analyser.Result();
         }
         measurement.ok = true;
     } catch (const std::bad_alloc &) {
