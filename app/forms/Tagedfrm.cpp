@@ -80,7 +80,7 @@ void TfrmID3Main::FormCreate() {
                       QStringLiteral("Noto Sans CJK SC")});
     face.setPixelSize(12);
     setFont(face);
-    // The design's places, with room made where a translation's captions are longer.
+    // The form's fixed places, with room made where a translation's captions are longer.
     FitFixedCaptions(this);
 
     normalHeight_ = kClientHeight;

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Captions of a window laid out at fixed places (the tag editor keeps the design's geometry) that
-// are longer in a translation than the space the design gives them.
+// Captions of a window laid out at fixed places (the tag editor keeps its own geometry) that are
+// longer in a translation than the space its form gives them.
 #pragma once
 
 class QWidget;

@@ -636,7 +636,7 @@ void TMainForm::showEvent(QShowEvent *event) {
     // follows every message box, the folder chooser, a file dialog and a return from another
     // program, and would throw away what the user just chose or typed on the settings page.
     FormActivate();
-    // The columns start at their design widths; the song list takes the rest.
+    // The columns start at their form widths; the song list takes the rest.
     Splitter2->setSizes({317, std::max(100, Splitter2->width() - 317 - Splitter2->handleWidth())});
     Splitter1->setSizes({160, std::max(60, 317 - 160 - Splitter1->handleWidth())});
 }

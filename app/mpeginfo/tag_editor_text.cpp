@@ -12,7 +12,7 @@ QStringList FileInfoLines(const TMPEGAudio &a, const QLocale &locale) {
     const TimeOfDay d = a.DurationTime();
     const QString sep = TimeSeparator(locale);
     const QDateTime stamp = a.FileDateTime();
-    // The design writes these in English in the Chinese window; other languages translate them.
+    // The Chinese window shows these in English; other languages translate them.
     const QString yesNo[2] = {QCoreApplication::translate("TagEditorText", "No"),
                               QCoreApplication::translate("TagEditorText", "Yes")};
     return {

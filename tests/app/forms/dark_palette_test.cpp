@@ -50,7 +50,7 @@ private slots:
             QVERIFY(std::abs(shown.hslHue() - wanted.hslHue()) <= 2);
     }
 
-    // Marks that read already keep their design colour.
+    // Marks that read already keep their own colour.
     void readableMarksUnchanged() {
         QCOMPARE(ReadableOn(kErrorMark, QColor(0xef, 0xef, 0xef)), kErrorMark);
         QCOMPARE(ReadableOn(kErrorMark, QColor(Qt::white)), kErrorMark);
