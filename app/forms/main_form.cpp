@@ -371,13 +371,9 @@ void TMainForm::SetUpSongPage() {
     lsbSource->addAction(ListSeparator(lsbSource));
     popID3Editor = listItem("popID3Editor", tr("ID3 標籤編輯器"));
     connect(popID3Editor, &QAction::triggered, this, &TMainForm::btnID3EditorClick);
-    popDetectCharset = new QAction(tr("偵測標籤編碼"), lsbSource);
-    popDetectCharset->setObjectName(QStringLiteral("popDetectCharset"));
-    lsbSource->addAction(popDetectCharset);
+    popDetectCharset = listItem("popDetectCharset", tr("偵測標籤編碼"));
     connect(popDetectCharset, &QAction::triggered, this, &TMainForm::popDetectCharsetClick);
-    popMakeDisc = new QAction(tr("製作 CD 光碟"), lsbSource);
-    popMakeDisc->setObjectName(QStringLiteral("popMakeDisc"));
-    lsbSource->addAction(popMakeDisc);
+    popMakeDisc = listItem("popMakeDisc", tr("製作 CD 光碟"));
     connect(popMakeDisc, &QAction::triggered, this, &TMainForm::btnMakeDiscClick);
     connect(btnMakeDisc, &QToolButton::clicked, this, &TMainForm::btnMakeDiscClick);
     // Songs, folders and playlists from a file manager; the drag events reach the viewport.
