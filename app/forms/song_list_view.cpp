@@ -17,8 +17,6 @@
 
 using namespace kestrel;
 
-namespace {} // namespace
-
 TSongListView::TSongListView(QWidget *parent) : QTreeWidget(parent) {
     setColumnCount(kColumnCount);
     setHeaderLabels({tr("檔名"), tr("長度"), tr("標題"), tr("演出者"), tr("格式")});
