@@ -16,8 +16,6 @@ int Depth(const HuffmanTree &tree, int index) {
     return 1 + std::max(Depth(tree, index + 1), Depth(tree, index + 1 - tree.entries[index]));
 }
 
-// Appends the table of 2^bits entries for the codes below tree entry `node`, reached after
-// `taken` bits, and the tables of its longer codes after it; returns where it starts.
 // The bits that follow a leaf's code: the linbits of each escaped value (15) of a pair and a sign
 // per value that is not zero.
 int ValueBits(const HuffmanTree &tree, bool quadruple, int leaf) {
@@ -28,6 +26,8 @@ int ValueBits(const HuffmanTree &tree, bool quadruple, int leaf) {
     return bits;
 }
 
+// Appends the table of 2^bits entries for the codes below tree entry `node`, reached after
+// `taken` bits, and the tables of its longer codes after it; returns where it starts.
 size_t AppendTable(const HuffmanTree &tree, bool quadruple, int node, int bits, int taken,
                    std::vector<HuffmanLookupEntry> &out) {
     const size_t first = out.size();
