@@ -18,8 +18,10 @@ inline VbrTag ParseVbrTag(const FrameHeader &header, const uint8_t *frame, int32
     return mpegformat::ReadInformationFrame(mpegformat::ReadFrameWord(header.HeaderWord), frame, length);
 }
 
+// Looked at for every Layer III frame read and scanned: taken from the side information length the
+// header already holds (mpegformat's, with the CRC word) rather than by reading the word again.
 inline int32_t XingTagOffset(const FrameHeader &header) {
-    return mpegformat::XingTagOffset(mpegformat::ReadFrameWord(header.HeaderWord));
+    return 4 + header.SideInfoLength - 2 * header.ErrorProtection;
 }
 
 } // namespace q2

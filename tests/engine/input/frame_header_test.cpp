@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "input/vbr_tag.h"
 #include "stream_fixtures.h"
 
 using namespace q2test;
@@ -85,6 +86,9 @@ TEST_P(HeaderCases_, DecodesEveryField) {
     }
     if (c.spec.layer != 3) {
         EXPECT_EQ(h.JointStereoBound, c.bound);
+    } else {
+        // Where the information frame's identifier is, from the decoded header as from the word.
+        EXPECT_EQ(q2::XingTagOffset(h), mpegformat::XingTagOffset(mpegformat::ReadFrameWord(word)));
     }
 }
 
