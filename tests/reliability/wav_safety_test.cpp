@@ -235,7 +235,8 @@ std::vector<uint8_t> RateChangeStream(int32_t first, int32_t second) {
 }
 
 // A node of the kind `kind` at `path`, as the system has it; for a socket `keep` holds the
-// bound descriptor. False (with the reason in `why`) when this system does not let us make one.
+// bound descriptor (one made before is closed). False (with the reason in `why`) when this
+// system does not let us make one.
 enum class Node { Fifo, Device, Socket };
 bool MakeNode(Node kind, const std::string &path, int *keep, std::string *why) {
     switch (kind) {
@@ -253,6 +254,7 @@ bool MakeNode(Node kind, const std::string &path, int *keep, std::string *why) {
             return false;
         }
         path.copy(address.sun_path, path.size());
+        if (*keep >= 0) close(*keep); // the earlier socket's node is gone
         *keep = socket(AF_UNIX, SOCK_STREAM, 0);
         if (*keep >= 0 && bind(*keep, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0)
             return true;
