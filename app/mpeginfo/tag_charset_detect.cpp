@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "mpeginfo/tag_charset_detect.h"
 
-#include <QCoreApplication>
-
 #include "mpeginfo/id3v1_tag.h"
 #include "mpeginfo/posix_file.h"
 #include "mpeginfo/tag_text_codec.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>

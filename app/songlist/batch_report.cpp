@@ -1,13 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "songlist/batch_report.h"
 
-#include "util/native_path.h"
-
+#include "songlist/song_paths.h"
 #include "util/native_path.h"
 
 #include <QCoreApplication>
-
-#include "songlist/song_paths.h"
 
 #include <cmath>
 

@@ -1,23 +1,17 @@
 // SPDX-License-Identifier: MIT
 #include "songlist/cd_audio.h"
 
-#include "util/native_path.h"
-
-#include <algorithm>
-#include <unistd.h>
-
-#include <QCoreApplication>
-
 #include "cdstage/replacing_file.h"
 #include "cdstage/wav_check.h"
+#include "util/native_path.h"
 
-#include <QDir>
-#include <QFile>
+#include <QCoreApplication>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <filesystem>
 #include <string>
+
+#include <unistd.h>
 
 namespace kestrel {
 

@@ -1,15 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "songlist/conversion_workers.h"
 
-#include <QCoreApplication>
-
 #include "loudness/gating_blocks.h"
 #include "songlist/cd_audio.h"
-
 #include "songlist/convert_worker.h"
 #include "songlist/leftover_files.h"
 #include "songlist/wav_failure.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "songlist/convert_worker.h"
 
-#include <QCoreApplication>
-
 #include "binding/quiver2_component.h"
 #include "songlist/convert_worker_protocol.h"
 #include "songlist/leftover_files.h"

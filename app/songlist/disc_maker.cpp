@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "songlist/disc_maker.h"
 
-#include <QCoreApplication>
-
 #include "cdstage/cd_layout.h"
 #include "cdstage/disc_files.h"
 #include "cdstage/disc_plan.h"
@@ -18,6 +16,7 @@
 #include "songlist/leftover_files.h"
 #include "songlist/song_paths.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "songlist/parallel_batch.h"
 
-#include <QCoreApplication>
-
 #include "songlist/song_paths.h"
+
+#include <QCoreApplication>
 
 #include <algorithm>
 

@@ -1,26 +1,23 @@
 // SPDX-License-Identifier: MIT
 #include "songlist/song_facts.h"
 
-#include "songlist/song_file_problem.h"
-
 #include "cdstage/cd_layout.h"
 #include "cdstage/disc_plan.h"
 #include "mpeginfo/id3v1_tag.h"
 #include "mpeginfo/mpeg_audio.h"
 #include "mpeginfo/tag_text_codec.h"
-
-#include <QCoreApplication>
-#include <QDateTime>
-#include <QFile>
-#include <QFileInfo>
-
+#include "songlist/song_file_problem.h"
 #include "util/native_path.h"
 
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QMetaObject>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
+
+#include <sys/stat.h>
 
 namespace kestrel {
 

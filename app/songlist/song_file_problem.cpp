@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "songlist/song_file_problem.h"
 
+#include "util/native_path.h"
+
 #include <QCoreApplication>
 #include <QFile>
-#include <QFileInfo>
-
-#include "util/native_path.h"
 
 #include <cerrno>
 #include <cstring>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>

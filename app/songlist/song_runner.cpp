@@ -1,21 +1,19 @@
 // SPDX-License-Identifier: MIT
 #include "songlist/song_runner.h"
 
-#include "songlist/song_file_problem.h"
-
-#include <QCoreApplication>
-
 #include "binding/quiver2_component.h"
 #include "songlist/cd_audio.h"
 #include "songlist/conversion_workers.h"
 #include "songlist/convert_worker.h"
 #include "songlist/leftover_files.h"
+#include "songlist/song_file_problem.h"
 #include "songlist/song_paths.h"
 #include "songlist/wav_clipping.h"
 #include "songlist/wav_failure.h"
 #include "songlist/wav_size_limit.h"
 #include "util/native_path.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 

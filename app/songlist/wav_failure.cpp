@@ -4,7 +4,6 @@
 #include "util/native_path.h"
 
 #include <QCoreApplication>
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>

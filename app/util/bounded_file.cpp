@@ -2,7 +2,6 @@
 #include "util/bounded_file.h"
 
 #include <QCoreApplication>
-
 #include <QFile>
 
 #include <cerrno>
