@@ -224,10 +224,11 @@ void DiscMaker::Start(const DiscRequest &request, int concurrency) {
     for (int i = 0; i < request.songs.size(); ++i)
         names << Utf8(cdstage::TrackFileName(
             i + 1, TrackTitleOf(request.songs[i], request.id3Charset).title.toStdString()));
-    if (QFileInfo(request.folder).isDir()) RemoveLeftoversOfEndedProcesses(request.folder);
-    if (QFileInfo(request.folder).isDir())
+    if (QFileInfo(request.folder).isDir()) {
+        RemoveLeftoversOfEndedProcesses(request.folder);
         for (const QString &name : names)
             if (QFileInfo::exists(QDir(request.folder).filePath(name))) taken << name;
+    }
     if (!taken.isEmpty())
         return Fail(QCoreApplication::translate(
                         "DiscMaker", "資料夾 %1 裡已經有下列檔案, 不會取代它們; 請選另一個資料夾:\n%2")
