@@ -35,10 +35,6 @@ inline int16_t Clip(float value, uint64_t &clipped) {
     return static_cast<int16_t>(v);
 }
 
-} // namespace
-
-namespace {
-
 // Two uniform 16-bit values summed: triangular over (-1, 1) LSB.
 inline float Triangular(uint64_t bits) {
     return (static_cast<float>(bits & 0xFFFFu) + static_cast<float>((bits >> 16) & 0xFFFFu) - 65535.0f) *
