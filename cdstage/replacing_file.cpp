@@ -2,12 +2,14 @@
 #include "cdstage/replacing_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 #include <string_view>
 
@@ -66,6 +68,11 @@ long TemporaryWriter(const std::string &name) {
         pid = pid * 10 + (name[i] - '0');
     }
     return pid;
+}
+
+bool WriterIsGone(long pid) {
+    if (pid <= 0 || pid > std::numeric_limits<pid_t>::max() || pid == getpid()) return false;
+    return kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
 bool IsTemporaryOf(const std::filesystem::path &target, const std::string &name) {

@@ -19,6 +19,10 @@ namespace cdstage {
 // The writer's process number in such a name, or 0 when the name is not one.
 long TemporaryWriter(const std::string &name);
 
+// Whether the process `pid` of a temporary's name no longer exists on this machine, so what it
+// left may go: false for a live process (this one too) and for one of another user's (EPERM).
+bool WriterIsGone(long pid);
+
 // Whether `name`, an entry of the target's folder, is the temporary of `target` (of any writer).
 bool IsTemporaryOf(const std::filesystem::path &target, const std::string &name);
 

@@ -11,9 +11,7 @@
 #include <QFile>
 #include <QRegularExpression>
 
-#include <cerrno>
 #include <csignal>
-#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -35,11 +33,6 @@ const QList<QRegularExpression> &LeftoverPatterns() {
         QRegularExpression(QStringLiteral("^\\.kestrel-disc\\.([0-9]+)\\.[0-9]+\\.wav$")),
     };
     return patterns;
-}
-
-bool ProcessExists(qint64 pid) {
-    return pid > 0 && pid <= std::numeric_limits<pid_t>::max() &&
-           (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
 }
 
 std::mutex jobLock;
@@ -64,7 +57,7 @@ int RemoveLeftoversOfEndedProcesses(const QString &folder) {
             if (pid != 0 || !match.hasMatch()) continue;
             pid = match.captured(1).toLongLong();
         }
-        if (pid == 0 || ProcessExists(pid)) continue;
+        if (!cdstage::WriterIsGone(pid)) continue;
         struct stat facts {};
         const QByteArray path = NativePath(folder + u'/' + entry);
         if (::lstat(path.constData(), &facts) != 0 || !S_ISREG(facts.st_mode)) continue;

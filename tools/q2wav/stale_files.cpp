@@ -3,12 +3,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <climits>
 #include <cstring>
 #include <regex>
 #include <vector>
@@ -38,11 +35,6 @@ long ProcessOf(const std::string &name) {
         return std::stol(digits);
     }
     return 0;
-}
-
-bool ProcessIsGone(long pid) {
-    if (pid <= 0 || pid == getpid()) return false;
-    return kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
 // A regular file of this user that begins as a RIFF WAVE file does (or, with `orEmpty`, is still
@@ -113,7 +105,7 @@ int RemoveStaleScratchFolders(const std::string &parent) {
         const long pid = ScratchFolderProcess(entry->d_name);
         struct stat info {};
         // mkdtemp makes the folder 0700: one whose mode differs is no longer the run's as it left it.
-        if (pid == 0 || !ProcessIsGone(pid) ||
+        if (!cdstage::WriterIsGone(pid) ||
             fstatat(dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(info.st_mode) ||
             info.st_uid != geteuid() || (info.st_mode & 07777) != 0700)
             continue;
@@ -145,7 +137,7 @@ int RemoveStaleFiles(const std::string &folder) {
         long pid = ProcessOf(entry->d_name);
         // The CD stage's files may still be empty: a writer killed before its first buffer went out.
         const bool cdStage = pid == 0 && (pid = cdstage::TemporaryWriter(entry->d_name)) != 0;
-        if (pid == 0 || !ProcessIsGone(pid) || !IsOurWaveFile(dirfd(dir), entry->d_name, cdStage)) continue;
+        if (!cdstage::WriterIsGone(pid) || !IsOurWaveFile(dirfd(dir), entry->d_name, cdStage)) continue;
         removed += unlinkat(dirfd(dir), entry->d_name, 0) == 0;
     }
     closedir(dir);
