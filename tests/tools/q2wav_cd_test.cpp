@@ -412,6 +412,8 @@ struct TitleCase {
     int exitCode;         // 2: refused as bad usage, before any file is made
     std::string fileName; // the track file expected
     std::string tocText;  // expected in disc.toc; empty: the TOC has no CD-TEXT
+    // A field CD-TEXT cannot carry ("TITLE"): not in disc.toc, and the output says so in `leftOutNote`.
+    std::string leftOutField = {}, leftOutNote = {};
 };
 
 void PrintTo(const TitleCase &c, std::ostream *to) {
@@ -486,6 +488,10 @@ TEST_P(Q2wavDiscTitle, NamesTheTrackFromTheTags) {
     } else {
         EXPECT_NE(toc.find(c.tocText), std::string::npos) << toc;
     }
+    if (!c.leftOutField.empty()) {
+        EXPECT_EQ(toc.find(c.leftOutField), std::string::npos) << toc;
+        EXPECT_NE(run.out.find(c.leftOutNote), std::string::npos) << run.out;
+    }
     if (!HaveTool("cdrdao")) GTEST_SKIP() << "cdrdao is missing";
     EXPECT_EQ(CdrdaoComplaints(folder_, disc), "");
 }
@@ -511,7 +517,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "01 \xe6\xad\x8c" + kReplacement + kReplacement + ".wav", ""},
         // The euro sign has no place in ISO-8859-1: the titles are left out, the performers stay.
         TitleCase{"V1Cp1252", "Caf\xe9 \x80", "Someone", "", "", "--charset CP1252", 0,
-                  "01 Caf\xc3\xa9 \xe2\x82\xac.wav", "PERFORMER \"Someone\""},
+                  "01 Caf\xc3\xa9 \xe2\x82\xac.wav", "PERFORMER \"Someone\"", "TITLE",
+                  "CD-TEXT leaves out the titles of the disc and of every track"},
         TitleCase{"NoTagIsTheFileName", "", "", "", "", "--charset GB18030", 0, "01 song.wav",
                   "TITLE \"song\""},
         TitleCase{"UnknownCharsetIsRefused", kBig5Title, "", "", "", "--charset NO-SUCH-SET", 2, "", ""}),
