@@ -739,6 +739,7 @@ private slots:
         QCOMPARE(v2.Texts.Title, QString("新的標題"));
         QCOMPARE(v2.Texts.Track, 12u);
         QCOMPARE(v2.Texts.Artist, fileVersion ? ChineseV2().Artist : QString());
+        QCOMPARE(v2.Texts.Genre, fileVersion ? ChineseV2().Genre : QString());
         QCOMPARE(Edit("ebV2Title")->text(), QString("新的標題"));
         QCOMPARE(Edit("ebArtist")->text(), QString("Typed in version 1")); // not written, still there
         QCOMPARE(boxes->Shown.size(), 2);                                  // two questions, no warning
