@@ -75,6 +75,21 @@ bool WriterIsGone(long pid) {
     return kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
+bool IsOwnWaveLeftover(int folder, const char *name, bool orEmpty) {
+    struct stat info {};
+    if (fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode) ||
+        info.st_uid != geteuid())
+        return false;
+    if (orEmpty && info.st_size == 0) return true;
+    const int fd = openat(folder, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return false;
+    char header[12] = {};
+    const ssize_t n = pread(fd, header, sizeof header, 0);
+    close(fd);
+    return n == static_cast<ssize_t>(sizeof header) && std::memcmp(header, "RIFF", 4) == 0 &&
+           std::memcmp(header + 8, "WAVE", 4) == 0;
+}
+
 bool IsTemporaryOf(const std::filesystem::path &target, const std::string &name) {
     const std::string stem = std::filesystem::path(TemporaryStem(target)).filename().string() + ".";
     return name.compare(0, stem.size(), stem) == 0 && TemporaryWriter(name) > 0 &&

@@ -23,6 +23,11 @@ long TemporaryWriter(const std::string &name);
 // left may go: false for a live process (this one too) and for one of another user's (EPERM).
 bool WriterIsGone(long pid);
 
+// Whether the entry `name` of the folder open as `folder` may be a writer's leftover: a regular file
+// of this user that begins as a RIFF WAVE file does (or, with `orEmpty`, is still empty: a writer
+// killed before its first buffer went out). A user's own file that merely has such a name is not.
+bool IsOwnWaveLeftover(int folder, const char *name, bool orEmpty);
+
 // Whether `name`, an entry of the target's folder, is the temporary of `target` (of any writer).
 bool IsTemporaryOf(const std::filesystem::path &target, const std::string &name);
 

@@ -15,8 +15,8 @@
 #include <mutex>
 #include <thread>
 
+#include <fcntl.h>
 #include <sys/prctl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kestrel {
@@ -48,21 +48,25 @@ void RemoveJobLeftovers(const QString &wav, bool cdFormat, qint64 pid) {
 }
 
 int RemoveLeftoversOfEndedProcesses(const QString &folder) {
+    const int folderFd = ::open(NativePath(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0) return 0;
     int removed = 0;
     // Listed by the folder's bytes and matched as shown, so that names not in UTF-8 count too.
     for (const QString &entry : NativeFolderEntries(folder)) {
-        qint64 pid = cdstage::TemporaryWriter(NativePath(entry).toStdString());
+        const QByteArray name = NativePath(entry);
+        qint64 pid = cdstage::TemporaryWriter(name.toStdString());
+        // The CD stage's files may still be empty: a writer killed before its first buffer went out.
+        const bool cdStage = pid != 0;
         for (const QRegularExpression &pattern : LeftoverPatterns()) {
+            if (pid != 0) break;
             const QRegularExpressionMatch match = pattern.match(ShownPath(entry));
-            if (pid != 0 || !match.hasMatch()) continue;
-            pid = match.captured(1).toLongLong();
+            if (match.hasMatch()) pid = match.captured(1).toLongLong();
         }
-        if (!cdstage::WriterIsGone(pid)) continue;
-        struct stat facts {};
-        const QByteArray path = NativePath(folder + u'/' + entry);
-        if (::lstat(path.constData(), &facts) != 0 || !S_ISREG(facts.st_mode)) continue;
-        if (::unlink(path.constData()) == 0) ++removed;
+        if (!cdstage::WriterIsGone(pid) || !cdstage::IsOwnWaveLeftover(folderFd, name.constData(), cdStage))
+            continue;
+        if (::unlinkat(folderFd, name.constData(), 0) == 0) ++removed;
     }
+    ::close(folderFd);
     return removed;
 }
 

@@ -37,23 +37,6 @@ long ProcessOf(const std::string &name) {
     return 0;
 }
 
-// A regular file of this user that begins as a RIFF WAVE file does (or, with `orEmpty`, is still
-// empty: a writer killed before its first buffer went out).
-bool IsOurWaveFile(int folder, const char *name, bool orEmpty = false) {
-    struct stat info {};
-    if (fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode) ||
-        info.st_uid != geteuid())
-        return false;
-    if (orEmpty && info.st_size == 0) return true;
-    const int fd = openat(folder, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) return false;
-    char header[12] = {};
-    const ssize_t n = pread(fd, header, sizeof header, 0);
-    close(fd);
-    return n == static_cast<ssize_t>(sizeof header) && std::memcmp(header, "RIFF", 4) == 0 &&
-           std::memcmp(header + 8, "WAVE", 4) == 0;
-}
-
 // The process number of a scratch folder's name ("q2wav.PID." and mkdtemp's six characters), or 0.
 long ScratchFolderProcess(const std::string &name) {
     static const std::regex kName(R"(^q2wav\.([0-9]{1,9})\.[A-Za-z0-9]{6}$)");
@@ -121,7 +104,8 @@ int RemoveCdStageFilesOf(const std::string &target) {
     if (dir == nullptr) return 0;
     int removed = 0;
     while (const dirent *entry = readdir(dir)) {
-        if (!cdstage::IsTemporaryOf(target, entry->d_name) || !IsOurWaveFile(dirfd(dir), entry->d_name, true))
+        if (!cdstage::IsTemporaryOf(target, entry->d_name) ||
+            !cdstage::IsOwnWaveLeftover(dirfd(dir), entry->d_name, true))
             continue;
         removed += unlinkat(dirfd(dir), entry->d_name, 0) == 0;
     }
@@ -137,7 +121,8 @@ int RemoveStaleFiles(const std::string &folder) {
         long pid = ProcessOf(entry->d_name);
         // The CD stage's files may still be empty: a writer killed before its first buffer went out.
         const bool cdStage = pid == 0 && (pid = cdstage::TemporaryWriter(entry->d_name)) != 0;
-        if (!cdstage::WriterIsGone(pid) || !IsOurWaveFile(dirfd(dir), entry->d_name, cdStage)) continue;
+        if (!cdstage::WriterIsGone(pid) || !cdstage::IsOwnWaveLeftover(dirfd(dir), entry->d_name, cdStage))
+            continue;
         removed += unlinkat(dirfd(dir), entry->d_name, 0) == 0;
     }
     closedir(dir);

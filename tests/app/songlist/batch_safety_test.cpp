@@ -288,8 +288,12 @@ void BatchSafetyTest::nextBatchRemovesWhatEndedProcessesLeft() {
                            "..kestrel-disc." + dead + ".01.wav." + dead + ".part"};
     const QStringList kept{".a.wav." + alive + ".part", ".kestrel-disc." + alive + ".01.wav", ".notes.part",
                            ".a.wav.part", ".hidden"};
+    // What a writer leaves begins as a WAV file; a user's own file that only has such a name stays.
+    const QByteArray wavStart("RIFF\0\0\0\0WAVEfmt ", 16);
     for (const QString &name : left + kept)
-        QVERIFY(test::WriteFile(Path("wav/") + name, "x"));
+        QVERIFY(test::WriteFile(Path("wav/") + name, wavStart));
+    const QString usersOwn = ".notes.txt." + dead + ".part";
+    QVERIFY(test::WriteFile(Path("wav/") + usersOwn, "the user's notes"));
     // A link of such a name is no temporary of the engine's, which writes regular files only.
     const QString link = ".c.wav." + dead + ".part";
     QVERIFY(QFile::link(Path("x.mp3"), Path("wav/") + link));
@@ -303,9 +307,10 @@ void BatchSafetyTest::nextBatchRemovesWhatEndedProcessesLeft() {
     QVERIFY(RunBatch(runner, {Path("x.mp3")}, Path("wav")));
     QVERIFY2(runner.Report().Clean(), qPrintable(runner.Report().Text()));
     QStringList expected = kept;
-    expected << link;
+    expected << link << usersOwn;
     expected.sort();
     QCOMPARE(test::HiddenFiles(Path("wav")), expected);
+    QCOMPARE(test::ReadFile(Path("wav/") + usersOwn), QByteArray("the user's notes"));
 }
 
 namespace {
