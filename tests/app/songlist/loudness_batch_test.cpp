@@ -252,8 +252,11 @@ void LoudnessBatchTest::reportedPeakIsTheOutputsTruePeak() {
         QVERIFY2(said.hasMatch(), qPrintable(lines[0]));
         const auto meter = loudness_test::MeasureWithFfmpeg((song.chopped(4) + ".wav").toStdString());
         QVERIFY(meter);
+        // Both figures come rounded to a tenth of a decibel (0.1 between them at the most) and the
+        // two meters oversample differently (about 0.1 more); the source's own peak would be some
+        // 9 dB off.
         QVERIFY2(
-            std::fabs(said.captured(1).toDouble() - meter->truePeakDbfs) <= 0.2,
+            std::fabs(said.captured(1).toDouble() - meter->truePeakDbfs) <= 0.25,
             qPrintable(QStringLiteral("%1 against ffmpeg's %2 dBTP").arg(lines[0]).arg(meter->truePeakDbfs)));
     }
 }
