@@ -10,22 +10,30 @@
 #include "binding/quiver2_component.h"
 #include "cd_settings_group.h"
 #include "charset_preview.h"
+#include "faint_disabled_icon.h"
 #include "file_dialogs.h"
 #include "intake/song_intake.h"
 #include "loudness_settings_box.h"
 #include "m3u_type_option.h"
 #include "player_bar.h"
 #include "song_list_view.h"
+#include "songlist/batch_settings.h"
+#include "songlist/collected_insertion.h"
 #include "songlist/disc_maker.h"
 #include "songlist/engine_location.h"
-#include "songlist/loudness_choice.h"
+#include "songlist/external_player.h"
 #include "songlist/m3u_playlist.h"
+#include "songlist/playlist_intake.h"
+#include "songlist/playlist_saving.h"
+#include "songlist/run_notices.h"
+#include "songlist/settings_page_choices.h"
 #include "songlist/song_paths.h"
 #include "songlist/song_runner.h"
 #include "songlist/song_shuffle.h"
+#include "songlist/status_hints.h"
+#include "songlist/worker_location.h"
 #include "translations/interface_language.h"
 #include "util/application.h"
-#include "util/install_layout.h"
 #include "util/message_boxes.h"
 #include "util/pathdlg.h"
 #include "util/settings.h"
@@ -71,38 +79,8 @@ QAction *ListSeparator(QWidget *owner) {
     separator->setSeparator(true);
     return separator;
 }
-const char kIdleStatus[] = " Kestrel v1.01";
 const char *const kPlaylistFilter =
     QT_TRANSLATE_NOOP("TMainForm", "歌曲清單檔 (*.M3U)|*.m3u;*.m3u8|全部檔案|*");
-
-// The icon with a disabled picture that is clearly fainter than the style's own: the themes'
-// generated disabled pictures of the coloured arrows and of the trash can differ from the
-// enabled ones by little more than a shade of grey.
-QIcon WithFaintDisabledLook(const QIcon &icon) {
-    QIcon result;
-    for (const int side : {16, 22, 24, 32, 48}) {
-        const QPixmap normal = icon.pixmap(QSize(side, side));
-        if (normal.isNull()) continue;
-        QImage faint = normal.toImage().convertToFormat(QImage::Format_ARGB32);
-        for (int y = 0; y < faint.height(); ++y) {
-            auto *line = reinterpret_cast<QRgb *>(faint.scanLine(y));
-            for (int x = 0; x < faint.width(); ++x) {
-                // A light grey at a third of the opacity: still recognisable, plainly inactive.
-                const int grey = 170 + qGray(line[x]) * 70 / 255;
-                line[x] = qRgba(grey, grey, grey, qAlpha(line[x]) / 3);
-            }
-        }
-        result.addPixmap(normal, QIcon::Normal);
-        result.addPixmap(icon.pixmap(QSize(side, side), QIcon::Active), QIcon::Active);
-        result.addPixmap(QPixmap::fromImage(faint), QIcon::Disabled);
-    }
-    return result;
-}
-
-// The style's picture, with the faint disabled look.
-QIcon StandardIcon(const QWidget *widget, QStyle::StandardPixmap picture) {
-    return WithFaintDisabledLook(widget->style()->standardIcon(picture));
-}
 
 } // namespace
 
@@ -152,11 +130,8 @@ TMainForm::TMainForm(const TMainFormOptions &options) : ui_(std::make_unique<Ui:
     Engine->SetDLLPath(EngineFolder(options));
     // Without a folder of its own the library is left to the system's search, after it was found
     // in neither of the program's two places.
-    if (Engine->DLLPath().isEmpty()) {
-        const QString program = QCoreApplication::applicationDirPath();
-        Engine->SetEarlierSearchFolders(
-            {program + u'/', QDir::cleanPath(QDir(program).filePath(RelativeLibraryFolder())) + u'/'});
-    }
+    if (Engine->DLLPath().isEmpty())
+        Engine->SetEarlierSearchFolders(EarlierEngineFolders(QCoreApplication::applicationDirPath()));
     try {
         Engine->LoadEngine();
     } catch (const std::exception &error) {
@@ -183,17 +158,9 @@ TMainForm::TMainForm(const TMainFormOptions &options) : ui_(std::make_unique<Ui:
     // line says why it was passed over.
     connect(Runner, &SongRunner::songSkipped, this, [this](const QString &song, const QString &reason) {
         lsbSource->CheckFiles({song});
-        if (!Runner->Converting()) pnlMsg->setText(tr(" 無法播放 %1: %2").arg(SongFileName(song), reason));
+        if (!Runner->Converting()) pnlMsg->setText(SkippedSongText(song, reason));
     });
-    // The worker lies beside the program in the build folder and in the private libexec folder
-    // once installed, where it is no command of the user's; without it every batch converts here.
-    const QString programFolder = QCoreApplication::applicationDirPath();
-    for (const QString &worker :
-         {programFolder + QStringLiteral("/kestrel-worker"), InstalledWorkerProgram(programFolder)}) {
-        if (!QFileInfo(worker).isExecutable()) continue;
-        ConvertWorkerProgram = worker;
-        break;
-    }
+    ConvertWorkerProgram = FindWorkerProgram(QCoreApplication::applicationDirPath());
     SetUpPlayerBar();
     GiveToolTips();
 
@@ -440,8 +407,7 @@ void TMainForm::GiveToolTips() {
     // The icon buttons say what they do under the mouse too; the status line keeps its hint.
     for (QToolButton *button : findChildren<QToolButton *>()) {
         if (!button->toolTip().isEmpty()) continue;
-        QString tip = LongHint(button->property(kHintProperty).toString()).trimmed();
-        if (tip.endsWith(u'.')) tip.chop(1);
+        const QString tip = ToolTipOfHint(button->property(kHintProperty).toString());
         if (!tip.isEmpty()) button->setToolTip(tip);
     }
 }
@@ -584,11 +550,6 @@ void TMainForm::ApplyControls() {
 // ---------------------------------------------------------------------------------------------
 // Status line and activation
 
-QString TMainForm::LongHint(const QString &hint) {
-    const qsizetype bar = hint.indexOf(u'|');
-    return bar < 0 ? hint : hint.mid(bar + 1);
-}
-
 QString TMainForm::HintOf(const QWidget *widget) {
     for (; widget; widget = widget->parentWidget()) {
         const QString hint = widget->property(kHintProperty).toString();
@@ -598,7 +559,7 @@ QString TMainForm::HintOf(const QWidget *widget) {
 }
 
 void TMainForm::DisplayHint(const QString &longHint) {
-    pnlMsg->setText(longHint.isEmpty() ? QString::fromUtf8(kIdleStatus) : longHint);
+    pnlMsg->setText(longHint.isEmpty() ? IdleStatusText() : longHint);
 }
 
 void TMainForm::ShowStatusSummary(const QString &text) {
@@ -713,24 +674,13 @@ void TMainForm::InsertSongs(int row, const QStringList &songs, const QList<m3u::
 
 void TMainForm::AddPaths(const QStringList &paths, int row) {
     if (row < 0 || row > lsbSource->count()) row = lsbSource->count();
-    QStringList songs;
-    const auto flushSongs = [&] {
-        if (songs.isEmpty()) return;
-        InsertSongs(row, songs);
-        row += int(songs.size());
-        songs.clear();
-    };
-    for (const intake::Item &item : intake::Collect(paths)) {
-        if (item.kind == intake::Item::Song) {
-            songs << item.path;
-            continue;
-        }
-        flushSongs();
-        const int before = lsbSource->count();
-        LoadM3uFile(item.path, row);
-        row += lsbSource->count() - before;
-    }
-    flushSongs();
+    InsertCollected(
+        intake::Collect(paths), row, [this](int at, const QStringList &songs) { InsertSongs(at, songs); },
+        [this](int at, const QString &playlist) {
+            const int before = lsbSource->count();
+            LoadM3uFile(playlist, at);
+            return lsbSource->count() - before;
+        });
 }
 
 int TMainForm::DropRow(const QPoint &viewportPos) const {
@@ -846,20 +796,17 @@ void TMainForm::btnExitClick() {
 
 void TMainForm::Button6Click() {
     if (lsbSource->count() == 0) return;
-    const TKestrelSettings &settings = KestrelSettings();
-    const QString playlist = settings.ScratchFolder() + QStringLiteral("song$$$.M3U");
-    const m3u::PlaylistLines composed = m3u::ComposeLines(SongList(), m3u::SaveOptions(), playlist, nullptr);
+    const ExternalPlayerRun run = ExternalPlayerRunOf(KestrelSettings());
+    const m3u::PlaylistLines composed =
+        m3u::ComposeLines(SongList(), m3u::SaveOptions(), run.playlist, nullptr);
     if (!composed.leftOut.isEmpty())
         ShowMessageBox(this, m3u::LeftOutMessage(composed.leftOut), QString(), MsgIcon::Warning);
-    const QString error = m3u::Save(playlist, composed.lines);
+    const QString error = m3u::Save(run.playlist, composed.lines);
     if (!error.isEmpty()) {
-        TApplication::ShowException(QStringLiteral("%1: %2").arg(playlist, error));
+        TApplication::ShowException(QStringLiteral("%1: %2").arg(run.playlist, error));
         return;
     }
-    // The player gets the playlist as its one argument; no shell ever sees either name.
-    const QString player = settings.PlayerPath.isEmpty() ? settings.StartFolder + QStringLiteral("Warbler")
-                                                         : settings.PlayerPath;
-    QProcess::startDetached(player, {playlist});
+    QProcess::startDetached(run.program, {run.playlist});
 }
 
 void TMainForm::Button7Click() {
@@ -914,10 +861,7 @@ void TMainForm::StartConversion(const QStringList &songs) {
     }
     pnlStatus->show();
     pnlPbar->show();
-    Runner->SetWorkers(settings.ConversionsAtOnce(), ConvertWorkerProgram, WorkerArguments());
-    Runner->SetCdFormat(settings.CdFormat);
-    Runner->SetLoudness(kestrel::LoudnessSettingsOf(settings));
-    Runner->Run(songs, true, settings.WAVTargetPath, settings.DefWavFileName);
+    ConvertWithSettings(*Runner, songs, settings, ConvertWorkerProgram, WorkerArguments());
 }
 
 void TMainForm::popAllGoClick() {
@@ -934,18 +878,13 @@ void TMainForm::popSelGoClick() {
 void TMainForm::popStopGoClick() {
     if (DiscMaker && DiscMaker->Running()) {
         DiscMaker->Stop(); // DiscFinished returns the window to its idle state
-        pnlMsg->setText(tr(" 已停止製作 CD 光碟, 沒有留下任何檔案."));
+        pnlMsg->setText(StoppedDiscText());
         return;
     }
     const bool converting = Runner->Converting();
     ReturnToIdle();
     // A stopped batch shows no message box: the status line says where it stopped.
-    if (converting) {
-        const int converted = Runner->ConvertedCount();
-        pnlMsg->setText(tr(" 已停止 WAV 轉檔: 轉好 %1 首, %2 首沒有轉換.")
-                            .arg(converted)
-                            .arg(Runner->SongQueue().size() - converted));
-    }
+    if (converting) pnlMsg->setText(StoppedBatchText(Runner->ConvertedCount(), Runner->SongQueue().size()));
 }
 
 void TMainForm::ReturnToIdle() {
@@ -980,19 +919,13 @@ void TMainForm::RunnerFinished(bool converting) {
     Pbar->setValue(0);
     // What the batch or the player met is in the list too: songs gone meanwhile turn red.
     lsbSource->CheckFiles(Runner->SongQueue());
-    if (!converting) {
-        // Songs passed over while others played were said in the status line; when none could
-        // be played at all, the user hears nothing and is told why.
-        const BatchReport &played = Runner->Report();
-        if (!played.Failures().isEmpty() && played.Failures().size() == Runner->SongQueue().size())
-            ShowMessageBox(this, tr("下列歌曲無法播放:\n%1").arg(played.Failures().join(u'\n')), QString(),
-                           MsgIcon::Warning);
-        return;
+    const RunEndNotice notice = RunEndNoticeOf(Runner->Report(), converting, Runner->SongQueue().size());
+    if (notice.beep) {
+        Beep();
+        Beep();
     }
-    Beep();
-    Beep();
-    const BatchReport &report = Runner->Report();
-    ShowMessageBox(this, report.Text(), QString(), report.Clean() ? MsgIcon::None : MsgIcon::Warning);
+    if (!notice.message.isEmpty())
+        ShowMessageBox(this, notice.message, QString(), notice.warning ? MsgIcon::Warning : MsgIcon::None);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1018,9 +951,8 @@ void TMainForm::popDetectCharsetClick() {
     const TKestrelSettings &settings = KestrelSettings();
     if (charset.isEmpty() || settings.SettingsFile.isEmpty()) return;
     try {
-        TIniFile(settings.SettingsFile)
-            .WriteString(QLatin1String(kSectionID3TagEditor), QLatin1String(kKeyCharset),
-                         QString::fromLatin1(charset));
+        TIniFile ini(settings.SettingsFile);
+        WriteID3Charset(ini, QString::fromLatin1(charset));
         pnlMsg->setText(tr(" ID3 標籤編碼已設為 %1.").arg(QString::fromLatin1(charset)));
         lsbSource->ApplySettings(); // the titles in the new code page
     } catch (const EIniFileException &error) {
@@ -1029,23 +961,15 @@ void TMainForm::popDetectCharsetClick() {
 }
 
 void TMainForm::LoadM3uFile(const QString &fileName, int row) {
-    const TKestrelSettings &settings = KestrelSettings();
-    const m3u::LoadResult result =
-        m3u::Load(fileName, settings.ProgramFolder, settings.ID3Charset().toLatin1());
-    if (!result.readable) {
-        TApplication::ShowException(result.error);
+    const PlaylistSongs read = ReadPlaylistSongs(fileName, KestrelSettings());
+    if (!read.readable) {
+        TApplication::ShowException(read.error);
         return;
     }
-    // The list shows each song once by the name a user reads: "/music/a/../b.mp3" as "/music/b.mp3".
-    QStringList songs;
-    for (const QString &song : result.songs)
-        songs << NormalisedPath(song);
-    InsertSongs(row, songs, result.extInf);
-    QString status = tr(" 自歌曲清單加入 %1 首歌曲.").arg(result.songs.size());
-    if (result.skipped > 0) status += tr(" 有 %1 行沒有指出存在的 MP3 檔, 已略過.").arg(result.skipped);
+    InsertSongs(row, read.songs, read.extInf);
     // When the file dialog closes, the mouse is over some control whose hint would replace the
     // summary at once; it stays until the user clicks or types.
-    ShowStatusSummary(status);
+    ShowStatusSummary(read.summary);
 }
 
 void TMainForm::btnSaveM3uClick() {
@@ -1056,24 +980,18 @@ void TMainForm::btnSaveM3uClick() {
     request.title = tr("專輯(播放清單)存檔");
     request.defaultSuffix = QStringLiteral("m3u");
     request.filter = tr(kPlaylistFilter);
-    QString fileName = CurrentFileDialogs().Run(request);
-    if (fileName.isEmpty()) return;
-    if (QFileInfo(fileName).suffix().isEmpty()) fileName += QStringLiteral(".m3u");
-    if (QFileInfo::exists(fileName)) {
-        const int answer =
-            ShowMessageBox(this, tr("檔案 ") + QFileInfo(fileName).fileName() + tr(" 已經存在，是否要取代？"),
-                           tr("詢問"), MsgIcon::Question, mbYes | mbNo);
-        if (answer != mbYes) return;
-    }
+    const QString chosen = CurrentFileDialogs().Run(request);
+    if (chosen.isEmpty()) return;
+    const QString fileName = PlaylistFileName(chosen);
+    if (QFileInfo::exists(fileName) && ShowMessageBox(this, ReplacePlaylistQuestion(fileName), tr("詢問"),
+                                                      MsgIcon::Question, mbYes | mbNo) != mbYes)
+        return;
     TKestrelSettings &settings = KestrelSettings();
     Tm3uTypeOption option(settings.M3uLineFormat, settings.M3uExtended, this);
     option.exec();
     FormActivate();
 
-    const QByteArray codePage = settings.ID3Charset().toLatin1();
-    const m3u::PlaylistLines composed =
-        m3u::ComposeLines(SongList(), {settings.M3uLineFormat, settings.M3uExtended}, fileName,
-                          [&](const QString &song) { return m3u::InspectSong(song, codePage); });
+    const m3u::PlaylistLines composed = ComposeSavedPlaylist(SongList(), settings, fileName);
     const QString error = m3u::Save(fileName, composed.lines);
     if (!error.isEmpty())
         TApplication::ShowException(QStringLiteral("%1: %2").arg(fileName, error));
@@ -1108,15 +1026,15 @@ void TMainForm::pc1Change() {
     }
     const TKestrelSettings &settings = KestrelSettings();
     pnlMsg->setText(tr(" 請輸入相關設定並按 [確定]."));
-    edWavDir->setText(settings.WAVTargetPath);
-    rbtnDefWavName1->setChecked(settings.DefWavFileName.isEmpty());
-    rbtnDefWavName2->setChecked(!settings.DefWavFileName.isEmpty());
-    edDefFileName->setText(settings.DefWavFileName);
+    const SettingsPageChoices choices = SettingsPageChoicesOf(settings);
+    using Naming = SettingsPageChoices::Naming;
+    edWavDir->setText(choices.wavFolder);
+    rbtnDefWavName1->setChecked(choices.naming == Naming::SongNames);
+    rbtnDefWavName2->setChecked(choices.naming == Naming::Numbered);
+    edDefFileName->setText(choices.prefix);
     edDefFileName->setEnabled(rbtnDefWavName2->isChecked());
-    seConcurrent->setValue(settings.ConversionsAtOnce());
-    const auto chosen = kestrel::LanguageOfCode(settings.InterfaceLanguage);
-    cbLanguage->setCurrentIndex(
-        std::max(0, cbLanguage->findData(chosen ? kestrel::LanguageCode(*chosen) : QString())));
+    seConcurrent->setValue(choices.concurrent);
+    cbLanguage->setCurrentIndex(std::max(0, cbLanguage->findData(choices.language)));
     GroupBoxCd->Load(settings);
     gbLoudness->Show(settings);
 }
@@ -1144,27 +1062,26 @@ void TMainForm::PathDialogSelect(const QString &path) {
 }
 
 void TMainForm::btnOpOkClick() {
-    TKestrelSettings &settings = KestrelSettings();
-    const QString typed = ExpandHomeFolder(edWavDir->text());
-    if (!typed.isEmpty() && !FolderExists(typed)) {
+    using Naming = SettingsPageChoices::Naming;
+    SettingsPageChoices choices;
+    choices.wavFolder = edWavDir->text();
+    choices.naming = rbtnDefWavName1->isChecked()   ? Naming::SongNames
+                     : rbtnDefWavName2->isChecked() ? Naming::Numbered
+                                                    : Naming::Unchosen;
+    choices.prefix = edDefFileName->text();
+    choices.concurrent = seConcurrent->value();
+    choices.language = cbLanguage->currentData().toString();
+    const QString problem = SettingsPageProblem(choices);
+    if (!problem.isEmpty()) {
         Beep();
         Beep();
-        ShowMessageBox(this, tr("路徑: ") + edWavDir->text() + tr(" 不存在, 請重新設定！"));
+        ShowMessageBox(this, problem);
         edWavDir->setFocus();
         return;
     }
-    settings.WAVTargetPath = typed;
-    if (!typed.isEmpty() && !typed.endsWith(u'/')) settings.WAVTargetPath += u'/';
+    TKestrelSettings &settings = KestrelSettings();
+    StoreSettingsPageChoices(choices, settings);
     edWavDir->setText(settings.WAVTargetPath);
-    if (rbtnDefWavName1->isChecked())
-        settings.DefWavFileName.clear();
-    else if (rbtnDefWavName2->isChecked())
-        settings.DefWavFileName =
-            edDefFileName->text().isEmpty() ? QStringLiteral("Track") : edDefFileName->text();
-    // Stored once chosen; until then the count follows the processors of the machine.
-    if (settings.ConcurrentConversions > 0 || seConcurrent->value() != settings.ConversionsAtOnce())
-        settings.ConcurrentConversions = seConcurrent->value();
-    settings.InterfaceLanguage = cbLanguage->currentData().toString();
     GroupBoxCd->Store(settings);
     gbLoudness->Store(settings);
     try {
@@ -1178,9 +1095,7 @@ void TMainForm::btnOpOkClick() {
 }
 
 QStringList TMainForm::WorkerArguments() const {
-    QStringList arguments{QStringLiteral("--language"), kestrel::LanguageCode(kestrel::CurrentLanguage())};
-    if (!Engine->DLLPath().isEmpty()) arguments << QStringLiteral("--engine") << Engine->DLLPath();
-    return arguments;
+    return kestrel::WorkerArguments(LanguageCode(CurrentLanguage()), Engine->DLLPath());
 }
 
 void TMainForm::btnOpCancelClick() {

@@ -200,8 +200,6 @@ public:
     const kestrel::ControlStates &Controls() const { return controls_; }
     // Turns to a page the way the program does (without the page-change handler).
     void ShowPage(int index);
-    // The long part of a hint: the text after the bar, or the whole text when it has none.
-    static QString LongHint(const QString &hint);
     // The long hint of a widget, or of the nearest widget containing it that has one.
     static QString HintOf(const QWidget *widget);
 

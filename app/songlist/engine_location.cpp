@@ -27,4 +27,9 @@ QString FindEngineFolder(const QString &programFolder) {
     return QString();
 }
 
+QStringList EarlierEngineFolders(const QString &programFolder) {
+    return {programFolder + u'/',
+            QDir::cleanPath(QDir(programFolder).filePath(RelativeLibraryFolder())) + u'/'};
+}
+
 } // namespace kestrel

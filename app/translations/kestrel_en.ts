@@ -675,6 +675,28 @@ The disc was not made.</translation>
     </message>
 </context>
 <context>
+    <name>PlaylistIntake</name>
+    <message>
+        <source> 自歌曲清單加入 %1 首歌曲.</source>
+        <translation> %1 songs added from the song list.</translation>
+    </message>
+    <message>
+        <source> 有 %1 行沒有指出存在的 MP3 檔, 已略過.</source>
+        <translation> %1 lines named no existing MP3 file and were skipped.</translation>
+    </message>
+</context>
+<context>
+    <name>PlaylistSaving</name>
+    <message>
+        <source>檔案 </source>
+        <translation>The file </translation>
+    </message>
+    <message>
+        <source> 已經存在，是否要取代？</source>
+        <translation> exists already. Replace it?</translation>
+    </message>
+</context>
+<context>
     <name>Quiver2Component</name>
     <message>
         <source>
@@ -698,10 +720,42 @@ System message: </translation>
     </message>
 </context>
 <context>
+    <name>RunNotices</name>
+    <message>
+        <source>下列歌曲無法播放:
+%1</source>
+        <translation>These songs cannot be played:
+%1</translation>
+    </message>
+    <message>
+        <source> 已停止 WAV 轉檔: 轉好 %1 首, %2 首沒有轉換.</source>
+        <translation> WAV conversion stopped: %1 songs converted, %2 not converted.</translation>
+    </message>
+    <message>
+        <source> 已停止製作 CD 光碟, 沒有留下任何檔案.</source>
+        <translation> Making the CD was stopped; no file was left behind.</translation>
+    </message>
+    <message>
+        <source> 無法播放 %1: %2</source>
+        <translation> Cannot play %1: %2</translation>
+    </message>
+</context>
+<context>
     <name>Settings</name>
     <message>
         <source>設定檔沒有讀入, 使用預設設定: %1</source>
         <translation>The settings file was not read; using the default settings: %1</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsPageChoices</name>
+    <message>
+        <source>路徑: </source>
+        <translation>The path </translation>
+    </message>
+    <message>
+        <source> 不存在, 請重新設定！</source>
+        <translation> does not exist; please set it again!</translation>
     </message>
 </context>
 <context>
@@ -1076,24 +1130,8 @@ History
         <translation> The ID3 tag encoding is now %1.</translation>
     </message>
     <message>
-        <source> 自歌曲清單加入 %1 首歌曲.</source>
-        <translation> %1 songs added from the song list.</translation>
-    </message>
-    <message>
-        <source> 有 %1 行沒有指出存在的 MP3 檔, 已略過.</source>
-        <translation> %1 lines named no existing MP3 file and were skipped.</translation>
-    </message>
-    <message>
         <source>專輯(播放清單)存檔</source>
         <translation>Save album (playlist)</translation>
-    </message>
-    <message>
-        <source>檔案 </source>
-        <translation>The file </translation>
-    </message>
-    <message>
-        <source> 已經存在，是否要取代？</source>
-        <translation> exists already. Replace it?</translation>
     </message>
     <message>
         <source>詢問</source>
@@ -1102,14 +1140,6 @@ History
     <message>
         <source> 請輸入相關設定並按 [確定].</source>
         <translation> Enter the settings and press [OK].</translation>
-    </message>
-    <message>
-        <source>路徑: </source>
-        <translation>The path </translation>
-    </message>
-    <message>
-        <source> 不存在, 請重新設定！</source>
-        <translation> does not exist; please set it again!</translation>
     </message>
     <message>
         <source>歌曲緊接 (無間隙)</source>
@@ -1150,24 +1180,6 @@ Open this disc in %1 to burn it?</translation>
     <message>
         <source>依照系統語言</source>
         <translation>System language</translation>
-    </message>
-    <message>
-        <source> 無法播放 %1: %2</source>
-        <translation> Cannot play %1: %2</translation>
-    </message>
-    <message>
-        <source>下列歌曲無法播放:
-%1</source>
-        <translation>These songs cannot be played:
-%1</translation>
-    </message>
-    <message>
-        <source> 已停止製作 CD 光碟, 沒有留下任何檔案.</source>
-        <translation> Making the CD was stopped; no file was left behind.</translation>
-    </message>
-    <message>
-        <source> 已停止 WAV 轉檔: 轉好 %1 首, %2 首沒有轉換.</source>
-        <translation> WAV conversion stopped: %1 songs converted, %2 not converted.</translation>
     </message>
     <message>
         <source>從這首開始播放</source>

@@ -675,6 +675,28 @@ WAV 转换已经停止。</translation>
     </message>
 </context>
 <context>
+    <name>PlaylistIntake</name>
+    <message>
+        <source> 自歌曲清單加入 %1 首歌曲.</source>
+        <translation> 自歌曲列表加入 %1 首歌曲.</translation>
+    </message>
+    <message>
+        <source> 有 %1 行沒有指出存在的 MP3 檔, 已略過.</source>
+        <translation> 有 %1 行没有指出存在的 MP3 文件, 已略过.</translation>
+    </message>
+</context>
+<context>
+    <name>PlaylistSaving</name>
+    <message>
+        <source>檔案 </source>
+        <translation>文件 </translation>
+    </message>
+    <message>
+        <source> 已經存在，是否要取代？</source>
+        <translation> 已经存在，是否要替换？</translation>
+    </message>
+</context>
+<context>
     <name>Quiver2Component</name>
     <message>
         <source>
@@ -698,10 +720,42 @@ WAV 转换已经停止。</translation>
     </message>
 </context>
 <context>
+    <name>RunNotices</name>
+    <message>
+        <source>下列歌曲無法播放:
+%1</source>
+        <translation>下列歌曲无法播放:
+%1</translation>
+    </message>
+    <message>
+        <source> 已停止 WAV 轉檔: 轉好 %1 首, %2 首沒有轉換.</source>
+        <translation> 已停止 WAV 转换: 转好 %1 首, %2 首没有转换.</translation>
+    </message>
+    <message>
+        <source> 已停止製作 CD 光碟, 沒有留下任何檔案.</source>
+        <translation> 已停止制作 CD 光盘, 没有留下任何文件.</translation>
+    </message>
+    <message>
+        <source> 無法播放 %1: %2</source>
+        <translation> 无法播放 %1: %2</translation>
+    </message>
+</context>
+<context>
     <name>Settings</name>
     <message>
         <source>設定檔沒有讀入, 使用預設設定: %1</source>
         <translation>配置文件没有读入, 使用默认设置: %1</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsPageChoices</name>
+    <message>
+        <source>路徑: </source>
+        <translation>路径: </translation>
+    </message>
+    <message>
+        <source> 不存在, 請重新設定！</source>
+        <translation> 不存在, 请重新设置！</translation>
     </message>
 </context>
 <context>
@@ -1076,24 +1130,8 @@ WAV 转换已经停止。</translation>
         <translation> ID3 标签编码已设为 %1.</translation>
     </message>
     <message>
-        <source> 自歌曲清單加入 %1 首歌曲.</source>
-        <translation> 自歌曲列表加入 %1 首歌曲.</translation>
-    </message>
-    <message>
-        <source> 有 %1 行沒有指出存在的 MP3 檔, 已略過.</source>
-        <translation> 有 %1 行没有指出存在的 MP3 文件, 已略过.</translation>
-    </message>
-    <message>
         <source>專輯(播放清單)存檔</source>
         <translation>保存专辑(播放列表)</translation>
-    </message>
-    <message>
-        <source>檔案 </source>
-        <translation>文件 </translation>
-    </message>
-    <message>
-        <source> 已經存在，是否要取代？</source>
-        <translation> 已经存在，是否要替换？</translation>
     </message>
     <message>
         <source>詢問</source>
@@ -1102,14 +1140,6 @@ WAV 转换已经停止。</translation>
     <message>
         <source> 請輸入相關設定並按 [確定].</source>
         <translation> 请输入相关设置并按 [确定].</translation>
-    </message>
-    <message>
-        <source>路徑: </source>
-        <translation>路径: </translation>
-    </message>
-    <message>
-        <source> 不存在, 請重新設定！</source>
-        <translation> 不存在, 请重新设置！</translation>
     </message>
     <message>
         <source>歌曲緊接 (無間隙)</source>
@@ -1150,24 +1180,6 @@ WAV 转换已经停止。</translation>
     <message>
         <source>依照系統語言</source>
         <translation>依照系统语言</translation>
-    </message>
-    <message>
-        <source> 無法播放 %1: %2</source>
-        <translation> 无法播放 %1: %2</translation>
-    </message>
-    <message>
-        <source>下列歌曲無法播放:
-%1</source>
-        <translation>下列歌曲无法播放:
-%1</translation>
-    </message>
-    <message>
-        <source> 已停止製作 CD 光碟, 沒有留下任何檔案.</source>
-        <translation> 已停止制作 CD 光盘, 没有留下任何文件.</translation>
-    </message>
-    <message>
-        <source> 已停止 WAV 轉檔: 轉好 %1 首, %2 首沒有轉換.</source>
-        <translation> 已停止 WAV 转换: 转好 %1 首, %2 首没有转换.</translation>
     </message>
     <message>
         <source>從這首開始播放</source>

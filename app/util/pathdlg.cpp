@@ -30,12 +30,6 @@ bool IsUnder(const QString &path, const QString &root) {
 
 } // namespace
 
-QString ExpandHomeFolder(const QString &typed) {
-    if (typed == QLatin1String("~")) return QDir::homePath();
-    if (typed.startsWith(QLatin1String("~/"))) return JoinPath(QDir::homePath(), typed.mid(2));
-    return typed;
-}
-
 TPathDialog::TPathDialog(QObject *owner) : QObject(owner) {}
 
 TPathDialog::~TPathDialog() = default;

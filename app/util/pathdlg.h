@@ -18,10 +18,6 @@ class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-// A folder typed by the user, with "~" and "~/..." standing for the home folder as in a shell;
-// other texts (also "~name") are returned unchanged.
-QString ExpandHomeFolder(const QString &typed);
-
 class TPathDialog : public QObject {
     Q_OBJECT
 public:

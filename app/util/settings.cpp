@@ -198,6 +198,10 @@ QString ReadID3Charset(const TIniFile &settings) {
     return charset.isEmpty() ? QString::fromLatin1(kDefaultID3Charset) : charset;
 }
 
+void WriteID3Charset(TIniFile &settings, const QString &charset) {
+    settings.WriteString(QLatin1String(kSectionID3TagEditor), QLatin1String(kKeyCharset), charset);
+}
+
 QString EnsureID3Charset(TIniFile &settings) {
     if (!settings.ValueExists(QLatin1String(kSectionID3TagEditor), QLatin1String(kKeyCharset)))
         settings.WriteString(QLatin1String(kSectionID3TagEditor), QLatin1String(kKeyCharset),

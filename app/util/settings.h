@@ -136,6 +136,8 @@ QString ReadInterfaceLanguage(const TIniFile &settings);
 
 // The legacy code page of ID3 version 1 tags: "Charset" of "ID3TagEditor", "BIG5" when absent.
 QString ReadID3Charset(const TIniFile &settings);
+// Makes `charset` the code page of ID3 version 1 tags (may raise EIniFileException).
+void WriteID3Charset(TIniFile &settings, const QString &charset);
 // As ReadID3Charset, and writes the default into the file when the key is absent
 // (may raise EIniFileException).
 QString EnsureID3Charset(TIniFile &settings);

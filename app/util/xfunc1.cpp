@@ -43,6 +43,12 @@ QString JoinPath(const QString &folder, const QString &fileName) {
     return folder + QLatin1Char('/') + fileName;
 }
 
+QString ExpandHomeFolder(const QString &typed) {
+    if (typed == QLatin1String("~")) return QDir::homePath();
+    if (typed.startsWith(QLatin1String("~/"))) return JoinPath(QDir::homePath(), typed.mid(2));
+    return typed;
+}
+
 bool FolderWritable(const QString &folder) {
     const QByteArray probe = QFile::encodeName(JoinPath(folder, QLatin1String(kWritableProbeName)));
     int fd;

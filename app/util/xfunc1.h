@@ -26,6 +26,10 @@ QString ZeroPadded(int width, const QString &text);
 // folder + name when the folder ends with "/", otherwise folder + "/" + name.
 QString JoinPath(const QString &folder, const QString &fileName);
 
+// A folder typed by the user, with "~" and "~/..." standing for the home folder as in a shell;
+// other texts (also "~name") are returned unchanged.
+QString ExpandHomeFolder(const QString &typed);
+
 // Name of the file that FolderWritable creates and deletes.
 inline constexpr char kWritableProbeName[] = "~zzyy!!~.tmp";
 
