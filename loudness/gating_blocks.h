@@ -1,20 +1,28 @@
 // SPDX-License-Identifier: MIT
-// A track's gating blocks (400 ms of K-weighted energy, one every 100 ms), for an album whose
-// tracks are measured in separate processes: the blocks of all tracks gated together give the
-// album's integrated loudness exactly as if one analyser had seen every track, and a track's
-// own blocks give its own loudness.
+// A track's gating blocks (400 ms of K-weighted energy, one every 100 ms) and its sample peak,
+// measured by libebur128 at the cost of its filters and little more: the blocks are libebur128's
+// own, so gated (GatedLoudness) they give what its integrated mode gives, and the blocks of all
+// tracks gated together give the album's loudness exactly as if one state had seen every track,
+// also when the tracks are measured in separate processes.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <vector>
+
+#include "loudness/track_analyser.h"
 
 namespace loudness {
 
 class GatingBlocks {
 public:
-    GatingBlocks();
+    static constexpr int kEveryChannel = -1;
+    // Measures every channel, or only `channel` of the interleaved frames: its share of each
+    // block's energy (a channel a run lacks adds nothing), so that the channels of one signal
+    // can be measured on threads of their own and joined by AddShare.
+    explicit GatingBlocks(int channel = kEveryChannel);
     GatingBlocks(GatingBlocks &&) noexcept;
     GatingBlocks &operator=(GatingBlocks &&) noexcept;
     ~GatingBlocks();
@@ -24,14 +32,29 @@ public:
     // TrackAnalyser::Add does.
     void Add(const float *interleaved, size_t frames, int channels, int sampleRate);
 
+    // Adds the blocks and the peak of a meter fed the same frames for other channels; throws
+    // std::invalid_argument when it did not see the same runs.
+    void AddShare(const GatingBlocks &other);
+
     // The blocks' energies (mean square, channel-weighted: 10 log10 of one, less 0.691, is its
     // loudness in LUFS), in order.
     const std::vector<double> &Energies() const { return energies_; }
+    // The largest |sample| of the channels measured.
+    double SamplePeak() const { return samplePeak_; }
+    int64_t Frames() const { return frames_; }
+    int Runs() const { return runs_; }
+
+    // The track's loudness by its blocks, its sample peak, frames and runs; no true peak.
+    TrackMeasurement Result() const;
 
 private:
     struct Run;
+    int channel_;
     std::unique_ptr<Run> run_;
     std::vector<double> energies_;
+    double samplePeak_ = 0;
+    int64_t frames_ = 0;
+    int runs_ = 0;
 };
 
 // Integrated loudness of blocks by the two gates of BS.1770-4 (absolute at -70 LUFS, then

@@ -45,13 +45,12 @@ private:
     double peak_ = 0;
 };
 
-// A track's analyser fed on a thread of its own: the decoded blocks are gathered into batches
-// handed over through a short queue, so the decoding waits only when the measuring falls
-// behind by a few batches.
+// A track's gating blocks measured on a thread of its own: the decoded blocks are gathered into
+// batches handed over through a short queue, so the decoding waits only when the measuring
+// falls behind by a few batches.
 class MeasuringThread {
 public:
-    explicit MeasuringThread(loudness::TrackAnalyser &analyser)
-        : analyser_(analyser), thread_([this] { Run(); }) {}
+    explicit MeasuringThread(loudness::GatingBlocks &meter) : meter_(meter), thread_([this] { Run(); }) {}
     ~MeasuringThread() {
         try {
             Finish();
@@ -115,7 +114,7 @@ private:
             }
             changed_.notify_all();
             try {
-                analyser_.Add(batch.stereo.data(), batch.stereo.size() / 2, 2, batch.rate);
+                meter_.Add(batch.stereo.data(), batch.stereo.size() / 2, 2, batch.rate);
             } catch (...) {
                 std::lock_guard<std::mutex> lock(mutex_);
                 failure_ = std::current_exception();
@@ -126,7 +125,7 @@ private:
         }
     }
 
-    loudness::TrackAnalyser &analyser_;
+    loudness::GatingBlocks &meter_;
     Batch batch_;
     std::mutex mutex_;
     std::condition_variable changed_;
@@ -153,27 +152,18 @@ Measurement MeasureFile(const std::string &input, Meter meter, const Progress &p
     measurement.cache = DecodedCache(mostCachedBytes);
     DecodedCache &cache = measurement.cache;
     try {
-        loudness::TrackAnalyser analyser(loudness::PeakMode::Sample);
         loudness::GatingBlocks blocks;
         FollowingTruePeak following;
         const bool album = meter == Meter::Album;
         std::unique_ptr<MeasuringThread> beside;
-        if (!album && threads > 1) beside = std::make_unique<MeasuringThread>(analyser);
-        float peak = 0;
-        int64_t frames = 0;
+        if (threads > 1) beside = std::make_unique<MeasuringThread>(blocks);
         const SourceResult decoded = ForEachBlock(
             input, nullptr,
             [&](const Block &block) {
-                if (album) {
-                    blocks.Add(block.stereo, block.frames, 2, block.rate);
-                    for (size_t i = 0; i < 2 * block.frames; ++i)
-                        peak = std::max(peak, std::fabs(block.stereo[i]));
-                    frames += static_cast<int64_t>(block.frames);
-                } else if (beside) {
+                if (beside)
                     beside->Add(block);
-                } else {
-                    analyser.Add(block.stereo, block.frames, 2, block.rate);
-                }
+                else
+                    blocks.Add(block.stereo, block.frames, 2, block.rate);
                 if (cache.Overflowed() || cache.Add(block)) {
                     if (cache.Overflowed() && album)
                         following.Add(block.stereo, block.frames, block.rate, block.part);
@@ -198,19 +188,15 @@ Measurement MeasureFile(const std::string &input, Meter meter, const Progress &p
             return measurement;
         }
         cache.Complete(decoded.parts);
+        measurement.track = blocks.Result();
         if (album) {
             measurement.blocks = blocks.Energies();
-            measurement.track.loudnessLufs = loudness::GatedLoudness(measurement.blocks);
-            measurement.track.samplePeak = peak;
-            measurement.track.frames = frames;
             measurement.track.parts = decoded.parts;
             // Exactly as the Track mode measures it where the floats are at hand.
             const double truePeak = cache.Whole() ? TruePeakOfRuns(cache.Runs(), measurement.track.samplePeak)
                                                   : following.Finish();
             // The true peak is never below the samples it runs through.
             measurement.track.truePeak = std::max(truePeak, measurement.track.samplePeak);
-        } else {
-            measurement.track = analyser.Result();
         }
         measurement.ok = true;
     } catch (const std::bad_alloc &) {
