@@ -15,6 +15,10 @@ inline constexpr uint32_t kSyncMask = 0xFFE00000u;
 // bit rate, padding, protection and channel bits.
 inline constexpr uint32_t kStreamMask = 0xFFFE0C00u;
 
+// The longest frame data (frame length less the 4 header bytes) taken for a frame: every fixed bit
+// rate of every version, and free-format streams up to 640 kbit/s.
+inline constexpr int32_t kMaxFrameDataLength = 4096;
+
 // Sampling frequencies by sampling index: MPEG-1 (0..2), MPEG-2 (3..5), MPEG-2.5 (6..8).
 inline constexpr int32_t kSamplingIndexCount = 9;
 extern const int32_t kSamplingRates[kSamplingIndexCount];

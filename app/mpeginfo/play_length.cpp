@@ -2,6 +2,7 @@
 #include "mpeginfo/play_length.h"
 
 #include "mpegformat/frame_word.h"
+#include "mpegformat/header_scan.h"
 #include "mpegformat/information_frame.h"
 #include "mpeginfo/frame_header.h"
 #include "mpeginfo/posix_file.h"
@@ -15,7 +16,6 @@ namespace kestrel {
 namespace {
 
 constexpr int64_t kId3v1Size = 128;
-constexpr uint32_t kYieldFrames = 4096;
 
 uint32_t BytesWord(BlockReader &reader, int64_t offset) {
     return reader.WordAt(offset);
@@ -24,11 +24,6 @@ uint32_t BytesWord(BlockReader &reader, int64_t offset) {
 int32_t SamplesPerFrame(const StreamFacts &facts) {
     if (facts.Layer == 1) return 384;
     return facts.Layer == 3 && facts.Version != 1 ? 576 : 1152;
-}
-
-// Frames of one stream share version, layer and sampling frequency whatever their bit rate.
-bool SameStream(const StreamFacts &a, const StreamFacts &b) {
-    return a.Version == b.Version && a.Layer == b.Layer && a.SampleRate == b.SampleRate;
 }
 
 // The end of the data the pass walks: the file less a trailing ID3 version 1 tag.
@@ -102,11 +97,15 @@ PlayMeasure MeasurePlay(BlockReader &reader, int64_t firstFrame, int64_t fileLen
         const int64_t tail = std::max<int64_t>(extras.encoderPadding - kDecoderDelay, 0);
         return uint64_t(std::max<int64_t>(int64_t(decoded) - tail, skip) - skip);
     };
-    int64_t pos = firstFrame + (declaredFrames > 0 ? first.FrameLength : 0);
-
-    // The pass: frame after frame by their lengths; where a frame does not follow, the next
-    // header that the header after it confirms.
-    const auto deadline = std::chrono::steady_clock::now() + limits.budget;
+    // The pass: the frames the engine's reader takes, from the first one on. Information frames
+    // hold no audio.
+    mpegformat::HeaderScan scan(
+        [&reader](uint64_t offset, uint8_t *to, int32_t count) {
+            return reader.ReadAt(static_cast<int64_t>(offset), to, count);
+        },
+        static_cast<uint64_t>(firstFrame), static_cast<uint64_t>(end),
+        mpegformat::ScanRules{mpegformat::FreeFormatRule::Stop, limits.budget, limits.yield});
+    mpegformat::ScannedFrame frame;
     uint64_t frames = 0;
     double seconds = 0.0;
     uint64_t runSamples = 0;
@@ -114,67 +113,26 @@ PlayMeasure MeasurePlay(BlockReader &reader, int64_t firstFrame, int64_t fileLen
     int32_t runRate = 0;
     int32_t firstKbps = 0;
     int64_t frameBytes = 0;
-    int64_t framesEnd = pos;
-    bool complete = false;
-    uint32_t sinceYield = 0;
-    while (!complete) {
-        if (++sinceYield >= kYieldFrames) {
-            sinceYield = 0;
-            if (limits.yield) limits.yield();
-            if (std::chrono::steady_clock::now() >= deadline) break;
+    int64_t framesEnd = firstFrame;
+    while (scan.Next(frame)) {
+        const int64_t offset = static_cast<int64_t>(frame.offset);
+        framesEnd = std::min<int64_t>(offset + frame.length, end);
+        if (frame.information) continue;
+        const mpegformat::FrameWord &header = frame.header;
+        ++frames;
+        if (header.sampleRate != runRate) {
+            // Whole runs of one rate are divided once, so that no rounding piles up.
+            if (runRate > 0) seconds += static_cast<double>(runSamples) / runRate;
+            runSamples = 0;
+            runRate = header.sampleRate;
         }
-        if (pos + 4 > end) {
-            complete = true;
-            break;
-        }
-        const StreamFacts facts = DecodeFrameHeader(BytesWord(reader, pos), fileLength);
-        if (facts.Decodable() && facts.FrameLength > 0) {
-            ++frames;
-            if (facts.SampleRate != runRate) {
-                // Whole runs of one rate are divided once, so that no rounding piles up.
-                if (runRate > 0) seconds += static_cast<double>(runSamples) / runRate;
-                runSamples = 0;
-                runRate = facts.SampleRate;
-            }
-            runSamples += static_cast<uint64_t>(SamplesPerFrame(facts));
-            allSamples += static_cast<uint64_t>(SamplesPerFrame(facts));
-            if (firstKbps == 0) firstKbps = facts.BitRate;
-            if (facts.BitRate != firstKbps) measure.variableRate = true;
-            frameBytes += std::min<int64_t>(facts.FrameLength, end - pos);
-            pos += facts.FrameLength;
-            framesEnd = std::min(pos, end);
-            continue;
-        }
-        // Lost sync: step byte by byte to a header that the one after it confirms, or a last
-        // frame of the stream that the end of the data cuts.
-        int64_t candidate = pos + 1;
-        bool late = false;
-        for (;; ++candidate) {
-            if (candidate + 4 > end) {
-                complete = true;
-                break;
-            }
-            if ((candidate & 0xFFFF) == 0) {
-                if (limits.yield) limits.yield();
-                if (std::chrono::steady_clock::now() >= deadline) {
-                    late = true;
-                    break;
-                }
-            }
-            if (reader.ByteAt(candidate) != 0xFF) continue;
-            const StreamFacts found = DecodeFrameHeader(BytesWord(reader, candidate), fileLength);
-            if (!found.Decodable() || found.FrameLength == 0) continue;
-            const int64_t next = candidate + found.FrameLength;
-            if (next + 4 > end) {
-                if (SameStream(found, first)) break;
-                continue;
-            }
-            const StreamFacts after = DecodeFrameHeader(BytesWord(reader, next), fileLength);
-            if (after.Decodable() && SameStream(after, found)) break;
-        }
-        if (late) break;
-        pos = candidate;
+        runSamples += static_cast<uint64_t>(header.samplesPerFrame);
+        allSamples += static_cast<uint64_t>(header.samplesPerFrame);
+        if (firstKbps == 0) firstKbps = header.bitrateKbps;
+        if (header.bitrateKbps != firstKbps) measure.variableRate = true;
+        frameBytes += framesEnd - offset;
     }
+    const bool complete = scan.Ended() == mpegformat::ScanEnd::DataEnd;
 
     // A pass the budget cut short takes the rest of the file to be like the part read.
     const double unread =

@@ -90,6 +90,12 @@ uint8_t BlockReader::ByteAt(int64_t offset) {
     return static_cast<uint8_t>(block_[static_cast<qsizetype>(offset - blockStart_)]);
 }
 
+int32_t BlockReader::ReadAt(int64_t offset, uint8_t *to, int32_t count) const {
+    const QByteArray bytes = file_.ReadAt(offset, count);
+    std::memcpy(to, bytes.constData(), static_cast<size_t>(bytes.size()));
+    return static_cast<int32_t>(bytes.size());
+}
+
 uint32_t BlockReader::WordAt(int64_t offset) {
     uint32_t word = 0;
     for (int i = 0; i < 4; ++i)

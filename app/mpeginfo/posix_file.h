@@ -63,6 +63,9 @@ public:
     uint8_t ByteAt(int64_t offset);
     // The four bytes at offset as a big-endian word; the caller keeps offset + 4 inside the file.
     uint32_t WordAt(int64_t offset);
+    // Up to count bytes at offset straight from the file, beside the block (for a pass that reads
+    // blocks of its own); fewer only at the end of the file.
+    int32_t ReadAt(int64_t offset, uint8_t *to, int32_t count) const;
 
 private:
     static constexpr int64_t kBlockSize = 64 * 1024;

@@ -29,9 +29,8 @@ inline constexpr uint32_t HeaderSyncMask = mpegformat::kSyncMask;
 // Used to regain sync after lost bytes.
 inline constexpr uint32_t HeaderStreamMask = mpegformat::kStreamMask;
 
-// Largest frame data (frame length less the 4 header bytes) the frame buffers hold. Large enough for
-// every fixed bit rate of every version and for free-format streams up to 640 kbit/s.
-inline constexpr int32_t MaxFrameDataLength = 4096;
+// Largest frame data (frame length less the 4 header bytes) the frame buffers hold.
+inline constexpr int32_t MaxFrameDataLength = mpegformat::kMaxFrameDataLength;
 
 struct FrameHeader {
     // Layer II allocation table chosen for this header: the decoder's table for LayerIITableNumber

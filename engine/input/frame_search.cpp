@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "input/stream_file.h"
+#include "mpegformat/header_scan.h"
 
 namespace q2 {
 
@@ -16,7 +17,7 @@ uint32_t BigEndian32(const uint8_t *p) {
 }
 
 // Free-format frames of one stream share every header bit above the padding bit.
-constexpr uint32_t FreeFormatMatchMask = 0xFFFFFC00u;
+constexpr uint32_t FreeFormatMatchMask = mpegformat::kFreeFormatMask;
 
 } // namespace
 
@@ -83,28 +84,12 @@ bool FrameSearch::MeasureFreeFormat(uint32_t word, uint64_t offset) {
     // frame further on (or the end of the data) confirms it, so a false sync in the data is passed by.
     static thread_local uint8_t ahead[2 * (MaxFrameDataLength + 4) + 8];
     const int32_t got = bytes_.PeekAt(offset, ahead, int32_t(sizeof ahead));
-    const int32_t layer = 4 - int32_t((word >> 17) & 3);
-    const int32_t slotBytes = layer == 1 ? 4 : 1;
-    const int32_t padding = (word >> 9) & 1;
-    const int32_t maxLength = MaxFrameDataLength + 4;
-    for (int32_t distance = 8; distance <= maxLength && distance + 4 <= got; ++distance) {
-        const uint32_t next = BigEndian32(ahead + distance);
-        if ((next & FreeFormatMatchMask) != (word & FreeFormatMatchMask)) continue;
-        const int32_t slots = distance - padding * slotBytes;
-        if (slots <= 4) continue;
-        const int32_t third = distance + slots + int32_t((next >> 9) & 1) * slotBytes;
-        bool confirmed;
-        if (third + 4 <= got)
-            confirmed = (BigEndian32(ahead + third) & FreeFormatMatchMask) == (word & FreeFormatMatchMask);
-        else
-            confirmed = offset + uint64_t(third) + 4 > bytes_.End(); // the data ends within the next frame
-        if (confirmed) {
-            freeFormatSlots_ = slots;
-            freeFormatWord_ = word & FreeFormatMatchMask;
-            return true;
-        }
-    }
-    return false;
+    const uint64_t toEnd = bytes_.End() > offset ? bytes_.End() - offset : 0;
+    const int32_t slots = mpegformat::MeasureFreeFormatSlots(word, ahead, got, toEnd);
+    if (slots == 0) return false;
+    freeFormatSlots_ = slots;
+    freeFormatWord_ = word & FreeFormatMatchMask;
+    return true;
 }
 
 // Decodes a header word found at `offset`. A free-format word takes the frame length measured for

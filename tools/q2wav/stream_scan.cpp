@@ -8,8 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "mpegformat/frame_word.h"
-#include "mpegformat/information_frame.h"
+#include "mpegformat/header_scan.h"
 #include "mpegformat/trailing_tags.h"
 
 namespace q2wav {
@@ -50,7 +49,18 @@ public:
         return buffer_ + (offset - start_);
     }
 
-    static constexpr int32_t kSpan = 8192; // longer than any frame
+    static constexpr int32_t kSpan = 8192; // the most one look through the window returns
+
+    // Reads straight from the file, beside the window, for the pass over the frames.
+    int32_t ReadAt(int64_t offset, uint8_t *to, int32_t count) const {
+        int32_t done = 0;
+        while (done < count) {
+            const ssize_t n = pread(fd_, to + done, static_cast<size_t>(count - done), offset + done);
+            if (n <= 0) break;
+            done += static_cast<int32_t>(n);
+        }
+        return done;
+    }
 
 private:
     static constexpr int64_t kBytes = 64 * 1024;
@@ -61,142 +71,68 @@ private:
     uint8_t buffer_[kBytes];
 };
 
-uint32_t Big32(const uint8_t *p) {
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-}
-
 uint32_t Little32(const uint8_t *p) {
     return uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
 }
 
-using Header = mpegformat::FrameWord;
+// The LAME tag after the Xing/Info fields carries the encoder's delay and padding.
+void ReadEncoderTag(const mpegformat::VbrTag &tag, StreamScan &scan) {
+    scan.informationFrame = true;
+    if (!tag.LameTagPresent) return;
+    scan.tag.present = true;
+    scan.tag.encoder.assign(tag.Encoder, strnlen(tag.Encoder, 9));
+    scan.tag.delay = tag.EncoderDelay;
+    scan.tag.padding = tag.EncoderPadding;
+}
 
-// The bits that stay the same from frame to frame of one stream: sync, version, layer, rate.
-constexpr uint32_t kStreamMask = mpegformat::kStreamMask;
-// Those and the bit rate and protection: what a free-format stream repeats exactly.
-constexpr uint32_t kFreeFormatMask = 0xFFFFFC00;
-
-class Scanner {
-public:
-    Scanner(Window &file, int64_t begin, int64_t end) : file_(file), begin_(begin), end_(end) {}
-
-    StreamScan Run() {
-        StreamScan scan;
-        scan.readable = true;
-        int64_t at = begin_;
-        bool first = true;
-        while (at < end_) {
-            uint32_t word = 0;
-            int32_t length = 0;
-            if (!first && HeaderAt(at, word, length)) {
-                // in sequence
-            } else {
-                const int64_t found = Search(at, word, length);
-                if (found < 0) {
-                    if (first)
-                        scan.junkBefore += end_ - at;
-                    else
-                        scan.junkAfter += end_ - at;
-                    break;
-                }
-                if (first) {
-                    scan.junkBefore += found - at;
-                } else {
-                    ++scan.resyncs;
-                    scan.junkInside += found - at;
-                }
-                at = found;
-            }
-            const Header h = mpegformat::ReadFrameWord(word);
-            if (first && h.layer == 3) ReadInformationFrame(at, h, length, scan);
-            if (!(first && scan.informationFrame)) {
-                if (scan.parts.empty() || scan.parts.back().rate != h.sampleRate)
-                    scan.parts.push_back({h.sampleRate, 0, 0});
-                ++scan.parts.back().frames;
-                scan.parts.back().samples += h.samplesPerFrame;
-                ++scan.frames;
-                scan.lastFrameSamples = h.samplesPerFrame;
-            }
+// The frames in the order the engine's reader takes them, free-format ones measured as it measures
+// them: the junk, the lost sync and the cut last frame reported are those of what the engine wrote.
+StreamScan ScanFrames(Window &file, int64_t begin, int64_t end) {
+    StreamScan scan;
+    scan.readable = true;
+    mpegformat::HeaderScan frames(
+        [&file](uint64_t offset, uint8_t *to, int32_t count) {
+            return file.ReadAt(static_cast<int64_t>(offset), to, count);
+        },
+        static_cast<uint64_t>(begin), static_cast<uint64_t>(end),
+        mpegformat::ScanRules{mpegformat::FreeFormatRule::Measure, std::chrono::nanoseconds::max(), {}});
+    mpegformat::ScannedFrame frame;
+    bool first = true;
+    int64_t framesEnd = begin;
+    while (frames.Next(frame)) {
+        const int64_t skipped = static_cast<int64_t>(frame.skipped);
+        if (first) {
+            scan.junkBefore = skipped;
+        } else if (skipped > 0) {
+            ++scan.resyncs;
+            scan.junkInside += skipped;
+        }
+        framesEnd = std::min<int64_t>(static_cast<int64_t>(frame.offset) + frame.length, end);
+        if (frame.information) {
+            // Only an information frame first describes the stream; none holds audio.
+            if (first) ReadEncoderTag(frames.InformationFrame(), scan);
             first = false;
-            if (at + length > end_) {
-                scan.lastFrameCut = true;
-                scan.cutBytesMissing = static_cast<int32_t>(at + length - end_);
-                break;
-            }
-            at += length;
+            continue;
         }
-        return scan;
-    }
-
-private:
-    // A plausible header at `at`, and its frame length. Any header right after a frame continues
-    // the stream, whatever its format: a change there is a stream joined to another.
-    bool HeaderAt(int64_t at, uint32_t &word, int32_t &length) {
-        const uint8_t *p = file_.At(at, 4);
-        if (p == nullptr || at + 4 > end_) return false;
-        word = Big32(p);
-        const Header h = mpegformat::ReadFrameWord(word);
-        if (!h.Usable()) return false;
-        length = h.FrameLength();
-        if (length == 0) length = FreeFormatLength(at, word);
-        return length > 4;
-    }
-
-    // A free-format frame ends where the next header of the same format starts.
-    int32_t FreeFormatLength(int64_t at, uint32_t word) {
-        if (freeWord_ == (word & kFreeFormatMask) && freeSlots_ > 0)
-            return freeSlots_ +
-                   (((word >> 9) & 1) ? (mpegformat::ReadFrameWord(word).layer == 1 ? 4 : 1) : 0);
-        const int32_t most = std::min<int64_t>(Window::kSpan - 4, end_ - at - 4);
-        const uint8_t *p = file_.At(at, std::max(most + 4, 4));
-        if (p == nullptr) return 0;
-        for (int32_t distance = 8; distance <= most; ++distance) {
-            if ((Big32(p + distance) & kFreeFormatMask) != (word & kFreeFormatMask)) continue;
-            const int32_t slotBytes = mpegformat::ReadFrameWord(word).layer == 1 ? 4 : 1;
-            freeWord_ = word & kFreeFormatMask;
-            freeSlots_ = distance - (((word >> 9) & 1) ? slotBytes : 0);
-            return distance;
+        first = false;
+        const mpegformat::FrameWord &h = frame.header;
+        if (scan.parts.empty() || scan.parts.back().rate != h.sampleRate)
+            scan.parts.push_back({h.sampleRate, 0, 0});
+        ++scan.parts.back().frames;
+        scan.parts.back().samples += h.samplesPerFrame;
+        ++scan.frames;
+        scan.lastFrameSamples = h.samplesPerFrame;
+        if (frame.missingBytes > 0) {
+            scan.lastFrameCut = true;
+            scan.cutBytesMissing = frame.missingBytes;
         }
-        return 0;
     }
-
-    // The next frame at or after `from` whose following frame confirms it (or that ends the data).
-    int64_t Search(int64_t from, uint32_t &word, int32_t &length) {
-        for (int64_t at = from; at + 4 <= end_; ++at) {
-            const uint8_t *p = file_.At(at, 2);
-            if (p == nullptr) return -1;
-            if (p[0] != 0xFF || (p[1] & 0xE0) != 0xE0) continue;
-            if (!HeaderAt(at, word, length)) continue;
-            const int64_t next = at + length;
-            uint32_t nextWord = 0;
-            int32_t nextLength = 0;
-            if (next == end_ ||
-                (HeaderAt(next, nextWord, nextLength) && (nextWord & kStreamMask) == (word & kStreamMask)))
-                return at;
-        }
-        return -1;
-    }
-
-    // An information frame ("Xing", "Info" or "VBRI") as first frame holds no audio; the LAME
-    // tag after the first two carries the encoder's delay and padding.
-    void ReadInformationFrame(int64_t at, const Header &h, int32_t length, StreamScan &scan) {
-        const int32_t span = std::min(length, Window::kSpan);
-        const uint8_t *frame = file_.At(at, span);
-        if (frame == nullptr) return;
-        const mpegformat::VbrTag tag = mpegformat::ReadInformationFrame(h, frame, span);
-        scan.informationFrame = tag.Present();
-        if (!tag.LameTagPresent) return;
-        scan.tag.present = true;
-        scan.tag.encoder.assign(tag.Encoder, strnlen(tag.Encoder, 9));
-        scan.tag.delay = tag.EncoderDelay;
-        scan.tag.padding = tag.EncoderPadding;
-    }
-
-    Window &file_;
-    int64_t begin_, end_;
-    uint32_t freeWord_ = 0;
-    int32_t freeSlots_ = 0;
-};
+    if (first)
+        scan.junkBefore = end - begin;
+    else
+        scan.junkAfter = end - framesEnd;
+    return scan;
+}
 
 // The audio's bounds: after ID3 version 2 tags or inside a RIFF wrapper's data chunk, and before
 // the trailing tags (ID3 version 1, APE, Lyrics3, ID3 version 2 with a footer).
@@ -249,7 +185,7 @@ StreamScan ScanStream(const std::string &path) {
     if (!file.Open()) return {};
     int64_t begin = 0, end = 0;
     AudioBounds(file, begin, end);
-    StreamScan scan = Scanner(file, begin, end).Run();
+    StreamScan scan = ScanFrames(file, begin, end);
     scan.fileBytes = file.Size();
     return scan;
 }
