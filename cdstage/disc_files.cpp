@@ -33,6 +33,44 @@ DiscFiles::DiscFiles(DiscPlan plan, std::filesystem::path folder, DiscOutputOpti
         tracks_.push_back(SizedWav(folder_ / t.fileName, t.Frames()));
     if (options_.image) image_ = SizedWav(folder_ / kImageName, plan_.programFrames);
     finished_ = std::make_unique<std::atomic<bool>[]>(plan_.tracks.size());
+    Place();
+}
+
+// Each source's frames, in the joined order of the plan: in the tracks that take them (with
+// gapless joins a source can reach into the track before or after its own) and in the image.
+void DiscFiles::Place() {
+    const auto &tracks = plan_.tracks;
+    uint64_t joined = 0;
+    for (size_t source = 0; source < tracks.size(); ++source) {
+        Placed placed;
+        SourcePlacement &placement = placed.placement;
+        placement.frames = tracks[source].sourceFrames;
+        // The index in the placement's files of the t-th track file (tracks_.size(): the image).
+        const auto fileIndex = [&](size_t t) {
+            ReplacingFile *file = t < tracks_.size() ? tracks_[t].get() : image_.get();
+            const auto found = std::find(placed.files.begin(), placed.files.end(), file);
+            if (found != placed.files.end()) return size_t(found - placed.files.begin());
+            placed.files.push_back(file);
+            placement.files.push_back(file->Temporary().string());
+            return placed.files.size() - 1;
+        };
+        const uint64_t end = joined + placement.frames;
+        for (size_t t = 0; t < tracks.size(); ++t) {
+            const PlannedTrack &track = tracks[t];
+            const uint64_t from = std::max(joined, track.sourceStart);
+            const uint64_t to = std::min(end, track.sourceStart + track.takenFrames);
+            if (from >= to) continue;
+            const uint64_t inTrack = from - track.sourceStart;
+            placement.runs.push_back(
+                {fileIndex(t), kWavHeaderBytes + inTrack * kFrameBytes, from - joined, to - from});
+            if (image_)
+                placement.runs.push_back({fileIndex(tracks_.size()),
+                                          kWavHeaderBytes + (track.discStart + inTrack) * kFrameBytes,
+                                          from - joined, to - from});
+        }
+        placements_.push_back(std::move(placed));
+        joined = end;
+    }
 }
 
 DiscFiles::~DiscFiles() = default;
@@ -42,40 +80,31 @@ DiscFiles::Source DiscFiles::SourceWriter(size_t index) {
     return Source(*this, index);
 }
 
-DiscFiles::Source::Source(DiscFiles &files, size_t index) : files_(files), index_(index) {
-    const auto &tracks = files.plan_.tracks;
-    joined_ = 0;
-    for (size_t i = 0; i < index; ++i)
-        joined_ += tracks[i].sourceFrames;
-    // The track that holds the source's first frame: with gapless joins it can be the track
-    // before; a source without frames has none, and Write then never looks.
-    while (track_ + 1 < tracks.size() && tracks[track_].sourceStart + tracks[track_].takenFrames <= joined_)
-        ++track_;
+const SourcePlacement &DiscFiles::Placement(size_t index) const {
+    if (index >= placements_.size()) throw std::out_of_range("no such source");
+    return placements_[index].placement;
 }
 
+void DiscFiles::Delivered(size_t index) {
+    if (index >= plan_.tracks.size()) throw std::out_of_range("no such source");
+    finished_[index] = true;
+}
+
+DiscFiles::Source::Source(DiscFiles &files, size_t index)
+    : files_(files), index_(index), placed_(files.placements_[index]) {}
+
 void DiscFiles::Source::Write(const int16_t *stereo, size_t frames) {
-    const auto &tracks = files_.plan_.tracks;
-    if (position_ + frames > tracks[index_].sourceFrames)
+    if (position_ + frames > placed_.placement.frames)
         throw std::runtime_error("source " + std::to_string(index_ + 1) + " runs past its planned length");
-    while (frames > 0) {
-        const uint64_t at = joined_ + position_;
-        while (tracks[track_].sourceStart + tracks[track_].takenFrames <= at)
-            ++track_;
-        const PlannedTrack &t = tracks[track_];
-        const size_t n = size_t(std::min<uint64_t>(frames, t.sourceStart + t.takenFrames - at));
-        const uint64_t inTrack = at - t.sourceStart;
-        files_.tracks_[track_]->WriteShared(kWavHeaderBytes + inTrack * kFrameBytes, stereo, n * kFrameBytes);
-        if (files_.image_)
-            files_.image_->WriteShared(kWavHeaderBytes + (t.discStart + inTrack) * kFrameBytes, stereo,
-                                       n * kFrameBytes);
-        stereo += 2 * n;
-        frames -= n;
-        position_ += n;
-    }
+    ForEachPlacedPiece(placed_.placement, position_, frames,
+                       [&](const PlacedRun &run, uint64_t offset, size_t skip, size_t n) {
+                           placed_.files[run.file]->WriteShared(offset, stereo + 2 * skip, n * kFrameBytes);
+                       });
+    position_ += frames;
 }
 
 void DiscFiles::Source::Finish() {
-    const uint64_t planned = files_.plan_.tracks[index_].sourceFrames;
+    const uint64_t planned = placed_.placement.frames;
     if (position_ != planned)
         throw std::runtime_error("source " + std::to_string(index_ + 1) + " has " +
                                  std::to_string(position_) + " frames, the plan " + std::to_string(planned));

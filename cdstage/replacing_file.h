@@ -58,6 +58,8 @@ public:
     void Commit();
 
     const std::filesystem::path &Target() const { return target_; }
+    // The file being written, under its temporary name, until Commit.
+    const std::filesystem::path &Temporary() const { return temporary_; }
 
 private:
     void Flush();

@@ -160,6 +160,7 @@ Measurement MeasureFile(const std::string &input, Meter meter, const Progress &p
         const SourceResult decoded = ForEachBlock(
             input, nullptr,
             [&](const Block &block) {
+                measurement.cdFrames.Add(block);
                 if (beside)
                     beside->Add(block);
                 else

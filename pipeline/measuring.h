@@ -10,6 +10,7 @@
 
 #include "loudness/gain_decision.h"
 #include "loudness/track_analyser.h"
+#include "pipeline/cd_frames.h"
 #include "pipeline/decoded_source.h"
 
 namespace pipeline {
@@ -27,7 +28,8 @@ struct Measurement {
     // The gating blocks' energies (Album): an album measured in several processes gates the
     // blocks of all its tracks together (loudness::GatedLoudness).
     std::vector<double> blocks;
-    DecodedCache cache; // the floats, when they fitted
+    DecodedCache cache;    // the floats, when they fitted
+    CdFrameCount cdFrames; // the length of its CD audio, counted on the way (for a disc's plan)
 };
 
 // Decodes `input` and measures its loudness and sample peak (with Album, its gating blocks and

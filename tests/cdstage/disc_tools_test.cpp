@@ -7,11 +7,15 @@
 #include <sstream>
 #include <thread>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "../reliability/file_size_limit.h"
 #include "cd_test_support.h"
 #include "cdstage/cd_layout.h"
 #include "cdstage/disc_assembler.h"
 #include "cdstage/disc_files.h"
+#include "cdstage/source_placement.h"
 #include "cdstage/toc_writer.h"
 
 using namespace cdstage;
@@ -370,7 +374,25 @@ TEST(DiscTools, FailedDiscLeavesFolderAsItWas) {
     EXPECT_EQ(cdtest::ReadText(folder / "01 Song 1.wav"), "earlier");
 }
 
-// Sources written side by side from threads, in any order, give the same files as one stream.
+// A source's audio handed to its writer in blocks of 3000 frames.
+template <typename Writer> void WriteInBlocks(Writer &writer, const std::vector<int16_t> &audio) {
+    for (size_t done = 0; done < audio.size() / 2;) {
+        const size_t n = std::min<size_t>(3000, audio.size() / 2 - done);
+        writer.Write(audio.data() + 2 * done, n);
+        done += n;
+    }
+    writer.Finish();
+}
+
+void ExpectSameFiles(const cdtest::ScratchFolder &expected, const cdtest::ScratchFolder &made) {
+    for (const auto &entry : std::filesystem::directory_iterator(expected.Path()))
+        EXPECT_EQ(cdtest::ReadBytes(entry.path()), cdtest::ReadBytes(made / entry.path().filename()))
+            << entry.path().filename();
+}
+
+// Sources written side by side from threads, in any order, or by other processes through their
+// placements (each straight into the disc's files made at their final size), give the same
+// files as one stream.
 TEST(DiscTools, SourcesWrittenSideBySideGiveTheSameDisc) {
     std::vector<std::vector<int16_t>> audio;
     for (uint64_t length :
@@ -382,29 +404,83 @@ TEST(DiscTools, SourcesWrittenSideBySideGiveTheSameDisc) {
         settings.gapSeconds = gap;
         DiscOutputOptions options;
         options.image = true;
-        cdtest::ScratchFolder inOrder, sideBySide;
+        cdtest::ScratchFolder inOrder, sideBySide, placed;
         const Disc disc = MakeDisc(inOrder, audio, Titled(audio.size()), settings, options);
         ASSERT_TRUE(disc.plan.Ok());
-
-        DiscFiles files(disc.plan, sideBySide.Path(), options);
-        std::vector<std::thread> threads;
-        for (size_t i : {3, 0, 4, 2, 1}) {
-            threads.emplace_back([&, i] {
-                auto source = files.SourceWriter(i);
-                for (size_t done = 0; done < audio[i].size() / 2;) {
-                    const size_t n = std::min<size_t>(3000, audio[i].size() / 2 - done);
-                    source.Write(audio[i].data() + 2 * done, n);
-                    done += n;
-                }
-                source.Finish();
-            });
+        {
+            DiscFiles files(disc.plan, sideBySide.Path(), options);
+            std::vector<std::thread> threads;
+            for (size_t i : {3, 0, 4, 2, 1}) {
+                threads.emplace_back([&, i] {
+                    auto source = files.SourceWriter(i);
+                    WriteInBlocks(source, audio[i]);
+                });
+            }
+            for (auto &t : threads)
+                t.join();
+            EXPECT_EQ(files.Finish(), disc.notes);
+            ExpectSameFiles(inOrder, sideBySide);
         }
-        for (auto &t : threads)
-            t.join();
+        DiscFiles files(disc.plan, placed.Path(), options);
+        std::vector<pid_t> writers;
+        for (size_t i = 0; i < audio.size(); ++i) {
+            const SourcePlacement placement = files.Placement(i);
+            const pid_t pid = fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                try {
+                    PlacedSourceWriter writer(placement);
+                    WriteInBlocks(writer, audio[i]);
+                } catch (...) {
+                    _exit(1);
+                }
+                _exit(0);
+            }
+            writers.push_back(pid);
+        }
+        for (size_t i = 0; i < writers.size(); ++i) {
+            int status = 0;
+            ASSERT_EQ(waitpid(writers[i], &status, 0), writers[i]);
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "source " << i + 1;
+            files.Delivered(i);
+        }
         EXPECT_EQ(files.Finish(), disc.notes);
-        for (const auto &entry : std::filesystem::directory_iterator(inOrder.Path()))
-            EXPECT_EQ(cdtest::ReadBytes(entry.path()),
-                      cdtest::ReadBytes(sideBySide / entry.path().filename()))
-                << entry.path().filename();
+        ExpectSameFiles(inOrder, placed);
     }
+}
+
+// A source that gives more or fewer frames than its placement holds is refused, as is a file
+// that is not the one made for it (too short, a link); the disc's files are then never finished
+// and leave nothing.
+TEST(DiscTools, APlacedSourceOfAnotherLengthIsRefused) {
+    cdtest::ScratchFolder folder;
+    auto sources = Titled(2);
+    sources[0].frames = 5 * kSecond;
+    sources[1].frames = 5 * kSecond + 10;
+    const DiscPlan plan = PlanDisc(sources, {});
+    const auto audio = cdtest::NonZeroNoise(6 * kSecond, 9);
+    {
+        DiscFiles files(plan, folder.Path(), {true, {}});
+        {
+            PlacedSourceWriter writer(files.Placement(0));
+            writer.Write(audio.data(), 5 * kSecond - 1);
+            EXPECT_THROW(writer.Finish(), std::runtime_error);
+            writer.Write(audio.data(), 1);
+            EXPECT_THROW(writer.Write(audio.data(), 1), std::runtime_error);
+            EXPECT_EQ(writer.Written(), 5 * kSecond);
+            EXPECT_NO_THROW(writer.Finish());
+        }
+        SourcePlacement shorter = files.Placement(1);
+        shorter.runs[0].offset += 44 * kSecond; // past the file's end
+        EXPECT_THROW(PlacedSourceWriter{shorter}, std::runtime_error);
+        SourcePlacement linked = files.Placement(1);
+        const auto link = folder / ".link";
+        std::filesystem::create_symlink(linked.files[0], link);
+        linked.files[0] = link.string();
+        EXPECT_THROW(PlacedSourceWriter{linked}, std::runtime_error);
+        std::filesystem::remove(link);
+        files.Delivered(0);
+        EXPECT_THROW(files.Finish(), std::logic_error); // the second source never came
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(folder.Path()));
 }

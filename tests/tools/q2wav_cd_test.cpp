@@ -27,6 +27,27 @@ ToolRun RunQ2wav(const TempFolder &folder, const std::string &arguments) {
     return RunTool(folder, std::string(Q2WAV_PATH) + " " + arguments);
 }
 
+// Runs q2wav as RunQ2wav does and gives the bytes it and its workers handed to write and pwrite
+// (wchar of /proc/PID/io, which a shell's entry sums over the children it waited for).
+ToolRun RunQ2wavCountingWrites(const TempFolder &folder, const std::string &arguments, uint64_t &written) {
+    ToolRun run = RunTool(folder, "{ " + std::string(Q2WAV_PATH) + " " + arguments +
+                                      "; status=$?; grep '^wchar' /proc/$$/io >&2; exit $status; }");
+    const size_t at = run.err.rfind("wchar: ");
+    written = at == std::string::npos ? 0 : std::stoull(run.err.substr(at + 7));
+    if (at != std::string::npos) run.err.erase(at);
+    return run;
+}
+
+// The bytes of the files in a folder.
+uint64_t FolderBytes(const std::string &folder, const std::vector<std::string> &names) {
+    uint64_t bytes = 0;
+    for (const std::string &name : names) {
+        struct stat info {};
+        if (stat((folder + "/" + name).c_str(), &info) == 0) bytes += static_cast<uint64_t>(info.st_size);
+    }
+    return bytes;
+}
+
 bool HaveTool(const std::string &name) {
     return RunQuietly("command -v " + name) == 0;
 }
@@ -240,14 +261,20 @@ TEST_P(Q2wavDisc, TracksAreTheConversionsOnSectorBoundaries) {
     const ToolRun cd = RunQ2wav(folder_, "--cd" + inputs);
     ASSERT_EQ(cd.exitCode, 0) << cd.err;
     const std::string disc = folder_.File("disc");
-    const ToolRun run =
-        RunQ2wav(folder_, "--disc " + Quoted(disc) + " --image --gap " + GetParam().gap + inputs);
+    uint64_t written = 0;
+    const ToolRun run = RunQ2wavCountingWrites(
+        folder_, "--disc " + Quoted(disc) + " --image --gap " + GetParam().gap + inputs, written);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.out.find("Track 03 \"c\" lasts 0:03"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("padded"), std::string::npos) << run.out;
     const std::vector<std::string> files = {"01 a.wav", "02 b.wav", "03 c.wav", "04 d.wav",
                                             "disc.cue", "disc.toc", "disc.wav"};
     ASSERT_EQ(Entries(disc), files);
+    // Each track's CD audio is written once, into its track file and the image: nothing to a
+    // file of its own first that is read back (the report lines and the silence made at the
+    // files' full size aside).
+    const uint64_t discBytes = FolderBytes(disc, files);
+    EXPECT_LE(written, discBytes * 105 / 100) << "the disc's files hold " << discBytes << " bytes";
 
     std::vector<int16_t> tracksJoined, conversionsJoined;
     for (size_t i = 0; i < names.size(); ++i) {

@@ -326,34 +326,46 @@ TEST_F(Q2wavHostile, TheNextRunRemovesTheCdFileOfARunKilledWhole) {
     }
 }
 
-// kill -9 of a whole --disc run, while its tracks are decoded (".q2wav-disc.PID.N.wav") and while
-// the disc's files are written: the next disc into the folder removes what it left, and the
-// user's own file there stays.
+// kill -9 of a whole --disc run, while its first pass counts the tracks (nothing is written
+// then) and while the workers write the tracks into the disc's files, made at their final size
+// under hidden names that bear the runner's process id: the next disc into the folder removes
+// what the run left, and the user's own file there stays.
 TEST_F(Q2wavHostile, TheNextDiscRemovesWhatADiscRunKilledWholeLeft) {
     const std::string first = Silent("long1.mp3", 15000), second = Silent("long2.mp3", 15000);
     const std::string next = Silent("next.mp3", 10);
-    const struct {
-        const char *moment;
-        bool (*writing)(const std::string &hidden);
-    } moments[] = {
-        {"decoding", [](const std::string &hidden) { return hidden.starts_with("..q2wav-disc."); }},
-        {"writing the disc",
-         [](const std::string &hidden) { return hidden.find("long2.wav.") != std::string::npos; }},
-    };
-    for (const auto &moment : moments) {
-        SCOPED_TRACE(moment.moment);
-        const std::string disc = Folder(std::string("disc ") + moment.moment);
+    for (const bool writing : {false, true}) {
+        SCOPED_TRACE(writing ? "writing the tracks" : "counting the tracks");
+        const std::string disc = Folder(std::string("disc ") + (writing ? "writing" : "counting"));
         WriteBytes(disc + "/.mine", {'m', 'i', 'n', 'e'});
         const pid_t runner = StartQ2wavGroup({"-j", "2", "--disc", disc, first, second});
         ASSERT_GT(runner, 0);
-        const bool writing = WaitForHiddenFile(disc, moment.writing);
+        const std::string ofTheRunner = "." + std::to_string(runner) + ".cd-";
+        bool reached = false;
+        for (int tries = 0; tries < 20000 && !reached; ++tries) {
+            const std::vector<std::string> hidden = HiddenFiles(disc);
+            reached = writing
+                          ? std::any_of(hidden.begin(), hidden.end(),
+                                        [&](const std::string &name) {
+                                            return name.find("long2.wav" + ofTheRunner) != std::string::npos;
+                                        })
+                          : !ChildrenOf(runner).empty();
+            if (!reached) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         const std::vector<pid_t> workers = ChildrenOf(runner);
+        const std::vector<std::string> left = HiddenFiles(disc);
         ASSERT_EQ(kill(-runner, SIGKILL), 0);
         ASSERT_EQ(waitpid(runner, nullptr, 0), runner);
         for (const pid_t worker : workers)
             ASSERT_TRUE(WaitUntilGone(worker));
-        ASSERT_TRUE(writing) << "the disc did not get that far";
-        ASSERT_GT(HiddenFiles(disc).size(), 1u);
+        ASSERT_TRUE(reached) << "the disc did not get that far";
+        if (writing) {
+            // The two track files at their final size, each under a name of the runner's.
+            ASSERT_EQ(left.size(), 3u);
+            for (const std::string &name : left)
+                EXPECT_TRUE(name == ".mine" || name.find(ofTheRunner) != std::string::npos) << name;
+        } else {
+            EXPECT_EQ(left, std::vector<std::string>{".mine"}) << "the first pass wrote into the folder";
+        }
         const ToolRun run = RunQ2wav(folder_, "-f --disc " + Quoted(disc) + " " + Quoted(next));
         EXPECT_EQ(run.exitCode, 0) << run.err;
         EXPECT_EQ(HiddenFiles(disc), std::vector<std::string>{".mine"});

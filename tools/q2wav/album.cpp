@@ -32,6 +32,7 @@ loudness::GainPlan DecideAlbum(Plan &plan, const std::map<size_t, MeasuredFile> 
             continue;
         }
         order.push_back(index);
+        plan.jobs[index].cdFrames = found->second.cdFrames; // a disc is planned on it
         tracks.push_back(found->second.track);
         blocks.insert(blocks.end(), found->second.blocks.begin(), found->second.blocks.end());
     }

@@ -11,7 +11,7 @@
 namespace q2wav {
 
 // The album's first pass: every file measured, side by side. The status of the pass (130 when
-// interrupted), the gains in `gains`.
+// interrupted), the gains in `gains` and in each job (with the length of its CD audio, for a disc).
 int MeasureAlbum(Plan &plan, size_t parallel, bool force, loudness::GainPlan &gains);
 
 // The cores left to each worker when fewer files than cores are converted at once: its track's

@@ -10,17 +10,6 @@
 
 namespace q2wav {
 
-std::vector<OutputFile> DecodedParts(const std::string &decoded) {
-    std::vector<OutputFile> parts;
-    for (int part = 1; part <= kMostParts; ++part) {
-        const std::string name = part == 1 ? decoded : NumberedName(decoded, part);
-        struct stat info;
-        if (lstat(name.c_str(), &info) != 0) break;
-        parts.push_back({name, cdstage::CheckWav(name, false)});
-    }
-    return parts;
-}
-
 std::string DescribeCdConversion(const ConversionResult &decoded, const std::string &target,
                                  const CdStreamResult &cd) {
     int64_t written = 0, clipped = 0;
@@ -37,13 +26,6 @@ std::string DescribeCdConversion(const ConversionResult &decoded, const std::str
         text += "; " + std::to_string(cd.clipped) + (cd.clipped == 1 ? " sample" : " samples") +
                 " clipped by the conversion to CD format";
     return text;
-}
-
-uint64_t CdFramesOf(const std::vector<OutputFile> &parts) {
-    uint64_t frames = 0;
-    for (const OutputFile &part : parts)
-        frames += cdstage::CdFramesFor(static_cast<uint64_t>(part.wav.samples), part.wav.rate);
-    return frames;
 }
 
 std::string FormatsOf(const std::vector<OutputFile> &parts) {

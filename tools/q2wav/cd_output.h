@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: MIT
-// q2wav's CD audio: the files a disc's tracks were made in, and the converter's line for a file
-// made CD format.
+// q2wav's CD audio: the converter's line for a file made CD format.
 #pragma once
 
 #include <cstdint>
@@ -21,10 +20,6 @@ struct CdStreamResult {
     std::string from;     // "48000 Hz, 2 channels" (parts joined by " then ")
 };
 
-// The decoded file `decoded` and the numbered parts after it that exist, in order, each with
-// its WAV facts.
-std::vector<OutputFile> DecodedParts(const std::string &decoded);
-
 // The converter's line for a file made CD format: the CD file's facts, what it was made from,
 // the trimming of the decoded audio and the notes of the stream.
 std::string DescribeCdConversion(const ConversionResult &decoded, const std::string &target,
@@ -34,8 +29,6 @@ std::string DescribeCdConversion(const ConversionResult &decoded, const std::str
 
 namespace q2wav {
 
-// The CD frames the decoded parts give: round(n * 44100 / rate) for each part.
-uint64_t CdFramesOf(const std::vector<OutputFile> &parts);
 // "48000 Hz, 2 channels" of each part, joined by " then ".
 std::string FormatsOf(const std::vector<OutputFile> &parts);
 

@@ -4,19 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <map>
-#include <thread>
 
 #include "album.h"
-#include "cd_output.h"
 #include "cdstage/cd_layout.h"
 #include "cdstage/disc_files.h"
-#include "cdstage/wav_source.h"
+#include "cdstage/track_text.h"
 #include "interruption.h"
 #include "report_lines.h"
 #include "run_plan.h"
@@ -30,51 +26,17 @@ namespace {
 
 constexpr int kUsageError = 2;
 
-// The hidden file of the index-th track's CD audio.
-std::string DecodedTrackName(const std::string &folder, size_t index) {
-    return (folder == "/" ? "" : folder) + "/.q2wav-disc." + std::to_string(getpid()) + "." +
-           std::to_string(index + 1) + ".wav";
-}
-
-void RemoveDecodedTracks(const Plan &plan) {
-    for (const Job &job : plan.jobs)
-        for (int part = 1; part <= q2wav::kMostParts; ++part)
-            unlink((part == 1 ? job.wav : q2wav::NumberedName(job.wav, part)).c_str());
-}
-
-// Ends a disc that is not made: the decoded files go, and the folder if the run made it.
-int DiscNotMade(const Plan &plan, const DiscRequest &request, int status) {
-    RemoveDecodedTracks(plan);
+// Ends a disc that is not made: the folder goes if the run made it (the disc's files, never
+// finished, took no name and are gone already).
+int DiscNotMade(const DiscRequest &request, int status) {
     if (request.madeFolder) rmdir(request.folder.c_str());
     return status;
 }
 
-// Plans the disc on the tracks' CD audio, checks it and writes its files: the tracks side by
-// side on `parallel` threads, each copied from its hidden file (through the CD converter, which
-// passes CD audio on unchanged) into its places in the track files (and the image).
-int WriteDisc(const Plan &plan, const std::map<size_t, std::string> &lines, const DiscRequest &request,
-              size_t parallel, bool force) {
-    const std::string &folder = request.folder;
-    std::vector<cdstage::DiscTrackSource> sources;
-    std::vector<std::vector<q2wav::OutputFile>> parts;
-    std::vector<q2wav::TrackName> tags;
-    for (const Job &job : plan.jobs) {
-        tags.push_back(q2wav::TrackNameOf(job.source, request.charset));
-        parts.push_back(q2wav::DecodedParts(job.wav));
-        sources.push_back({tags.back().title, tags.back().performer, q2wav::CdFramesOf(parts.back())});
-    }
-    // The disc's own CD-TEXT: what was given, else what the tracks' tags agree on.
-    cdstage::DiscSettings settings = request.settings;
-    const cdstage::DiscText tagged = q2wav::DiscNameOf(tags);
-    settings.albumTitle = request.titleGiven ? request.title : tagged.title;
-    settings.albumPerformer = request.performerGiven ? request.performer : tagged.performer;
-    const cdstage::DiscPlan disc = cdstage::PlanDisc(sources, settings);
-    if (!disc.Ok()) {
-        for (const std::string &error : disc.errors)
-            q2wav::SayError(folder + ": " + error);
-        q2wav::SayError(folder + ": the disc is not made; nothing is written");
-        return DiscNotMade(plan, request, 1);
-    }
+// The disc's files: the track files, disc.toc and with the image disc.wav and disc.cue. A name
+// that is a folder or an input file refuses the disc, and so does an existing file without
+// `force`; each is said.
+bool NamesAreFree(const cdstage::DiscPlan &disc, const Plan &plan, const DiscRequest &request, bool force) {
     std::vector<std::string> names;
     for (const cdstage::PlannedTrack &track : disc.tracks)
         names.push_back(track.fileName);
@@ -83,9 +45,9 @@ int WriteDisc(const Plan &plan, const std::map<size_t, std::string> &lines, cons
         names.push_back(cdstage::kImageName);
         names.push_back("disc.cue");
     }
-    bool clash = false;
+    bool free = true;
     for (const std::string &name : names) {
-        const std::string path = folder + "/" + name;
+        const std::string path = request.folder + "/" + name;
         struct stat info;
         if (lstat(path.c_str(), &info) != 0) continue;
         const q2wav::FileIdentity file = q2wav::IdentityOf(path);
@@ -98,69 +60,71 @@ int WriteDisc(const Plan &plan, const std::map<size_t, std::string> &lines, cons
             why = "it exists (--force replaces it)";
         if (why.empty()) continue;
         q2wav::SayError(path + ": " + why);
-        clash = true;
+        free = false;
     }
-    if (clash) {
+    return free;
+}
+
+// Plans the disc on the tracks' counted lengths, checks it, makes its files at their final size
+// and has the workers write each track's CD audio straight into its places there (through the
+// pipeline, as `--cd` writes a file), then puts the files in place. The run's status; a disc not
+// made has left nothing of its files.
+int WriteDisc(Plan plan, const std::vector<q2wav::TrackName> &tags, const DiscRequest &request,
+              size_t parallel, bool force) {
+    const std::string &folder = request.folder;
+    std::vector<cdstage::DiscTrackSource> sources;
+    for (size_t index = 0; index < plan.jobs.size(); ++index)
+        sources.push_back({tags[index].title, tags[index].performer, plan.jobs[index].cdFrames});
+    // The disc's own CD-TEXT: what was given, else what the tracks' tags agree on.
+    cdstage::DiscSettings settings = request.settings;
+    const cdstage::DiscText tagged = q2wav::DiscNameOf(tags);
+    settings.albumTitle = request.titleGiven ? request.title : tagged.title;
+    settings.albumPerformer = request.performerGiven ? request.performer : tagged.performer;
+    const cdstage::DiscPlan disc = cdstage::PlanDisc(sources, settings);
+    if (!disc.Ok()) {
+        for (const std::string &error : disc.errors)
+            q2wav::SayError(folder + ": " + error);
         q2wav::SayError(folder + ": the disc is not made; nothing is written");
-        return DiscNotMade(plan, request, 1);
+        return 1;
+    }
+    if (!NamesAreFree(disc, plan, request, force)) {
+        q2wav::SayError(folder + ": the disc is not made; nothing is written");
+        return 1;
     }
 
+    const std::string prefix = folder == "/" ? "" : folder;
     std::vector<std::string> notes;
-    std::vector<std::string> errors(disc.tracks.size());
+    std::map<size_t, std::string> lines;
     try {
         // cdrskin refuses a sheet that starts with a byte-order mark; the sheet is for burners.
         cdstage::DiscOutputOptions options;
         options.image = request.image;
         options.cue.byteOrderMark = false;
         cdstage::DiscFiles files(disc, folder, options);
-        std::atomic<size_t> next{0};
-        std::atomic<bool> failed{false};
-        auto work = [&] {
-            for (size_t index; (index = next++) < parts.size() && !failed;) {
-                try {
-                    cdstage::DiscFiles::Source source = files.SourceWriter(index);
-                    const cdstage::WavStreamResult cd = cdstage::StreamWavToCd(
-                        parts[index],
-                        [&source](const int16_t *stereo, size_t frames) { source.Write(stereo, frames); },
-                        [&failed] { return !Interrupted && !failed; });
-                    if (!cd.ok) {
-                        errors[index] = cd.error;
-                        failed = true;
-                        continue;
-                    }
-                    source.Finish();
-                } catch (const std::exception &error) {
-                    errors[index] = error.what();
-                    failed = true;
-                }
-            }
-        };
-        std::vector<std::thread> threads;
-        for (size_t t = 0; t < std::min(parallel, parts.size()); ++t)
-            threads.emplace_back(work);
-        for (std::thread &thread : threads)
-            thread.join();
-        if (Interrupted) return DiscNotMade(plan, request, kInterrupted);
-        if (failed) {
-            for (size_t index = 0; index < errors.size(); ++index)
-                if (!errors[index].empty() && errors[index] != "interrupted")
-                    q2wav::SayError(plan.jobs[index].input + ": " + errors[index]);
-            q2wav::SayError(folder + ": the disc is not made");
-            return DiscNotMade(plan, request, 1);
+        plan.mode = Mode::DiscWrite;
+        for (size_t index = 0; index < plan.jobs.size(); ++index) {
+            plan.jobs[index].wav = prefix + "/" + disc.tracks[index].fileName;
+            plan.jobs[index].placement = files.Placement(index);
         }
+        Runner runner(plan, parallel, true);
+        const int written = runner.Run();
+        if (written != 0) {
+            if (written == kInterrupted) return kInterrupted;
+            q2wav::SayError(folder + ": the disc is not made");
+            return 1;
+        }
+        for (size_t index = 0; index < plan.jobs.size(); ++index)
+            files.Delivered(index);
         notes = files.Finish();
+        lines = runner.Decoded();
     } catch (const std::exception &error) {
         q2wav::SayError(folder + ": " + std::string(error.what()) + "; the disc is not made");
-        return DiscNotMade(plan, request, 1);
+        return 1;
     }
-    RemoveDecodedTracks(plan);
 
-    const std::string prefix = folder == "/" ? "" : folder;
     for (size_t index = 0; index < plan.jobs.size(); ++index) {
         const auto line = lines.find(index);
-        const std::string text = line == lines.end() ? std::string() : line->second;
-        SayLine(plan.jobs[index].input + ": " +
-                Renamed(text, plan.jobs[index].wav, prefix + "/" + disc.tracks[index].fileName));
+        SayLine(plan.jobs[index].input + ": " + (line == lines.end() ? std::string() : line->second));
     }
     SayLine(folder + ": " + std::to_string(disc.tracks.size()) + " tracks, " +
             cdstage::Duration(disc.programFrames + cdstage::kLeadPregapSectors * cdstage::kSectorFrames) +
@@ -213,31 +177,38 @@ int MakeDisc(const std::vector<InputFile> &inputs, DiscRequest disc, const loudn
     for (InputFile &track : tracks)
         track.subfolder.clear();
     Plan plan = MakePlan(tracks, disc.folder, true);
-    plan.mode = Mode::DiscDecode;
+    plan.mode = Mode::DiscCount;
     plan.loudness = matching;
     plan.analysisThreads = AnalysisThreads(inputs.size(), parallel);
+    std::vector<q2wav::TrackName> tags;
+    const std::string prefix = disc.folder == "/" ? "" : disc.folder;
     for (size_t index = 0; index < plan.jobs.size(); ++index) {
-        plan.jobs[index].wav = DecodedTrackName(disc.folder, index);
+        tags.push_back(q2wav::TrackNameOf(plan.jobs[index].source, disc.charset));
+        plan.jobs[index].wav =
+            prefix + "/" + cdstage::TrackFileName(static_cast<int>(index) + 1, tags.back().title);
         plan.jobs[index].error.clear();
     }
+    // The first pass: each file's CD audio counted (an album's measured too, its gains decided).
+    int firstPass = 0;
     if (album) {
-        const int measured = MeasureAlbum(plan, parallel, true, gains);
-        if (measured != 0) {
-            if (measured != kInterrupted)
-                q2wav::SayError(disc.folder + ": the disc is not made: not every file could be decoded");
-            return DiscNotMade(plan, disc, measured);
+        firstPass = MeasureAlbum(plan, parallel, true, gains);
+    } else {
+        Runner runner(plan, parallel, true);
+        firstPass = runner.Run();
+        for (const auto &[index, file] : runner.Counted()) {
+            plan.jobs[index].cdFrames = file.cdFrames;
+            plan.jobs[index].gain = file.gain;
         }
     }
-    Runner runner(plan, parallel, true);
-    const int decoded = runner.Run();
-    if (decoded != 0) {
-        if (decoded != kInterrupted)
+    if (firstPass != 0) {
+        if (firstPass != kInterrupted)
             q2wav::SayError(disc.folder + ": the disc is not made: not every file could be decoded");
-        return DiscNotMade(plan, disc, decoded);
+        return DiscNotMade(disc, firstPass);
     }
-    const int written = WriteDisc(plan, runner.Decoded(), disc, parallel, force);
-    if (album && written == 0) PrintAlbumLine(gains);
-    return written;
+    const int written = WriteDisc(std::move(plan), tags, disc, parallel, force);
+    if (written != 0) return DiscNotMade(disc, written);
+    if (album) PrintAlbumLine(gains);
+    return 0;
 }
 
 } // namespace q2wav

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
-// q2wav's disc: the files become the tracks of an audio CD's folder. Each is made CD audio in a
-// hidden file of the folder first, so that the disc is planned and checked on the tracks' exact lengths
-// before any of its files is written.
+// q2wav's disc: the files become the tracks of an audio CD's folder. A first pass counts each
+// file's CD audio exactly (decoding it; with loudness matching, while measuring it), so that the
+// disc is planned and checked on the tracks' exact lengths before any of its files is written;
+// then the disc's files are made at their final size and a second pass writes each track's CD
+// audio straight into its places there, once.
 #pragma once
 
 #include <cstddef>

@@ -8,9 +8,11 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 #include "loudness/report.h"
 #include "output_names.h"
+#include "pipeline/cd_frames.h"
 #include "pipeline/track_writer.h"
 
 namespace q2wav {
@@ -48,11 +50,17 @@ std::vector<OutputFile> DecodedOutputs(const std::vector<pipeline::DecodedPart> 
     return outputs;
 }
 
+// "-inf" for a silent track's loudness, which sscanf's %lg reads on some libraries only.
+double LevelOf(const char *text) {
+    return std::strcmp(text, "-inf") == 0 ? -std::numeric_limits<double>::infinity()
+                                          : std::strtod(text, nullptr);
+}
+
 } // namespace
 
 MatchedConversion ConvertMatched(const ConversionRequest &request, const loudness::Settings &settings,
                                  const loudness::TrackGain *decided, const ProgressReport &progress,
-                                 int analysisThreads, bool cd) {
+                                 int analysisThreads, bool cd, const cdstage::SourcePlacement *placement) {
     MatchedConversion matched;
     const std::string &input = request.input;
     if (access(input.c_str(), R_OK) != 0) {
@@ -93,7 +101,15 @@ MatchedConversion ConvertMatched(const ConversionRequest &request, const loudnes
 
     pipeline::WriteRequest write;
     write.gainDb = matched.gain.gainDb;
-    if (cd) {
+    std::unique_ptr<cdstage::PlacedSourceWriter> placed;
+    if (placement != nullptr) {
+        try {
+            placed = std::make_unique<cdstage::PlacedSourceWriter>(*placement);
+        } catch (const std::exception &error) {
+            return abandon(false, error.what());
+        }
+        write.cdSink = [&placed](const int16_t *stereo, size_t frames) { placed->Write(stereo, frames); };
+    } else if (cd) {
         write.cdTarget = request.wav;
     } else {
         write.partName = [&names](int part) {
@@ -112,6 +128,13 @@ MatchedConversion ConvertMatched(const ConversionRequest &request, const loudnes
             return abandon(false, "the sampling rate changes more often than " + std::to_string(kMostParts) +
                                       " files can hold: the rest is not converted");
         return abandon(written.interrupted, written.error);
+    }
+    if (placed) {
+        try {
+            placed->Finish();
+        } catch (const std::exception &error) {
+            return abandon(false, error.what());
+        }
     }
 
     ConversionResult &result = matched.result;
@@ -143,6 +166,43 @@ MatchedConversion ConvertMatched(const ConversionRequest &request, const loudnes
     matched.clipped = written.clipped;
     result.outcome = ConversionResult::Outcome::Converted;
     return matched;
+}
+
+DiscCount CountForDisc(const std::string &input, const loudness::Settings &settings,
+                       const ProgressReport &progress, int analysisThreads) {
+    DiscCount count;
+    if (access(input.c_str(), R_OK) != 0) {
+        count.error = std::strerror(errno);
+        return count;
+    }
+    if (settings.mode == loudness::Mode::Track) {
+        pipeline::Measurement measurement = pipeline::MeasureFile(
+            input, pipeline::Meter::Analyser, Forward(progress), pipeline::kMostCachedBytes, analysisThreads);
+        if (!measurement.ok) {
+            count.interrupted = measurement.interrupted;
+            count.error = measurement.error;
+            return count;
+        }
+        count.cdFrames = measurement.cdFrames.Frames();
+        if (measurement.track.frames > 0) {
+            count.gain = pipeline::DecideTrackGain(settings, input, measurement, count.error);
+            if (!count.error.empty()) return count;
+        }
+    } else {
+        const pipeline::CountedFile counted = pipeline::CountCdFrames(input, Forward(progress));
+        if (!counted.decoded.Ok()) {
+            count.interrupted = counted.decoded.outcome == pipeline::SourceResult::Outcome::Abandoned;
+            count.error = pipeline::SourceFailure(counted.decoded, input);
+            return count;
+        }
+        count.cdFrames = counted.cdFrames;
+    }
+    if (count.cdFrames == 0) {
+        count.error = "no MPEG audio frames found";
+        return count;
+    }
+    count.ok = true;
+    return count;
 }
 
 pipeline::Measurement MeasureForAlbum(const std::string &input, const ProgressReport &progress) {
@@ -193,15 +253,34 @@ bool ParseBlocksLine(const std::string &line, std::vector<double> &energies) {
     return *at == '\0';
 }
 
+std::string GainLine(const loudness::TrackGain &gain) {
+    char line[160];
+    std::snprintf(line, sizeof line, "G %.17g %.17g %.17g %d %d %d", gain.gainDb, gain.loudnessLufs,
+                  gain.peakDbfs, gain.truePeak, gain.capped, gain.silent);
+    return line;
+}
+
+bool ParseGainLine(const std::string &line, loudness::TrackGain &gain) {
+    char lufs[64], peak[64];
+    int truePeak = 0, capped = 0, silent = 0;
+    if (std::sscanf(line.c_str(), "G %lg %63s %63s %d %d %d", &gain.gainDb, lufs, peak, &truePeak, &capped,
+                    &silent) != 6)
+        return false;
+    gain.loudnessLufs = LevelOf(lufs);
+    gain.peakDbfs = LevelOf(peak);
+    gain.truePeak = truePeak != 0;
+    gain.capped = capped != 0;
+    gain.silent = silent != 0;
+    return true;
+}
+
 bool ParseMeasurementLine(const std::string &line, loudness::TrackMeasurement &track) {
     char lufs[64];
     double samplePeak = 0, truePeak = 0;
     long long frames = 0;
     if (std::sscanf(line.c_str(), "M %63s %lg %lg %lld", lufs, &samplePeak, &truePeak, &frames) != 4)
         return false;
-    // "-inf" for a silent track, which sscanf's %lg reads on some libraries only.
-    track.loudnessLufs = std::strcmp(lufs, "-inf") == 0 ? -std::numeric_limits<double>::infinity()
-                                                        : std::strtod(lufs, nullptr);
+    track.loudnessLufs = LevelOf(lufs);
     track.samplePeak = samplePeak;
     if (truePeak >= 0) track.truePeak = truePeak;
     track.frames = frames;

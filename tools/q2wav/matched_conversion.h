@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cd_output.h"
+#include "cdstage/source_placement.h"
 #include "conversion.h"
 #include "loudness/gain_decision.h"
 #include "pipeline/measuring.h"
@@ -23,14 +24,28 @@ struct MatchedConversion {
     CdStreamResult cd;   // with `cd`: the CD file written at request.wav
 };
 
-// Converts like ConvertFile: with the gain of `decided` (Album), the one the file's own
-// measurement gives (Track), or none (Off); with `cd`, into CD audio at request.wav. A song
-// short enough is decoded once, its floats kept between measuring and writing; a longer one is
-// decoded again, so that memory stays bounded. The measuring runs on a thread of its own beside
-// the decoding when `analysisThreads` is above 1.
+// Converts like ConvertFile: with the gain of `decided` (Album, or a disc's track), the one the
+// file's own measurement gives (Track), or none (Off); with `cd`, into CD audio at request.wav,
+// or with `placement` straight into a disc's files (request.wav then only names the track). A
+// song short enough is decoded once, its floats kept between measuring and writing; a longer one
+// is decoded again, so that memory stays bounded. The measuring runs on a thread of its own
+// beside the decoding when `analysisThreads` is above 1.
 MatchedConversion ConvertMatched(const ConversionRequest &request, const loudness::Settings &settings,
                                  const loudness::TrackGain *decided, const ProgressReport &progress,
-                                 int analysisThreads, bool cd);
+                                 int analysisThreads, bool cd,
+                                 const cdstage::SourcePlacement *placement = nullptr);
+
+// A disc's first pass over one file: the length of its CD audio, and in Track mode its gain
+// (measured as ConvertMatched measures it, the CD frames counted on the same decoding).
+struct DiscCount {
+    bool ok = false;
+    bool interrupted = false;
+    std::string error;
+    uint64_t cdFrames = 0;
+    loudness::TrackGain gain;
+};
+DiscCount CountForDisc(const std::string &input, const loudness::Settings &settings,
+                       const ProgressReport &progress, int analysisThreads);
 
 // Measures a file for an album: loudness, sample peak and the true peak near the top.
 pipeline::Measurement MeasureForAlbum(const std::string &input, const ProgressReport &progress);
@@ -38,6 +53,9 @@ pipeline::Measurement MeasureForAlbum(const std::string &input, const ProgressRe
 // The figures on one line ("M LUFS SAMPLEPEAK TRUEPEAK FRAMES") and back.
 std::string MeasurementLine(const loudness::TrackMeasurement &track);
 bool ParseMeasurementLine(const std::string &line, loudness::TrackMeasurement &track);
+// A decided gain on one line ("G GAIN LUFS PEAK FLAGS") and back.
+std::string GainLine(const loudness::TrackGain &gain);
+bool ParseGainLine(const std::string &line, loudness::TrackGain &gain);
 // The gating blocks' energies on one line ("B E1 E2 ...") and back.
 std::string BlocksLine(const std::vector<double> &energies);
 bool ParseBlocksLine(const std::string &line, std::vector<double> &energies);

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "cdstage/source_placement.h"
 #include "input_files.h"
 #include "loudness/gain_decision.h"
 #include "output_names.h"
@@ -25,14 +26,17 @@ struct Job {
     bool toStandardOutput = false; // the WAV file is copied to standard output: one file only
     std::string error;             // set when the job is not started
     bool reported = false;         // failed in the album's measuring, and said so then: not started again
-    loudness::TrackGain gain;      // the album's gain for this file, once decided
+    loudness::TrackGain gain; // the album's gain for this file, once decided (a disc's track: its own too)
+    uint64_t cdFrames = 0;    // a disc's track: the length of its CD audio, counted first
+    cdstage::SourcePlacement placement; // and where in the disc's files that audio goes
 };
 
 // What the run makes of each file.
 enum class Mode {
-    Plain,      // the engine's WAV file
-    Cd,         // CD audio, through the conversion pipeline
-    DiscDecode, // CD audio into a hidden file of the disc folder, for the disc made afterwards
+    Plain,     // the engine's WAV file
+    Cd,        // CD audio, through the conversion pipeline
+    DiscCount, // a disc's first pass: the length of each file's CD audio (and its gain, Track mode)
+    DiscWrite, // its second: CD audio straight into the track's places in the disc's files
 };
 
 // What the run may not write over: every input file (by what it is, links followed) and the

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "cd_output.h"
@@ -104,10 +105,25 @@ void FollowRunner(pid_t runner) {
             _exit(measured.interrupted ? kInterrupted : 1);
         }
         SendLine(fd, q2wav::BlocksLine(measured.blocks));
+        SendLine(fd, "F " + std::to_string(measured.cdFrames.Frames()));
         SendLine(fd, q2wav::MeasurementLine(measured.track));
         _exit(0);
     }
-    if (plan.mode == Mode::DiscDecode) {
+    if (plan.mode == Mode::DiscCount) {
+        const q2wav::DiscCount count =
+            q2wav::CountForDisc(job.source, plan.loudness, report, plan.analysisThreads);
+        if (!count.ok) {
+            SendLine(fd, "E " + count.error);
+            _exit(count.interrupted ? kInterrupted : 1);
+        }
+        if (plan.loudness.mode == loudness::Mode::Track) SendLine(fd, q2wav::GainLine(count.gain));
+        SendLine(fd, "F " + std::to_string(count.cdFrames));
+        SendLine(fd, "O counted");
+        _exit(0);
+    }
+    const bool disc = plan.mode == Mode::DiscWrite;
+    if (disc) {
+        // The track's name is the disc's, which the plan checked; the audio goes to its places.
         request.force = true;
         request.taken = nullptr;
     }
@@ -118,9 +134,12 @@ void FollowRunner(pid_t runner) {
         result = q2wav::ConvertFile(request, report);
     } else {
         // What changes the signal goes through the pipeline: CD audio straight into its file.
+        // A disc's track had its gain decided in the first pass, as an album's has.
+        const bool decided = plan.loudness.mode == loudness::Mode::Album ||
+                             (disc && plan.loudness.mode != loudness::Mode::Off);
         const q2wav::MatchedConversion matched = q2wav::ConvertMatched(
-            request, plan.loudness, plan.loudness.mode == loudness::Mode::Album ? &job.gain : nullptr, report,
-            plan.analysisThreads, plan.mode != Mode::Plain);
+            request, plan.loudness, decided ? &job.gain : nullptr, report, plan.analysisThreads,
+            plan.mode != Mode::Plain, disc ? &job.placement : nullptr);
         result = matched.result;
         cd = matched.cd;
         if (plan.loudness.mode != loudness::Mode::Off)
@@ -269,6 +288,10 @@ void Runner::TakeLines(Worker &worker) {
             worker.measured = line;
         else if (line.rfind("B", 0) == 0)
             worker.blocks = line;
+        else if (line.rfind("F ", 0) == 0)
+            worker.cdFrames = std::strtoull(line.c_str() + 2, nullptr, 10);
+        else if (line.rfind("G ", 0) == 0)
+            worker.gain = line;
         else
             worker.outcome = line;
     }
@@ -296,12 +319,23 @@ void Runner::Reap(int fd) {
                       : std::string("E the worker ended without a result");
     }
     MeasuredFile measurement;
+    measurement.cdFrames = worker.cdFrames;
     if (plan_.measuring && outcome.empty() && WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
         q2wav::ParseMeasurementLine(worker.measured, measurement.track) &&
         q2wav::ParseBlocksLine(worker.blocks, measurement.blocks)) {
         ++done_;
         measured_[worker.job] = std::move(measurement);
         return;
+    }
+    if (plan_.mode == Mode::DiscCount && outcome.rfind("O ", 0) == 0 && WIFEXITED(status) &&
+        WEXITSTATUS(status) == 0) {
+        CountedFile counted{worker.cdFrames, {}};
+        if (plan_.loudness.mode != loudness::Mode::Track || q2wav::ParseGainLine(worker.gain, counted.gain)) {
+            ++done_;
+            counted_[worker.job] = counted;
+            return;
+        }
+        outcome = "E the worker's gain cannot be read";
     }
     Finish(worker.job, outcome, worker.kept, worker.scan);
 }
@@ -314,7 +348,7 @@ void Runner::Finish(size_t index, const std::string &outcome, const std::vector<
     std::string text = outcome.size() > 2 ? outcome.substr(2) : "failed";
     if (!job.shownWav.empty()) text = Renamed(text, job.wav, job.shownWav);
     if (!scan.empty()) SayLine(job.input + ": " + scan);
-    if (outcome.rfind("O ", 0) == 0 && plan_.mode == Mode::DiscDecode) {
+    if (outcome.rfind("O ", 0) == 0 && plan_.mode == Mode::DiscWrite) {
         decoded_[index] = text; // said with the track it became, once the disc is written
         return;
     }

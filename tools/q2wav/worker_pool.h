@@ -6,10 +6,12 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "loudness/gain_decision.h"
 #include "loudness/track_analyser.h"
 #include "progress_line.h"
 #include "run_plan.h"
@@ -20,6 +22,13 @@ namespace q2wav {
 struct MeasuredFile {
     loudness::TrackMeasurement track;
     std::vector<double> blocks; // the gating blocks' energies
+    uint64_t cdFrames = 0;      // the length of its CD audio, for a disc
+};
+
+// What a disc's first pass found of a file.
+struct CountedFile {
+    uint64_t cdFrames = 0;
+    loudness::TrackGain gain; // Track mode: decided on its measurement
 };
 
 struct Worker {
@@ -32,6 +41,8 @@ struct Worker {
     std::string blocks;            // and its "B ..." line
     std::vector<std::string> kept; // its "K ..." lines: whole files a failed conversion left
     std::string scan;              // its "V ..." line: what the scan of the stream found
+    uint64_t cdFrames = 0;         // its "F ..." line: the length of the file's CD audio
+    std::string gain;              // its "G ..." line: the gain a disc's first pass decided
 };
 
 // Replaces each spelling of `from` in `text` by `to`: the engine's messages name the hidden file
@@ -46,8 +57,10 @@ public:
     // when interrupted.
     int Run();
 
-    // The line of each file decoded for a disc (empty for a file that failed).
+    // The line of each file written into a disc (empty for a file that failed).
     const std::map<size_t, std::string> &Decoded() const { return decoded_; }
+    // What a disc's first pass found of each file it could decode.
+    const std::map<size_t, CountedFile> &Counted() const { return counted_; }
     // The figures of each file measured for an album.
     const std::map<size_t, MeasuredFile> &Measured() const { return measured_; }
 
@@ -70,6 +83,7 @@ private:
     std::map<int, Worker> workers_;
     std::map<size_t, std::string> decoded_;
     std::map<size_t, MeasuredFile> measured_;
+    std::map<size_t, CountedFile> counted_;
     size_t done_ = 0;
     int failures_ = 0;
     bool terminal_ = false;
