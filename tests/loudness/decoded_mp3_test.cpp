@@ -30,7 +30,7 @@ protected:
 TEST_P(DecodedMp3, FloatsCarryTheOvershootAndTheGainKeepsItUnclipped) {
     // Pink noise brought to full scale, then squeezed by a compressor as a loud master is.
     const std::string master = dir.File("master.wav"), mp3 = dir.File("loud.mp3");
-    ASSERT_TRUE(Shell("sox -n -r 44100 -c 2 -b 16 '" + master +
+    ASSERT_TRUE(Shell("sox -R -n -r 44100 -c 2 -b 16 '" + master +
                       "' synth 8 pinknoise compand 0.01,0.1 -60,-60,-30,-10,0,-3 gain -n 0 2>/dev/null"));
     ASSERT_TRUE(Shell(std::string("lame --quiet ") + GetParam() + " '" + master + "' '" + mp3 + "'"));
 

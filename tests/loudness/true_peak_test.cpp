@@ -42,13 +42,20 @@ TEST(TruePeakNearTheTop, AgreesWithAFullPass) {
                                                          item.run.rate, measured.samplePeak);
         EXPECT_NEAR(loudness::ToDecibels(near), loudness::ToDecibels(*measured.truePeak), 0.01);
         EXPECT_GE(near, measured.samplePeak);
-        // Streamed in uneven blocks, not knowing the track's peak beforehand: the search follows
-        // the peak seen so far and finds the same true peak.
-        loudness::TruePeakSearch following(item.run.channels, item.run.rate, 0);
-        for (size_t at = 0; at < frames; at += 1237)
-            following.Add(item.run.samples.data() + at * item.run.channels,
-                          std::min<size_t>(1237, frames - at));
-        EXPECT_NEAR(loudness::ToDecibels(following.Finish()), loudness::ToDecibels(*measured.truePeak), 0.01);
+        // Streamed in blocks, not knowing the track's peak beforehand: the search follows the
+        // peak seen so far and finds the same true peak, to the bit whatever the blocks' size (a
+        // decoder's frame, a measuring thread's batch, the whole run at once).
+        double first = -1;
+        for (const size_t block : {size_t{1}, size_t{1152}, size_t{1237}, size_t{16384}, frames}) {
+            SCOPED_TRACE(block);
+            loudness::TruePeakSearch following(item.run.channels, item.run.rate, 0);
+            for (size_t at = 0; at < frames; at += block)
+                following.Add(item.run.samples.data() + at * item.run.channels, std::min(block, frames - at));
+            const double peak = following.Finish();
+            EXPECT_NEAR(loudness::ToDecibels(peak), loudness::ToDecibels(*measured.truePeak), 0.01);
+            if (first < 0) first = peak;
+            EXPECT_EQ(peak, first);
+        }
     }
 }
 

@@ -38,7 +38,7 @@ protected:
     // An MP3 file of `seconds` of pink noise at `rate`, with `channels`.
     std::string MakeMp3(const std::string &name, int rate, int channels, double seconds) {
         const std::string wav = dir.File(name + ".source.wav"), mp3 = dir.File(name + ".mp3");
-        EXPECT_TRUE(Shell("sox -n -r " + std::to_string(rate) + " -c " + std::to_string(channels) +
+        EXPECT_TRUE(Shell("sox -R -n -r " + std::to_string(rate) + " -c " + std::to_string(channels) +
                           " -b 16 '" + wav + "' synth " + std::to_string(seconds) +
                           " pinknoise vol 0.5 2>/dev/null"));
         EXPECT_TRUE(Shell("lame --quiet '" + wav + "' '" + mp3 + "'"));

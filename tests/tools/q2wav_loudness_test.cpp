@@ -224,6 +224,27 @@ TEST_F(Q2wavLoudness, AlbumModeKeepsTheDifferencesBetweenItsFiles) {
     }
 }
 
+// The album's figures do not depend on how many files are measured at once nor on the order in
+// which their workers finish: with one worker and with three, every line says the same. The
+// target is high enough for the gain to be capped, so the loud file's true peak is measured.
+TEST_F(Q2wavLoudness, AlbumFiguresAreTheSameWhateverTheNumberOfWorkers) {
+    const auto inputs = ThreeLevels(*this, [this](const Input &input) { return Make(input); });
+    std::vector<std::string> lines[2];
+    for (int k = 0; k < 2; ++k) {
+        const ToolRun run =
+            Run(k == 0 ? "-f -j 1 --loudness album -t -8" : "-f -j 3 --loudness album -t -8", inputs);
+        ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+        for (const std::string &input : inputs)
+            lines[k].push_back(LineOf(run, input));
+        const size_t album = run.out.find("\nalbum ");
+        ASSERT_NE(album, std::string::npos) << run.out;
+        lines[k].push_back(run.out.substr(album + 1, run.out.find('\n', album + 1) - album - 1));
+    }
+    EXPECT_NE(lines[0][0].find("dBTP"), std::string::npos) << lines[0][0];
+    EXPECT_NE(lines[0].back().find("capped by the peak"), std::string::npos) << lines[0].back();
+    EXPECT_EQ(lines[0], lines[1]);
+}
+
 // The track files of a disc folder, in order.
 std::vector<std::string> TrackFiles(const std::string &folder) {
     std::vector<std::string> names;

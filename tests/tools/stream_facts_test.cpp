@@ -34,7 +34,7 @@ void WriteBytes(const std::string &path, const std::vector<uint8_t> &bytes) {
 // A second of a tone, encoded by lame; empty when the tools are missing.
 std::string MakeTone(const TempFolder &dir) {
     const std::string source = dir.File("tone.wav"), mp3 = dir.File("tone.mp3");
-    const std::string command = "sox -n -r 44100 -c 2 -b 16 '" + source +
+    const std::string command = "sox -R -n -r 44100 -c 2 -b 16 '" + source +
                                 "' synth 1 sine 440 2>/dev/null && lame --quiet '" + source + "' '" + mp3 +
                                 "'";
     return std::system(command.c_str()) == 0 ? mp3 : std::string();

@@ -408,7 +408,7 @@ void MainFormWorkersTest::settingsPageChoosesLoudnessAndOneWorkerMatchesIt() {
     form->gbLoudness->cbLoudness->setCurrentIndex(0);
     form->btnOpOkClick();
     QVERIFY(loudness_test::Shell(
-        "sox -n -r 44100 -c 2 -b 16 '" + Path("master.wav").toStdString() +
+        "sox -R -n -r 44100 -c 2 -b 16 '" + Path("master.wav").toStdString() +
         "' synth 3 pinknoise compand 0.01,0.1 -60,-60,-30,-10,0,-3 gain -n 0 2>/dev/null"
         " && lame --quiet -b 128 '" +
         Path("master.wav").toStdString() + "' '" + Path("songs/master.mp3").toStdString() + "'"));

@@ -77,7 +77,7 @@ QString MakeLameFile(const QTemporaryDir &dir, const QString &name, const QList<
     QStringList parts;
     for (qsizetype i = 0; i < pieces.size(); ++i) {
         const QString part = dir.filePath(name + QStringLiteral(".%1.wav").arg(i));
-        if (QProcess::execute(sox, QStringList{"-n", "-r", "44100", "-c", "2", "-b", "16", part, "synth"} +
+        if (QProcess::execute(sox, QStringList{"-R", "-n", "-r", "44100", "-c", "2", "-b", "16", part, "synth"} +
                                        pieces[i]) != 0)
             return QString();
         parts += part;

@@ -59,8 +59,8 @@ bool MakeMp3(const QString &path, double seconds, int rate, int channels) {
     const QString wav = path + QStringLiteral(".source.wav");
     const bool made =
         Run(QStringLiteral("sox"),
-            {QStringLiteral("-n"), QStringLiteral("-r"), QString::number(rate), QStringLiteral("-c"),
-             QString::number(channels), QStringLiteral("-b"), QStringLiteral("16"), wav,
+            {QStringLiteral("-R"), QStringLiteral("-n"), QStringLiteral("-r"), QString::number(rate),
+             QStringLiteral("-c"), QString::number(channels), QStringLiteral("-b"), QStringLiteral("16"), wav,
              QStringLiteral("synth"), QString::number(seconds), QStringLiteral("sine"), QStringLiteral("440"),
              QStringLiteral("vol"), QStringLiteral("0.5")}) == 0 &&
         Run(QStringLiteral("lame"),

@@ -52,8 +52,8 @@ bool MakeMp3(const QString &path, double seconds) {
     if (!QFile::exists(cached)) {
         const QString wav = cache.filePath(QStringLiteral("tone.wav"));
         if (!Run(QStringLiteral("sox"),
-                 {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"), QStringLiteral("-c"),
-                  QStringLiteral("2"), QStringLiteral("-b"), QStringLiteral("16"), wav,
+                 {QStringLiteral("-R"), QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"),
+                  QStringLiteral("-c"), QStringLiteral("2"), QStringLiteral("-b"), QStringLiteral("16"), wav,
                   QStringLiteral("synth"), QString::number(seconds), QStringLiteral("sine"),
                   QStringLiteral("440")}))
             return false;
@@ -69,8 +69,8 @@ bool MakeTone(const QString &path, int rate, int channels, int seconds, int kbps
     const QString wav = path + QStringLiteral(".wav");
     const bool made =
         Run(QStringLiteral("sox"),
-            {QStringLiteral("-n"), QStringLiteral("-r"), QString::number(rate), QStringLiteral("-c"),
-             QString::number(channels), QStringLiteral("-b"), QStringLiteral("16"), wav,
+            {QStringLiteral("-R"), QStringLiteral("-n"), QStringLiteral("-r"), QString::number(rate),
+             QStringLiteral("-c"), QString::number(channels), QStringLiteral("-b"), QStringLiteral("16"), wav,
              QStringLiteral("synth"), QString::number(seconds), QStringLiteral("sine"),
              QStringLiteral("440")}) &&
         Run(QStringLiteral("lame"),
@@ -88,11 +88,11 @@ bool MakeVariableRateSong(const QString &path, int seconds) {
                              QStringLiteral("2"),  QStringLiteral("-b"),    QStringLiteral("16")};
     const bool made =
         Run(QStringLiteral("sox"),
-            QStringList{QStringLiteral("-n")} + format +
+            QStringList{QStringLiteral("-R"), QStringLiteral("-n")} + format +
                 QStringList{noise, QStringLiteral("synth"), QStringLiteral("0.5"),
                             QStringLiteral("whitenoise"), QStringLiteral("vol"), QStringLiteral("0.5")}) &&
         Run(QStringLiteral("sox"),
-            QStringList{QStringLiteral("-n")} + format +
+            QStringList{QStringLiteral("-R"), QStringLiteral("-n")} + format +
                 QStringList{tone, QStringLiteral("synth"), QString::number(seconds - 0.5),
                             QStringLiteral("sine"), QStringLiteral("440"), QStringLiteral("vol"),
                             QStringLiteral("0.3")}) &&

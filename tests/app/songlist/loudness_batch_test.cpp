@@ -33,7 +33,7 @@ constexpr double kTarget = -18.0;
 bool MakeSong(const QString &mp3, const QString &synth) {
     const QString wav = mp3 + QStringLiteral(".source.wav");
     const bool made =
-        loudness_test::Shell(QStringLiteral("sox -n -r 44100 -c 2 -b 16 '%1' synth 6 %2 2>/dev/null && "
+        loudness_test::Shell(QStringLiteral("sox -R -n -r 44100 -c 2 -b 16 '%1' synth 6 %2 2>/dev/null && "
                                             "lame --quiet -b 160 '%1' '%3'")
                                  .arg(wav, synth, mp3)
                                  .toStdString());
@@ -277,7 +277,7 @@ void LoudnessBatchTest::withCdFormatTheCdAudioIsMatched() {
         const QString song = dir_->filePath(QString::fromLatin1(name) + ".mp3");
         const QString wav = song + ".source.wav";
         QVERIFY(
-            loudness_test::Shell(QStringLiteral("sox -n -r %1 -c %2 -b 16 '%3' synth 6 pinknoise gain -n %4 "
+            loudness_test::Shell(QStringLiteral("sox -R -n -r %1 -c %2 -b 16 '%3' synth 6 pinknoise gain -n %4 "
                                                 "2>/dev/null && lame --quiet -b 128 '%3' '%5'")
                                      .arg(rate)
                                      .arg(channels)

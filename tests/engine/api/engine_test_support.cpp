@@ -110,7 +110,7 @@ bool MakeSoxWav(const std::string &wav, double seconds, int32_t rate, int32_t ch
     if (!HaveTool("sox")) return false;
     char duration[32];
     std::snprintf(duration, sizeof duration, "%.6f", seconds);
-    const std::string command = "sox -n -r " + std::to_string(rate) + " -c " + std::to_string(channels) +
+    const std::string command = "sox -R -n -r " + std::to_string(rate) + " -c " + std::to_string(channels) +
                                 " -b 16 " + Quoted(wav) + " synth " + duration + " " + synth;
     return RunQuietly(command) == 0;
 }

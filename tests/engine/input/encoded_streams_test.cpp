@@ -20,19 +20,19 @@ protected:
         dir_ = new TempDir;
         const std::string d = dir_->Path();
         ready_ = q2test::Run(
-            "cd '" + d + "' && sox -n -r 44100 -c 2 -b 16 tone44.wav synth 3 sine 440 2>/dev/null" +
+            "cd '" + d + "' && sox -R -n -r 44100 -c 2 -b 16 tone44.wav synth 3 sine 440 2>/dev/null" +
             " && lame --quiet -V2 tone44.wav vbr.mp3 && lame --quiet -b 128 tone44.wav cbr.mp3" +
-            " && sox -n -r 48000 -c 2 -b 16 tone48.wav synth 2 sine 660 2>/dev/null" +
+            " && sox -R -n -r 48000 -c 2 -b 16 tone48.wav synth 2 sine 660 2>/dev/null" +
             " && lame --quiet -b 160 tone48.wav cbr48.mp3 && cat cbr.mp3 cbr48.mp3 > joined.mp3" +
             " && lame --quiet -V2 --add-id3v2 --tt Song --ta Artist tone44.wav tagged.mp3" +
             // A sweep with noise codes at many bit rates.
-            " && sox -n -r 44100 -c 2 -b 16 sweep.wav synth 3 sine 100-12000 synth 3 pinknoise mix "
+            " && sox -R -n -r 44100 -c 2 -b 16 sweep.wav synth 3 sine 100-12000 synth 3 pinknoise mix "
             "2>/dev/null" +
             " && lame --quiet -b 128 sweep.wav sweep_cbr.mp3 && lame --quiet -V2 sweep.wav sweep_vbr.mp3" +
             " && lame --quiet -V2 -t sweep.wav sweep_bare.mp3");
         for (int rate : {8000, 11025, 12000}) {
             const std::string r = std::to_string(rate);
-            ready_ = ready_ && q2test::Run("cd '" + d + "' && sox -n -r " + r + " -c 1 -b 16 t" + r +
+            ready_ = ready_ && q2test::Run("cd '" + d + "' && sox -R -n -r " + r + " -c 1 -b 16 t" + r +
                                            ".wav synth 1 sine 300 2>/dev/null && lame --quiet -b 32 t" + r +
                                            ".wav m25_" + r + ".mp3");
         }

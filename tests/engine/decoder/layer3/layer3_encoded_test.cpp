@@ -64,7 +64,7 @@ TEST_P(EncodedTone, ComesOutAtItsLevel) {
     if (!HaveTool("sox") || !HaveTool("lame")) GTEST_SKIP() << "sox or lame is missing";
     wav_ = folder_ + "/tone.wav";
     mp3_ = folder_ + "/tone.mp3";
-    ASSERT_EQ(RunQuietly("sox -n -r " + std::to_string(c.rate) + " -c 2 -b 16 " + wav_ + " synth 2 sine " +
+    ASSERT_EQ(RunQuietly("sox -R -n -r " + std::to_string(c.rate) + " -c 2 -b 16 " + wav_ + " synth 2 sine " +
                          std::to_string(c.frequency) + " vol 0.5"),
               0);
     ASSERT_EQ(RunQuietly("lame --quiet -b 64 --resample " + std::to_string(c.rate / 1000.0) + " " + wav_ +
