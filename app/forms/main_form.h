@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: MIT
 // TMainForm: Kestrel's main window with its tool bar, the song-selection page (file browser and
-// song list), the settings page and the status line. The rules for enabling controls live in
-// control_rules, the song runner in song_runner and the playlist formats in m3u_playlist.
+// song list), the settings page and the status line. The form wires its controls to the song
+// list's logic, where the decisions and texts live: the rules for enabling controls in
+// control_rules, the song runner in song_runner, the playlist formats in m3u_playlist, the
+// settings page's fields in settings_page_choices, what a run's end says in run_notices. Its
+// handlers are in main_form.cpp; the controls, menus and connections in main_form_controls.cpp,
+// the settings page in main_form_settings_page.cpp, the disc folder in main_form_disc.cpp.
 #pragma once
 
 #include "file_browser.h"
@@ -200,6 +204,8 @@ public:
     const kestrel::ControlStates &Controls() const { return controls_; }
     // Turns to a page the way the program does (without the page-change handler).
     void ShowPage(int index);
+    // The controls' hints, a dynamic property set in main_form.ui: a bar and the status text.
+    static constexpr char kHintProperty[] = "kestrelHint";
     // The long hint of a widget, or of the nearest widget containing it that has one.
     static QString HintOf(const QWidget *widget);
 
@@ -218,6 +224,8 @@ private:
     void SetUpSongPage();
     void SetUpPlayerBar();
     void GiveToolTips();
+    void DescribeByHints();
+    void ConnectRunner();
     void SetUpSettingsPage();
     void BuildMenus();
     void ApplyControls();
