@@ -2,17 +2,12 @@
 #include "pipeline/measuring.h"
 
 #include <algorithm>
-#include <cmath>
-#include <condition_variable>
-#include <deque>
-#include <exception>
 #include <memory>
-#include <mutex>
 #include <new>
-#include <thread>
 
 #include "loudness/gating_blocks.h"
 #include "loudness/true_peak.h"
+#include "pipeline/block_relay.h"
 
 namespace pipeline {
 
@@ -45,96 +40,6 @@ private:
     double peak_ = 0;
 };
 
-// A track's gating blocks measured on a thread of its own: the decoded blocks are gathered into
-// batches handed over through a short queue, so the decoding waits only when the measuring
-// falls behind by a few batches.
-class MeasuringThread {
-public:
-    explicit MeasuringThread(loudness::GatingBlocks &meter) : meter_(meter), thread_([this] { Run(); }) {}
-    ~MeasuringThread() {
-        try {
-            Finish();
-        } catch (...) {
-            // Left by a failure of the decoding: what the measuring threw no longer matters.
-        }
-    }
-
-    void Add(const Block &block) {
-        if (!batch_.stereo.empty() && batch_.rate != block.rate) Hand();
-        batch_.rate = block.rate;
-        batch_.stereo.insert(batch_.stereo.end(), block.stereo, block.stereo + 2 * block.frames);
-        if (batch_.stereo.size() >= 2 * kBatchFrames) Hand();
-    }
-
-    // Waits for the measuring to end; throws what it threw.
-    void Finish() {
-        if (!thread_.joinable()) return;
-        Hand();
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            ended_ = true;
-        }
-        changed_.notify_all();
-        thread_.join();
-        if (failure_) std::rethrow_exception(failure_);
-    }
-
-private:
-    struct Batch {
-        int32_t rate = 0;
-        std::vector<float> stereo;
-    };
-    static constexpr size_t kBatchFrames = 16384;
-    static constexpr size_t kMostWaiting = 8;
-
-    void Hand() {
-        if (batch_.stereo.empty()) return;
-        std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [this] { return waiting_.size() < kMostWaiting || failure_; });
-        if (failure_) {
-            batch_.stereo.clear();
-            return;
-        }
-        waiting_.push_back(std::move(batch_));
-        batch_ = Batch();
-        batch_.stereo.reserve(2 * kBatchFrames);
-        lock.unlock();
-        changed_.notify_all();
-    }
-
-    void Run() {
-        for (;;) {
-            Batch batch;
-            {
-                std::unique_lock<std::mutex> lock(mutex_);
-                changed_.wait(lock, [this] { return !waiting_.empty() || ended_; });
-                if (waiting_.empty()) return;
-                batch = std::move(waiting_.front());
-                waiting_.pop_front();
-            }
-            changed_.notify_all();
-            try {
-                meter_.Add(batch.stereo.data(), batch.stereo.size() / 2, 2, batch.rate);
-            } catch (...) {
-                std::lock_guard<std::mutex> lock(mutex_);
-                failure_ = std::current_exception();
-                waiting_.clear();
-                changed_.notify_all();
-                return;
-            }
-        }
-    }
-
-    loudness::GatingBlocks &meter_;
-    Batch batch_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::deque<Batch> waiting_;
-    bool ended_ = false;
-    std::exception_ptr failure_;
-    std::thread thread_;
-};
-
 double TruePeakOfRuns(const std::vector<DecodedRun> &runs, double samplePeak) {
     double peak = 0;
     for (const DecodedRun &run : runs)
@@ -152,19 +57,30 @@ Measurement MeasureFile(const std::string &input, Meter meter, const Progress &p
     measurement.cache = DecodedCache(mostCachedBytes);
     DecodedCache &cache = measurement.cache;
     try {
-        loudness::GatingBlocks blocks;
+        // With a second core the measuring runs beside the decoder, each channel on a thread of
+        // its own (libebur128's filters cost more than the decoding); their shares of each
+        // block's energy are added up at the end, as one state of both channels adds them.
+        loudness::GatingBlocks blocks(threads > 1 ? 0 : loudness::GatingBlocks::kEveryChannel);
+        loudness::GatingBlocks right(1);
         FollowingTruePeak following;
         const bool album = meter == Meter::Album;
-        std::unique_ptr<MeasuringThread> beside;
-        if (threads > 1) beside = std::make_unique<MeasuringThread>(blocks);
+        const auto measure = [](loudness::GatingBlocks &meter) {
+            return [&meter](const Block &block) {
+                meter.Add(block.stereo, block.frames, 2, block.rate);
+                return true;
+            };
+        };
+        std::unique_ptr<BlockRelay> beside;
+        if (threads > 1)
+            beside =
+                std::make_unique<BlockRelay>(std::vector<BlockSink>{measure(blocks), measure(right)}, false);
+        const BlockSink measured = beside ? [&beside](const Block &block) { return beside->Add(block); }
+                                          : BlockSink(measure(blocks));
         const SourceResult decoded = ForEachBlock(
             input, nullptr,
             [&](const Block &block) {
                 measurement.cdFrames.Add(block);
-                if (beside)
-                    beside->Add(block);
-                else
-                    blocks.Add(block.stereo, block.frames, 2, block.rate);
+                if (!measured(block)) return false;
                 if (cache.Overflowed() || cache.Add(block)) {
                     if (cache.Overflowed() && album)
                         following.Add(block.stereo, block.frames, block.rate, block.part);
@@ -181,7 +97,11 @@ Measurement MeasureFile(const std::string &input, Meter meter, const Progress &p
                 return true;
             },
             progress);
-        if (beside) beside->Finish();
+        // Throws what the measuring threw, which stopped the decoding.
+        if (beside) {
+            beside->Finish();
+            blocks.AddShare(right);
+        }
         if (!decoded.Ok()) {
             measurement.interrupted = decoded.outcome == SourceResult::Outcome::Abandoned;
             measurement.error = SourceFailure(decoded, input);

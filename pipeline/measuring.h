@@ -33,8 +33,8 @@ struct Measurement {
 };
 
 // Decodes `input` and measures its loudness and sample peak (with Album, its gating blocks and
-// true peak as well). With `threads` above 1 the measuring runs on a thread of its own while
-// the decoding goes on (libebur128's filters cost about as much as the decoding).
+// true peak as well). With `threads` above 1 each channel is measured on a thread of its own
+// while the decoding goes on (libebur128's filters cost more than the decoding).
 Measurement MeasureFile(const std::string &input, Meter meter, const Progress &progress = nullptr,
                         size_t mostCachedBytes = kMostCachedBytes, int threads = 1);
 

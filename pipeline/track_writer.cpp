@@ -13,6 +13,7 @@
 #include "loudness/gain_decision.h"
 #include "output/numbered_wav_file.h"
 #include "output/riff_wave_writer.h"
+#include "pipeline/block_relay.h"
 
 namespace pipeline {
 
@@ -168,19 +169,39 @@ WriteResult WriteTrack(const std::string &input, const DecodedCache *cache, cons
             sinkFailed = true;
             return false;
         };
-        decoded = ForEachBlock(
-            input, unity ? nullptr : cache,
-            [&](const Block &block) {
-                try {
-                    return take(block);
-                } catch (const std::bad_alloc &) {
-                    failure = "out of memory";
-                } catch (const std::exception &error) {
-                    failure = error.what();
-                }
-                return false;
-            },
-            progress);
+        const BlockSink taken = [&](const Block &block) {
+            try {
+                return take(block);
+            } catch (const std::bad_alloc &) {
+                failure = "out of memory";
+            } catch (const std::exception &error) {
+                failure = error.what();
+            }
+            return false;
+        };
+        const DecodedCache *source = unity ? nullptr : cache;
+        const bool fromCache = source != nullptr && source->Whole();
+        std::unique_ptr<BlockRelay> beside;
+        // A changed signal is written from its floats alone.
+        if (request.threads > 1 && !fromCache)
+            beside = std::make_unique<BlockRelay>(std::vector<BlockSink>{taken}, unity);
+        bool handedOver = true; // false when the hand-over itself ran out of memory
+        const BlockSink handed = [&](const Block &block) {
+            try {
+                return beside->Add(block);
+            } catch (const std::bad_alloc &) {
+                handedOver = false;
+            }
+            return false;
+        };
+        decoded = ForEachBlock(input, source, beside ? handed : taken, progress);
+        if (beside) {
+            // The writing thread's stop shows as the decoding's own stop would; a decoding that
+            // did not end drops what the thread was not handed yet.
+            if (decoded.Ok() && !beside->Finish()) decoded.outcome = SourceResult::Outcome::Abandoned;
+            beside.reset();
+        }
+        if (!handedOver) failure = "out of memory";
         if (decoded.Ok()) {
             if (converter) {
                 converter->Finish();

@@ -36,6 +36,9 @@ struct WriteRequest {
     PartName partName;
     std::string cdTarget;
     cdstage::CdConverter::Sink cdSink;
+    // Above 1, a decoded file's gain, quantisation and writing run on a thread of their own
+    // beside the decoder; the output is the same.
+    int threads = 1;
 };
 
 // One run of one sampling rate as decoded.

@@ -101,6 +101,7 @@ MatchedConversion ConvertMatched(const ConversionRequest &request, const loudnes
 
     pipeline::WriteRequest write;
     write.gainDb = matched.gain.gainDb;
+    write.threads = analysisThreads;
     std::unique_ptr<cdstage::PlacedSourceWriter> placed;
     if (placement != nullptr) {
         try {
@@ -205,14 +206,14 @@ DiscCount CountForDisc(const std::string &input, const loudness::Settings &setti
     return count;
 }
 
-pipeline::Measurement MeasureForAlbum(const std::string &input, const ProgressReport &progress) {
+pipeline::Measurement MeasureForAlbum(const std::string &input, const ProgressReport &progress, int threads) {
     if (access(input.c_str(), R_OK) != 0) {
         pipeline::Measurement failed;
         failed.error = std::strerror(errno);
         return failed;
     }
-    pipeline::Measurement measurement =
-        pipeline::MeasureFile(input, pipeline::Meter::Album, Forward(progress));
+    pipeline::Measurement measurement = pipeline::MeasureFile(
+        input, pipeline::Meter::Album, Forward(progress), pipeline::kMostCachedBytes, threads);
     measurement.cache.Drop();
     if (!measurement.ok) return measurement;
     if (measurement.track.frames == 0) {

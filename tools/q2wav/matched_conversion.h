@@ -28,8 +28,9 @@ struct MatchedConversion {
 // file's own measurement gives (Track), or none (Off); with `cd`, into CD audio at request.wav,
 // or with `placement` straight into a disc's files (request.wav then only names the track). A
 // song short enough is decoded once, its floats kept between measuring and writing; a longer one
-// is decoded again, so that memory stays bounded. The measuring runs on a thread of its own
-// beside the decoding when `analysisThreads` is above 1.
+// is decoded again, so that memory stays bounded. When `analysisThreads` is above 1 the
+// measuring runs beside the decoding, a thread for each channel, and so do the gain, dither
+// and writing.
 MatchedConversion ConvertMatched(const ConversionRequest &request, const loudness::Settings &settings,
                                  const loudness::TrackGain *decided, const ProgressReport &progress,
                                  int analysisThreads, bool cd,
@@ -47,8 +48,9 @@ struct DiscCount {
 DiscCount CountForDisc(const std::string &input, const loudness::Settings &settings,
                        const ProgressReport &progress, int analysisThreads);
 
-// Measures a file for an album: loudness, sample peak and the true peak near the top.
-pipeline::Measurement MeasureForAlbum(const std::string &input, const ProgressReport &progress);
+// Measures a file for an album: loudness, sample peak and the true peak near the top; above one
+// thread, beside the decoding.
+pipeline::Measurement MeasureForAlbum(const std::string &input, const ProgressReport &progress, int threads);
 
 // The figures on one line ("M LUFS SAMPLEPEAK TRUEPEAK FRAMES") and back.
 std::string MeasurementLine(const loudness::TrackMeasurement &track);

@@ -50,7 +50,7 @@ struct Plan {
     loudness::Settings loudness;
     bool measuring = false;  // the album's first pass: the workers only measure
     bool verbose = false;    // the workers send each stream's scan
-    int analysisThreads = 1; // per worker, for Track mode's measurement of the kept floats
+    int analysisThreads = 1; // per worker: above 1, measuring and writing run beside its decoding
 
     // Whether `path` is an input file or a name another job than `job` writes.
     bool Taken(const std::string &path, size_t job) const {

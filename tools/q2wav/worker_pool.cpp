@@ -99,7 +99,8 @@ void FollowRunner(pid_t runner) {
         return true;
     };
     if (plan.measuring) {
-        const pipeline::Measurement measured = q2wav::MeasureForAlbum(job.source, report);
+        const pipeline::Measurement measured =
+            q2wav::MeasureForAlbum(job.source, report, plan.analysisThreads);
         if (!measured.ok) {
             SendLine(fd, "E " + measured.error);
             _exit(measured.interrupted ? kInterrupted : 1);
