@@ -113,6 +113,7 @@ std::vector<std::string> BoundaryShifts(const DiscPlan &plan) {
     if (!plan.gapless) return lines;
     for (size_t i = 1; i < plan.tracks.size(); ++i) {
         const int64_t shift = plan.tracks[i].startShift;
+        if (shift == 0) continue; // already on a sector boundary: nothing moved
         char line[96];
         std::snprintf(line, sizeof line, "%02d|%02d: %+lld frames (%.2f ms)", plan.tracks[i - 1].number,
                       plan.tracks[i].number, static_cast<long long>(shift), double(shift) * 1000.0 / kCdRate);

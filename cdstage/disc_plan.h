@@ -65,7 +65,7 @@ struct DiscPlan {
 
 DiscPlan PlanDisc(const std::vector<DiscTrackSource> &sources, const DiscSettings &settings);
 
-// One line per boundary of a gapless plan: "01|02: +123 frames (2.79 ms)", for the report.
+// One line per boundary a gapless plan moved: "01|02: +123 frames (2.79 ms)", for the report.
 std::vector<std::string> BoundaryShifts(const DiscPlan &plan);
 
 } // namespace cdstage

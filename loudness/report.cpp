@@ -23,12 +23,20 @@ std::string Gain(double decibels) {
 
 } // namespace
 
-std::string FormatTrackLine(Mode mode, const TrackGain &gain, int64_t clippedSamples) {
+std::string FormatTrackLine(Mode mode, const TrackGain &gain, int64_t clippedSamples,
+                            std::optional<double> writtenPeak) {
     std::string clipped = std::to_string(clippedSamples) + " clipped";
     if (mode == Mode::Off)
         return clippedSamples > 0 ? clipped + " (the loudness option avoids clipping)" : clipped;
-    std::string line = Level(gain.loudnessLufs, "LUFS") + ", " + Gain(gain.gainDb) + ", peak " +
-                       Level(gain.peakDbfs, gain.truePeak ? "dBTP" : "dBFS") + ", " + clipped;
+    // The measured peak is the decoded signal's, before the gain: the output's is that plus the gain.
+    const std::string truePeak = Level(gain.peakDbfs + gain.gainDb, "dBTP");
+    std::string peaks;
+    if (writtenPeak)
+        peaks = "output peak " + Level(ToDecibels(*writtenPeak), "dBFS") +
+                (gain.truePeak ? " (true peak " + truePeak + ")" : std::string()) + ", ";
+    else if (gain.truePeak)
+        peaks = "output true peak " + truePeak + ", ";
+    std::string line = Level(gain.loudnessLufs, "LUFS") + ", " + Gain(gain.gainDb) + ", " + peaks + clipped;
     if (gain.silent && mode == Mode::Track)
         line += gain.gainDb == 0 ? ", silent: gain 0" : ", no loudness to match";
     if (gain.capped) line += ", capped by the peak";

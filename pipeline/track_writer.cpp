@@ -2,6 +2,7 @@
 #include "pipeline/track_writer.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <new>
@@ -18,6 +19,13 @@
 namespace pipeline {
 
 namespace {
+
+int32_t LargestMagnitude(const int16_t *samples, size_t count) {
+    int32_t largest = 0;
+    for (size_t i = 0; i < count; ++i)
+        largest = std::max(largest, std::abs(static_cast<int32_t>(samples[i])));
+    return largest;
+}
 
 // The engine's WAV files: one per part, empty ones included, as the engine makes a file at
 // every change of rate.
@@ -120,14 +128,19 @@ WriteResult WriteTrack(const std::string &input, const DecodedCache *cache, cons
     std::unique_ptr<cdstage::CdConverter> converter;
     std::string failure;
     bool sinkFailed = false;
+    int32_t largest = 0; // of the samples written
     SourceResult decoded;
     try {
         if (toCd) {
-            cdstage::CdConverter::Sink sink = request.cdSink;
-            if (!sink) {
+            cdstage::CdConverter::Sink out = request.cdSink;
+            if (!out) {
                 cdFile = std::make_unique<cdstage::CdWavWriter>(request.cdTarget);
-                sink = [&cdFile](const int16_t *stereo, size_t frames) { cdFile->Write(stereo, frames); };
+                out = [&cdFile](const int16_t *stereo, size_t frames) { cdFile->Write(stereo, frames); };
             }
+            cdstage::CdConverter::Sink sink = [&largest, out](const int16_t *stereo, size_t frames) {
+                largest = std::max(largest, LargestMagnitude(stereo, 2 * frames));
+                out(stereo, frames);
+            };
             cdstage::ConverterOptions options;
             options.ditherUnresampled = !unity;
             converter = std::make_unique<cdstage::CdConverter>(std::move(sink), options);
@@ -165,6 +178,7 @@ WriteResult WriteTrack(const std::string &input, const DecodedCache *cache, cons
                 quantiser.Dithered(floats, pcm.data(), samples);
                 out = pcm.data();
             }
+            largest = std::max(largest, LargestMagnitude(out, samples));
             if (engineFiles.Write(block, out)) return true;
             sinkFailed = true;
             return false;
@@ -226,6 +240,7 @@ WriteResult WriteTrack(const std::string &input, const DecodedCache *cache, cons
     if (sinkFailed) failure = engineFiles.Failure();
     if (failure.empty() && decoded.Ok()) {
         result.ok = true;
+        result.peak = largest / 32768.0;
         return result;
     }
     // A CD file not committed removes its temporary file; so does an engine file abandoned.

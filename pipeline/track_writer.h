@@ -65,6 +65,9 @@ struct WriteResult {
     // Samples limited to the 16-bit range by the quantisation of a changed signal (the engine's
     // own clipping is in the parts' fullScale).
     int64_t clipped = 0;
+    // The largest magnitude among the 16-bit samples written, full scale 1.0: the output's own
+    // sample peak, after the gain, the resampling and the dither.
+    double peak = 0;
 };
 
 // Why a CD file is not written for a stream without a sample.

@@ -82,9 +82,10 @@ TEST(DiscPlan, GaplessMovesEachBoundaryToTheNearestSector) {
     for (size_t i = 0; i < shifts.size(); ++i)
         EXPECT_EQ(plan.tracks[i].startShift, shifts[i]) << i;
     EXPECT_LT(plan.tracks.back().silenceFrames, kSectorFrames);
-    const auto report = BoundaryShifts(plan);
-    ASSERT_EQ(report.size(), 5u);
-    EXPECT_EQ(report[2], "03|04: -294 frames (-6.67 ms)");
+    // Only the boundaries that moved are reported.
+    const std::vector<std::string> report = {"02|03: -1 frames (-0.02 ms)", "03|04: -294 frames (-6.67 ms)",
+                                             "04|05: +293 frames (6.64 ms)", "05|06: +1 frames (0.02 ms)"};
+    EXPECT_EQ(BoundaryShifts(plan), report);
 }
 
 // The checks, each naming the track or saying by how much.

@@ -163,6 +163,44 @@ TEST_F(Q2wavLoudness, WithTheOptionOffTheClippedSamplesAreCountedWithTheHint) {
     EXPECT_EQ(run.out.find("loudness: "), std::string::npos);
 }
 
+// The peaks a file's line gives are the output's, after the gain: the largest sample written
+// (also where --cd resamples the 48 kHz file), and where the gain was decided on the true peak,
+// that one as ffmpeg measures it in the file. The quiet file is raised by some 14 dB, so the
+// source's own peak would be far off.
+TEST_F(Q2wavLoudness, TheLineGivesTheOutputsPeaks) {
+    struct Case {
+        std::string input;
+        const char *target;
+        bool capped;
+    };
+    const Case cases[] = {{Make(kQuiet), "-18", false},
+                          {Make({"peaky", 44100, 2, "pinknoise gain -n -1", "-b 192"}), "-5", true}};
+    for (const Case &item : cases) {
+        for (const char *options : {"-f --loudness track", "-f --cd --loudness track"}) {
+            const ToolRun run = Run(std::string(options) + " --target " + item.target, {item.input});
+            ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+            const std::string line = LineOf(run, item.input);
+            SCOPED_TRACE(line);
+            std::smatch said;
+            ASSERT_TRUE(std::regex_search(line, said, std::regex(R"(output peak (-?[0-9.]+) dBFS)")));
+            const q2test::WavFile file = q2test::ReadWav(WavOf(item.input));
+            ASSERT_FALSE(file.samples.empty());
+            int largest = 0;
+            for (const int16_t sample : file.samples)
+                largest = std::max(largest, std::abs(int{sample}));
+            EXPECT_NEAR(std::stod(said[1]), 20 * std::log10(largest / 32768.0), 0.051);
+            EXPECT_EQ(line.find("capped by the peak") != std::string::npos, item.capped);
+            ASSERT_EQ(std::regex_search(line, said, std::regex(R"(\(true peak (-?[0-9.]+) dBTP\))")),
+                      item.capped);
+            if (!item.capped) continue;
+            const auto meter = loudness_test::MeasureWithFfmpeg(WavOf(item.input));
+            ASSERT_TRUE(meter.has_value());
+            // Both rounded to a tenth, from meters that oversample differently.
+            EXPECT_NEAR(std::stod(said[1]), meter->truePeakDbfs, 0.25);
+        }
+    }
+}
+
 // Three files of one material 12 dB apart.
 std::vector<std::string> ThreeLevels(Q2wavLoudness &, const std::function<std::string(const Input &)> &make) {
     return {make({"loud", 44100, 2, "pinknoise gain -n -3", "-b 160"}),

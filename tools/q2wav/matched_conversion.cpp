@@ -138,6 +138,7 @@ MatchedConversion ConvertMatched(const ConversionRequest &request, const loudnes
         }
     }
 
+    matched.peak = written.peak;
     ConversionResult &result = matched.result;
     result.scan = scan;
     result.inputShrank = InputShrank(request.input, scan);
@@ -288,8 +289,9 @@ bool ParseMeasurementLine(const std::string &line, loudness::TrackMeasurement &t
     return true;
 }
 
-std::string LoudnessNote(loudness::Mode mode, const loudness::TrackGain &gain, int64_t clipped) {
-    return "; loudness: " + loudness::FormatTrackLine(mode, gain, clipped);
+std::string LoudnessNote(loudness::Mode mode, const loudness::TrackGain &gain, int64_t clipped,
+                         double writtenPeak) {
+    return "; loudness: " + loudness::FormatTrackLine(mode, gain, clipped, writtenPeak);
 }
 
 } // namespace q2wav

@@ -21,6 +21,7 @@ struct MatchedConversion {
     ConversionResult result; // outputs: the decoded parts, for the CD audio's report
     loudness::TrackGain gain;
     int64_t clipped = 0; // samples limited to the 16-bit range (0 unless the gain is off)
+    double peak = 0;     // the largest sample written, full scale 1.0
     CdStreamResult cd;   // with `cd`: the CD file written at request.wav
 };
 
@@ -62,7 +63,9 @@ bool ParseGainLine(const std::string &line, loudness::TrackGain &gain);
 std::string BlocksLine(const std::vector<double> &energies);
 bool ParseBlocksLine(const std::string &line, std::vector<double> &energies);
 
-// What the file's line says of its loudness: "; loudness: -23.4 LUFS, gain +5.4 dB, ...".
-std::string LoudnessNote(loudness::Mode mode, const loudness::TrackGain &gain, int64_t clipped);
+// What the file's line says of its loudness: "; loudness: -23.4 LUFS, gain +5.4 dB, output
+// peak -1.2 dBFS, ...", the peaks those of the output.
+std::string LoudnessNote(loudness::Mode mode, const loudness::TrackGain &gain, int64_t clipped,
+                         double writtenPeak);
 
 } // namespace q2wav

@@ -144,7 +144,8 @@ void FollowRunner(pid_t runner) {
         result = matched.result;
         cd = matched.cd;
         if (plan.loudness.mode != loudness::Mode::Off)
-            loudnessNote = q2wav::LoudnessNote(plan.loudness.mode, matched.gain, matched.clipped);
+            loudnessNote =
+                q2wav::LoudnessNote(plan.loudness.mode, matched.gain, matched.clipped, matched.peak);
     }
     using Outcome = q2wav::ConversionResult::Outcome;
     if (plan.verbose && result.scan.readable) SendLine(fd, "V " + q2wav::ScanFacts(result.scan));
