@@ -5,9 +5,11 @@
 // the bit rate of the frame at hand: its length would jump while it plays and its seeks would land
 // far from the time asked for.
 //
-// The pass takes a frame where the frame reader would take one (the same tests of a header and of
-// the header after it), so that the counts and offsets are those that playback meets. It is
-// bounded in time; a pass that runs out of time leaves an index of the part it covered.
+// The pass is mpegformat's HeaderScan, which takes a frame where the frame reader would take one
+// (the same tests of a header and of the header after it), so that the counts and offsets are
+// those that playback meets; this class keeps the marks to seek by above it. It is bounded in
+// time; a pass that runs out of time leaves an index of the part it covered. It stops at a
+// free-format stream, whose frame lengths the reader measures as it reads.
 #pragma once
 
 #include <chrono>

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-// What a file's frame headers say about its stream, found by reading the headers alone: where the
-// audio starts and ends, the junk passed over, the places where the sync was lost, a last frame cut
-// short, the sampling rate of each part, and the encoder's delay and padding. The engine's exports
-// tell none of this, and the converter reports it beside what the engine wrote.
+// What a file's frame headers say about its stream, found by reading the headers alone (the
+// engine's own header scan, so the frames are those the engine decodes): where the audio starts
+// and ends, the junk passed over, the places where the sync was lost, a last frame cut short, the
+// sampling rate of each part, and the encoder's delay and padding. The engine's exports tell none
+// of this, and the converter reports it beside what the engine wrote.
 #pragma once
 
 #include <cstdint>
