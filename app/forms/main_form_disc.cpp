@@ -1,21 +1,21 @@
 // SPDX-License-Identifier: MIT
 // TMainForm's "製作 CD 光碟": the dialog, the disc maker's progress in the status bar, and the
-// completion message with the hand-over to a burning program. Kept apart from main_form.cpp,
+// completion message with the hand-over to a burning program (their texts and decisions in
+// disc_request and disc_notices). Kept apart from main_form.cpp,
 // whose other commands it shares nothing with but the status panels and the control rules.
 #include "binding/quiver2_component.h"
 #include "disc_dialog.h"
 #include "main_form.h"
 #include "songlist/burner_handover.h"
 #include "songlist/disc_maker.h"
-#include "songlist/loudness_choice.h"
+#include "songlist/disc_notices.h"
+#include "songlist/disc_request.h"
 #include "songlist/song_facts.h"
-#include "util/inifile.h"
 #include "util/message_boxes.h"
 #include "util/settings.h"
 
 #include "song_list_view.h"
 #include <QAction>
-#include <QDir>
 #include <QLabel>
 #include <QProgressBar>
 #include <QToolButton>
@@ -25,35 +25,24 @@ using namespace kestrel;
 void TMainForm::btnMakeDiscClick() {
     if (lsbSource->count() == 0 || (DiscMaker && DiscMaker->Running()) || !controls_.popAllGo) return;
     const TKestrelSettings &settings = KestrelSettings();
-    const QString parent = settings.WAVTargetPath.isEmpty() ? QDir::homePath() : settings.WAVTargetPath;
-    const QString gap = settings.DiscGapSeconds == 0 ? tr("歌曲緊接 (無間隙)")
-                                                     : tr("曲間空白 %1 秒").arg(settings.DiscGapSeconds);
-    QByteArray charset = DiscRequest().id3Charset;
-    if (!settings.SettingsFile.isEmpty())
-        charset = ReadID3Charset(TIniFile(settings.SettingsFile)).toLatin1();
+    const QByteArray charset = DiscTagCharset(settings);
     const DiscTitle tagged = DiscTitleOf(SongList(), charset);
-    TDiscDialog dialog(
-        this, NewDiscFolderName(parent), lsbSource->count(),
-        tr("%1, %2 分鐘的光碟 (在「系統設定」變更).").arg(gap).arg(settings.DiscCapacityMinutes),
-        tagged.title, tagged.performer);
+    TDiscDialog dialog(this, NewDiscFolderName(DiscParentFolder(settings)), lsbSource->count(),
+                       DiscLayoutText(settings), tagged.title, tagged.performer);
     const bool accepted = dialog.exec() == QDialog::Accepted;
     FormActivate();
     if (!accepted || dialog.Folder().isEmpty()) return;
 
-    DiscRequest request;
-    request.songs = SongList();
-    for (const QString &song : request.songs) {
+    const QStringList songs = SongList();
+    QList<qint64> cdFrames;
+    for (const QString &song : songs) {
         const kestrel::SongFacts *facts = lsbSource->FactsOf(song);
-        request.cdFrames << (facts && facts->Readable() ? facts->cdFrames : -1);
+        cdFrames << (facts && facts->Readable() ? facts->cdFrames : -1);
     }
-    request.folder = QDir(dialog.Folder()).absolutePath();
+    DiscRequest request = DiscRequestOf(songs, cdFrames, dialog.Folder(), settings, charset);
     request.image = dialog.Image();
     request.albumTitle = dialog.DiscTitle();
     request.albumPerformer = dialog.DiscPerformer();
-    request.gapSeconds = settings.DiscGapSeconds;
-    request.capacityMinutes = settings.DiscCapacityMinutes;
-    request.loudness = LoudnessSettingsOf(settings);
-    request.id3Charset = charset;
     try {
         if (Engine->GetPlayState() > 1) Engine->Close(); // what plays stops, as for a batch
     } catch (const std::exception &) {
@@ -80,23 +69,23 @@ void TMainForm::DiscFinished() {
     Pbar->setValue(0);
     rules::QueueFinished(controls_);
     ApplyControls();
-    const DiscOutcome &outcome = DiscMaker->Outcome();
-    if (outcome.stopped) return; // as a stopped batch: no message
+    const DiscEndNotice notice = DiscEndNoticeOf(DiscMaker->Outcome(), KestrelSettings().BurnCommand);
+    if (notice.kind == DiscEndNotice::Silent) return;
     Beep();
     Beep();
-    if (!outcome.made) {
-        ShowMessageBox(this, outcome.message, QString(), MsgIcon::Warning);
-        return;
+    switch (notice.kind) {
+    case DiscEndNotice::Failed:
+        ShowMessageBox(this, notice.message, QString(), MsgIcon::Warning);
+        break;
+    case DiscEndNotice::MadeWithoutBurner:
+        ShowMessageBox(this, notice.message);
+        break;
+    case DiscEndNotice::AskToBurn:
+        if (ShowMessageBox(this, notice.message, QString(), MsgIcon::Question, mbYes | mbNo) == mbYes &&
+            !StartBurner(notice.burner))
+            ShowMessageBox(this, BurnerNotStartedText(notice.burner), QString(), MsgIcon::Warning);
+        break;
+    case DiscEndNotice::Silent:
+        break;
     }
-    const BurnerLaunch burner = BurnerFor(KestrelSettings().BurnCommand, outcome.tocFile, outcome.trackFiles);
-    if (!burner.Valid()) {
-        ShowMessageBox(this, outcome.message + tr("\n\n沒有找到燒錄程式 (k3b 或 brasero); 可以在「系統設定」"
-                                                  "指定燒錄程式, 或用 cdrdao 燒錄 disc.toc。"));
-        return;
-    }
-    const int answer =
-        ShowMessageBox(this, outcome.message + tr("\n\n要用 %1 開啟這張光碟來燒錄嗎？").arg(burner.name),
-                       QString(), MsgIcon::Question, mbYes | mbNo);
-    if (answer == mbYes && !StartBurner(burner))
-        ShowMessageBox(this, tr("無法啟動燒錄程式 %1。").arg(burner.program), QString(), MsgIcon::Warning);
 }

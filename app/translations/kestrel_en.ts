@@ -341,6 +341,44 @@ The disc was not made.</translation>
     </message>
 </context>
 <context>
+    <name>DiscNotices</name>
+    <message>
+        <source>
+
+沒有找到燒錄程式 (k3b 或 brasero); 可以在「系統設定」指定燒錄程式, 或用 cdrdao 燒錄 disc.toc。</source>
+        <translation>
+
+No burning program found (k3b or brasero); name one under "Settings", or burn disc.toc with cdrdao.</translation>
+    </message>
+    <message>
+        <source>
+
+要用 %1 開啟這張光碟來燒錄嗎？</source>
+        <translation>
+
+Open this disc in %1 to burn it?</translation>
+    </message>
+    <message>
+        <source>無法啟動燒錄程式 %1。</source>
+        <translation>Cannot start the burning program %1.</translation>
+    </message>
+</context>
+<context>
+    <name>DiscRequest</name>
+    <message>
+        <source>歌曲緊接 (無間隙)</source>
+        <translation>songs joined (gapless)</translation>
+    </message>
+    <message>
+        <source>曲間空白 %1 秒</source>
+        <translation>%1 s of silence between tracks</translation>
+    </message>
+    <message>
+        <source>%1, %2 分鐘的光碟 (在「系統設定」變更).</source>
+        <translation>%1, a %2-minute disc (changed under "Settings").</translation>
+    </message>
+</context>
+<context>
     <name>IniFile</name>
     <message>
         <source>無法寫入 %1。</source>
@@ -1142,40 +1180,8 @@ History
         <translation> Enter the settings and press [OK].</translation>
     </message>
     <message>
-        <source>歌曲緊接 (無間隙)</source>
-        <translation>songs joined (gapless)</translation>
-    </message>
-    <message>
-        <source>曲間空白 %1 秒</source>
-        <translation>%1 s of silence between tracks</translation>
-    </message>
-    <message>
-        <source>%1, %2 分鐘的光碟 (在「系統設定」變更).</source>
-        <translation>%1, a %2-minute disc (changed under "Settings").</translation>
-    </message>
-    <message>
         <source>正在製作 CD 光碟</source>
         <translation>Making the CD</translation>
-    </message>
-    <message>
-        <source>
-
-沒有找到燒錄程式 (k3b 或 brasero); 可以在「系統設定」指定燒錄程式, 或用 cdrdao 燒錄 disc.toc。</source>
-        <translation>
-
-No burning program found (k3b or brasero); name one under "Settings", or burn disc.toc with cdrdao.</translation>
-    </message>
-    <message>
-        <source>
-
-要用 %1 開啟這張光碟來燒錄嗎？</source>
-        <translation>
-
-Open this disc in %1 to burn it?</translation>
-    </message>
-    <message>
-        <source>無法啟動燒錄程式 %1。</source>
-        <translation>Cannot start the burning program %1.</translation>
     </message>
     <message>
         <source>依照系統語言</source>

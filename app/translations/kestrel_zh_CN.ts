@@ -341,6 +341,44 @@ WAV 转换已经停止。</translation>
     </message>
 </context>
 <context>
+    <name>DiscNotices</name>
+    <message>
+        <source>
+
+沒有找到燒錄程式 (k3b 或 brasero); 可以在「系統設定」指定燒錄程式, 或用 cdrdao 燒錄 disc.toc。</source>
+        <translation>
+
+没有找到刻录程序 (k3b 或 brasero); 可以在「系统设置」指定刻录程序, 或用 cdrdao 刻录 disc.toc。</translation>
+    </message>
+    <message>
+        <source>
+
+要用 %1 開啟這張光碟來燒錄嗎？</source>
+        <translation>
+
+要用 %1 打开这张光盘来刻录吗？</translation>
+    </message>
+    <message>
+        <source>無法啟動燒錄程式 %1。</source>
+        <translation>无法启动刻录程序 %1。</translation>
+    </message>
+</context>
+<context>
+    <name>DiscRequest</name>
+    <message>
+        <source>歌曲緊接 (無間隙)</source>
+        <translation>歌曲紧接 (无间隙)</translation>
+    </message>
+    <message>
+        <source>曲間空白 %1 秒</source>
+        <translation>曲间空白 %1 秒</translation>
+    </message>
+    <message>
+        <source>%1, %2 分鐘的光碟 (在「系統設定」變更).</source>
+        <translation>%1, %2 分钟的光盘 (在「系统设置」变更).</translation>
+    </message>
+</context>
+<context>
     <name>IniFile</name>
     <message>
         <source>無法寫入 %1。</source>
@@ -1142,40 +1180,8 @@ WAV 转换已经停止。</translation>
         <translation> 请输入相关设置并按 [确定].</translation>
     </message>
     <message>
-        <source>歌曲緊接 (無間隙)</source>
-        <translation>歌曲紧接 (无间隙)</translation>
-    </message>
-    <message>
-        <source>曲間空白 %1 秒</source>
-        <translation>曲间空白 %1 秒</translation>
-    </message>
-    <message>
-        <source>%1, %2 分鐘的光碟 (在「系統設定」變更).</source>
-        <translation>%1, %2 分钟的光盘 (在「系统设置」变更).</translation>
-    </message>
-    <message>
         <source>正在製作 CD 光碟</source>
         <translation>正在制作 CD 光盘</translation>
-    </message>
-    <message>
-        <source>
-
-沒有找到燒錄程式 (k3b 或 brasero); 可以在「系統設定」指定燒錄程式, 或用 cdrdao 燒錄 disc.toc。</source>
-        <translation>
-
-没有找到刻录程序 (k3b 或 brasero); 可以在「系统设置」指定刻录程序, 或用 cdrdao 刻录 disc.toc。</translation>
-    </message>
-    <message>
-        <source>
-
-要用 %1 開啟這張光碟來燒錄嗎？</source>
-        <translation>
-
-要用 %1 打开这张光盘来刻录吗？</translation>
-    </message>
-    <message>
-        <source>無法啟動燒錄程式 %1。</source>
-        <translation>无法启动刻录程序 %1。</translation>
     </message>
     <message>
         <source>依照系統語言</source>

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
-// The main window's decisions without the window: how the end of a run is announced, the
-// settings page's fields stored back, where collected paths go in the song list, where the
-// batch's worker is found, and what a playlist adds.
+// The main window's decisions without the window: how the end of a run and of a disc folder is
+// announced, what the disc command proposes, the settings page's fields stored back, where
+// collected paths go in the song list, where the batch's worker is found, and what a playlist adds.
 #include "kestrel_fixture.h"
 #include "songlist/collected_insertion.h"
+#include "songlist/disc_notices.h"
+#include "songlist/disc_request.h"
 #include "songlist/playlist_intake.h"
 #include "songlist/playlist_saving.h"
 #include "songlist/run_notices.h"
@@ -23,6 +25,9 @@ class MainWindowLogicTest : public QObject {
 private slots:
     void runEndNotices_data();
     void runEndNotices();
+    void discEndNotices_data();
+    void discEndNotices();
+    void discProposals();
     void settingsPageStoresBack_data();
     void settingsPageStoresBack();
     void missingWavFolderStoresNothing();
@@ -62,6 +67,75 @@ void MainWindowLogicTest::runEndNotices() {
     if (!converting && !notice.message.isEmpty())
         for (const QString &song : failed)
             QVERIFY(notice.message.contains(song));
+}
+
+void MainWindowLogicTest::discEndNotices_data() {
+    QTest::addColumn<bool>("stopped");
+    QTest::addColumn<bool>("made");
+    QTest::addColumn<QString>("burnCommand");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("burner");
+    QTest::newRow("stopped") << true << false << "" << int(DiscEndNotice::Silent) << "";
+    QTest::newRow("failed") << false << false << "burn" << int(DiscEndNotice::Failed) << "";
+    QTest::newRow("made, no burner found")
+        << false << true << "" << int(DiscEndNotice::MadeWithoutBurner) << "";
+    QTest::newRow("made, the user's burner")
+        << false << true << "\"/opt/burn it\" --toc %f" << int(DiscEndNotice::AskToBurn) << "burn it";
+}
+
+// A stopped disc says nothing, as a stopped batch; a made one offers the burning program, or
+// says how to burn the disc without one.
+void MainWindowLogicTest::discEndNotices() {
+    QFETCH(bool, stopped);
+    QFETCH(bool, made);
+    QFETCH(QString, burnCommand);
+    QTemporaryDir noPrograms; // no k3b or brasero to be found
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(noPrograms.path()));
+    DiscOutcome outcome;
+    outcome.stopped = stopped;
+    outcome.made = made;
+    outcome.message = QStringLiteral("the disc");
+    outcome.tocFile = QStringLiteral("/cd/disc.toc");
+    const DiscEndNotice notice = DiscEndNoticeOf(outcome, burnCommand);
+    qputenv("PATH", path);
+    QTEST(int(notice.kind), "kind");
+    QTEST(notice.burner.name, "burner");
+    QCOMPARE(notice.message.startsWith(outcome.message), notice.kind != DiscEndNotice::Silent);
+    QCOMPARE(notice.message.contains(QLatin1String("cdrdao")),
+             notice.kind == DiscEndNotice::MadeWithoutBurner);
+    if (notice.kind == DiscEndNotice::AskToBurn) {
+        QVERIFY(notice.message.contains(notice.burner.name));
+        QCOMPARE(notice.burner.arguments, (QStringList{"--toc", "/cd/disc.toc"}));
+    }
+}
+
+// The disc dialog's proposals from the settings, and the request made of them.
+void MainWindowLogicTest::discProposals() {
+    QTemporaryDir dir;
+    TKestrelSettings settings;
+    QCOMPARE(DiscParentFolder(settings), QDir::homePath());
+    QCOMPARE(DiscTagCharset(settings), DiscRequest().id3Charset); // no settings file yet
+    settings.SettingsFile = dir.filePath(QStringLiteral("kestrel.INI"));
+    QVERIFY(test::WriteFile(settings.SettingsFile, "[ID3TagEditor]\nCharset=GBK\n"));
+    QCOMPARE(DiscTagCharset(settings), QByteArray("GBK"));
+    settings.WAVTargetPath = dir.path() + u'/';
+    QCOMPARE(DiscParentFolder(settings), settings.WAVTargetPath);
+    settings.DiscGapSeconds = 0;
+    settings.DiscCapacityMinutes = 74;
+    QCOMPARE(DiscLayoutText(settings),
+             QStringLiteral("歌曲緊接 (無間隙), 74 分鐘的光碟 (在「系統設定」變更)."));
+    settings.DiscGapSeconds = 3;
+    QVERIFY(DiscLayoutText(settings).startsWith(QStringLiteral("曲間空白 3 秒, 74")));
+    settings.Loudness = TKestrelSettings::LoudnessMode::Album;
+    const DiscRequest request =
+        DiscRequestOf({"/m/a.mp3", "/m/b.mp3"}, {100, -1}, QStringLiteral("disc"), settings, "GBK");
+    QCOMPARE(request.folder, QDir::current().absoluteFilePath(QStringLiteral("disc")));
+    QCOMPARE(request.cdFrames, (QList<qint64>{100, -1}));
+    QCOMPARE(request.gapSeconds, 3);
+    QCOMPARE(request.capacityMinutes, 74);
+    QCOMPARE(request.id3Charset, QByteArray("GBK"));
+    QVERIFY(request.loudness.mode == loudness::Mode::Album);
 }
 
 void MainWindowLogicTest::settingsPageStoresBack_data() {
