@@ -13,9 +13,6 @@ namespace cdstage {
 
 namespace {
 
-// RIFF sizes are 32 bits: the data chunk and the 36 bytes before it must fit.
-constexpr uint64_t kMaxDataBytes = 0xFFFFFFFFull - 36;
-
 void Put32(unsigned char *p, uint32_t v) {
     p[0] = uint8_t(v);
     p[1] = uint8_t(v >> 8);
@@ -44,18 +41,22 @@ std::array<unsigned char, kWavHeaderBytes> Header(uint64_t dataBytes) {
 } // namespace
 
 std::array<unsigned char, kWavHeaderBytes> CdWavHeader(uint64_t frames) {
-    if (frames * 4 > kMaxDataBytes) throw std::runtime_error("a WAV file cannot hold more than 4 GiB");
+    if (frames > kMostCdWavFrames) throw std::runtime_error("a WAV file cannot hold more than 4 GiB");
     return Header(frames * 4);
 }
 
-CdWavWriter::CdWavWriter(std::filesystem::path target) : file_(std::move(target)) {
+CdWavWriter::CdWavWriter(std::filesystem::path target, uint64_t mostFrames)
+    : file_(std::move(target)), mostFrames_(std::min(mostFrames, kMostCdWavFrames)) {
     const auto header = Header(0);
     file_.Write(header.data(), header.size());
 }
 
 void CdWavWriter::Write(const int16_t *stereo, size_t frames) {
-    if ((frames_ + frames) * 4 > kMaxDataBytes)
-        throw std::runtime_error("a WAV file cannot hold more than 4 GiB: " + file_.Target().string());
+    if (frames > mostFrames_ - frames_) {
+        frames = static_cast<size_t>(mostFrames_ - frames_);
+        cut_ = true;
+    }
+    if (frames == 0) return;
     if constexpr (std::endian::native == std::endian::little) {
         file_.Write(stereo, frames * 4);
     } else {

@@ -13,13 +13,18 @@
 namespace cdstage {
 
 inline constexpr size_t kWavHeaderBytes = 44;
+// The most frames a CD WAV file holds: its RIFF size (36 bytes + the data) is 32 bits.
+inline constexpr uint64_t kMostCdWavFrames = (0xFFFFFFFFull - 36) / 4;
 
 // The header of a CD WAV file of `frames` frames.
 std::array<unsigned char, kWavHeaderBytes> CdWavHeader(uint64_t frames);
 
+// A file that would pass `mostFrames` (the largest a WAV file holds; lower only in tests) is cut
+// there, as the engine cuts its WAV files: what came before stays a whole, readable file, and
+// AtSizeLimit() says the rest is not in it.
 class CdWavWriter {
 public:
-    explicit CdWavWriter(std::filesystem::path target);
+    explicit CdWavWriter(std::filesystem::path target, uint64_t mostFrames = kMostCdWavFrames);
 
     void Write(const int16_t *stereo, size_t frames);
     void WriteSilence(uint64_t frames);
@@ -27,10 +32,13 @@ public:
     void Commit();
 
     uint64_t Frames() const { return frames_; }
+    bool AtSizeLimit() const { return cut_; }
 
 private:
     ReplacingFile file_;
+    uint64_t mostFrames_;
     uint64_t frames_ = 0;
+    bool cut_ = false;
 };
 
 } // namespace cdstage

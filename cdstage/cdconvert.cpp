@@ -53,6 +53,10 @@ int Convert(const char *in, const char *out, cdstage::ResampleQuality quality) {
     }
     converter.Finish();
     writer.Commit();
+    if (writer.AtSizeLimit()) {
+        std::fprintf(stderr, "%s: cut at the largest size a WAV file can have: the rest is not in it\n", out);
+        return 1;
+    }
     if (converter.ClippedSamples())
         std::fprintf(stderr, "%llu samples clipped\n", (unsigned long long)converter.ClippedSamples());
     return 0;

@@ -134,7 +134,7 @@ WriteResult WriteTrack(const std::string &input, const DecodedCache *cache, cons
         if (toCd) {
             cdstage::CdConverter::Sink out = request.cdSink;
             if (!out) {
-                cdFile = std::make_unique<cdstage::CdWavWriter>(request.cdTarget);
+                cdFile = std::make_unique<cdstage::CdWavWriter>(request.cdTarget, request.mostCdFrames);
                 out = [&cdFile](const int16_t *stereo, size_t frames) { cdFile->Write(stereo, frames); };
             }
             cdstage::CdConverter::Sink sink = [&largest, out](const int16_t *stereo, size_t frames) {
@@ -219,13 +219,15 @@ WriteResult WriteTrack(const std::string &input, const DecodedCache *cache, cons
         if (decoded.Ok()) {
             if (converter) {
                 converter->Finish();
-                result.cdFrames = converter->FramesOut();
+                // A file cut at its size limit holds fewer frames than were converted.
+                result.cdFrames = cdFile ? cdFile->Frames() : converter->FramesOut();
                 result.clipped = static_cast<int64_t>(converter->ClippedSamples());
                 if (cdFile && result.parts.empty()) {
                     failure = kNoAudio; // nothing to put in place of what has the name
                 } else if (cdFile) {
                     cdFile->Commit();
-                    result.files.push_back({request.cdTarget, cdstage::kCdRate, result.cdFrames, false});
+                    result.files.push_back(
+                        {request.cdTarget, cdstage::kCdRate, result.cdFrames, cdFile->AtSizeLimit()});
                 }
             } else if (!engineFiles.Finish(decoded.parts)) {
                 sinkFailed = true;

@@ -8,8 +8,9 @@
 // Two outputs: the engine's WAV files (a numbered file after each change of rate, the 46-byte
 // header, each put in place by a rename once it is whole, cut at the largest size a RIFF file
 // holds), or one file of CD audio (44.1 kHz stereo, the 44-byte header; a file whose rate
-// changes stays one track; written through a temporary file renamed into place; one that would
-// pass 4 GiB fails). Nothing under a target's name is replaced by a part-written file.
+// changes stays one track; written through a temporary file renamed into place, cut at the
+// largest whole CD frame a WAV file holds). Nothing under a target's name is replaced by a
+// part-written file.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "cdstage/cd_converter.h"
+#include "cdstage/cd_wav_writer.h"
 #include "pipeline/decoded_source.h"
 
 namespace pipeline {
@@ -39,6 +41,8 @@ struct WriteRequest {
     // Above 1, a decoded file's gain, quantisation and writing run on a thread of their own
     // beside the decoder; the output is the same.
     int threads = 1;
+    // Where the CD file at `cdTarget` is cut: the largest a WAV file holds (lower in tests).
+    uint64_t mostCdFrames = cdstage::kMostCdWavFrames;
 };
 
 // One run of one sampling rate as decoded.

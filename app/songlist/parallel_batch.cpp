@@ -2,6 +2,7 @@
 #include "songlist/parallel_batch.h"
 
 #include "songlist/song_paths.h"
+#include "songlist/wav_size_limit.h"
 
 #include <QCoreApplication>
 
@@ -174,11 +175,13 @@ QString ParallelBatch::StatusText(qint64 elapsedMs) const {
 }
 
 void ParallelBatch::FillReport(BatchReport &report) const {
-    QStringList notStarted;
+    QStringList notStarted, cut;
     for (const Entry &song : songs_) {
         switch (song.state) {
         case SongState::Converted:
             report.Converted(song.path, song.wav);
+            // Only the headers are read: a file cut at 4 GiB is no success, engine's or CD audio.
+            cut += CutAtSizeLimit(song.wav);
             if (song.loudnessKnown)
                 report.Loudness(song.path, FormatLoudnessLine(song.loudnessGain, song.loudnessClipped),
                                 song.loudnessGain.has_value());
@@ -193,6 +196,7 @@ void ParallelBatch::FillReport(BatchReport &report) const {
             break;
         }
     }
+    report.SetCutAtSizeLimit(cut);
     if (EndedEarly()) report.Ended(endedBecause_, notStarted);
 }
 

@@ -3,6 +3,7 @@
 // 0 dB without a change of rate is the engine's own WAV file, and a file longer than the cache
 // of floats is decoded again to the same result; the Track mode's gain, measured in one pass
 // with the true peak taken only near the ceiling, is the gain of a full true-peak measurement.
+#include "cdstage/wav_check.h"
 #include "harness/decoded_stream.h"
 #include "loudness/gain_decision.h"
 #include "loudness/track_analyser.h"
@@ -117,6 +118,40 @@ TEST_F(Pipeline, AtZeroDecibelsWithoutAChangeOfRateTheEngineSamplesAreWritten) {
         const std::vector<char> cd = Bytes(cdRequest.cdTarget);
         ASSERT_EQ(cd.size() - 44, engine.size() - 46);
         EXPECT_TRUE(std::equal(cd.begin() + 44, cd.end(), engine.begin() + 46));
+    }
+}
+
+// A CD file that would pass the largest size a WAV file holds is cut at the last whole CD frame
+// that fits and put in place, as the engine's WAV files are, and the result says so; the output
+// is new, so nothing the user had is lost. The limit is lowered: the real one is 6 h 45 min.
+TEST_F(Pipeline, ACdFileOverTheSizeLimitIsCutThereAndSaidSo) {
+    const std::string mp3 = MakeMp3("long", 48000, 1, 3.0);
+    struct Case {
+        const char *name;
+        double gainDb;
+        uint64_t limit;
+        bool cut;
+    };
+    for (const Case item :
+         {Case{"resampled, cut", -3.0, 44100, true}, Case{"below the limit", 0.0, 44100 * 4, false}}) {
+        SCOPED_TRACE(item.name);
+        pipeline::WriteRequest request;
+        request.gainDb = item.gainDb;
+        request.cdTarget = dir.File("cut.wav");
+        request.mostCdFrames = item.limit;
+        const pipeline::WriteResult written = pipeline::WriteTrack(mp3, nullptr, request);
+        ASSERT_TRUE(written.ok) << written.error;
+        ASSERT_EQ(written.files.size(), 1u);
+        EXPECT_EQ(written.files[0].atSizeLimit, item.cut);
+        const cdstage::WavCheck check = cdstage::CheckWav(request.cdTarget, false);
+        ASSERT_TRUE(check.valid && check.whole);
+        EXPECT_EQ(check.rate, 44100);
+        if (item.cut)
+            EXPECT_EQ(check.samples, static_cast<int64_t>(item.limit));
+        else
+            EXPECT_LT(check.samples, static_cast<int64_t>(item.limit));
+        EXPECT_EQ(written.cdFrames, static_cast<uint64_t>(check.samples));
+        EXPECT_EQ(written.files[0].frames, static_cast<uint64_t>(check.samples));
     }
 }
 

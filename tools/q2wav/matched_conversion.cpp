@@ -144,6 +144,9 @@ MatchedConversion ConvertMatched(const ConversionRequest &request, const loudnes
     result.inputShrank = InputShrank(request.input, scan);
     if (cd) {
         result.outputs = DecodedOutputs(written.parts, request.wav);
+        // Cut at the largest size a WAV file holds: the rest of the stream is in no file.
+        if (!written.files.empty() && written.files.front().atSizeLimit)
+            result.outputs.back().wav.atSizeLimit = true;
         matched.cd.ok = true;
         matched.cd.frames = written.cdFrames;
         matched.cd.from = FormatsOf(result.outputs);

@@ -9,6 +9,7 @@
 #include "songlist/batch_report.h"
 #include "songlist/convert_worker_protocol.h"
 #include "songlist/leftover_files.h"
+#include "songlist/parallel_batch.h"
 #include "songlist/song_runner.h"
 #include "songlist/wav_size_limit.h"
 #include "util/native_path.h"
@@ -350,6 +351,19 @@ void BatchSafetyTest::wavCutAtTheSizeLimitIsNoSuccess() {
     QVERIFY2(text.contains(QStringLiteral("4 GiB")) && text.contains(Path("wav/eight hours (2).wav")) &&
                  !text.contains("short.wav"),
              qPrintable(text));
+
+    // The batch in worker processes (CD audio among it, cut there too) looks at its songs' files
+    // the same way.
+    ParallelBatch batch({Path("long.mp3"), Path("short.mp3")},
+                        {Path("wav/eight hours.wav"), Path("wav/short.wav")}, {}, 2);
+    batch.TakeNext();
+    batch.TakeNext();
+    batch.Converted(0);
+    batch.Converted(1);
+    BatchReport fromWorkers;
+    batch.FillReport(fromWorkers);
+    QCOMPARE(fromWorkers.CutAtSizeLimit(), CutAtSizeLimit(Path("wav/eight hours.wav")));
+    QVERIFY(!fromWorkers.Clean());
 }
 
 void BatchSafetyTest::namesNotInUtf8AreListedAndConverted_data() {
