@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "pipeline/block_relay.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -12,9 +13,11 @@ namespace pipeline {
 
 namespace {
 
-// Blocks of about 1152 frames gathered into batches of this many frames: a handful of hand-overs
-// a second, and a queue of kMostWaiting of them holds about 3 s of CD audio.
-constexpr size_t kBatchFrames = 16384;
+// Blocks of about 1152 frames gathered into batches of this many frames (3/4 s of CD audio), and
+// at most kMostWaiting of them waiting for a sink. A decoding that has filled a sink's queue
+// waits until it is half empty, and a sink is woken only when it waits for work: threads that
+// wake each other at every batch cost more in the kernel than the hand-over saves.
+constexpr size_t kBatchFrames = 32768;
 constexpr size_t kMostWaiting = 8;
 
 struct Batch {
@@ -79,12 +82,15 @@ struct BlockRelay::Shared {
     Batch *filling = nullptr;                    // the decoding thread's own
     bool ended = false;                          // nothing more comes
     bool stopped = false;                        // a sink said stop, threw, or the relay is dropped
+    bool decoderWaits = false;
+    size_t idleSinks = 0;
     std::exception_ptr failure;
 
-    bool Full() const {
+    size_t MostWaiting() const {
+        size_t most = 0;
         for (const Lane &lane : lanes)
-            if (lane.waiting.size() >= kMostWaiting) return true;
-        return false;
+            most = std::max(most, lane.waiting.size());
+        return most;
     }
 
     // Under the lock: a batch to fill, made when none is free.
@@ -102,13 +108,17 @@ struct BlockRelay::Shared {
     bool Hand() {
         std::unique_lock<std::mutex> lock(mutex);
         if (filling != nullptr && filling->frames > 0 && !stopped) {
-            changed.wait(lock, [this] { return !Full() || stopped; });
+            if (MostWaiting() >= kMostWaiting) {
+                decoderWaits = true;
+                changed.wait(lock, [this] { return MostWaiting() <= kMostWaiting / 2 || stopped; });
+                decoderWaits = false;
+            }
             if (!stopped) {
                 filling->unfinished = lanes.size();
                 for (Lane &lane : lanes)
                     lane.waiting.push_back(filling);
                 filling = nullptr;
-                changed.notify_all();
+                if (idleSinks > 0) changed.notify_all();
             }
         }
         if (filling == nullptr) filling = FreeBatch();
@@ -120,10 +130,13 @@ struct BlockRelay::Shared {
             Batch *batch = nullptr;
             {
                 std::unique_lock<std::mutex> lock(mutex);
+                ++idleSinks;
                 changed.wait(lock, [&] { return !lane.waiting.empty() || ended || stopped; });
+                --idleSinks;
                 if (stopped || lane.waiting.empty()) return;
                 batch = lane.waiting.front();
                 lane.waiting.pop_front();
+                if (decoderWaits && MostWaiting() <= kMostWaiting / 2) changed.notify_all();
             }
             bool going = false;
             std::exception_ptr threw;
@@ -135,9 +148,11 @@ struct BlockRelay::Shared {
             std::lock_guard<std::mutex> lock(mutex);
             if (--batch->unfinished == 0) free.push_back(batch);
             if (threw && !failure) failure = threw;
-            if (!going) stopped = true;
-            changed.notify_all();
-            if (!going) return;
+            if (!going) {
+                stopped = true;
+                changed.notify_all();
+                return;
+            }
         }
     }
 
