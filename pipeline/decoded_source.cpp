@@ -10,7 +10,7 @@ namespace pipeline {
 bool DecodedCache::Add(const Block &block) {
     if (overflowed_) return false;
     const size_t bytes = 2 * block.frames * sizeof(float);
-    if (bytes_ + bytes > mostBytes_) {
+    if (refused_ || bytes_ + bytes > mostBytes_) {
         overflowed_ = true;
         return false;
     }

@@ -46,6 +46,10 @@ public:
     // False once the file does not fit (from then on nothing more is kept; what was kept stays
     // until Drop, for a caller that wants it still).
     bool Add(const Block &block);
+    // For a file its length shows to be longer than the bound: the next Add keeps nothing and
+    // says so, rather than filling the bound only to drop it.
+    void Refuse() { refused_ = true; }
+    size_t MostBytes() const { return mostBytes_; }
     // The parts the decoding ended with, empty ones after the last samples included.
     void Complete(int32_t parts);
     void Drop();
@@ -60,6 +64,7 @@ private:
     size_t bytes_ = 0;
     bool whole_ = false;
     bool overflowed_ = false;
+    bool refused_ = false;
     int32_t parts_ = 0;
     std::vector<DecodedRun> runs_;
 };

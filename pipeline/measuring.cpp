@@ -76,9 +76,20 @@ Measurement MeasureFile(const std::string &input, Meter meter, const Progress &p
                 std::make_unique<BlockRelay>(std::vector<BlockSink>{measure(blocks), measure(right)}, false);
         const BlockSink measured = beside ? [&beside](const Block &block) { return beside->Add(block); }
                                           : BlockSink(measure(blocks));
+        // The floats of a file longer than the bound are not kept at all (its length is known
+        // after its first frame): filling the bound to drop it costs page faults and copies on
+        // the decoding's own thread. A length a quarter over the bound leaves room for an
+        // estimate's error.
+        int32_t rate = 0;
+        const Progress watched = [&](int32_t positionMs, int32_t lengthMs) {
+            if (static_cast<double>(lengthMs) / 1000 * rate * 2 * sizeof(float) > 1.25 * cache.MostBytes())
+                cache.Refuse();
+            return !progress || progress(positionMs, lengthMs);
+        };
         const SourceResult decoded = ForEachBlock(
             input, nullptr,
             [&](const Block &block) {
+                rate = block.rate;
                 measurement.cdFrames.Add(block);
                 if (!measured(block)) return false;
                 if (cache.Overflowed() || cache.Add(block)) {
@@ -96,7 +107,7 @@ Measurement MeasureFile(const std::string &input, Meter meter, const Progress &p
                 cache.Drop();
                 return true;
             },
-            progress);
+            watched);
         // Throws what the measuring threw, which stopped the decoding.
         if (beside) {
             beside->Finish();
