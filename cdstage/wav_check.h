@@ -23,6 +23,12 @@ struct WavCheck {
     bool atSizeLimit = false;
 };
 
+// A WAV file written, with its facts read back.
+struct WavFile {
+    std::string path;
+    WavCheck wav;
+};
+
 // The largest data chunk of a RIFF file whose data starts at `dataOffset`: the RIFF size field
 // (the file's length less 8) must fit 32 bits, in whole sample frames.
 uint64_t LargestDataBytes(int64_t dataOffset, int32_t blockAlign);

@@ -32,6 +32,17 @@ ConversionWorkers::~ConversionWorkers() {
 
 void ConversionWorkers::Run(const QStringList &songs, const QStringList &wavNames, int concurrency,
                             bool cdFormat, const loudness::Settings &matching) {
+    Reset(cdFormat, matching, DiscPass::None);
+    StartBatch(songs, wavNames, concurrency);
+}
+
+void ConversionWorkers::CountDisc(const QStringList &songs, const QStringList &trackNames, int concurrency,
+                                  const loudness::Settings &matching) {
+    Reset(true, matching, DiscPass::Count);
+    StartBatch(songs, trackNames, concurrency);
+}
+
+void ConversionWorkers::Reset(bool cdFormat, const loudness::Settings &matching, DiscPass pass) {
     Stop();
     cdFormat_ = cdFormat;
     matching_ = matching;
@@ -39,16 +50,34 @@ void ConversionWorkers::Run(const QStringList &songs, const QStringList &wavName
     measured_.clear();
     albumPlan_.reset();
     albumGains_.clear();
+    discPass_ = pass;
+    cdFrames_.clear();
+    clock_.start();
+}
+
+void ConversionWorkers::WriteDisc(const std::vector<cdstage::SourcePlacement> &placements) {
+    const ParallelBatch counted = *batch_;
+    QStringList songs, trackNames;
+    for (int song = 0; song < counted.SongCount(); ++song) {
+        songs << counted.Song(song);
+        trackNames << counted.WavName(song);
+    }
+    discPass_ = DiscPass::Write;
+    measuringAlbum_ = false;
+    placements_ = placements;
+    StartBatch(songs, trackNames, int(workers_.size()));
+}
+
+void ConversionWorkers::StartBatch(const QStringList &songs, const QStringList &wavNames, int concurrency) {
     QList<qint64> bytes;
     for (const QString &song : songs)
         bytes << QFileInfo(song).size();
     batch_ = std::make_unique<ParallelBatch>(songs, wavNames, bytes, concurrency);
     running_ = true;
-    clock_.start();
-    for (int i = 0; i < batch_->Workers(); ++i) {
+    while (int(workers_.size()) < batch_->Workers())
         workers_.push_back(std::make_unique<Worker>());
-        StartWorker(*workers_.back());
-    }
+    for (const auto &worker : workers_)
+        if (!worker->process) StartWorker(*worker);
     for (const auto &worker : workers_)
         Dispatch(*worker);
     EndWithoutWorkers();
@@ -85,14 +114,21 @@ void ConversionWorkers::Dispatch(Worker &worker) {
     const std::optional<int> song = batch_->TakeNext();
     if (!song) {
         // Nothing left for this worker: its end of input lets it leave (while an album is
-        // measured it waits for the songs' conversion).
-        if (!measuringAlbum_) worker.process->closeWriteChannel();
+        // measured or a disc counted it waits for the songs' conversion).
+        if (!measuringAlbum_ && discPass_ != DiscPass::Count) worker.process->closeWriteChannel();
         return;
     }
     worker.song = *song;
     worker.wavBytesNeeded = 0;
-    worker.process->write(
-        EncodeJob({*song, batch_->Song(*song), batch_->WavName(*song), cdFormat_, LoudnessOf(*song)}));
+    worker.process->write(EncodeJob(
+        {*song, batch_->Song(*song), batch_->WavName(*song), cdFormat_, LoudnessOf(*song), DiscOf(*song)}));
+}
+
+DiscTrackJob ConversionWorkers::DiscOf(int song) const {
+    DiscTrackJob job;
+    job.count = discPass_ == DiscPass::Count;
+    if (discPass_ == DiscPass::Write) job.placement = placements_.at(size_t(song));
+    return job;
 }
 
 LoudnessJob ConversionWorkers::LoudnessOf(int song) const {
@@ -105,7 +141,7 @@ LoudnessJob ConversionWorkers::LoudnessOf(int song) const {
     return job;
 }
 
-void ConversionWorkers::ConvertAlbum() {
+void ConversionWorkers::DecideAlbum() {
     measuringAlbum_ = false;
     std::vector<int> order;
     std::vector<loudness::TrackMeasurement> tracks;
@@ -137,7 +173,10 @@ void ConversionWorkers::ConvertAlbum() {
     for (size_t k = 0; k < order.size(); ++k)
         albumGains_[order[k]] = plan.tracks[k];
     albumPlan_ = plan;
+}
 
+void ConversionWorkers::ConvertAlbum() {
+    DecideAlbum();
     // The songs again, now to be converted; those that could not be measured stay failed.
     const ParallelBatch measuredBatch = *batch_;
     QStringList songs, wavNames;
@@ -187,8 +226,17 @@ void ConversionWorkers::Handle(Worker &worker, const WorkerEvent &event) {
         Dispatch(worker);
         break;
     case WorkerEvent::Kind::LoudnessMeasured:
-        // Measured: done for the album's first pass.
+        // Measured: done for the album's first pass (a disc's counted too).
         measured_[song] = event.loudnessMeasurement;
+        if (event.cdFrames >= 0) cdFrames_[song] = event.cdFrames;
+        batch_->Converted(song);
+        worker.song = -1;
+        Dispatch(worker);
+        break;
+    case WorkerEvent::Kind::Counted:
+        // A disc's song counted, its own gain decided with Track matching.
+        cdFrames_[song] = event.cdFrames;
+        if (event.loudnessGain) albumGains_[song] = *event.loudnessGain;
         batch_->Converted(song);
         worker.song = -1;
         Dispatch(worker);
@@ -292,16 +340,22 @@ void ConversionWorkers::Stop() {
 void ConversionWorkers::CheckFinished() {
     if (!running_ || !batch_->Finished()) return;
     if (measuringAlbum_ && !batch_->EndedEarly() && !measured_.empty()) {
-        ConvertAlbum();
-        if (!batch_->Finished()) return;
-    }
-    // The workers leave by themselves at the end of their input.
-    for (const auto &worker : workers_)
-        if (worker->process) {
-            worker->process->disconnect(this);
-            worker->process->closeWriteChannel();
+        if (discPass_ == DiscPass::Count) {
+            DecideAlbum(); // the disc is planned before its songs are converted
+        } else {
+            ConvertAlbum();
+            if (!batch_->Finished()) return;
         }
+    }
     running_ = false;
+    // After a disc's first pass the workers wait for its second; else they leave by themselves
+    // at the end of their input.
+    if (discPass_ != DiscPass::Count)
+        for (const auto &worker : workers_)
+            if (worker->process) {
+                worker->process->disconnect(this);
+                worker->process->closeWriteChannel();
+            }
     emit finished();
 }
 

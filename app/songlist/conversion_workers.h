@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QProcess;
 
@@ -36,6 +37,18 @@ public:
     // the songs converted.
     void Run(const QStringList &songs, const QStringList &wavNames, int concurrency, bool cdFormat = false,
              const loudness::Settings &matching = {});
+    // A disc's first pass over `songs` (`trackNames` name their track files): each song's CD
+    // audio counted, nothing written; with matching each song measured, its gain decided (Track)
+    // or the album's once every song is (Album). finished() follows, CdFrames() then holds each
+    // counted song's length; the workers stay for the second pass.
+    void CountDisc(const QStringList &songs, const QStringList &trackNames, int concurrency,
+                   const loudness::Settings &matching = {});
+    // The second pass: each song's CD audio, with the gain the first pass decided, written
+    // straight into `placements[song]` in the disc's files. finished() follows.
+    void WriteDisc(const std::vector<cdstage::SourcePlacement> &placements);
+    // The CD frames of each song the disc's first pass counted.
+    const std::map<int, qint64> &CdFrames() const { return cdFrames_; }
+
     // Ends every worker and removes the unfinished WAV files; no finished() follows.
     void Stop();
     bool Running() const { return running_; }
@@ -76,7 +89,14 @@ private:
     void EndWithoutWorkers();
     void CheckFinished();
     LoudnessJob LoudnessOf(int song) const;
-    // The album measured: its gains decided, the songs converted with them.
+    DiscTrackJob DiscOf(int song) const;
+    enum class DiscPass { None, Count, Write };
+    void Reset(bool cdFormat, const loudness::Settings &matching, DiscPass pass);
+    // A new batch of the songs on the workers there are (started again where one is gone).
+    void StartBatch(const QStringList &songs, const QStringList &wavNames, int concurrency);
+    // The album measured: its gains decided.
+    void DecideAlbum();
+    // And the songs converted with them.
     void ConvertAlbum();
 
     QString program_;
@@ -90,7 +110,10 @@ private:
     bool measuringAlbum_ = false;
     std::map<int, LoudnessMeasurement> measured_;
     std::optional<loudness::GainPlan> albumPlan_;
-    std::map<int, loudness::TrackGain> albumGains_;
+    std::map<int, loudness::TrackGain> albumGains_; // the album's, or a disc's decided in its first pass
+    DiscPass discPass_ = DiscPass::None;
+    std::vector<cdstage::SourcePlacement> placements_;
+    std::map<int, qint64> cdFrames_;
 };
 
 } // namespace kestrel

@@ -18,13 +18,14 @@ const char kNoAudioMessage[] = QT_TRANSLATE_NOOP("ConvertWorker", "找不到 MPE
 
 namespace {
 
-constexpr std::array<std::pair<WorkerEvent::Kind, const char *>, 6> kKindNames{{
+constexpr std::array<std::pair<WorkerEvent::Kind, const char *>, 7> kKindNames{{
     {WorkerEvent::Kind::Started, "started"},
     {WorkerEvent::Kind::Position, "position"},
     {WorkerEvent::Kind::Converted, "converted"},
     {WorkerEvent::Kind::Failed, "failed"},
     {WorkerEvent::Kind::WavFailed, "wavFailed"},
     {WorkerEvent::Kind::LoudnessMeasured, "loudnessMeasured"},
+    {WorkerEvent::Kind::Counted, "counted"},
 }};
 
 constexpr std::array<std::pair<LoudnessJob::Step, const char *>, 2> kLoudnessSteps{{
@@ -99,6 +100,43 @@ QString GetPath(const QJsonObject &object, const QString &key) {
     return object.value(key).toString();
 }
 
+// A disc track's placement: its frames, its files (paths as PutPath writes them) and its runs,
+// each [file, offset, first, frames].
+QJsonObject PlacementObject(const cdstage::SourcePlacement &placement) {
+    QJsonArray files, runs;
+    for (const std::string &file : placement.files) {
+        QJsonObject path;
+        PutPath(path, QStringLiteral("path"), PathFromNative(QByteArray::fromStdString(file)));
+        files.append(path);
+    }
+    for (const cdstage::PlacedRun &run : placement.runs)
+        runs.append(QJsonArray{qint64(run.file), qint64(run.offset), qint64(run.first), qint64(run.frames)});
+    return {{QLatin1String("frames"), qint64(placement.frames)},
+            {QLatin1String("files"), files},
+            {QLatin1String("runs"), runs}};
+}
+
+std::optional<cdstage::SourcePlacement> PlacementOf(const QJsonObject &object) {
+    cdstage::SourcePlacement placement;
+    const auto count = [](const QJsonValue &value) { return value.toInteger(-1); };
+    if (count(object.value(QLatin1String("frames"))) < 0) return std::nullopt;
+    placement.frames = uint64_t(count(object.value(QLatin1String("frames"))));
+    for (const QJsonValue &file : object.value(QLatin1String("files")).toArray()) {
+        const QString path = GetPath(file.toObject(), QStringLiteral("path"));
+        if (path.isEmpty()) return std::nullopt;
+        placement.files.push_back(NativePath(path).toStdString());
+    }
+    for (const QJsonValue &value : object.value(QLatin1String("runs")).toArray()) {
+        const QJsonArray run = value.toArray();
+        if (run.size() != 4) return std::nullopt;
+        for (const QJsonValue &field : run)
+            if (count(field) < 0) return std::nullopt;
+        placement.runs.push_back({size_t(count(run[0])), uint64_t(count(run[1])), uint64_t(count(run[2])),
+                                  uint64_t(count(run[3]))});
+    }
+    return placement;
+}
+
 } // namespace
 
 QByteArray EncodeJob(const ConversionJob &job) {
@@ -118,6 +156,10 @@ QByteArray EncodeJob(const ConversionJob &job) {
             loudnessObject.insert(QLatin1String("albumGain"), GainObject(*matching.albumGain));
         object.insert(QLatin1String("loudness"), loudnessObject);
     }
+    if (job.disc.count) object.insert(QLatin1String("disc"), QJsonObject{{QLatin1String("count"), true}});
+    if (job.disc.placement)
+        object.insert(QLatin1String("disc"),
+                      QJsonObject{{QLatin1String("placement"), PlacementObject(*job.disc.placement)}});
     return Line(object);
 }
 
@@ -144,6 +186,12 @@ std::optional<ConversionJob> DecodeJob(const QByteArray &line) {
         if (matching.value(QLatin1String("albumGain")).isObject())
             job.loudness.albumGain = GainOf(matching.value(QLatin1String("albumGain")).toObject());
         if (job.loudness.step == LoudnessJob::Step::None) return std::nullopt;
+    }
+    const QJsonObject disc = object->value(QLatin1String("disc")).toObject();
+    job.disc.count = disc.value(QLatin1String("count")).toBool();
+    if (disc.value(QLatin1String("placement")).isObject()) {
+        job.disc.placement = PlacementOf(disc.value(QLatin1String("placement")).toObject());
+        if (!job.disc.placement) return std::nullopt;
     }
     return job;
 }
@@ -178,6 +226,9 @@ QByteArray EncodeEvent(const WorkerEvent &event) {
         object.insert(QLatin1String("blocks"), blocks);
         break;
     }
+    case WorkerEvent::Kind::Counted:
+        if (event.loudnessGain) object.insert(QLatin1String("loudnessGain"), GainObject(*event.loudnessGain));
+        break;
     case WorkerEvent::Kind::Failed:
         object.insert(QLatin1String("message"), event.message);
         break;
@@ -185,6 +236,7 @@ QByteArray EncodeEvent(const WorkerEvent &event) {
         object.insert(QLatin1String("engineCode"), event.engineCode);
         break;
     }
+    if (event.cdFrames >= 0) object.insert(QLatin1String("cdFrames"), event.cdFrames);
     return Line(object);
 }
 
@@ -211,6 +263,7 @@ std::optional<WorkerEvent> DecodeEvent(const QByteArray &line) {
     if (object->value(QLatin1String("loudnessGain")).isObject())
         event.loudnessGain = GainOf(object->value(QLatin1String("loudnessGain")).toObject());
     event.loudnessClipped = object->value(QLatin1String("loudnessClipped")).toInteger(-1);
+    event.cdFrames = object->value(QLatin1String("cdFrames")).toInteger(-1);
     if (event.kind == WorkerEvent::Kind::LoudnessMeasured) {
         loudness::TrackMeasurement &track = event.loudnessMeasurement.track;
         track.loudnessLufs = LevelOf(object->value(QLatin1String("lufs")));

@@ -5,6 +5,7 @@
 // compact JSON object, so any file name passes unchanged.
 #pragma once
 
+#include "cdstage/source_placement.h"
 #include "loudness/gain_decision.h"
 
 #include <QByteArray>
@@ -31,14 +32,24 @@ struct LoudnessJob {
     std::optional<loudness::TrackGain> albumGain; // decided by the batch once the album is measured
 };
 
+// A song that becomes a disc's track. The disc's first pass only counts the length of the song's
+// CD audio (a Counted event; with Track matching it is measured and its gain decided there, with
+// Album its Measure step counts too); the second writes its CD audio straight into `placement`,
+// the places of the disc's files that were made at their final size. `wav` names the track file.
+struct DiscTrackJob {
+    bool count = false;
+    std::optional<cdstage::SourcePlacement> placement;
+};
+
 struct ConversionJob {
     int song = 0; // queue index, 0-based
     QString input;
     QString wav;
-    // The WAV file is CD audio (44.1 kHz, 16 bits, two channels): the engine's WAV output goes
-    // through the CD stage before it takes the name.
+    // The WAV file is CD audio (44.1 kHz, 16 bits, two channels), written through the
+    // conversion pipeline.
     bool cdFormat = false;
     LoudnessJob loudness = {};
+    DiscTrackJob disc = {};
 };
 
 // What an album's first pass measured of one song.
@@ -54,7 +65,8 @@ struct WorkerEvent {
         Converted,        // the WAV file is finished and in place
         Failed,           // the song cannot be converted: message
         WavFailed,        // the WAV file cannot be written: engineCode (the batch finds out why)
-        LoudnessMeasured, // an album's song measured: loudnessMeasurement
+        LoudnessMeasured, // an album's song measured: loudnessMeasurement (a disc's: cdFrames too)
+        Counted,          // a disc's song counted: cdFrames (with Track matching, loudnessGain)
     };
     Kind kind = Kind::Failed;
     int song = 0;
@@ -69,6 +81,7 @@ struct WorkerEvent {
     std::optional<loudness::TrackGain> loudnessGain;
     qint64 loudnessClipped = -1;
     LoudnessMeasurement loudnessMeasurement;
+    qint64 cdFrames = -1; // the length of the song's CD audio, when counted
 };
 
 // One line each, with its line feed.

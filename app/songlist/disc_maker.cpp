@@ -2,12 +2,12 @@
 #include "songlist/disc_maker.h"
 
 #include "cdstage/cd_layout.h"
+#include "cdstage/cd_wav_writer.h"
 #include "cdstage/disc_files.h"
 #include "cdstage/disc_plan.h"
 #include "cdstage/disc_text.h"
 #include "cdstage/toc_writer.h"
 #include "cdstage/track_text.h"
-#include "cdstage/wav_source.h"
 #include "mpeginfo/id3v1_tag.h"
 #include "mpeginfo/id3v2_tag.h"
 #include "mpeginfo/tag_text_codec.h"
@@ -15,6 +15,7 @@
 #include "songlist/conversion_workers.h"
 #include "songlist/leftover_files.h"
 #include "songlist/song_paths.h"
+#include "songlist/wav_failure.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -22,7 +23,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QTimer>
 
 #include <algorithm>
 #include <optional>
@@ -168,26 +168,10 @@ QString NewDiscFolderName(const QString &parent) {
 }
 
 DiscMaker::DiscMaker(const QString &workerProgram, const QStringList &workerArguments, QObject *parent)
-    : QObject(parent), workerProgram_(workerProgram), workerArguments_(workerArguments) {
-    writeProgress_ = new QTimer(this);
-    writeProgress_->setInterval(100);
-    connect(writeProgress_, &QTimer::timeout, this, [this] {
-        const double done = framesToWrite_ ? double(framesWritten_) / double(framesToWrite_) : 0;
-        emit progressed(QCoreApplication::translate("DiscMaker", "正在寫入光碟資料夾 %1")
-                            .arg(QDir::toNativeSeparators(request_.folder)),
-                        900 + int(done * 100));
-    });
-}
+    : QObject(parent), workerProgram_(workerProgram), workerArguments_(workerArguments) {}
 
 DiscMaker::~DiscMaker() {
     Stop();
-}
-
-QString DiscMaker::HiddenTrack(int index) const {
-    return QDir(request_.folder)
-        .filePath(QStringLiteral(".kestrel-disc.%1.%2.wav")
-                      .arg(::getpid())
-                      .arg(index + 1, 2, 10, QLatin1Char('0')));
 }
 
 void DiscMaker::Start(const DiscRequest &request, int concurrency) {
@@ -196,6 +180,7 @@ void DiscMaker::Start(const DiscRequest &request, int concurrency) {
     outcome_ = DiscOutcome();
     running_ = true;
     folderMade_ = false;
+    writing_ = false;
     if (request.songs.isEmpty()) return Fail(QCoreApplication::translate("DiscMaker", "歌曲清單是空的。"));
     // Refused before any song is converted when the list already tells: too many songs, or
     // every length known and the disc, planned as the converted songs will be, too long.
@@ -221,9 +206,12 @@ void DiscMaker::Start(const DiscRequest &request, int concurrency) {
     QStringList taken;
     QStringList names{QStringLiteral("disc.toc")};
     if (request.image) names << QString::fromUtf8(cdstage::kImageName) << QStringLiteral("disc.cue");
-    for (int i = 0; i < request.songs.size(); ++i)
+    trackFiles_.clear();
+    for (int i = 0; i < request.songs.size(); ++i) {
         names << Utf8(cdstage::TrackFileName(
             i + 1, TrackTitleOf(request.songs[i], request.id3Charset).title.toStdString()));
+        trackFiles_ << QDir(request.folder).filePath(names.back());
+    }
     if (QFileInfo(request.folder).isDir()) {
         RemoveLeftoversOfEndedProcesses(request.folder);
         for (const QString &name : names)
@@ -239,72 +227,57 @@ void DiscMaker::Start(const DiscRequest &request, int concurrency) {
                             .arg(QDir::toNativeSeparators(request.folder)));
         folderMade_ = true;
     }
-    QStringList hidden;
-    for (int i = 0; i < request.songs.size(); ++i)
-        hidden << HiddenTrack(i);
     workers_ = std::make_unique<ConversionWorkers>(workerProgram_, workerArguments_);
+    // The first pass is the first half of the progress, the second the rest but the last tenth.
     connect(workers_.get(), &ConversionWorkers::progressed, this, [this] {
         const ParallelBatch *batch = workers_->Batch();
-        emit progressed(batch->StatusText(workers_->ElapsedMs()), int(batch->Fraction() * 900));
+        emit progressed(batch->StatusText(workers_->ElapsedMs()),
+                        (writing_ ? 450 : 0) + int(batch->Fraction() * 450));
     });
-    connect(workers_.get(), &ConversionWorkers::finished, this, &DiscMaker::Converted, Qt::QueuedConnection);
-    workers_->Run(request.songs, hidden, concurrency, true, request.loudness);
+    connect(workers_.get(), &ConversionWorkers::finished, this, &DiscMaker::WorkersDone,
+            Qt::QueuedConnection);
+    workers_->CountDisc(request.songs, trackFiles_, concurrency, request.loudness);
 }
 
-void DiscMaker::Converted() {
+void DiscMaker::WorkersDone() {
     if (!running_ || !workers_) return;
     BatchReport report;
     workers_->Batch()->FillReport(report);
-    // The tracks' loudness, gain, peak and clipped samples (with matching off, the songs the
-    // engine clipped), said with the disc as a batch says them.
-    QString loudnessTable;
-    if (!report.LoudnessLines().isEmpty()) {
-        loudnessTable =
-            request_.loudness.mode != loudness::Mode::Off
-                ? QCoreApplication::translate("DiscMaker", "音量 (原曲響度, 增益, 輸出峰值, 削波的取樣數):\n")
-                : QCoreApplication::translate(
-                      "DiscMaker", "下列歌曲有取樣因為超過滿刻度而被削波 (「音量一致」可以避免):\n");
-        loudnessTable += report.LoudnessLines().join(u'\n');
-        if (workers_->AlbumLoudness())
-            loudnessTable += u'\n' + FormatAlbumLoudnessLine(*workers_->AlbumLoudness());
-    }
-    workers_.reset();
     if (!report.Clean()) {
+        workers_.reset();
         QStringList lines = report.Failures();
         if (report.EndedEarly()) lines.prepend(report.EndedBecause());
         if (report.EndedEarly() || !report.NotStarted().isEmpty()) lines << report.NotStarted();
-        // The workers wrote hidden files of the folder, which the user never sees: a failure
-        // names the track file it was to become.
-        for (int i = 0; i < request_.songs.size(); ++i) {
-            const QString track =
-                QDir(request_.folder)
-                    .filePath(Utf8(cdstage::TrackFileName(
-                        i + 1, TrackTitleOf(request_.songs[i], request_.id3Charset).title.toStdString())));
-            for (QString &line : lines)
-                line.replace(HiddenTrack(i), track)
-                    .replace(QFileInfo(HiddenTrack(i)).fileName(), QFileInfo(track).fileName());
-        }
         return Fail(QCoreApplication::translate("DiscMaker", "下列歌曲無法轉成 CD 音訊, 光碟沒有製作:\n") +
                     lines.join(u'\n'));
     }
+    if (writing_) return TracksWritten(report);
+    Counted();
+}
+
+// Every song counted: the disc is planned on their exact lengths and checked, and its files are
+// made at their final size off the window's thread.
+void DiscMaker::Counted() {
     std::vector<cdstage::DiscTrackSource> sources;
-    std::vector<cdstage::WavFile> parts;
     for (int i = 0; i < request_.songs.size(); ++i) {
         const TrackTitle name = TrackTitleOf(request_.songs[i], request_.id3Charset);
-        const std::string hidden = Native(HiddenTrack(i));
-        parts.push_back({hidden, cdstage::CheckWav(hidden, false)});
-        sources.push_back(
-            {name.title.toStdString(), name.performer.toStdString(), parts.back().wav.dataBytes / 4});
+        const auto counted = workers_->CdFrames().find(i);
+        const quint64 frames =
+            counted == workers_->CdFrames().end() ? 0 : quint64(std::max<qint64>(0, counted->second));
+        sources.push_back({name.title.toStdString(), name.performer.toStdString(), frames});
     }
     cdstage::DiscSettings settings;
     settings.gapSeconds = request_.gapSeconds;
     settings.capacityMinutes = request_.capacityMinutes;
     settings.albumTitle = request_.albumTitle.trimmed().toStdString();
     settings.albumPerformer = request_.albumPerformer.trimmed().toStdString();
-    const cdstage::DiscPlan plan = cdstage::PlanDisc(sources, settings);
-    if (!plan.Ok())
+    plan_ = std::make_unique<cdstage::DiscPlan>(cdstage::PlanDisc(sources, settings));
+    const cdstage::DiscPlan &plan = *plan_;
+    if (!plan.Ok()) {
+        workers_.reset();
         return Fail(Refusal(plan, sources, request_.capacityMinutes) +
                     QCoreApplication::translate("DiscMaker", "\n光碟沒有製作。"));
+    }
 
     pending_ = DiscOutcome();
     pending_.made = true;
@@ -347,74 +320,114 @@ void DiscMaker::Converted() {
                  .arg(plan.tracks.size())
                  .arg(request_.image ? QCoreApplication::translate("DiscMaker", "、disc.wav 與 disc.cue")
                                      : QString());
-    if (!loudnessTable.isEmpty()) lines << loudnessTable;
     pending_.message = lines.join(u'\n');
 
-    framesToWrite_ = plan.SourceFrames();
-    framesWritten_ = 0;
-    stopWriting_ = false;
-    writeError_.clear();
-    writeNotes_.clear();
-    const size_t planNotes = plan.notes.size();
-    writeProgress_->start();
-    writer_ = std::thread([this, plan, parts, planNotes] {
-        try {
+    const bool image = request_.image;
+    const std::string folder = Native(request_.folder);
+    OffThread(
+        [this, image, folder] {
             cdstage::DiscOutputOptions options;
-            options.image = request_.image;
+            options.image = image;
             // cdrskin refuses a sheet that starts with a byte-order mark; the sheet is for burners.
             options.cue.byteOrderMark = false;
-            cdstage::DiscFiles files(plan, Native(request_.folder), options);
-            for (size_t i = 0; i < parts.size() && writeError_.isEmpty(); ++i) {
-                cdstage::DiscFiles::Source source = files.SourceWriter(i);
-                const cdstage::WavStreamResult cd = cdstage::StreamWavToCd(
-                    {parts[i]},
-                    [&](const int16_t *stereo, size_t frames) {
-                        source.Write(stereo, frames);
-                        framesWritten_ += frames;
-                    },
-                    [this] { return !stopWriting_; });
-                if (!cd.ok) {
-                    writeError_ = cd.interrupted ? QStringLiteral("stopped") : Utf8(cd.error);
-                    break;
-                }
-                source.Finish();
+            files_ = std::make_unique<cdstage::DiscFiles>(*plan_, folder, options);
+        },
+        &DiscMaker::FilesMade);
+}
+
+// The disc's files are there at their final size: the workers write each song into its places.
+void DiscMaker::FilesMade() {
+    if (!writeError_.isEmpty()) {
+        workers_.reset();
+        // A full disk shows here, as the files take their full size: said as a batch says it.
+        qint64 bytes = 0;
+        for (const cdstage::PlannedTrack &track : plan_->tracks)
+            bytes += qint64(cdstage::kWavHeaderBytes + track.Frames() * 4);
+        if (request_.image) bytes += qint64(cdstage::kWavHeaderBytes + plan_->programFrames * 4);
+        const int code = DiagnoseWavFailure(trackFiles_.front(), bytes);
+        const QString why =
+            code != 0 ? WavFailureReason(code) + QStringLiteral(" (") + writeError_ + u')' : writeError_;
+        return Fail(QCoreApplication::translate("DiscMaker", "無法寫入光碟資料夾 %1: %2\n光碟沒有製作。")
+                        .arg(QDir::toNativeSeparators(request_.folder), why));
+    }
+    std::vector<cdstage::SourcePlacement> placements;
+    for (size_t i = 0; i < plan_->tracks.size(); ++i)
+        placements.push_back(files_->Placement(i));
+    writing_ = true;
+    workers_->WriteDisc(placements);
+}
+
+// Every song written into its places: the loudness said with the disc, the files put in place
+// off the window's thread (their sync takes a while).
+void DiscMaker::TracksWritten(const BatchReport &report) {
+    // The tracks' loudness, gain, peak and clipped samples (with matching off, the songs the
+    // engine clipped), said with the disc as a batch says them.
+    if (!report.LoudnessLines().isEmpty()) {
+        QString loudnessTable =
+            request_.loudness.mode != loudness::Mode::Off
+                ? QCoreApplication::translate("DiscMaker", "音量 (原曲響度, 增益, 輸出峰值, 削波的取樣數):\n")
+                : QCoreApplication::translate(
+                      "DiscMaker", "下列歌曲有取樣因為超過滿刻度而被削波 (「音量一致」可以避免):\n");
+        loudnessTable += report.LoudnessLines().join(u'\n');
+        if (workers_->AlbumLoudness())
+            loudnessTable += u'\n' + FormatAlbumLoudnessLine(*workers_->AlbumLoudness());
+        pending_.message += u'\n' + loudnessTable;
+    }
+    workers_.reset();
+    for (size_t i = 0; i < plan_->tracks.size(); ++i)
+        files_->Delivered(i);
+    emit progressed(QCoreApplication::translate("DiscMaker", "正在寫入光碟資料夾 %1")
+                        .arg(QDir::toNativeSeparators(request_.folder)),
+                    900);
+    const size_t planNotes = plan_->notes.size();
+    OffThread(
+        [this, planNotes] {
+            const std::vector<std::string> notes = files_->Finish();
+            // The notes after the plan's are the TOC's: CD-TEXT, or one of its fields, left out.
+            if (notes.size() > planNotes) {
+                const cdstage::CdTextCarried carried = cdstage::CdTextOf(*plan_);
+                if (carried.titles)
+                    writeNotes_ << QCoreApplication::translate(
+                        "DiscMaker", "有些演出者不是 ISO-8859-1 文字 (例如中文), 所以 disc.toc 的 CD-TEXT "
+                                     "只有曲名, 沒有演出者。");
+                else if (carried.performers)
+                    writeNotes_ << QCoreApplication::translate(
+                        "DiscMaker", "有些曲名不是 ISO-8859-1 文字 (例如中文), 所以 disc.toc 的 CD-TEXT "
+                                     "只有演出者, 沒有曲名。");
+                else
+                    writeNotes_ << QCoreApplication::translate(
+                        "DiscMaker", "有些曲名不是 ISO-8859-1 文字 (例如中文), 所以 disc.toc 不含 CD-TEXT。");
             }
-            if (writeError_.isEmpty()) {
-                const std::vector<std::string> notes = files.Finish();
-                // The notes after the plan's are the TOC's: CD-TEXT, or one of its fields, left out.
-                if (notes.size() > planNotes) {
-                    const cdstage::CdTextCarried carried = cdstage::CdTextOf(plan);
-                    if (carried.titles)
-                        writeNotes_ << QCoreApplication::translate(
-                            "DiscMaker",
-                            "有些演出者不是 ISO-8859-1 文字 (例如中文), 所以 disc.toc 的 CD-TEXT "
-                            "只有曲名, 沒有演出者。");
-                    else if (carried.performers)
-                        writeNotes_ << QCoreApplication::translate(
-                            "DiscMaker", "有些曲名不是 ISO-8859-1 文字 (例如中文), 所以 disc.toc 的 CD-TEXT "
-                                         "只有演出者, 沒有曲名。");
-                    else
-                        writeNotes_ << QCoreApplication::translate(
-                            "DiscMaker",
-                            "有些曲名不是 ISO-8859-1 文字 (例如中文), 所以 disc.toc 不含 CD-TEXT。");
-                }
-            }
+        },
+        &DiscMaker::Written);
+}
+
+void DiscMaker::OffThread(std::function<void()> work, void (DiscMaker::*then)()) {
+    writeError_.clear();
+    writer_ = std::thread([this, work = std::move(work), then] {
+        try {
+            work();
         } catch (const std::exception &error) {
             writeError_ = Utf8(error.what());
         }
-        QMetaObject::invokeMethod(this, &DiscMaker::Written, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this, then] {
+                if (!writer_.joinable()) return; // stopped, and ended there
+                writer_.join();
+                (this->*then)();
+            },
+            Qt::QueuedConnection);
     });
 }
 
 void DiscMaker::Written() {
-    if (!writer_.joinable()) return; // stopped, and ended there
-    writer_.join();
-    writeProgress_->stop();
     if (!writeError_.isEmpty())
         return Fail(QCoreApplication::translate("DiscMaker", "無法寫入光碟資料夾 %1: %2\n光碟沒有製作。")
                         .arg(QDir::toNativeSeparators(request_.folder), writeError_));
     outcome_ = pending_;
     if (!writeNotes_.isEmpty()) outcome_.message += u'\n' + writeNotes_.join(u'\n');
+    writeNotes_.clear();
     folderMade_ = false; // the folder holds the disc now
     CleanUp();
     End();
@@ -426,11 +439,9 @@ void DiscMaker::Stop() {
         workers_->Stop();
         workers_.reset();
     }
-    if (writer_.joinable()) {
-        stopWriting_ = true;
-        writer_.join(); // the disc's files were not finished, so none took its name
-        writeProgress_->stop();
-    }
+    // Making the files and putting them in place are short and not cut off: waited for, and
+    // files not put in place go below.
+    if (writer_.joinable()) writer_.join();
     outcome_ = DiscOutcome();
     outcome_.stopped = true;
     outcome_.message = QCoreApplication::translate("DiscMaker", "已經停止製作 CD 光碟, 沒有寫入任何檔案。");
@@ -446,8 +457,9 @@ void DiscMaker::Fail(const QString &message) {
 }
 
 void DiscMaker::CleanUp() {
-    for (int i = 0; i < request_.songs.size(); ++i)
-        QFile::remove(HiddenTrack(i));
+    files_.reset(); // the disc's files not put in place go
+    plan_.reset();
+    writeNotes_.clear();
     if (folderMade_) QDir().rmdir(request_.folder); // only when empty: nothing else is taken away
     folderMade_ = false;
 }

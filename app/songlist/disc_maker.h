@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
-// "製作 CD 光碟": the song list made into an audio CD's folder. The songs are converted to CD
-// audio by the batch's workers into hidden files in the folder; then the disc is planned and
-// checked on their exact lengths (a short track padded and said, too many tracks or too long a
-// disc refused) before any of its files is written; then the track files, disc.toc and, when
-// asked, disc.wav with disc.cue are written on a thread of their own. A disc that fails or is
-// stopped leaves nothing: the hidden files go, no file of the folder is replaced, and a folder
-// made for the disc is taken away again.
+// "製作 CD 光碟": the song list made into an audio CD's folder. The batch's workers first count
+// each song's CD audio exactly (decoding it; with 音量一致, while measuring it), and the disc is
+// planned and checked on those lengths (a short track padded and said, too many tracks or too
+// long a disc refused) before any of its files is written. Then the track files and, when
+// asked, disc.wav are made at their final size (on a thread of their own), the workers write
+// each song's CD audio straight into its places there, once, and the files are put in place
+// with disc.toc (and disc.cue). A disc that fails or is stopped leaves nothing: no file of the
+// folder is replaced, the disc's files (hidden until then, under names that bear the window's
+// process id) go, and a folder made for the disc is taken away again.
 #pragma once
 
 #include "loudness/gain_decision.h"
@@ -14,14 +16,18 @@
 #include <QString>
 #include <QStringList>
 
-#include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 
-class QTimer;
+namespace cdstage {
+class DiscFiles;
+struct DiscPlan;
+} // namespace cdstage
 
 namespace kestrel {
 
+class BatchReport;
 class ConversionWorkers;
 
 struct DiscRequest {
@@ -85,24 +91,29 @@ signals:
     void finished();
 
 private:
-    void Converted();
+    void WorkersDone();
+    void Counted();
+    void FilesMade();
+    void TracksWritten(const BatchReport &report);
     void Written();
+    // Runs `work` on the writer's thread (what it throws becomes writeError_), then `then` on
+    // the window's.
+    void OffThread(std::function<void()> work, void (DiscMaker::*then)());
     void Fail(const QString &message);
     void End();
     void CleanUp();
-    QString HiddenTrack(int index) const;
 
     QString workerProgram_;
     QStringList workerArguments_;
     DiscRequest request_;
+    QStringList trackFiles_; // the track files the songs become, as the plan will name them
     std::unique_ptr<ConversionWorkers> workers_;
+    bool writing_ = false; // the workers' second pass: the songs into the disc's files
+    std::unique_ptr<cdstage::DiscPlan> plan_;
+    std::unique_ptr<cdstage::DiscFiles> files_;
     std::thread writer_;
-    std::atomic<bool> stopWriting_{false};
-    std::atomic<quint64> framesWritten_{0};
-    quint64 framesToWrite_ = 0;
     QString writeError_;
     QStringList writeNotes_;
-    QTimer *writeProgress_ = nullptr;
     DiscOutcome outcome_;
     DiscOutcome pending_; // the outcome of the disc being written
     bool running_ = false;

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // What a conversion leaves beside its WAV name when its process ends before the song does: the
 // engine's temporary files (".NAME.PID.part", ".NAME.PID-N.part"), with CD audio the CD file's
-// temporary, and a disc's converted tracks. The engine's and the disc's bear the id of the
-// process that wrote them, so that what belongs to a process that no longer exists can be told
+// temporary, and a disc's files on their way (".NAME.PID.cd-XXXXXX", the window's PID; earlier
+// versions left converted tracks, ".kestrel-disc.PID.NN.wav"). They bear the id of the process
+// that made them, so that what belongs to a process that no longer exists can be told
 // from what a running conversion is still writing.
 #pragma once
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "songlist/pipeline_job.h"
 
+#include "cdstage/source_placement.h"
+#include "pipeline/cd_frames.h"
 #include "pipeline/measuring.h"
 #include "pipeline/track_writer.h"
 #include "songlist/cd_audio.h"
@@ -13,6 +15,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
 
 namespace kestrel {
 
@@ -32,14 +35,17 @@ public:
     void Run() {
         if (const QString problem = SongFileProblem(job_.input); !problem.isEmpty()) return Failed(problem);
         if (job_.loudness.step == LoudnessJob::Step::Measure) return Measure();
+        if (job_.disc.count && job_.loudness.step == LoudnessJob::Step::None) return Count();
         loudness::TrackGain gain;
         pipeline::Measurement measurement;
         const bool measure = job_.loudness.step == LoudnessJob::Step::Convert && !job_.loudness.albumGain;
         if (job_.loudness.albumGain) {
             gain = *job_.loudness.albumGain;
         } else if (measure) {
-            // Measuring is the first half of the song's progress, writing the second.
-            measurement = pipeline::MeasureFile(input_, pipeline::Meter::Analyser, Progress(0.0, 0.5));
+            // Measuring is the first half of the song's progress, writing the second (a disc's
+            // first pass measures alone).
+            measurement = pipeline::MeasureFile(input_, pipeline::Meter::Analyser,
+                                                job_.disc.count ? Progress(0.0, 1.0) : Progress(0.0, 0.5));
             if (!Measured(measurement)) return;
             std::string error;
             gain = pipeline::DecideTrackGain(job_.loudness.settings, input_, measurement, error);
@@ -52,18 +58,42 @@ public:
                 gain.peakDbfs = loudness::ToDecibels(measurement.track.Peak());
                 gain.truePeak = true;
             }
+            if (job_.disc.count) {
+                WorkerEvent counted = Event(WorkerEvent::Kind::Counted);
+                counted.cdFrames = qint64(measurement.cdFrames.Frames());
+                counted.loudnessGain = gain;
+                return send_(counted);
+            }
         }
-        // CD audio goes straight into the file of the WAV name, the engine's WAV files with the
-        // gain into theirs.
+        // CD audio goes straight into the file of the WAV name (a disc's track into its places in
+        // the disc's files), the engine's WAV files with the gain into theirs.
         pipeline::WriteRequest request;
         request.gainDb = gain.gainDb;
-        if (job_.cdFormat)
+        std::unique_ptr<cdstage::PlacedSourceWriter> placed;
+        if (job_.disc.placement) {
+            try {
+                placed = std::make_unique<cdstage::PlacedSourceWriter>(*job_.disc.placement);
+            } catch (const std::exception &error) {
+                return Failed(QString::fromStdString(error.what()));
+            }
+            request.cdSink = [&placed](const int16_t *stereo, size_t frames) {
+                placed->Write(stereo, frames);
+            };
+        } else if (job_.cdFormat) {
             request.cdTarget = wav_;
-        else
+        } else {
             request.partName = [this](int part) { return pipeline::EnginePartName(wav_, part); };
-        const pipeline::WriteResult written = pipeline::WriteTrack(
+        }
+        pipeline::WriteResult written = pipeline::WriteTrack(
             input_, &measurement.cache, request, measure ? Progress(0.5, 0.5) : Progress(0.0, 1.0));
         measurement.cache.Drop();
+        if (placed && written.ok && !written.parts.empty()) {
+            try {
+                placed->Finish();
+            } catch (const std::exception &error) {
+                return Failed(QString::fromStdString(error.what()));
+            }
+        }
         const bool nothing =
             job_.cdFormat ? written.parts.empty() && (written.ok || written.error == pipeline::kNoAudio)
                           : written.ok && written.files.empty();
@@ -74,7 +104,8 @@ public:
         if (!written.ok) {
             RemoveUnfinished();
             // Reading the song (an album's song read again) fails as a song; writing as a WAV file.
-            if (written.error.rfind("cannot open", 0) == 0)
+            // A disc's files were made at their full size: what fails there is said as it is.
+            if (written.error.rfind("cannot open", 0) == 0 || job_.disc.placement)
                 return Failed(QString::fromStdString(written.error));
             WorkerEvent failed = Event(WorkerEvent::Kind::WavFailed);
             failed.engineCode = kOutputFailure;
@@ -96,6 +127,7 @@ public:
 
 private:
     void RemoveUnfinished() {
+        if (job_.disc.placement) return; // the disc's files are their maker's to remove
         if (job_.cdFormat) {
             RemoveCdLeftovers(job_.wav);
             return;
@@ -104,12 +136,25 @@ private:
             ::unlink(NativePath(part).constData());
     }
 
+    // A disc's first pass without matching: the length of the song's CD audio, nothing written.
+    void Count() {
+        const pipeline::CountedFile counted = pipeline::CountCdFrames(input_, Progress(0.0, 1.0));
+        if (!counted.decoded.Ok())
+            return Failed(QString::fromStdString(pipeline::SourceFailure(counted.decoded, input_)));
+        if (counted.cdFrames == 0)
+            return Failed(QCoreApplication::translate("ConvertWorker", kNoAudioMessage));
+        WorkerEvent event = Event(WorkerEvent::Kind::Counted);
+        event.cdFrames = qint64(counted.cdFrames);
+        send_(event);
+    }
+
     void Measure() {
         pipeline::Measurement measurement =
             pipeline::MeasureFile(input_, pipeline::Meter::Album, Progress(0.0, 1.0));
         measurement.cache.Drop();
         if (!Measured(measurement)) return;
         WorkerEvent measured = Event(WorkerEvent::Kind::LoudnessMeasured);
+        if (job_.disc.count) measured.cdFrames = qint64(measurement.cdFrames.Frames());
         measured.loudnessMeasurement.track = measurement.track;
         measured.loudnessMeasurement.blocks = std::move(measurement.blocks);
         send_(measured);

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "cdstage/wav_source.h"
+#include "cdstage/wav_check.h"
 #include "output_names.h"
 #include "stream_scan.h"
 

@@ -2,8 +2,9 @@
 // Hidden files that a q2wav process left when it was killed outright (kill -9, a crash, the
 // machine's power): the engine's ".NAME.PID.part" files, the decoded files of --cd
 // (".NAME.PID.decoded.wav" and its numbered parts), the CD copy's ".NAME.PID.cd.part" and the
-// decoded tracks of --disc (".q2wav-disc.PID.N.wav") and the CD stage's files on their way to
-// their names (".NAME.PID.cd-XXXXXX"). Nothing else removes them, so a run removes those of
+// decoded tracks of --disc (".q2wav-disc.PID.N.wav"), as earlier versions made them, and the CD
+// stage's files on their way to their names (".NAME.PID.cd-XXXXXX": a CD file, a disc's track
+// files and image, which bear the runner's PID). Nothing else removes them, so a run removes those of
 // processes that no longer exist from each folder it writes into; the runner removes at once
 // the CD stage's files of a worker it saw killed.
 #pragma once

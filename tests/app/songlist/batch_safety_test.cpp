@@ -284,11 +284,15 @@ void BatchSafetyTest::nextBatchRemovesWhatEndedProcessesLeft() {
     QVERIFY(ended.waitForFinished(5000));
     const QString dead = QString::number(ended.processId() > 0 ? ended.processId() : 999999999);
     const QString alive = QString::number(::getppid());
-    const QStringList left{".a.wav." + dead + ".part", ".a (2).wav." + dead + "-3.part",
-                           ".kestrel-disc." + dead + ".03.wav",
-                           "..kestrel-disc." + dead + ".01.wav." + dead + ".part"};
-    const QStringList kept{".a.wav." + alive + ".part", ".kestrel-disc." + alive + ".01.wav", ".notes.part",
-                           ".a.wav.part", ".hidden"};
+    const QStringList left{
+        ".a.wav." + dead + ".part", ".a (2).wav." + dead + "-3.part", ".kestrel-disc." + dead + ".03.wav",
+        "..kestrel-disc." + dead + ".01.wav." + dead + ".part", ".01 a.wav." + dead + ".cd-a1B2c3"};
+    const QStringList kept{".a.wav." + alive + ".part",
+                           ".kestrel-disc." + alive + ".01.wav",
+                           ".notes.part",
+                           ".a.wav.part",
+                           ".hidden",
+                           ".01 a.wav." + alive + ".cd-a1B2c3"};
     // What a writer leaves begins as a WAV file; a user's own file that only has such a name stays.
     const QByteArray wavStart("RIFF\0\0\0\0WAVEfmt ", 16);
     for (const QString &name : left + kept)

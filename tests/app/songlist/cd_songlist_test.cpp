@@ -5,13 +5,17 @@
 // gap modes read by cdrdao and shntool, the refusals before anything is written, a stop that
 // leaves nothing, and the hand-over to a burning program (a stand-in on PATH) without a shell.
 #include "binding/quiver2_component.h"
+#include "cdstage/disc_files.h"
+#include "cdstage/disc_plan.h"
 #include "kestrel_fixture.h"
 #include "mpeginfo/id3v2_tag.h"
 #include "songlist/batch_report.h"
 #include "songlist/burner_handover.h"
+#include "songlist/conversion_workers.h"
 #include "songlist/disc_maker.h"
 #include "songlist/song_facts.h"
 #include "songlist/song_runner.h"
+#include "util/native_path.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,6 +31,7 @@
 #include <cerrno>
 #include <csignal>
 #include <memory>
+#include <optional>
 
 using namespace kestrel;
 
@@ -150,6 +155,7 @@ private slots:
     void refusedDiscsWriteNothing_data();
     void refusedDiscsWriteNothing();
     void tooLongDiscIsRefusedBeforeConverting();
+    void aTrackOfAnotherLengthThanCountedIsRefused();
     void stoppedDiscLeavesNothing();
     void takenNamesAreNotReplaced();
     void burnerIsStartedWithoutAShell_data();
@@ -170,6 +176,16 @@ private:
 };
 
 #define REQUIRE_TOOLS() KESTREL_REQUIRE_BATCH_TOOLS()
+
+// The bytes this process and the workers it has waited for handed to write and pwrite so far
+// (wchar of /proc/self/io).
+qint64 BytesWrittenHere() {
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray &line : io.readAll().split('\n'))
+        if (line.startsWith("wchar: ")) return line.mid(7).toLongLong();
+    return 0;
+}
 
 void CdSonglistTest::init() {
     dir_ = std::make_unique<QTemporaryDir>();
@@ -398,7 +414,9 @@ void CdSonglistTest::discFolderIsReadByTheTools() {
     request.folder = Path("disc");
     request.image = image;
     request.gapSeconds = gap;
+    const qint64 writtenBefore = BytesWrittenHere();
     QVERIFY(MakeDisc(maker, request));
+    const qint64 bytesWritten = BytesWrittenHere() - writtenBefore;
     const DiscOutcome &outcome = maker.Outcome();
     QVERIFY2(outcome.made, qPrintable(outcome.message));
     QStringList expected{"01 Première.wav", "02 short.wav", "03 mono.wav", "04 歌曲.wav", "disc.toc"};
@@ -407,6 +425,13 @@ void CdSonglistTest::discFolderIsReadByTheTools() {
                  << "disc.wav";
     expected.sort();
     QCOMPARE(Entries(Path("disc")), expected);
+    // Each song's CD audio is written once, into its track file (and the image): by the workers
+    // straight into the disc's files, nothing to a file of its own first that is read back.
+    qint64 discBytes = 0;
+    for (const QString &name : expected)
+        discBytes += QFileInfo(Path("disc/") + name).size();
+    QVERIFY2(bytesWritten > discBytes / 2 && bytesWritten <= discBytes * 105 / 100,
+             qPrintable(QStringLiteral("%1 bytes written for %2").arg(bytesWritten).arg(discBytes)));
     QCOMPARE(outcome.trackFiles.size(), 4);
     QCOMPARE(outcome.tocFile, Path("disc/disc.toc"));
     QVERIFY2(outcome.message.contains(QStringLiteral("第 02 首「short」只有")), qPrintable(outcome.message));
@@ -559,6 +584,35 @@ void CdSonglistTest::refusedDiscsWriteNothing() {
                  qPrintable(maker.Outcome().message));
     QVERIFY(!QFileInfo::exists(Path("disc")));
     QCOMPARE(Entries(dir_->path()).filter(QRegularExpression("^\\.")), QStringList());
+}
+
+// A worker whose song gives other than the frames the disc's first pass counted (a file that
+// changed between the passes) is refused, a frame more or a frame less: the song fails and the
+// disc's files are never put in place.
+void CdSonglistTest::aTrackOfAnotherLengthThanCountedIsRefused() {
+    REQUIRE_TOOLS();
+    QVERIFY(MakeMp3(Path("a.mp3"), 4.5, 48000, 2));
+    for (const qint64 shift : {qint64(-1), qint64(1)}) {
+        ConversionWorkers workers(Worker(), WorkerArguments());
+        QSignalSpy finished(&workers, &ConversionWorkers::finished);
+        workers.CountDisc({Path("a.mp3")}, {Path("disc/01 a.wav")}, 1);
+        QVERIFY(test::WaitFor([&] { return finished.count() == 1; }, 60000));
+        QCOMPARE(workers.CdFrames().size(), size_t(1));
+        const qint64 counted = workers.CdFrames().at(0);
+        QCOMPARE(counted, qint64(4.5 * 44100));
+        QVERIFY(QDir().mkpath(Path("disc")));
+        const cdstage::DiscPlan plan = cdstage::PlanDisc({{"a", "", quint64(counted + shift)}}, {});
+        std::optional<cdstage::DiscFiles> files(std::in_place, plan, NativePath(Path("disc")).toStdString());
+        workers.WriteDisc({files->Placement(0)});
+        QVERIFY(test::WaitFor([&] { return finished.count() == 2; }, 60000));
+        BatchReport report;
+        workers.Batch()->FillReport(report);
+        QVERIFY(!report.Clean());
+        QVERIFY2(report.Text().contains(QStringLiteral("first pass counted")), qPrintable(report.Text()));
+        QVERIFY_THROWS_EXCEPTION(std::logic_error, files->Finish());
+        files.reset();
+        QCOMPARE(Entries(Path("disc")), QStringList());
+    }
 }
 
 // Stopped while the workers convert: the folder made for the disc goes again with all in it; a
@@ -760,8 +814,9 @@ int MakeDiscUntilKilled(int argc, char **argv) {
 } // namespace
 
 // The window and its workers are killed together (kill -9, nobody is left to clean up) while
-// the workers convert; the next disc into the folder removes what they left, and the user's own
-// file there stays.
+// the workers write the songs into the disc's files (made at their final size under hidden names
+// that bear the window's process id); the next disc into the folder removes what they left, and
+// the user's own file there stays.
 void CdSonglistTest::theNextDiscRemovesWhatAWindowKilledWithItsWorkersLeft() {
     REQUIRE_TOOLS();
     QVERIFY(test::MakeTone(Path("ten.mp3"), 8000, 1, 10, 16));
@@ -776,13 +831,13 @@ void CdSonglistTest::theNextDiscRemovesWhatAWindowKilledWithItsWorkersLeft() {
     window.setProcessEnvironment(environment);
     window.start(QCoreApplication::applicationFilePath(), {Path("long.mp3"), Path("long.mp3")});
     QVERIFY(window.waitForStarted(10000));
-    // The CD stage's files of both workers (not the engine's ".part").
+    // The disc's two track files, the window's.
+    const QString ofTheWindow = u'.' + QString::number(window.processId()) + QStringLiteral(".cd-");
     QVERIFY(test::WaitFor(
         [&] {
             const QStringList hidden = test::HiddenFiles(folder);
-            return std::count_if(hidden.begin(), hidden.end(), [](const QString &name) {
-                       return name.startsWith("..kestrel-disc.") && !name.endsWith(".part");
-                   }) == 2;
+            return std::count_if(hidden.begin(), hidden.end(),
+                                 [&](const QString &name) { return name.contains(ofTheWindow); }) == 2;
         },
         30000));
     const QList<pid_t> workers = ChildrenOf(window.processId());
