@@ -2,15 +2,35 @@
 #include "file_browser.h"
 
 #include "songlist/song_paths.h"
+#include "util/native_path.h"
 #include "util/xfunc1.h"
 
 #include <QApplication>
+#include <QCollator>
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QStyle>
 
+#include <algorithm>
+
 namespace kestrel {
+
+namespace {
+
+// A folder's names (read by their bytes: Qt's own listing passes over those that are not UTF-8)
+// in the order of the system's file lists, without regard to case.
+QStringList SortedNames(QStringList names) {
+    QCollator order;
+    order.setCaseSensitivity(Qt::CaseInsensitive);
+    std::sort(names.begin(), names.end(), [&order](const QString &a, const QString &b) {
+        const int shown = order.compare(ShownPath(a), ShownPath(b));
+        return shown != 0 ? shown < 0 : a < b;
+    });
+    return names;
+}
+
+} // namespace
 
 TDriveComboBox::TDriveComboBox(QWidget *parent) : QComboBox(parent) {
     // Long mount points must not widen the column.
@@ -52,8 +72,8 @@ TDirectoryListBox::TDirectoryListBox(QWidget *parent) : QListWidget(parent) {
 }
 
 bool TDirectoryListBox::SetDirectory(const QString &folder) {
-    if (folder.isEmpty() || !QFileInfo(folder).isDir()) return false;
-    QString clean = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    if (folder.isEmpty() || NativeKindOf(folder) != NativeKind::Folder) return false;
+    const QString clean = AbsolutePath(folder);
     if (clean == directory_) return true;
     directory_ = clean;
     Fill();
@@ -91,17 +111,18 @@ void TDirectoryListBox::Fill() {
     int depth = 0;
     for (const QString &folder : chain) {
         const QString name = depth == 0 ? folder : folder.mid(folder.lastIndexOf(u'/') + 1);
-        addItem(new QListWidgetItem(openIcon, QString(depth * 2, u' ') + name));
+        addItem(new QListWidgetItem(openIcon, QString(depth * 2, u' ') + ShownPath(name)));
         rowPaths_ << folder;
         ++depth;
     }
     setCurrentRow(count() - 1);
 
-    QDir dir(directory_);
-    const QStringList subFolders =
-        dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase | QDir::LocaleAware);
-    for (const QString &name : subFolders) {
-        addItem(new QListWidgetItem(closedIcon, QString(depth * 2, u' ') + name));
+    QStringList subFolders;
+    for (const QString &name : NativeFolderEntries(directory_))
+        if (!name.startsWith(u'.') && NativeKindOf(JoinPath(directory_, name)) == NativeKind::Folder)
+            subFolders << name;
+    for (const QString &name : SortedNames(subFolders)) {
+        addItem(new QListWidgetItem(closedIcon, QString(depth * 2, u' ') + ShownPath(name)));
         rowPaths_ << JoinPath(directory_, name);
     }
 }
@@ -127,8 +148,18 @@ void TFileListBox::Update() {
         clear();
         if (!directory_.isEmpty()) {
             // Name filters match without regard to case, as the file lists of other systems did.
-            QDir dir(directory_, mask_, QDir::Name | QDir::IgnoreCase | QDir::LocaleAware, QDir::Files);
-            addItems(dir.entryList());
+            const QStringList filters = QDir::nameFiltersFromString(mask_);
+            QStringList names;
+            for (const QString &name : NativeFolderEntries(directory_))
+                if (!name.startsWith(u'.') && QDir::match(filters, ShownPath(name)) &&
+                    NativeKindOf(JoinPath(directory_, name)) == NativeKind::File)
+                    names << name;
+            // Shown as text, kept as the name's own bytes for the song list.
+            for (const QString &name : SortedNames(names)) {
+                auto *item = new QListWidgetItem(ShownPath(name));
+                item->setData(Qt::UserRole, name);
+                addItem(item);
+            }
         }
     }
     emit changed();
@@ -137,7 +168,7 @@ void TFileListBox::Update() {
 QStringList TFileListBox::SelectedFileNames() const {
     QStringList names;
     for (int i = 0; i < count(); ++i)
-        if (item(i)->isSelected()) names << item(i)->text();
+        if (item(i)->isSelected()) names << item(i)->data(Qt::UserRole).toString();
     return names;
 }
 

@@ -7,6 +7,7 @@
 #include "songlist/song_facts.h"
 #include "songlist/song_paths.h"
 #include "util/bounded_file.h"
+#include "util/native_path.h"
 
 #include <QDir>
 #include <QFile>
@@ -68,7 +69,8 @@ ExtInf InspectSong(const QString &songPath, const QByteArray &tagCodePage) {
     ExtInf facts;
     if (song.Readable()) facts.seconds = song.seconds;
     if (song.title.isEmpty()) {
-        const QString name = SongFileName(songPath);
+        // A title is text: a name's bytes that are no UTF-8 are shown as replacement characters.
+        const QString name = ShownPath(SongFileName(songPath));
         const qsizetype dot = name.lastIndexOf(u'.');
         facts.title = dot > 0 ? name.left(dot) : name;
     } else {
@@ -185,6 +187,25 @@ QString ResolveLine(const QString &line, const QString &baseFolder) {
     return NormalisedPath(baseFolder + name);
 }
 
+// The lines of a playlist's bytes, split as SplitLines splits its text.
+static QList<QByteArray> SplitByteLines(const QByteArray &bytes) {
+    QList<QByteArray> lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char ch = bytes[i];
+        if (ch != '\r' && ch != '\n') continue;
+        lines << bytes.mid(start, i - start);
+        if (ch == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+        start = i + 1;
+    }
+    if (start < bytes.size()) lines << bytes.mid(start);
+    return lines;
+}
+
+static bool IsRegularFile(const QString &path) {
+    return NativeKindOf(path) == NativeKind::File;
+}
+
 bool HasMp3Extension(const QString &path) {
     const qsizetype dot = path.lastIndexOf(u'.');
     if (dot < 0 || dot < path.lastIndexOf(u'/')) return false;
@@ -214,8 +235,13 @@ LoadResult Load(const QString &playlistPath, const QString &fallbackFolder,
     if (realBase == base) realBase.clear();
 
     const bool utf8ByName = playlistPath.endsWith(QLatin1String(".m3u8"), Qt::CaseInsensitive);
+    const QStringList texts = SplitLines(DecodePlaylist(read.bytes, legacyCodePage, utf8ByName));
+    QList<QByteArray> byteLines = SplitByteLines(read.bytes);
+    if (!byteLines.isEmpty() && byteLines[0].startsWith("\xEF\xBB\xBF")) byteLines[0].remove(0, 3);
+    const bool linesAgree = byteLines.size() == texts.size();
     ExtInf pending;
-    for (const QString &line : SplitLines(DecodePlaylist(read.bytes, legacyCodePage, utf8ByName))) {
+    for (qsizetype index = 0; index < texts.size(); ++index) {
+        const QString &line = texts[index];
         ExtInf facts;
         if (ParseExtInf(line, facts)) {
             pending = facts;
@@ -229,11 +255,16 @@ LoadResult Load(const QString &playlistPath, const QString &fallbackFolder,
             pending = ExtInf();
             continue;
         }
-        if (!realBase.isEmpty() && !QFileInfo(candidate).isFile()) {
+        // A line is the bytes of a name, which need not be text in any code page (a name that is
+        // not UTF-8, saved as it is): those bytes first, then the line read as text.
+        QString byBytes;
+        if (linesAgree) byBytes = ResolveLine(PathFromNative(byteLines[index]), base);
+        if (!byBytes.isEmpty() && byBytes != candidate && IsRegularFile(byBytes)) candidate = byBytes;
+        if (!realBase.isEmpty() && !IsRegularFile(candidate)) {
             const QString real = ResolveLine(line, realBase);
-            if (QFileInfo(real).isFile()) candidate = real;
+            if (IsRegularFile(real)) candidate = real;
         }
-        if (HasMp3Extension(candidate) && QFileInfo(candidate).isFile()) {
+        if (HasMp3Extension(candidate) && IsRegularFile(candidate)) {
             result.songs << candidate;
             result.extInf << pending;
         } else {
@@ -247,8 +278,9 @@ LoadResult Load(const QString &playlistPath, const QString &fallbackFolder,
 
 QString Save(const QString &playlistPath, const QStringList &lines) {
     QByteArray bytes;
+    // A line holds a name's own bytes, also those of a name that is not UTF-8.
     for (const QString &line : lines)
-        bytes += line.toUtf8() + "\r\n";
+        bytes += NativePath(line) + "\r\n";
     // Unbuffered, so that a write the disk cuts short is seen here: through a buffer, a short
     // final flush let a cut playlist replace the old one as if it were complete.
     QSaveFile file(playlistPath);

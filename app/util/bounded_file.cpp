@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "util/bounded_file.h"
+#include "util/native_path.h"
 
 #include <QCoreApplication>
-#include <QFile>
 
 #include <cerrno>
 #include <cstring>
@@ -34,7 +34,7 @@ private:
 
 BoundedRead ReadRegularFile(const QString &fileName, qint64 maxBytes) {
     BoundedRead result;
-    const QByteArray name = QFile::encodeName(fileName);
+    const QByteArray name = NativePath(fileName); // a name that is not UTF-8 keeps its bytes
     int fd;
     do {
         fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
@@ -43,25 +43,25 @@ BoundedRead ReadRegularFile(const QString &fileName, qint64 maxBytes) {
         const int code = errno;
         result.status = code == ENOENT ? BoundedRead::Missing : BoundedRead::Failed;
         result.error = QCoreApplication::translate("BoundedFile", "無法開啟檔案 %1 (%2)")
-                           .arg(fileName, SystemError(code));
+                           .arg(ShownPath(fileName), SystemError(code));
         return result;
     }
     const Descriptor file(fd);
     struct stat facts {};
     if (::fstat(fd, &facts) != 0) {
         result.error = QCoreApplication::translate("BoundedFile", "無法讀取檔案 %1 (%2)")
-                           .arg(fileName, SystemError(errno));
+                           .arg(ShownPath(fileName), SystemError(errno));
         return result;
     }
     if (!S_ISREG(facts.st_mode)) {
         result.status = BoundedRead::NotRegular;
         result.error =
             QCoreApplication::translate("BoundedFile", "%1 不是一般檔案 (是資料夾、裝置或管道), 不予讀取.")
-                .arg(fileName);
+                .arg(ShownPath(fileName));
         return result;
     }
     const QString tooLarge = QCoreApplication::translate("BoundedFile", "檔案 %1 超過 %2 MB, 不予讀取.")
-                                 .arg(fileName, QString::number(maxBytes / (1024 * 1024)));
+                                 .arg(ShownPath(fileName), QString::number(maxBytes / (1024 * 1024)));
     if (facts.st_size > maxBytes) {
         result.status = BoundedRead::TooLarge;
         result.error = tooLarge;
@@ -84,7 +84,7 @@ BoundedRead ReadRegularFile(const QString &fileName, qint64 maxBytes) {
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
             result.error = QCoreApplication::translate("BoundedFile", "無法讀取檔案 %1 (%2)")
-                               .arg(fileName, SystemError(errno));
+                               .arg(ShownPath(fileName), SystemError(errno));
             return result;
         }
         if (got == 0) break;

@@ -11,6 +11,7 @@
 #include "songlist/song_runner.h"
 #include "util/inifile.h"
 #include "util/message_boxes.h"
+#include "util/native_path.h"
 #include "util/pathdlg.h"
 #include "util/settings.h"
 
@@ -36,8 +37,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fcntl.h>
 #include <iterator>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace kestrel;
 using kestrel::TfrmID3Main;
@@ -53,6 +57,7 @@ private slots:
     void failedEngineLoadKeepsSettings();
     void addingFilesTwice();
     void fileListFromTheRoot();
+    void fileBrowserListsNamesNotInUtf8();
     void shuffleNeedsThreeSongs();
     void selectDeleteAndMove();
     void statusLineHints();
@@ -298,6 +303,48 @@ void MainFormTest::fileListFromTheRoot() {
     QVERIFY(form->DL1->Directory() != QStringLiteral("/"));
     form->DL1->OpenRow(0);
     QCOMPARE(form->DL1->Directory(), QStringLiteral("/"));
+}
+
+// A folder of an older system's archive: "音樂.mp3" in Big5 and "café.mp3" in Latin-1 bytes
+// beside a UTF-8 name, and a sub-folder named in Big5 ("歌"). The browser lists them all, shown
+// with replacement characters, opens the folder, and adds the songs with their own bytes.
+void MainFormTest::fileBrowserListsNamesNotInUtf8() {
+    const QByteArray music = QFile::encodeName(Path("archive"));
+    QVERIFY(QDir().mkpath(Path("archive")));
+    QCOMPARE(::mkdir((music + "/\xBA\x71").constData(), 0700), 0);
+    const QList<QByteArray> names{"\xAD\xB5\xBC\xD6.mp3", "caf\xE9.MP3", "plain.mp3", "notes.txt",
+                                  "\xBA\x71/\xA6\xB1.mp3"};
+    for (const QByteArray &name : names) {
+        const int fd = ::open((music + "/" + name).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+    }
+    auto form = MakeForm();
+    QVERIFY(form->DL1->SetDirectory(PathFromNative(music)));
+    QStringList shown;
+    for (int i = 0; i < form->flist->count(); ++i)
+        shown << form->flist->item(i)->text();
+    QCOMPARE(shown, QStringList({QStringLiteral("caf\uFFFD.MP3"), QStringLiteral("plain.mp3"),
+                                 QStringLiteral("\uFFFD\uFFFD\uFFFD\uFFFD.mp3")}));
+    form->btnFileAllSelectClick();
+    form->btnFileToSrcClick();
+    QStringList added;
+    for (const QString &song : form->SongList())
+        added << QString::fromLatin1(NativePath(song).toHex());
+    QCOMPARE(added, QStringList({QString::fromLatin1((music + "/caf\xE9.MP3").toHex()),
+                                 QString::fromLatin1((music + "/plain.mp3").toHex()),
+                                 QString::fromLatin1((music + "/\xAD\xB5\xBC\xD6.mp3").toHex())}));
+    // The sub-folder, below the chain down to the folder, and opened.
+    const QListWidgetItem *last = form->DL1->item(form->DL1->count() - 1);
+    QCOMPARE(last->text().trimmed(), QStringLiteral("\uFFFDq")); // 0x71 is "q"
+    form->DL1->OpenRow(form->DL1->count() - 1);
+    QCOMPARE(NativePath(form->DL1->Directory()), music + "/\xBA\x71");
+    QCOMPARE(form->flist->count(), 1);
+    QCOMPARE(form->flist->item(0)->text(), QStringLiteral("\uFFFD\uFFFD.mp3"));
+    // QTemporaryDir passes over names that are not UTF-8: they go by their bytes.
+    for (const QByteArray &name : names)
+        ::unlink((music + "/" + name).constData());
+    ::rmdir((music + "/\xBA\x71").constData());
 }
 
 void MainFormTest::shuffleNeedsThreeSongs() {

@@ -8,6 +8,7 @@
 #include "songlist/song_paths.h"
 #include "songlist/song_shuffle.h"
 #include "songlist/wav_failure.h"
+#include "util/native_path.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -18,7 +19,9 @@
 
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace kestrel;
@@ -47,6 +50,8 @@ private slots:
     void eachFormatReadsBack_data();
     void eachFormatReadsBack();
     void saveWritesCrLfUtf8();
+    void namesNotInUtf8ReadBack_data();
+    void namesNotInUtf8ReadBack();
     void failedSaveKeepsEarlierPlaylist();
     void engineFromOwnFolderFirst();
     void wavFailureReasons();
@@ -374,6 +379,81 @@ void SongListLogicTest::saveWritesCrLfUtf8() {
     QCOMPARE(m3u::Save(playlist, {"/a/歌.mp3", "b.mp3"}), QString());
     QCOMPARE(test::ReadFile(playlist), QStringLiteral("/a/歌.mp3\r\nb.mp3\r\n").toUtf8());
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList({"list.m3u"})); // no temporary left
+}
+
+// A file by the bytes of its name (QFile would pass a name that is not UTF-8 through text).
+static bool WriteNative(const QByteArray &path, const QByteArray &bytes) {
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    return ::close(fd) == 0 && written;
+}
+
+static QByteArray ReadNative(const QByteArray &path) {
+    QByteArray bytes;
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return bytes;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;)
+        bytes.append(buffer, got);
+    ::close(fd);
+    return bytes;
+}
+
+void SongListLogicTest::namesNotInUtf8ReadBack_data() {
+    QTest::addColumn<int>("format");
+    QTest::addColumn<bool>("extended");
+    QTest::addColumn<bool>("inSubFolder"); // one song more, in a folder named in Big5 ("歌")
+    QTest::newRow("file name") << int(m3u::FileNameOnly) << false << false;
+    QTest::newRow("full path, extended") << int(m3u::FullPath) << true << true;
+    QTest::newRow("relative to the playlist") << int(m3u::RelativeToPlaylist) << false << true;
+}
+
+// Songs named in Big5 ("音樂") and Latin-1 ("café") bytes: a playlist line holds each name's own
+// bytes and reads back to the same file; an extended line's title is text, the bytes shown as
+// replacement characters.
+void SongListLogicTest::namesNotInUtf8ReadBack() {
+    QFETCH(int, format);
+    QFETCH(bool, extended);
+    QFETCH(bool, inSubFolder);
+    QTemporaryDir dir;
+    const QByteArray folder = QFile::encodeName(dir.path());
+    QCOMPARE(::mkdir((folder + "/\xBA\x71").constData(), 0700), 0);
+    QList<QByteArray> names{"\xAD\xB5\xBC\xD6.mp3", "caf\xE9.mp3", "plain.mp3"};
+    if (inSubFolder) names << "\xBA\x71/caf\xE9.mp3";
+    QStringList songs;
+    for (const QByteArray &name : names) {
+        QVERIFY(WriteNative(folder + "/" + name, "x"));
+        songs << PathFromNative(folder + "/" + name);
+    }
+    const QString playlist = dir.filePath("list.m3u");
+    m3u::SaveOptions options;
+    options.lineFormat = format;
+    options.extended = extended;
+    const m3u::PlaylistLines composed = m3u::ComposeLines(
+        songs, options, playlist, [](const QString &song) { return m3u::InspectSong(song, "BIG5"); });
+    QVERIFY(composed.leftOut.isEmpty());
+    QCOMPARE(m3u::Save(playlist, composed.lines), QString());
+    const QByteArray bytes = ReadNative(QFile::encodeName(playlist));
+    for (const QByteArray &name : names)
+        QVERIFY2(bytes.contains(name + "\r\n"), bytes.constData());
+    if (extended)
+        QVERIFY2(bytes.contains(QStringLiteral("#EXTINF:-1,\uFFFD\uFFFD\uFFFD\uFFFD\r\n").toUtf8()),
+                 bytes.constData());
+    const m3u::LoadResult loaded = m3u::Load(playlist, QString(), "BIG5");
+    QCOMPARE(loaded.songs, songs);
+    QCOMPARE(loaded.skipped, 0);
+
+    // A playlist of an older program, in Big5 text, naming a file whose name on disk is those
+    // Big5 bytes ("歌曲"): found by its bytes.
+    QVERIFY(WriteNative(folder + "/\xBA\x71\xA6\xB1.mp3", "x"));
+    QVERIFY(WriteNative(folder + "/old.m3u", "\xBA\x71\xA6\xB1.mp3\r\n"));
+    QCOMPARE(m3u::Load(dir.filePath("old.m3u"), QString(), "BIG5").songs,
+             QStringList({PathFromNative(folder + "/\xBA\x71\xA6\xB1.mp3")}));
+    // QTemporaryDir passes over names that are not UTF-8: they go by their bytes.
+    for (const QByteArray &name : names + QList<QByteArray>{"\xBA\x71\xA6\xB1.mp3"})
+        ::unlink((folder + "/" + name).constData());
+    ::rmdir((folder + "/\xBA\x71").constData());
 }
 
 void SongListLogicTest::failedSaveKeepsEarlierPlaylist() {
