@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "harness/decoded_stream.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "decoder/decoder.h"
 #include "decoder/sample_window.h"
 #include "decoder/synthesis.h"
+#include "input/frame_buffers.h"
 #include "input/frame_header.h"
 #include "input/input_stream.h"
 #include "output/pcm_buffer.h"
@@ -24,6 +26,9 @@ constexpr int32_t kFrameBlockBytes = 16384;
 constexpr int32_t kOpenSearchCalls = 16;
 // Bytes of one output frame in the block: two channels of 16 bits.
 constexpr int32_t kStereoFrameBytes = 4;
+// Samples decoded and dropped before a range: more than a granule's IMDCT overlap (576) and the
+// synthesis filter's 512 samples of history, whatever the layer's frame length.
+constexpr uint64_t kWarmUpSamples = 3 * 1152;
 
 struct EngineStateGuard {
     ~EngineStateGuard() {
@@ -64,6 +69,11 @@ StreamFacts OpenLikeTheEngine(InputStream &stream, FrameHeader &header) {
 
 DecodedStreamResult DecodeStream(const std::string &path, const DecodedBlockSink &sink,
                                  const DecodeProgress &progress) {
+    return DecodeStreamRange(path, OutputRange{}, sink, progress);
+}
+
+DecodedStreamResult DecodeStreamRange(const std::string &path, OutputRange range,
+                                      const DecodedBlockSink &sink, const DecodeProgress &progress) {
     DecodedStreamResult result;
     EngineContext context;
     context.InputFilename = path.c_str();
@@ -102,6 +112,7 @@ DecodedStreamResult DecodeStream(const std::string &path, const DecodedBlockSink
     decoder->StartFromFirstFrame();
 
     int32_t rate = facts.firstRate, part = 0;
+    uint64_t position = 0; // output frames of the trimmed stream before this frame
     const auto abandon = [&result] {
         result.outcome = DecodedStreamResult::Outcome::Abandoned;
         return result;
@@ -119,6 +130,19 @@ DecodedStreamResult DecodeStream(const std::string &path, const DecodedBlockSink
             --result.frames;
             break;
         }
+        const SampleWindow::Span keep = facts.window.ForFrame(counter - 1);
+        // Far enough before the range, a frame is read but not decoded: it would produce the
+        // frame's whole length (a bad frame decodes to silence of that length).
+        if (position + kWarmUpSamples < range.first) {
+            const int32_t last = keep.last < header.SamplesPerFrame ? keep.last : header.SamplesPerFrame;
+            if (last > keep.first) position += static_cast<uint64_t>(last - keep.first);
+            if (header.DecodingLayer == 3) stream->Buffers().StartMainData(FrameBuffers::ReservoirRoom);
+            if (header.SamplingRate != rate) {
+                rate = header.SamplingRate;
+                ++part;
+            }
+            continue;
+        }
         decoder->DecodeFrame(header); // passes over the CRC word, which is not checked
         result.lengthMs = stream->Metrics().LengthMs();
         // Every change of rate starts a part, as the engine starts a numbered file, even when
@@ -127,14 +151,21 @@ DecodedStreamResult DecodeStream(const std::string &path, const DecodedBlockSink
             rate = header.SamplingRate;
             ++part;
         }
-        const SampleWindow::Span keep = facts.window.ForFrame(counter - 1);
         const int32_t produced = PcmFill / kStereoFrameBytes;
-        const int32_t last = keep.last < produced ? keep.last : produced;
-        if (last > keep.first) {
+        int32_t first = keep.first;
+        int32_t last = keep.last < produced ? keep.last : produced;
+        const uint64_t start = position;
+        if (last > first) position += static_cast<uint64_t>(last - first);
+        // Cut to the range: the warm-up's output is dropped, and so is what follows the range.
+        if (start < range.first)
+            first += static_cast<int32_t>(std::min<uint64_t>(range.first - start, last - first));
+        if (position > range.last)
+            last -= static_cast<int32_t>(std::min<uint64_t>(position - range.last, last - first));
+        if (last > first) {
             DecodedBlock block;
-            block.stereo = floats.data() + 2 * keep.first;
-            block.pcm = reinterpret_cast<const int16_t *>(PcmBuffer) + 2 * keep.first;
-            block.frames = static_cast<size_t>(last - keep.first);
+            block.stereo = floats.data() + 2 * first;
+            block.pcm = reinterpret_cast<const int16_t *>(PcmBuffer) + 2 * first;
+            block.frames = static_cast<size_t>(last - first);
             block.sampleRate = rate;
             block.part = part;
             result.stereoFrames += block.frames;
@@ -142,6 +173,7 @@ DecodedStreamResult DecodeStream(const std::string &path, const DecodedBlockSink
         }
         if (progress && !progress(stream->Metrics().PositionMs(context.FrameCounter.load()), result.lengthMs))
             return abandon();
+        if (position >= range.last) break;
     }
     result.lengthMs = stream->Metrics().LengthMs();
     result.parts = result.frames == 0 ? 0 : part + 1;

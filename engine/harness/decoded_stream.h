@@ -51,4 +51,19 @@ struct DecodedStreamResult {
 DecodedStreamResult DecodeStream(const std::string &path, const DecodedBlockSink &sink,
                                  const DecodeProgress &progress = nullptr);
 
+// Output frames [first, last) of the trimmed stream, counted over all its parts.
+struct OutputRange {
+    uint64_t first = 0;
+    uint64_t last = UINT64_MAX;
+};
+
+// Hands on exactly the blocks of `range` (the first and last cut to it), their floats and
+// samples bit for bit those of the same frames in DecodeStream, so that a long file can be
+// decoded in pieces side by side. The frames before are read without being decoded (the Layer
+// III reservoir is carried on as the engine's frame skipping carries it) except the last few,
+// whose output is dropped: they fill the IMDCT's overlap and the synthesis filter's history.
+// The decoding stops after `last`; the result counts the frames passed on.
+DecodedStreamResult DecodeStreamRange(const std::string &path, OutputRange range,
+                                      const DecodedBlockSink &sink, const DecodeProgress &progress = nullptr);
+
 } // namespace q2
