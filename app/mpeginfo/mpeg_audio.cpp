@@ -6,6 +6,7 @@
 #include "mpeginfo/play_length.h"
 #include "mpeginfo/posix_file.h"
 #include "mpeginfo/tag_file.h"
+#include "util/native_path.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -53,7 +54,7 @@ private:
 
 bool PathExists(const QString &path) {
     struct stat st {};
-    return !path.isEmpty() && ::stat(path.toLocal8Bit().constData(), &st) == 0;
+    return !path.isEmpty() && ::stat(NativePath(path).constData(), &st) == 0; // a name not in UTF-8 too
 }
 
 QString ExpandedPath(const QString &name) {

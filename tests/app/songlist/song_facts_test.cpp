@@ -8,6 +8,7 @@
 #include "mpeginfo/tag_text_codec.h"
 #include "songlist/m3u_playlist.h"
 #include "songlist/song_facts.h"
+#include "util/native_path.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,12 +19,15 @@
 
 #include <cmath>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace kestrel;
 
 Q_DECLARE_METATYPE(kestrel::SongFacts::State)
 
 namespace {
+
+const QString kBig5Name = PathFromNative("\xAD\xB5\xBC\xD6.mp3");
 
 bool MakeTone(const QString &path, int rate, int channels, int seconds, int kbps) {
     return test::MakeTone(path, rate, channels, seconds, kbps);
@@ -39,6 +43,7 @@ class SongFactsTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void mixedSongs_data();
     void mixedSongs();
     void descriptions_data();
@@ -78,6 +83,15 @@ void SongFactsTest::initTestCase() {
     QVERIFY(test::WriteFile(Path("empty.mp3"), QByteArray()));
     QVERIFY(::mkfifo(QFile::encodeName(Path("fifo.mp3")).constData(), 0600) == 0);
     QVERIFY(QDir().mkpath(Path("folder.mp3")));
+    // "音樂.mp3" named in Big5 bytes, as in an older system's archive.
+    QVERIFY(QFile::copy(Path("v2.mp3"), Path("copy.mp3")));
+    QCOMPARE(
+        ::rename(QFile::encodeName(Path("copy.mp3")).constData(), NativePath(Path(kBig5Name)).constData()),
+        0);
+}
+
+void SongFactsTest::cleanupTestCase() {
+    ::unlink(NativePath(Path(kBig5Name)).constData()); // QTemporaryDir passes over such a name
 }
 
 void SongFactsTest::mixedSongs_data() {
@@ -95,6 +109,8 @@ void SongFactsTest::mixedSongs_data() {
                                       << "鄧麗君" << 44100 << true;
     QTest::newRow("v2 title, v1 artist") << "both.mp3" << S::Read << 3 << "New Title"
                                          << "鄧麗君" << 44100 << true;
+    QTest::newRow("named in Big5 bytes") << kBig5Name << S::Read << 3 << "晴天"
+                                         << "周杰倫" << 44100 << true;
     QTest::newRow("no tag") << "plain.mp3" << S::Read << 3 << ""
                             << "" << 44100 << true;
     QTest::newRow("48 kHz mono") << "mono48.mp3" << S::Read << 2 << ""
