@@ -82,6 +82,7 @@ struct BlockRelay::Shared {
     Batch *filling = nullptr;                    // the decoding thread's own
     bool ended = false;                          // nothing more comes
     bool stopped = false;                        // a sink said stop, threw, or the relay is dropped
+    bool started = false;                        // the decoding thread's own
     bool decoderWaits = false;
     size_t idleSinks = 0;
     std::exception_ptr failure;
@@ -114,6 +115,7 @@ struct BlockRelay::Shared {
                 decoderWaits = false;
             }
             if (!stopped) {
+                started = true;
                 filling->unfinished = lanes.size();
                 for (Lane &lane : lanes)
                     lane.waiting.push_back(filling);
@@ -201,6 +203,10 @@ bool BlockRelay::Add(const Block &block) {
         return true;
     }
     return shared.Hand();
+}
+
+bool BlockRelay::Started() const {
+    return shared_->started;
 }
 
 bool BlockRelay::Finish() {

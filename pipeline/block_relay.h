@@ -26,6 +26,9 @@ public:
     // Takes a copy of the block for every sink; false once a sink has returned false or thrown,
     // as a BlockSink says that the decoding should stop.
     bool Add(const Block &block);
+    // Whether any block has been handed to the sinks yet: before that, what the decoding thread
+    // writes is seen by every sink with its first block.
+    bool Started() const;
 
     // Hands over the rest and waits until every sink has taken every block. Throws what a sink
     // threw; false when a sink returned false.

@@ -70,10 +70,18 @@ Measurement MeasureFile(const std::string &input, Meter meter, const Progress &p
                 return true;
             };
         };
+        // An album's true peak, where the floats are not kept, is followed on a thread beside the
+        // decoder when the file's length shows that before the first block is handed over, else
+        // on the decoding thread from where the floats overflow the bound.
+        bool followedBeside = false;
+        std::vector<BlockSink> sinks{measure(blocks), measure(right)};
+        if (album)
+            sinks.push_back([&followedBeside, &following](const Block &block) {
+                if (followedBeside) following.Add(block.stereo, block.frames, block.rate, block.part);
+                return true;
+            });
         std::unique_ptr<BlockRelay> beside;
-        if (threads > 1)
-            beside =
-                std::make_unique<BlockRelay>(std::vector<BlockSink>{measure(blocks), measure(right)}, false);
+        if (threads > 1) beside = std::make_unique<BlockRelay>(std::move(sinks), false);
         const BlockSink measured = beside ? [&beside](const Block &block) { return beside->Add(block); }
                                           : BlockSink(measure(blocks));
         // The floats of a file longer than the bound are not kept at all (its length is known
@@ -81,9 +89,14 @@ Measurement MeasureFile(const std::string &input, Meter meter, const Progress &p
         // the decoding's own thread. A length a quarter over the bound leaves room for an
         // estimate's error.
         int32_t rate = 0;
+        bool refused = false;
         const Progress watched = [&](int32_t positionMs, int32_t lengthMs) {
-            if (static_cast<double>(lengthMs) / 1000 * rate * 2 * sizeof(float) > 1.25 * cache.MostBytes())
+            if (!refused &&
+                static_cast<double>(lengthMs) / 1000 * rate * 2 * sizeof(float) > 1.25 * cache.MostBytes()) {
+                refused = true;
                 cache.Refuse();
+                followedBeside = album && beside && !beside->Started();
+            }
             return !progress || progress(positionMs, lengthMs);
         };
         const SourceResult decoded = ForEachBlock(
@@ -93,13 +106,13 @@ Measurement MeasureFile(const std::string &input, Meter meter, const Progress &p
                 measurement.cdFrames.Add(block);
                 if (!measured(block)) return false;
                 if (cache.Overflowed() || cache.Add(block)) {
-                    if (cache.Overflowed() && album)
+                    if (cache.Overflowed() && album && !followedBeside)
                         following.Add(block.stereo, block.frames, block.rate, block.part);
                     return true;
                 }
                 // Longer than the cache holds: the floats go, and an album's true peak is
                 // followed from here on, the floats kept so far first.
-                if (album) {
+                if (album && !followedBeside) {
                     for (const DecodedRun &run : cache.Runs())
                         following.Add(run.stereo.data(), run.stereo.size() / 2, run.rate, run.part);
                     following.Add(block.stereo, block.frames, block.rate, block.part);
