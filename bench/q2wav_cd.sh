@@ -25,16 +25,9 @@ sox -n -r 48000 -c 2 -b 16 src48.wav synth "$seconds" pinknoise synth "$seconds"
 sox src48.wav -r 44100 src44.wav
 lame --quiet -b 192 src48.wav in48.mp3 &
 lame --quiet -b 192 src44.wav in44.mp3 &
-# 20 tracks of 3.5 minutes: 70 minutes.
-mkdir -p album
-for i in $(seq -w 1 20); do
-    (sox -n -r 44100 -c 2 -b 16 "album/t$i.wav" synth 210 pinknoise synth 210 sine mix \
-        "$((200 + 10 * 10#$i))" vol 0.4 && lame --quiet -b 192 "album/t$i.wav" "album/t$i.mp3" && rm "album/t$i.wav") &
-    if [ $((10#$i % 8)) -eq 0 ]; then wait; fi
-done
-wait
+. "$here/album.sh"
+make_album
 rm -f src48.wav src44.wav
-[ "$(ls album/*.mp3 | wc -l)" -eq 20 ] || { echo "the album was not made" >&2; exit 2; }
 mkdir -p plain cd
 
 # least_time <command...>: the least wall time in seconds of `runs` runs. With `before` set, that

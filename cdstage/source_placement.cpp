@@ -15,6 +15,9 @@ namespace cdstage {
 namespace {
 
 constexpr uint64_t kFrameBytes = 4;
+// The decoder hands on a frame's samples at a time: gathered into writes of 256 KiB, so that the
+// workers writing into the one image side by side make few calls on its lock.
+constexpr size_t kBufferFrames = 65536;
 
 } // namespace
 
@@ -29,6 +32,7 @@ void ForEachPlacedPiece(const SourcePlacement &placement, uint64_t at, size_t fr
 }
 
 PlacedSourceWriter::PlacedSourceWriter(SourcePlacement placement) : placement_(std::move(placement)) {
+    buffer_.reserve(2 * kBufferFrames);
     std::vector<uint64_t> needed(placement_.files.size(), 0);
     for (const PlacedRun &run : placement_.runs) {
         if (run.file >= needed.size() || run.first + run.frames > placement_.frames)
@@ -67,9 +71,21 @@ void PlacedSourceWriter::Write(const int16_t *stereo, size_t frames) {
     if (written_ + frames > placement_.frames)
         throw std::runtime_error("the CD audio runs past the " + std::to_string(placement_.frames) +
                                  " frames its first pass counted");
-    ForEachPlacedPiece(placement_, written_, frames,
+    written_ += frames;
+    while (frames > 0) {
+        const size_t n = std::min(frames, kBufferFrames - buffer_.size() / 2);
+        buffer_.insert(buffer_.end(), stereo, stereo + 2 * n);
+        stereo += 2 * n;
+        frames -= n;
+        if (buffer_.size() == 2 * kBufferFrames) Flush();
+    }
+}
+
+void PlacedSourceWriter::Flush() {
+    const size_t frames = buffer_.size() / 2;
+    ForEachPlacedPiece(placement_, flushed_, frames,
                        [&](const PlacedRun &run, uint64_t offset, size_t skip, size_t n) {
-                           const auto *p = reinterpret_cast<const unsigned char *>(stereo + 2 * skip);
+                           const auto *p = reinterpret_cast<const unsigned char *>(buffer_.data() + 2 * skip);
                            for (size_t left = n * kFrameBytes; left > 0;) {
                                const ssize_t done = pwrite(fds_[run.file], p, left, off_t(offset));
                                if (done < 0 && errno == EINTR) continue;
@@ -83,13 +99,15 @@ void PlacedSourceWriter::Write(const int16_t *stereo, size_t frames) {
                                offset += uint64_t(done);
                            }
                        });
-    written_ += frames;
+    flushed_ += frames;
+    buffer_.clear();
 }
 
 void PlacedSourceWriter::Finish() {
     if (written_ != placement_.frames)
         throw std::runtime_error("the CD audio has " + std::to_string(written_) +
                                  " frames where its first pass counted " + std::to_string(placement_.frames));
+    Flush();
 }
 
 } // namespace cdstage

@@ -46,16 +46,20 @@ public:
     PlacedSourceWriter &operator=(const PlacedSourceWriter &) = delete;
 
     void Write(const int16_t *stereo, size_t frames);
-    // Checks that the planned frames all came; the files are left to their maker to sync.
+    // Checks that the planned frames all came and writes the last of them; the files are left to
+    // their maker to sync.
     void Finish();
     uint64_t Written() const { return written_; }
 
 private:
     void CloseAll();
+    void Flush();
 
     SourcePlacement placement_;
     std::vector<int> fds_;
-    uint64_t written_ = 0;
+    std::vector<int16_t> buffer_; // frames not yet written
+    uint64_t written_ = 0;        // frames received
+    uint64_t flushed_ = 0;        // frames written
 };
 
 } // namespace cdstage
