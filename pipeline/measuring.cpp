@@ -8,6 +8,7 @@
 #include "loudness/gating_blocks.h"
 #include "loudness/true_peak.h"
 #include "pipeline/block_relay.h"
+#include "pipeline/split_pass.h"
 
 namespace pipeline {
 
@@ -53,6 +54,10 @@ double TruePeakOfRuns(const std::vector<DecodedRun> &runs, double samplePeak) {
 
 Measurement MeasureFile(const std::string &input, Meter meter, const Progress &progress,
                         size_t mostCachedBytes, int threads) {
+    // With a second core a long track's halves are measured side by side in two processes.
+    if (threads > 1 && meter == Meter::Analyser)
+        if (std::optional<Measurement> halves = MeasureInHalves(input, progress, mostCachedBytes))
+            return std::move(*halves);
     Measurement measurement;
     measurement.cache = DecodedCache(mostCachedBytes);
     DecodedCache &cache = measurement.cache;

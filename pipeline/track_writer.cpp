@@ -15,6 +15,7 @@
 #include "output/numbered_wav_file.h"
 #include "output/riff_wave_writer.h"
 #include "pipeline/block_relay.h"
+#include "pipeline/split_pass.h"
 
 namespace pipeline {
 
@@ -114,6 +115,10 @@ std::string EnginePartName(const std::string &wav, int part) {
 
 WriteResult WriteTrack(const std::string &input, const DecodedCache *cache, const WriteRequest &request,
                        const Progress &progress) {
+    // With a second core a long track's halves are written side by side in two processes.
+    if (request.threads > 1 && !(cache != nullptr && cache->Whole() && request.gainDb != 0.0))
+        if (std::optional<WriteResult> halves = WriteInHalves(input, request, progress))
+            return std::move(*halves);
     WriteResult result;
     // At 0 dB the signal is the engine's wherever the rate stays: its own samples are written,
     // and those the kept floats lack are decoded again.

@@ -176,9 +176,15 @@ DecodedStreamResult DecodeStreamRange(const std::string &path, OutputRange range
         if (position >= range.last) break;
     }
     result.lengthMs = stream->Metrics().LengthMs();
+    result.streamFrames = position;
     result.parts = result.frames == 0 ? 0 : part + 1;
     result.outcome = DecodedStreamResult::Outcome::Decoded;
     return result;
+}
+
+DecodedStreamResult OutlineStream(const std::string &path) {
+    return DecodeStreamRange(path, OutputRange{UINT64_MAX, UINT64_MAX},
+                             [](const DecodedBlock &) { return true; });
 }
 
 } // namespace q2

@@ -41,6 +41,8 @@ struct DecodedStreamResult {
     Outcome outcome = Outcome::CannotOpen;
     uint32_t frames = 0;       // MPEG frames decoded
     uint64_t stereoFrames = 0; // output frames passed on, over all parts
+    uint64_t streamFrames = 0; // output frames of the stream up to where it stopped, a range's
+                               // frames before it included
     int32_t parts = 0;         // the files the engine would write: one more than the changes of rate
     int32_t lengthMs = 0;      // the stream's length as known at its end
     bool Ok() const { return outcome == Outcome::Decoded; }
@@ -65,5 +67,9 @@ struct OutputRange {
 // The decoding stops after `last`; the result counts the frames passed on.
 DecodedStreamResult DecodeStreamRange(const std::string &path, OutputRange range,
                                       const DecodedBlockSink &sink, const DecodeProgress &progress = nullptr);
+
+// The stream's output frames and parts without decoding it (streamFrames, parts): every frame
+// read as a range beyond the end reads it.
+DecodedStreamResult OutlineStream(const std::string &path);
 
 } // namespace q2

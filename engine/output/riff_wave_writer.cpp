@@ -228,6 +228,17 @@ bool RiffWaveWriter::CompleteFile() {
     return closed == 0;
 }
 
+bool RiffWaveWriter::CountWrittenBeyond(uint64_t length) {
+    if (fd_ < 0 || failed_ || length > limit_ - dataLength_) return false;
+    if (!FlushBuffer()) return false;
+    if (::lseek(fd_, static_cast<off_t>(length), SEEK_CUR) < 0) {
+        failed_ = true;
+        return false;
+    }
+    dataLength_ += static_cast<uint32_t>(length);
+    return true;
+}
+
 bool RiffWaveWriter::Finish() {
     if (fd_ < 0) return false;
     // The name is looked at again: a FIFO or device may have been put there while the file was written.

@@ -69,6 +69,12 @@ public:
     // what fits is kept, the rest is dropped, and LimitReached() is true from then on.
     bool Append(const void *bytes, size_t length);
 
+    // Counts `length` data bytes that another writer (another process, through its own
+    // descriptor, at their offset) put straight after the data appended so far; what is
+    // appended afterwards follows them. False, taking nothing, when they would pass the size
+    // limit or the buffer cannot be written out.
+    bool CountWrittenBeyond(uint64_t length);
+
     // Writes out the buffer, the pad byte after odd data and both sizes, closes the file and
     // renames it over the target name. False when any of that fails, an Append failed
     // before, or what has the target name may no longer be replaced (see Create): then the

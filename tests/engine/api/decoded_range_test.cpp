@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // A range of a decoded stream against the same frames of the whole stream: the floats and the
 // 16-bit samples must be the same to the bit, wherever the range starts and ends, so that a
-// long file decoded in pieces side by side gives the whole file's signal.
+// long file decoded in pieces side by side gives the whole file's signal; and the stream's
+// outline (its frames and parts, read without decoding) against the whole stream.
 #include "engine_test_support.h"
 #include "harness/decoded_stream.h"
 #include "test_material.h"
@@ -44,6 +45,9 @@ void ExpectPiecesOfTheWhole(const std::string &input) {
     SCOPED_TRACE(input);
     const Signal whole = Decode(input, {});
     const uint64_t frames = whole.Frames();
+    const q2::DecodedStreamResult outline = q2::OutlineStream(input);
+    EXPECT_EQ(outline.streamFrames, frames);
+    EXPECT_EQ(outline.parts, whole.parts);
     if (whole.parts != 1 || frames < 8) return; // a change of rate stays on the whole stream
     const uint64_t splits[] = {1, 577, 1152, 4000, frames / 3, frames / 2, frames - 3000, frames - 1};
     for (const uint64_t split : splits) {

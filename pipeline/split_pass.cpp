@@ -1,0 +1,432 @@
+// SPDX-License-Identifier: MIT
+#include "pipeline/split_pass.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "cdstage/tpdf_quantiser.h"
+#include "cdstage/wav_check.h"
+#include "harness/decoded_stream.h"
+#include "loudness/gain_decision.h"
+#include "loudness/gating_blocks.h"
+#include "output/riff_wave_writer.h"
+
+namespace pipeline {
+
+namespace {
+
+// 100 ms stretches the child's meter is fed before the split: the K-weighting filters' memory
+// of the silence they start from has died away to nothing long before (their slowest pole, the
+// high-pass near 38 Hz, falls by e^-20 in 0.1 s). A multiple of four, so that the meter's last
+// four stretches lie in the same slots as in the whole file's meter and add up in its order.
+constexpr uint64_t kSettlingHops = 16;
+// The whole file's blocks that end before the split are the first half's: a block is four
+// stretches, so the child's first kSettlingHops - 3 blocks are dropped.
+constexpr size_t kSettlingBlocks = kSettlingHops - 3;
+// The second half's samples are written out in pieces of this many bytes.
+constexpr size_t kWriteBytes = 256 * 1024;
+
+uint64_t HopOf(int32_t rate) {
+    return static_cast<uint64_t>((rate + 5) / 10);
+}
+
+// The child's report: plain values one after another, read back in the same order; its last
+// value marks it as whole.
+constexpr uint64_t kWholeReport = 0x51325F48414C4621u;
+
+class Report {
+public:
+    template <typename T> void Put(const T &value) {
+        bytes_.append(reinterpret_cast<const char *>(&value), sizeof value);
+    }
+    void PutDoubles(const std::vector<double> &values, size_t from) {
+        Put(static_cast<uint64_t>(values.size() - std::min(from, values.size())));
+        for (size_t i = from; i < values.size(); ++i)
+            Put(values[i]);
+    }
+    std::string Finish() {
+        Put(kWholeReport);
+        return std::move(bytes_);
+    }
+
+private:
+    std::string bytes_;
+};
+
+class ReportReader {
+public:
+    explicit ReportReader(const std::string &bytes) : bytes_(bytes) {}
+    template <typename T> T Get() {
+        T value{};
+        if (at_ + sizeof value > bytes_.size()) {
+            ok_ = false;
+            return value;
+        }
+        std::memcpy(&value, bytes_.data() + at_, sizeof value);
+        at_ += sizeof value;
+        return value;
+    }
+    void GetDoubles(std::vector<double> &into) {
+        const uint64_t count = Get<uint64_t>();
+        if (!ok_ || count > (bytes_.size() - at_) / sizeof(double)) {
+            ok_ = false;
+            return;
+        }
+        for (uint64_t i = 0; i < count; ++i)
+            into.push_back(Get<double>());
+    }
+    // Every value read and the mark after them.
+    bool Whole() { return Get<uint64_t>() == kWholeReport && ok_ && at_ == bytes_.size(); }
+
+private:
+    const std::string &bytes_;
+    size_t at_ = 0;
+    bool ok_ = true;
+};
+
+bool WriteAll(int fd, const char *bytes, size_t length) {
+    while (length > 0) {
+        const ssize_t wrote = ::write(fd, bytes, length);
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) return false;
+        bytes += wrote;
+        length -= static_cast<size_t>(wrote);
+    }
+    return true;
+}
+
+bool PwriteAll(int fd, const char *bytes, size_t length, uint64_t offset) {
+    while (length > 0) {
+        const ssize_t wrote = ::pwrite(fd, bytes, length, static_cast<off_t>(offset));
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) return false;
+        bytes += wrote;
+        length -= static_cast<size_t>(wrote);
+        offset += static_cast<uint64_t>(wrote);
+    }
+    return true;
+}
+
+// The second half's process: forked before the pass starts a thread, it runs `work` and hands
+// its report back through a pipe; it dies with this process (and is killed by this one when
+// the pass ends without its report).
+class HalfProcess {
+public:
+    explicit HalfProcess(const std::function<std::string()> &work) {
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) != 0) return;
+        const pid_t parent = ::getpid();
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(ends[0]);
+            // Killed when the parent goes, however it goes; it may have gone already.
+            if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) ::_exit(1);
+            std::string report;
+            try {
+                report = work();
+            } catch (...) {
+                ::_exit(1);
+            }
+            ::_exit(!report.empty() && WriteAll(ends[1], report.data(), report.size()) ? 0 : 1);
+        }
+        ::close(ends[1]);
+        if (pid_ < 0) {
+            ::close(ends[0]);
+            return;
+        }
+        from_ = ends[0];
+    }
+    ~HalfProcess() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            Reap();
+        }
+        if (from_ >= 0) ::close(from_);
+    }
+    HalfProcess(const HalfProcess &) = delete;
+    HalfProcess &operator=(const HalfProcess &) = delete;
+
+    bool Started() const { return pid_ > 0; }
+
+    // Waits for the child's end: its report when it ended well and handed one over whole.
+    std::optional<std::string> Collect() {
+        std::string report;
+        char piece[65536];
+        for (;;) {
+            const ssize_t got = ::read(from_, piece, sizeof piece);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) break;
+            report.append(piece, static_cast<size_t>(got));
+        }
+        const int status = Reap();
+        // A caller that leaves its children to the system (SIGCHLD ignored) gets no status:
+        // the report's mark tells that the child came to its end.
+        if (status != 0 && status != -ECHILD) return std::nullopt;
+        return report;
+    }
+
+private:
+    // 0 for a child that exited with 0, -ECHILD when it cannot be waited for, else 1.
+    int Reap() {
+        int status = 0;
+        pid_t waited;
+        do {
+            waited = ::waitpid(pid_, &status, 0);
+        } while (waited < 0 && errno == EINTR);
+        pid_ = -1;
+        if (waited < 0) return errno == ECHILD ? -ECHILD : 1;
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
+    }
+
+    pid_t pid_ = -1;
+    int from_ = -1;
+};
+
+// The first half's progress stands for the whole file's: both halves go at one pace.
+q2::DecodeProgress HalfProgress(const Progress &progress) {
+    if (!progress) return nullptr;
+    return [&progress](int32_t positionMs, int32_t lengthMs) {
+        return progress(std::min(lengthMs, 2 * positionMs), lengthMs);
+    };
+}
+
+bool DecodedAsPlanned(const q2::DecodedStreamResult &decoded, uint64_t frames) {
+    return decoded.Ok() && decoded.parts == 1 && decoded.stereoFrames == frames;
+}
+
+// A block's 16-bit samples as WriteTrack writes them: the engine's own at 0 dB, else the gained
+// floats dithered.
+class HalfSamples {
+public:
+    HalfSamples(double gainDb, uint64_t seed)
+        : unity_(gainDb == 0.0), gain_(static_cast<float>(loudness::ToLinear(gainDb))), quantiser_(seed) {}
+
+    const int16_t *Take(const q2::DecodedBlock &block) {
+        const size_t samples = 2 * block.frames;
+        const int16_t *out = block.pcm;
+        if (unity_) {
+            fullScale_ += cdstage::CountFullScale(block.pcm, samples);
+        } else {
+            gained_.resize(samples);
+            for (size_t i = 0; i < samples; ++i)
+                gained_[i] = block.stereo[i] * gain_;
+            pcm_.resize(samples);
+            quantiser_.Dithered(gained_.data(), pcm_.data(), samples);
+            out = pcm_.data();
+        }
+        for (size_t i = 0; i < samples; ++i)
+            largest_ = std::max(largest_, std::abs(static_cast<int32_t>(out[i])));
+        return out;
+    }
+
+    int64_t FullScale() const { return fullScale_; }
+    int64_t Clipped() const { return static_cast<int64_t>(quantiser_.Clipped()); }
+    int32_t Largest() const { return largest_; }
+
+private:
+    bool unity_;
+    float gain_;
+    cdstage::TpdfQuantiser quantiser_;
+    std::vector<float> gained_;
+    std::vector<int16_t> pcm_;
+    int64_t fullScale_ = 0;
+    int32_t largest_ = 0;
+};
+
+// The second half's work: decoded, gained and quantised, written at its offset in `path`.
+std::string WriteSecondHalf(const std::string &input, const Halves &halves, double gainDb,
+                            const std::string &path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    HalfSamples samples(gainDb, 0xD1B54A32D192ED03u ^ halves.split);
+    std::vector<char> buffer;
+    buffer.reserve(kWriteBytes);
+    uint64_t offset = q2::kWaveHeaderBytes + 4 * halves.split;
+    bool written = true;
+    const auto flush = [&] {
+        written = written && PwriteAll(fd, buffer.data(), buffer.size(), offset);
+        offset += buffer.size();
+        buffer.clear();
+        return written;
+    };
+    const q2::DecodedStreamResult decoded =
+        q2::DecodeStreamRange(input, {halves.split, UINT64_MAX}, [&](const q2::DecodedBlock &block) {
+            const char *bytes = reinterpret_cast<const char *>(samples.Take(block));
+            const size_t length = 4 * block.frames;
+            if (buffer.size() + length > kWriteBytes && !flush()) return false;
+            buffer.insert(buffer.end(), bytes, bytes + length);
+            return true;
+        });
+    flush();
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed || !DecodedAsPlanned(decoded, halves.frames - halves.split)) return {};
+    Report report;
+    report.Put(samples.FullScale());
+    report.Put(samples.Clipped());
+    report.Put(samples.Largest());
+    return report.Finish();
+}
+
+// The second half's first pass: its meter started kSettlingHops before the split.
+std::string MeasureSecondHalf(const std::string &input, const Halves &halves) {
+    const uint64_t from = halves.split - kSettlingHops * HopOf(halves.rate);
+    loudness::GatingBlocks blocks;
+    const q2::DecodedStreamResult decoded =
+        q2::DecodeStreamRange(input, {from, UINT64_MAX}, [&blocks](const q2::DecodedBlock &block) {
+            blocks.Add(block.stereo, block.frames, 2, block.sampleRate);
+            return true;
+        });
+    if (!DecodedAsPlanned(decoded, halves.frames - from)) return {};
+    Report report;
+    report.Put(blocks.SamplePeak());
+    report.PutDoubles(blocks.Energies(), kSettlingBlocks);
+    return report.Finish();
+}
+
+} // namespace
+
+std::optional<Halves> PlanHalves(const std::string &input, size_t mostCachedBytes) {
+    const q2::DecodedStreamResult outline = q2::OutlineStream(input);
+    if (!outline.Ok() || outline.parts != 1 || outline.frames == 0) return std::nullopt;
+    Halves halves;
+    halves.frames = outline.streamFrames;
+    // The rate of its one part, from its first block.
+    q2::DecodeStreamRange(input, {0, 1}, [&halves](const q2::DecodedBlock &block) {
+        halves.rate = block.sampleRate;
+        return true;
+    });
+    if (halves.rate == 0 || halves.frames * 2 * sizeof(float) <= mostCachedBytes) return std::nullopt;
+    // On a boundary of four 100 ms stretches of the whole file.
+    const uint64_t quad = 4 * HopOf(halves.rate);
+    halves.split = halves.frames / 2 / quad * quad;
+    if (halves.split < kSettlingHops * HopOf(halves.rate)) return std::nullopt;
+    return halves;
+}
+
+std::optional<Measurement> MeasureInHalves(const std::string &input, const Progress &progress,
+                                           size_t mostCachedBytes) {
+    const std::optional<Halves> planned = PlanHalves(input, mostCachedBytes);
+    if (!planned) return std::nullopt;
+    const Halves halves = *planned;
+    HalfProcess child([&input, &halves] { return MeasureSecondHalf(input, halves); });
+    if (!child.Started()) return std::nullopt;
+    Measurement measurement;
+    measurement.cache = DecodedCache(mostCachedBytes);
+    try {
+        loudness::GatingBlocks blocks;
+        const q2::DecodedStreamResult decoded = q2::DecodeStreamRange(
+            input, {0, halves.split},
+            [&](const q2::DecodedBlock &block) {
+                blocks.Add(block.stereo, block.frames, 2, block.sampleRate);
+                return true;
+            },
+            HalfProgress(progress));
+        if (decoded.outcome == q2::DecodedStreamResult::Outcome::Abandoned) {
+            measurement.interrupted = true;
+            measurement.error = "interrupted";
+            return measurement;
+        }
+        if (!DecodedAsPlanned(decoded, halves.split)) return std::nullopt;
+        const std::optional<std::string> bytes = child.Collect();
+        if (!bytes) return std::nullopt;
+        ReportReader report(*bytes);
+        const double secondPeak = report.Get<double>();
+        std::vector<double> energies = blocks.Energies();
+        report.GetDoubles(energies);
+        if (!report.Whole()) return std::nullopt;
+        measurement.track.loudnessLufs = loudness::GatedLoudness(energies);
+        measurement.track.samplePeak = std::max(blocks.SamplePeak(), secondPeak);
+        measurement.track.frames = static_cast<int64_t>(halves.frames);
+        measurement.track.parts = 1;
+        Block whole;
+        whole.frames = halves.frames;
+        whole.rate = halves.rate;
+        measurement.cdFrames.Add(whole);
+        measurement.ok = true;
+    } catch (const std::bad_alloc &) {
+        measurement.error = "out of memory";
+    } catch (const std::exception &error) {
+        measurement.error = error.what();
+    }
+    return measurement;
+}
+
+std::optional<WriteResult> WriteInHalves(const std::string &input, const WriteRequest &request,
+                                         const Progress &progress, size_t mostCachedBytes) {
+    if (!request.partName || !request.cdTarget.empty() || request.cdSink) return std::nullopt;
+    const std::optional<Halves> planned = PlanHalves(input, mostCachedBytes);
+    if (!planned) return std::nullopt;
+    const Halves halves = *planned;
+    q2::PcmFormat format;
+    format.Channels = 2;
+    format.Rate = halves.rate;
+    format.BitsPerSample = 16;
+    // A file that reaches the size limit is cut where the whole file's writer cuts it.
+    if (4 * halves.frames > q2::WaveDataLimit(format)) return std::nullopt;
+    const std::string path = request.partName(0);
+    if (path.empty()) return std::nullopt;
+    std::unique_ptr<q2::RiffWaveWriter> writer = q2::RiffWaveWriter::Create(path.c_str(), format);
+    if (!writer) return std::nullopt; // the ordinary road says why
+    const std::string temporary = writer->TemporaryPath();
+    const double gainDb = request.gainDb;
+    HalfProcess child(
+        [&input, &halves, gainDb, &temporary] { return WriteSecondHalf(input, halves, gainDb, temporary); });
+    if (!child.Started()) return std::nullopt;
+    WriteResult result;
+    try {
+        HalfSamples samples(gainDb, 0x9E3779B97F4A7C15u);
+        bool appended = true;
+        const q2::DecodedStreamResult decoded = q2::DecodeStreamRange(
+            input, {0, halves.split},
+            [&](const q2::DecodedBlock &block) {
+                appended = writer->Append(samples.Take(block), 4 * block.frames);
+                return appended;
+            },
+            HalfProgress(progress));
+        if (decoded.outcome == q2::DecodedStreamResult::Outcome::Abandoned && appended) {
+            result.interrupted = true;
+            result.error = "interrupted";
+            return result;
+        }
+        if (!appended) {
+            result.error = "cannot write " + path;
+            return result;
+        }
+        if (!DecodedAsPlanned(decoded, halves.split)) return std::nullopt;
+        const std::optional<std::string> bytes = child.Collect();
+        if (!bytes) return std::nullopt;
+        ReportReader report(*bytes);
+        const int64_t fullScale = report.Get<int64_t>();
+        const int64_t clipped = report.Get<int64_t>();
+        const int32_t largest = report.Get<int32_t>();
+        if (!report.Whole()) return std::nullopt;
+        if (!writer->CountWrittenBeyond(4 * (halves.frames - halves.split)) || !writer->Finish()) {
+            result.error = "cannot write " + path;
+            return result;
+        }
+        result.parts.push_back({halves.rate, halves.frames, samples.FullScale() + fullScale});
+        result.files.push_back({path, halves.rate, halves.frames, false});
+        result.clipped = samples.Clipped() + clipped;
+        result.peak = std::max(samples.Largest(), largest) / 32768.0;
+        result.ok = true;
+    } catch (const std::bad_alloc &) {
+        result.error = "out of memory";
+    } catch (const std::exception &error) {
+        result.error = error.what();
+    }
+    return result;
+}
+
+} // namespace pipeline
