@@ -77,13 +77,15 @@ EntryNeed NeedOf(std::string_view name) {
 } // namespace
 
 QString CantLoadLibraryMessage(const QString &fileName, const QStringList &folders, const QString &reason) {
-    QString text = QString::fromLatin1(kCantLoadLibraryFile) +
-                   QCoreApplication::translate("Quiver2Component", "\n\n程式庫檔案: ") + fileName +
-                   QCoreApplication::translate("Quiver2Component", "\n搜尋過的資料夾:");
+    QString searched;
     for (const QString &folder : folders)
-        text += QStringLiteral("\n    ") + folder;
-    if (!reason.isEmpty()) text += QCoreApplication::translate("Quiver2Component", "\n系統訊息: ") + reason;
-    return text;
+        searched += QStringLiteral("\n    ") + folder;
+    const QString text =
+        QString::fromLatin1(kCantLoadLibraryFile) +
+        QCoreApplication::translate("Quiver2Component", "\n\n程式庫檔案: %1\n搜尋過的資料夾:%2")
+            .arg(fileName, searched);
+    if (reason.isEmpty()) return text;
+    return text + QCoreApplication::translate("Quiver2Component", "\n系統訊息: %1").arg(reason);
 }
 
 QStringList SystemLibraryFolders() {

@@ -307,7 +307,7 @@ void TfrmID3Main::btnWriteV24Click() {
     const int version = ui_->cbV2Version->currentData().toInt();
     if (!AskYesNo(this, tr("確定要將 ID3v2 的欄位寫入這個檔案的 ID3v2.%1 標籤嗎？").arg(version))) return;
     if (const int32_t code = inspector_.WriteId3v2(texts, version); code != 0)
-        ReportFailure(tr("無法寫入這個檔案的 ID3v2.%1 標籤: ").arg(version), code);
+        ReportFailure(tr("無法寫入這個檔案的 ID3v2.%1 標籤: %2\n%3").arg(version), code);
     // The version 1 tag on disk is unchanged, so its boxes keep what the user typed.
     ShowFacts();
     SetTagControlsEnabled(inspector_.IsValid());
@@ -353,7 +353,7 @@ void TfrmID3Main::btnWriteClick() {
         return;
     try {
         if (const int32_t code = inspector_.WriteTag(); code != 0)
-            ReportFailure(tr("無法寫入這個檔案的 ID3 標籤: "), code);
+            ReportFailure(tr("無法寫入這個檔案的 ID3 標籤: %1\n%2"), code);
     } catch (const InspectorIoError &error) {
         ShowMessageBox(this, QString::fromLocal8Bit(error.what()), QString(), MsgIcon::Error, mbOK);
     }
@@ -365,16 +365,16 @@ void TfrmID3Main::btnRemoveClick() {
     if (!AskYesNo(this, tr("確定要移除這個檔案的 ID3 標籤嗎？"))) return;
     try {
         if (const int32_t code = inspector_.RemoveTag(); code != 0)
-            ReportFailure(tr("無法移除這個檔案的 ID3 標籤: "), code);
+            ReportFailure(tr("無法移除這個檔案的 ID3 標籤: %1\n%2"), code);
     } catch (const InspectorIoError &error) {
         ShowMessageBox(this, QString::fromLocal8Bit(error.what()), QString(), MsgIcon::Error, mbOK);
     }
     btnReloadClick();
 }
 
-void TfrmID3Main::ReportFailure(const QString &what, int32_t code) {
+void TfrmID3Main::ReportFailure(const QString &form, int32_t code) {
     // The system's reason goes with it, so that the user can act on it; -1 is a missing file.
-    const QString text = what + inspector_.FileName() + u'\n' + SystemErrorText(code == -1 ? ENOENT : code);
+    const QString text = form.arg(inspector_.FileName(), SystemErrorText(code == -1 ? ENOENT : code));
     ShowMessageBox(this, text, CaptionWarning(), MsgIcon::None, mbOK);
 }
 

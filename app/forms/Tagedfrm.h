@@ -69,7 +69,8 @@ private:
     TagTexts EditedTexts() const;
     Id3v2Texts EditedV2Texts() const;
     void WarnRefused(const QString &refused);
-    void ReportFailure(const QString &what, int32_t code);
+    // `form` names the file as %1 and the system's reason as %2.
+    void ReportFailure(const QString &form, int32_t code);
 
     std::unique_ptr<Ui::frmID3Main> ui_;
     std::unique_ptr<TIniFile> settings_;

@@ -50,17 +50,17 @@ void TfrmCharsetPreview::FillAlbums() {
     ui_->tblAlbums->setRowCount(static_cast<int>(groups_.size()));
     for (int row = 0; row < groups_.size(); ++row) {
         const AlbumGroup &g = groups_[row];
-        const QString album =
-            g.AlbumBytes.isEmpty() ? tr("(無專輯) ") + g.Folder : TagTextCodec(g.Best()).Decode(g.AlbumBytes);
+        const QString album = g.AlbumBytes.isEmpty() ? tr("(無專輯) %1").arg(g.Folder)
+                                                     : TagTextCodec(g.Best()).Decode(g.AlbumBytes);
         ui_->tblAlbums->setItem(row, 0, new QTableWidgetItem(album));
         ui_->tblAlbums->setItem(row, 1, new QTableWidgetItem(QString::number(g.Songs.size())));
         auto *box = new QComboBox(ui_->tblAlbums);
         for (const CandidateScore &c : g.Ranking) {
             QString text = CandidateLabel(c.Charset);
             if (c.Matches > 0)
-                text += tr(" (相符 %1)").arg(c.Matches);
+                text = tr("%1 (相符 %2)").arg(text).arg(c.Matches);
             else if (c.Confidence > 0)
-                text += tr(" (信心 %1)").arg(c.Confidence);
+                text = tr("%1 (信心 %2)").arg(text).arg(c.Confidence);
             box->addItem(text, c.Charset);
         }
         connect(box, &QComboBox::currentIndexChanged, this, [this, row] {

@@ -20,9 +20,9 @@ TDiscDialog::TDiscDialog(QWidget *parent, const QString &folder, int songs, cons
     setObjectName(QStringLiteral("TDiscDialog"));
     setWindowTitle(tr("製作 CD 光碟"));
     auto *layout = new QVBoxLayout(this);
-    lblSummary = new QLabel(tr("將歌曲清單的 %1 首歌曲依清單順序做成音樂 CD 的資料夾 "
-                               "(每首一個 CD 格式的 WAV 檔與 cdrdao 用的 disc.toc)。\n%2")
-                                .arg(songs)
+    lblSummary = new QLabel(tr("將歌曲清單的 %n 首歌曲依清單順序做成音樂 CD 的資料夾 "
+                               "(每首一個 CD 格式的 WAV 檔與 cdrdao 用的 disc.toc)。\n%1",
+                               nullptr, int(songs))
                                 .arg(settingsSummary),
                             this);
     lblSummary->setWordWrap(true);

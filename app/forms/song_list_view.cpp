@@ -342,7 +342,7 @@ void TSongTotalLabel::Update() {
         return;
     }
     const ListTotal total = songs_->Total();
-    setText(tr("總長度 ") + total.Text());
+    setText(tr("總長度 %1").arg(total.Text()));
     setToolTip(total.ToolTip());
     // Taken from the window's palette each time, so that the red suits the palette shown.
     QPalette colours = parentWidget() ? parentWidget()->palette() : QApplication::palette();

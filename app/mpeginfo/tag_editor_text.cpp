@@ -6,7 +6,24 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+
 namespace kestrel {
+
+namespace {
+
+// The file's length in megabytes as its line shows it: one decimal at most ("3.4", "61", ".5"),
+// and a file too small for that, which it would round to nothing, to two decimals ("0.05"), so
+// that the figure is never empty.
+QString Megabytes(qint64 bytes, const QLocale &locale) {
+    const double megabytes = double(bytes) / 1048576.0;
+    const QString sparse = SparseOneDecimal(megabytes, locale);
+    if (!sparse.isEmpty()) return sparse;
+    if (bytes <= 0) return QStringLiteral("0");
+    return locale.toString(std::max(megabytes, 0.01), 'f', 2);
+}
+
+} // namespace
 
 QStringList FileInfoLines(const TMPEGAudio &a, const QLocale &locale) {
     const TimeOfDay d = a.DurationTime();
@@ -18,20 +35,20 @@ QStringList FileInfoLines(const TMPEGAudio &a, const QLocale &locale) {
     return {
         QCoreApplication::translate("TagEditorText", "檔案長度: %1 (%2MB)")
             .arg(a.FileLength())
-            .arg(SparseOneDecimal(a.FileLength() / 1048576.0, locale)),
+            .arg(Megabytes(a.FileLength(), locale)),
         QCoreApplication::translate("TagEditorText", "歌曲長度: %1 (%2 秒)")
             .arg(TwoDigits(d.Hours) + sep + TwoDigits(d.Minutes) + sep + TwoDigits(d.Seconds))
             .arg(a.Duration()),
-        QCoreApplication::translate("TagEditorText", "MPEG 版本: ") + a.VersionName(),
+        QCoreApplication::translate("TagEditorText", "MPEG 版本: %1").arg(a.VersionName()),
         QStringLiteral("MPEG Layer: ") + a.LayerName(),
         QCoreApplication::translate("TagEditorText", "取樣等級: %1Hz").arg(a.SampleRate()),
         a.VariableBitRate()
             ? QCoreApplication::translate("TagEditorText", "位元等級: VBR %1kbps").arg(a.AverageBitRate())
             : QCoreApplication::translate("TagEditorText", "位元等級: %1kbps").arg(a.BitRate()),
-        QCoreApplication::translate("TagEditorText", "模式: ") +
-            QCoreApplication::translate("TMPEGAudio", a.ModeName().toLatin1().constData()),
-        QCoreApplication::translate("TagEditorText", "版權宣告: ") + yesNo[a.Copyright()],
-        QCoreApplication::translate("TagEditorText", "原創宣告: ") + yesNo[a.Original()],
+        QCoreApplication::translate("TagEditorText", "模式: %1")
+            .arg(QCoreApplication::translate("TMPEGAudio", a.ModeName().toLatin1().constData())),
+        QCoreApplication::translate("TagEditorText", "版權宣告: %1").arg(yesNo[a.Copyright()]),
+        QCoreApplication::translate("TagEditorText", "原創宣告: %1").arg(yesNo[a.Original()]),
         QCoreApplication::translate("TagEditorText", "編修時間: %1.%2.%3 %4")
             .arg(stamp.date().year())
             .arg(stamp.date().month())

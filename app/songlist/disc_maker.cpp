@@ -64,11 +64,11 @@ QString Refusal(const cdstage::DiscPlan &plan, const std::vector<cdstage::DiscTr
                 int capacityMinutes) {
     if (sources.size() > size_t(kMostTracks))
         return QCoreApplication::translate(
-                   "DiscMaker", "歌曲清單有 %1 首歌曲, 一張 CD 最多只能有 %2 首: %3起的 %4 首放不下。")
+                   "DiscMaker", "歌曲清單有 %1 首歌曲, 一張 CD 最多只能有 %2 首: %3起的 %n 首放不下。",
+                   nullptr, int(sources.size()) - kMostTracks)
             .arg(sources.size())
             .arg(kMostTracks)
-            .arg(TrackNamed(kMostTracks + 1, Utf8(sources[kMostTracks].title)))
-            .arg(sources.size() - kMostTracks);
+            .arg(TrackNamed(kMostTracks + 1, Utf8(sources[kMostTracks].title)));
     if (plan.programFrames > plan.capacityFrames && !plan.tracks.empty()) {
         const cdstage::PlannedTrack *first = &plan.tracks.back();
         for (const cdstage::PlannedTrack &track : plan.tracks)
@@ -199,8 +199,8 @@ void DiscMaker::Start(const DiscRequest &request, int concurrency) {
         const cdstage::DiscPlan plan = cdstage::PlanDisc(sources, settings);
         if (request.songs.size() > kMostTracks) return Fail(Refusal(plan, sources, request.capacityMinutes));
         if (!plan.Ok())
-            return Fail(Refusal(plan, sources, request.capacityMinutes) +
-                        QCoreApplication::translate("DiscMaker", "\n光碟沒有製作。"));
+            return Fail(QCoreApplication::translate("DiscMaker", "%1\n光碟沒有製作。")
+                            .arg(Refusal(plan, sources, request.capacityMinutes)));
     }
     // A file of the folder is never replaced: a name the disc needs that is taken refuses it.
     QStringList taken;
@@ -248,8 +248,8 @@ void DiscMaker::WorkersDone() {
         QStringList lines = report.Failures();
         if (report.EndedEarly()) lines.prepend(report.EndedBecause());
         if (report.EndedEarly() || !report.NotStarted().isEmpty()) lines << report.NotStarted();
-        return Fail(QCoreApplication::translate("DiscMaker", "下列歌曲無法轉成 CD 音訊, 光碟沒有製作:\n") +
-                    lines.join(u'\n'));
+        return Fail(QCoreApplication::translate("DiscMaker", "下列歌曲無法轉成 CD 音訊, 光碟沒有製作:\n%1")
+                        .arg(lines.join(u'\n')));
     }
     if (writing_) return TracksWritten(report);
     Counted();
@@ -275,8 +275,8 @@ void DiscMaker::Counted() {
     const cdstage::DiscPlan &plan = *plan_;
     if (!plan.Ok()) {
         workers_.reset();
-        return Fail(Refusal(plan, sources, request_.capacityMinutes) +
-                    QCoreApplication::translate("DiscMaker", "\n光碟沒有製作。"));
+        return Fail(QCoreApplication::translate("DiscMaker", "%1\n光碟沒有製作。")
+                        .arg(Refusal(plan, sources, request_.capacityMinutes)));
     }
 
     pending_ = DiscOutcome();
@@ -287,16 +287,25 @@ void DiscMaker::Counted() {
     QStringList lines;
     lines << QCoreApplication::translate("DiscMaker", "已經完成 CD 光碟資料夾 %1")
                  .arg(QDir::toNativeSeparators(request_.folder));
-    lines << QCoreApplication::translate("DiscMaker", "%1 首歌曲, 光碟上共 %2 (%3 分鐘的光碟), %4。")
-                 .arg(plan.tracks.size())
-                 .arg(Duration(plan.programFrames + cdstage::kLeadPregapSectors * cdstage::kSectorFrames))
-                 .arg(request_.capacityMinutes)
-                 .arg(plan.gapless ? (ShortTrackNotes(plan).isEmpty()
-                                          ? QCoreApplication::translate("DiscMaker",
-                                                                        "歌曲緊接 (無間隙), 沒有插入任何靜音")
-                                          : QCoreApplication::translate("DiscMaker", "歌曲緊接 (無間隙)"))
-                                   : QCoreApplication::translate("DiscMaker", "曲間空白 %1 秒")
-                                         .arg(request_.gapSeconds));
+    const int tracks = int(plan.tracks.size());
+    const QString length =
+        Duration(plan.programFrames + cdstage::kLeadPregapSectors * cdstage::kSectorFrames);
+    const QString capacity = QString::number(request_.capacityMinutes);
+    if (!plan.gapless)
+        lines << QCoreApplication::translate(
+                     "DiscMaker", "%n 首歌曲, 光碟上共 %1 (%2 分鐘的光碟), 曲間空白 %3 秒。", nullptr, tracks)
+                     .arg(length, capacity, QString::number(request_.gapSeconds));
+    else if (ShortTrackNotes(plan).isEmpty())
+        lines << QCoreApplication::translate(
+                     "DiscMaker",
+                     "%n 首歌曲, 光碟上共 %1 (%2 分鐘的光碟), 歌曲緊接 (無間隙), 沒有插入任何靜音。", nullptr,
+                     tracks)
+                     .arg(length, capacity);
+    else
+        lines << QCoreApplication::translate("DiscMaker",
+                                             "%n 首歌曲, 光碟上共 %1 (%2 分鐘的光碟), 歌曲緊接 (無間隙)。",
+                                             nullptr, tracks)
+                     .arg(length, capacity);
     lines << ShortTrackNotes(plan);
     if (plan.gapless) {
         // Each boundary's shift: later (+) when the track's first samples went to the one
@@ -305,21 +314,22 @@ void DiscMaker::Counted() {
         for (size_t i = 1; i < plan.tracks.size(); ++i) {
             const qint64 shift = plan.tracks[i].startShift;
             if (shift == 0) continue; // already on a sector boundary: nothing to say
-            shifts << QCoreApplication::translate("DiscMaker", "%1|%2: %3%4 個樣本 (%5 毫秒)")
+            const QString sign = shift >= 0 ? QStringLiteral("+") : QString();
+            shifts << QCoreApplication::translate("DiscMaker", "%1|%2: %3 個樣本 (%4 毫秒)")
                           .arg(plan.tracks[i - 1].number, 2, 10, QLatin1Char('0'))
                           .arg(plan.tracks[i].number, 2, 10, QLatin1Char('0'))
-                          .arg(shift >= 0 ? QStringLiteral("+") : QString())
-                          .arg(shift)
-                          .arg(QString::number(double(shift) * 1000.0 / cdstage::kCdRate, 'f', 2));
+                          .arg(sign + QString::number(shift),
+                               QString::number(double(shift) * 1000.0 / cdstage::kCdRate, 'f', 2));
         }
         if (!shifts.isEmpty())
-            lines << QCoreApplication::translate("DiscMaker", "音軌分界移到最近的磁區邊界:\n") +
-                         shifts.join(u'\n');
+            lines << QCoreApplication::translate("DiscMaker", "音軌分界移到最近的磁區邊界:\n%1")
+                         .arg(shifts.join(u'\n'));
     }
-    lines << QCoreApplication::translate("DiscMaker", "檔案: %1 個音軌 WAV 檔、disc.toc%2")
-                 .arg(plan.tracks.size())
-                 .arg(request_.image ? QCoreApplication::translate("DiscMaker", "、disc.wav 與 disc.cue")
-                                     : QString());
+    lines << (request_.image ? QCoreApplication::translate(
+                                   "DiscMaker", "檔案: %n 個音軌 WAV 檔、disc.toc、disc.wav 與 disc.cue",
+                                   nullptr, tracks)
+                             : QCoreApplication::translate("DiscMaker", "檔案: %n 個音軌 WAV 檔、disc.toc",
+                                                           nullptr, tracks));
     pending_.message = lines.join(u'\n');
 
     const bool image = request_.image;
@@ -363,15 +373,15 @@ void DiscMaker::TracksWritten(const BatchReport &report) {
     // The tracks' loudness, gain, peak and clipped samples (with matching off, the songs the
     // engine clipped), said with the disc as a batch says them.
     if (!report.LoudnessLines().isEmpty()) {
-        QString loudnessTable =
-            request_.loudness.mode != loudness::Mode::Off
-                ? QCoreApplication::translate("DiscMaker", "音量 (原曲響度, 增益, 輸出峰值, 削波的取樣數):\n")
-                : QCoreApplication::translate(
-                      "DiscMaker", "下列歌曲有取樣因為超過滿刻度而被削波 (「音量一致」可以避免):\n");
-        loudnessTable += report.LoudnessLines().join(u'\n');
-        if (workers_->AlbumLoudness())
-            loudnessTable += u'\n' + FormatAlbumLoudnessLine(*workers_->AlbumLoudness());
-        pending_.message += u'\n' + loudnessTable;
+        QStringList lines = report.LoudnessLines();
+        if (workers_->AlbumLoudness()) lines << FormatAlbumLoudnessLine(*workers_->AlbumLoudness());
+        pending_.message +=
+            (request_.loudness.mode != loudness::Mode::Off
+                 ? QCoreApplication::translate("DiscMaker",
+                                               "\n音量 (原曲響度, 增益, 輸出峰值, 削波的取樣數):\n%1")
+                 : QCoreApplication::translate(
+                       "DiscMaker", "\n下列歌曲有取樣因為超過滿刻度而被削波 (「音量一致」可以避免):\n%1"))
+                .arg(lines.join(u'\n'));
     }
     workers_.reset();
     for (size_t i = 0; i < plan_->tracks.size(); ++i)

@@ -137,8 +137,9 @@ QString LeftOutMessage(const QStringList &leftOut) {
         names << shown;
     }
     return QCoreApplication::translate(
-               "M3uPlaylist", "下列 %1 首歌曲的檔名含有換行或反斜線, 無法寫成清單檔的一行, 沒有存入清單:\n%2")
-        .arg(QString::number(leftOut.size()), names.join(u'\n'));
+               "M3uPlaylist", "下列 %n 首歌曲的檔名含有換行或反斜線, 無法寫成清單檔的一行, 沒有存入清單:\n%1",
+               nullptr, int(leftOut.size()))
+        .arg(names.join(u'\n'));
 }
 
 QString DecodePlaylist(const QByteArray &bytes, const QByteArray &legacyCodePage, bool utf8ByName) {

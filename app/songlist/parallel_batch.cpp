@@ -164,13 +164,15 @@ QString ParallelBatch::StatusText(qint64 elapsedMs) const {
                        .arg(total);
     // A few names fit the status line; the count says the rest.
     const qsizetype shown = std::min<qsizetype>(current.size(), kMostNamesShown);
-    if (!current.isEmpty())
-        text += QCoreApplication::translate("ParallelBatch", "  正在處理 ") +
-                current.mid(0, shown).join(QCoreApplication::translate("ParallelBatch", "、"));
+    const QString names = current.mid(0, shown).join(QCoreApplication::translate("ParallelBatch", "、"));
     if (current.size() > shown)
-        text += QCoreApplication::translate("ParallelBatch", " 等 %1 首").arg(current.size());
+        text += QCoreApplication::translate("ParallelBatch", "  正在處理 %1 等 %n 首", nullptr,
+                                            int(current.size()))
+                    .arg(names);
+    else if (!current.isEmpty())
+        text += QCoreApplication::translate("ParallelBatch", "  正在處理 %1").arg(names);
     if (const std::optional<qint64> left = RemainingMs(elapsedMs))
-        text += QCoreApplication::translate("ParallelBatch", "  剩餘時間 ") + DurationText(*left);
+        text += QCoreApplication::translate("ParallelBatch", "  剩餘時間 %1").arg(DurationText(*left));
     return text;
 }
 

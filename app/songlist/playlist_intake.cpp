@@ -20,12 +20,11 @@ PlaylistSongs ReadPlaylistSongs(const QString &playlistPath, const TKestrelSetti
     for (const QString &song : result.songs)
         read.songs << NormalisedPath(song);
     read.extInf = result.extInf;
-    read.summary =
-        QCoreApplication::translate("PlaylistIntake", " 自歌曲清單加入 %1 首歌曲.").arg(result.songs.size());
+    read.summary = QCoreApplication::translate("PlaylistIntake", " 自歌曲清單加入 %n 首歌曲.", nullptr,
+                                               int(result.songs.size()));
     if (result.skipped > 0)
-        read.summary +=
-            QCoreApplication::translate("PlaylistIntake", " 有 %1 行沒有指出存在的 MP3 檔, 已略過.")
-                .arg(result.skipped);
+        read.summary += QCoreApplication::translate(
+            "PlaylistIntake", " 有 %n 行沒有指出存在的 MP3 檔, 已略過.", nullptr, result.skipped);
     return read;
 }
 

@@ -11,8 +11,8 @@ QString PlaylistFileName(const QString &chosen) {
 }
 
 QString ReplacePlaylistQuestion(const QString &playlistPath) {
-    return QCoreApplication::translate("PlaylistSaving", "檔案 ") + QFileInfo(playlistPath).fileName() +
-           QCoreApplication::translate("PlaylistSaving", " 已經存在，是否要取代？");
+    return QCoreApplication::translate("PlaylistSaving", "檔案 %1 已經存在，是否要取代？")
+        .arg(QFileInfo(playlistPath).fileName());
 }
 
 m3u::PlaylistLines ComposeSavedPlaylist(const QStringList &songs, const TKestrelSettings &settings,

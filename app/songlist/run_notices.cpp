@@ -25,8 +25,8 @@ RunEndNotice RunEndNoticeOf(const BatchReport &report, bool converting, qsizetyp
 }
 
 QString StoppedBatchText(int converted, qsizetype queued) {
-    return QCoreApplication::translate("RunNotices", " 已停止 WAV 轉檔: 轉好 %1 首, %2 首沒有轉換.")
-        .arg(converted)
+    return QCoreApplication::translate("RunNotices", " 已停止 WAV 轉檔: 轉好 %n 首, %1 首沒有轉換.", nullptr,
+                                       converted)
         .arg(queued - converted);
 }
 

@@ -23,8 +23,8 @@ SettingsPageChoices SettingsPageChoicesOf(const TKestrelSettings &settings) {
 QString SettingsPageProblem(const SettingsPageChoices &choices) {
     const QString folder = ExpandHomeFolder(choices.wavFolder);
     if (folder.isEmpty() || FolderExists(folder)) return QString();
-    return QCoreApplication::translate("SettingsPageChoices", "路徑: ") + choices.wavFolder +
-           QCoreApplication::translate("SettingsPageChoices", " 不存在, 請重新設定！");
+    return QCoreApplication::translate("SettingsPageChoices", "路徑: %1 不存在, 請重新設定！")
+        .arg(choices.wavFolder);
 }
 
 void StoreSettingsPageChoices(const SettingsPageChoices &choices, TKestrelSettings &settings) {

@@ -172,7 +172,7 @@ int ShownSeconds(quint64 frames, bool up) {
 QString ListTotal::Text() const {
     const QString text = FormatMinutes(ShownSeconds(discFrames, over)) + QStringLiteral(" / ") +
                          FormatMinutes(ShownSeconds(capacityFrames, false));
-    return unknown > 0 ? QCoreApplication::translate("SongFacts", "至少 ") + text : text;
+    return unknown > 0 ? QCoreApplication::translate("SongFacts", "至少 %1").arg(text) : text;
 }
 
 QString ListTotal::ToolTip() const {
@@ -190,7 +190,8 @@ QString ListTotal::ToolTip() const {
                             .arg(gapSeconds)
                       : QCoreApplication::translate("SongFacts", "含第一首前的 2 秒"));
     if (unknown > 0)
-        lines << QCoreApplication::translate("SongFacts", "%1 首歌曲的長度未知, 未計入").arg(unknown);
+        lines << QCoreApplication::translate("SongFacts", "%n 首歌曲的長度未知, 未計入", nullptr,
+                                             int(unknown));
     return lines.join(u'\n');
 }
 

@@ -35,8 +35,9 @@ SongFileCheck CheckSongFile(const QString &path, QFile *file) {
     const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0 || !opened.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         check.state = SongFileState::Unreadable;
-        check.problem = QCoreApplication::translate("SongFacts", "無法讀取: ") +
-                        (fd < 0 ? QString::fromLocal8Bit(std::strerror(errno)) : opened.errorString());
+        check.problem =
+            QCoreApplication::translate("SongFacts", "無法讀取: %1")
+                .arg(fd < 0 ? QString::fromLocal8Bit(std::strerror(errno)) : opened.errorString());
         if (fd >= 0 && !opened.isOpen()) ::close(fd);
     }
     return check;

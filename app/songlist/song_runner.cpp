@@ -162,13 +162,13 @@ SongRunner::StartResult SongRunner::TryStart(int n) {
         if (!converting_) {
             engine_.SetPlayPriority(6);
             engine_.SetOutputMode(OP_WaveMapper);
-            emit songStarted(n, QCoreApplication::translate("SongRunner", "正在播放 ") + SongFileName(song),
-                             false);
+            emit songStarted(
+                n, QCoreApplication::translate("SongRunner", "正在播放 %1").arg(SongFileName(song)), false);
         } else {
             const WavFormat format = PrepareConversion(engine_, WavFileNameOf(n));
             wavBytesNeeded_ = WavBytesNeeded(length, format.rate, format.channels);
-            emit songStarted(n, QCoreApplication::translate("SongRunner", "正在處理 ") + SongFileName(song),
-                             true);
+            emit songStarted(
+                n, QCoreApplication::translate("SongRunner", "正在處理 %1").arg(SongFileName(song)), true);
         }
         emit progressRange(length / 1000, engine_.GetPosition() / 1000);
     } catch (const std::exception &failure) {

@@ -106,7 +106,8 @@ WavFailureVerdict JudgeWavFailure(const QString &wavPath, qint64 bytesNeeded, in
         return verdict;
     }
     QString reason = WavFailureReason(code);
-    if (code == 0) reason += QCoreApplication::translate("WavFailure", " (錯誤碼 %1)").arg(engineCode);
+    if (code == 0)
+        reason = QCoreApplication::translate("WavFailure", "%1 (錯誤碼 %2)").arg(reason).arg(engineCode);
     verdict.songReason = QCoreApplication::translate("WavFailure", "無法寫入 %1, %2")
                              .arg(QFileInfo(wavPath).fileName(), reason);
     if (FailureEndsBatch(code))

@@ -27,144 +27,196 @@
 <context>
     <name>BatchReport</name>
     <message>
-        <source>增益 %1%2 dB</source>
-        <translation>gain %1%2 dB</translation>
-    </message>
-    <message>
         <source>削波 %1</source>
         <translation>clipped %1</translation>
-    </message>
-    <message>
-        <source> (設定頁的「音量一致」可以避免削波)</source>
-        <translation> ("Match loudness" on the settings page avoids clipping)</translation>
-    </message>
-    <message>
-        <source>, 輸出峰值 </source>
-        <translation>, output peak </translation>
-    </message>
-    <message>
-        <source>, 無聲</source>
-        <translation>, silent</translation>
-    </message>
-    <message>
-        <source>, 受峰值限制</source>
-        <translation>, limited by the peak</translation>
     </message>
     <message>
         <source>整張專輯無聲: 增益 0</source>
         <translation>Whole album silent: gain 0</translation>
     </message>
     <message>
-        <source>整張專輯無法測量響度, </source>
-        <translation>Whole album: loudness cannot be measured, </translation>
-    </message>
-    <message>
-        <source>整張專輯 </source>
-        <translation>Whole album </translation>
-    </message>
-    <message>
         <source>已經成功的完成 WAV 轉檔！</source>
         <translation>The WAV conversion has finished successfully!</translation>
-    </message>
-    <message>
-        <source>WAV 轉檔已經完成, 但下列 %1 首歌曲無法轉換:
-%2</source>
-        <translation>The WAV conversion has finished, but these %1 songs could not be converted:
-%2</translation>
-    </message>
-    <message>
-        <source>
-WAV 轉檔已經停止。</source>
-        <translation>
-The WAV conversion has stopped.</translation>
-    </message>
-    <message>
-        <source>
-
-已經轉換 %1 首歌曲</source>
-        <translation>
-
-Songs converted: %1</translation>
-    </message>
-    <message>
-        <source>
-
-無法轉換 %1 首歌曲:
-%2</source>
-        <translation>
-
-Songs that could not be converted (%1):
-%2</translation>
-    </message>
-    <message>
-        <source>
-
-沒有開始轉換 %1 首歌曲:
-%2</source>
-        <translation>
-
-Songs not started (%1):
-%2</translation>
-    </message>
-    <message>
-        <source>… 另外 %1 個</source>
-        <translation>… and %1 more</translation>
-    </message>
-    <message>
-        <source>
-
-下列 %1 個 WAV 檔不是 CD 格式 (44.1 kHz 16 位元 立體聲), 燒錄成音樂 CD 時可能被拒絕:
-%2
-要得到 CD 格式的 WAV 檔, 請在「系統設定」勾選「轉成 CD 格式 (44.1 kHz 16 位元 立體聲)」, 再轉一次。</source>
-        <translation>
-
-These %1 WAV files are not in CD format (44.1 kHz 16-bit stereo) and may be refused when burnt to an audio CD:
-%2
-For WAV files in CD format, tick "Convert to CD format (44.1 kHz 16-bit stereo)" under "Settings" and convert again.</translation>
-    </message>
-    <message>
-        <source>
-
-音量 (原曲響度, 增益, 輸出峰值, 削波的取樣數):
-</source>
-        <translation>
-
-Loudness (source loudness, gain, output peak, clipped samples):
-</translation>
-    </message>
-    <message>
-        <source>
-
-下列歌曲有取樣因為超過滿刻度而被削波:
-</source>
-        <translation>
-
-These songs have samples clipped for going over full scale:
-</translation>
-    </message>
-    <message>
-        <source>
-
-下列歌曲的 WAV 檔名重複, 已經改用新的檔名:
-</source>
-        <translation>
-
-These songs had the same WAV file name and were given new names:
-</translation>
     </message>
     <message>
         <source>WAV 轉檔已經完成, 但有歌曲沒有完整轉換。</source>
         <translation>The WAV conversion is complete, but some songs were not converted whole.</translation>
     </message>
     <message>
+        <source>削波 %1 (設定頁的「音量一致」可以避免削波)</source>
+        <translation>clipped %1 (&quot;Match loudness&quot; on the settings page avoids clipping)</translation>
+    </message>
+    <message>
+        <source>%1, 增益 %2 dB, 輸出峰值 %3, 削波 %4</source>
+        <translation>%1, gain %2 dB, output peak %3, clipped %4</translation>
+    </message>
+    <message>
+        <source>%1, 增益 %2 dB, 輸出峰值 %3, 削波 %4, 無聲</source>
+        <translation>%1, gain %2 dB, output peak %3, clipped %4, silent</translation>
+    </message>
+    <message>
+        <source>%1, 增益 %2 dB, 輸出峰值 %3, 削波 %4, 受峰值限制</source>
+        <translation>%1, gain %2 dB, output peak %3, clipped %4, limited by the peak</translation>
+    </message>
+    <message>
+        <source>%1, 增益 %2 dB, 輸出峰值 %3, 削波 %4, 無聲, 受峰值限制</source>
+        <translation>%1, gain %2 dB, output peak %3, clipped %4, silent, limited by the peak</translation>
+    </message>
+    <message>
+        <source>整張專輯無法測量響度, 增益 %1 dB, 受峰值限制</source>
+        <translation>Whole album: loudness cannot be measured, gain %1 dB, limited by the peak</translation>
+    </message>
+    <message>
+        <source>整張專輯 %1, 增益 %2 dB, 受峰值限制</source>
+        <translation>Whole album %1, gain %2 dB, limited by the peak</translation>
+    </message>
+    <message>
+        <source>整張專輯 %1, 增益 %2 dB</source>
+        <translation>Whole album %1, gain %2 dB</translation>
+    </message>
+    <message numerus="yes">
+        <source>WAV 轉檔已經完成, 但下列 %n 首歌曲無法轉換:
+%1</source>
+        <translation>
+            <numerusform>The WAV conversion has finished, but %n song could not be converted:
+%1</numerusform>
+            <numerusform>The WAV conversion has finished, but these %n songs could not be converted:
+%1</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1
+WAV 轉檔已經停止。</source>
+        <translation>%1
+The WAV conversion has stopped.</translation>
+    </message>
+    <message>
         <source>
 
-下列 %1 個 WAV 檔已達 WAV 檔最大的大小 (4 GiB), 在那裡被截斷, 歌曲其餘的部分不在檔案裡:
-%2</source>
+沒有轉換好的歌曲</source>
         <translation>
 
-These %1 WAV files reached the largest size a WAV file can have (4 GiB) and were cut there; the rest of their songs is not in them:
-%2</translation>
+No song was converted</translation>
+    </message>
+    <message numerus="yes">
+        <source>
+
+已經轉換 %n 首歌曲:
+%1</source>
+        <translation>
+            <numerusform>
+
+%n song converted:
+%1</numerusform>
+            <numerusform>
+
+%n songs converted:
+%1</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>
+
+無法轉換 %n 首歌曲:
+%1</source>
+        <translation>
+            <numerusform>
+
+%n song could not be converted:
+%1</numerusform>
+            <numerusform>
+
+%n songs could not be converted:
+%1</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>
+
+沒有開始轉換 %n 首歌曲:
+%1</source>
+        <translation>
+            <numerusform>
+
+%n song not started:
+%1</numerusform>
+            <numerusform>
+
+%n songs not started:
+%1</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>
+
+下列 %n 個 WAV 檔已達 WAV 檔最大的大小 (4 GiB), 在那裡被截斷, 歌曲其餘的部分不在檔案裡:
+%1</source>
+        <translation>
+            <numerusform>
+
+%n WAV file reached the largest size a WAV file can have (4 GiB) and was cut there; the rest of its song is not in it:
+%1</numerusform>
+            <numerusform>
+
+These %n WAV files reached the largest size a WAV file can have (4 GiB) and were cut there; the rest of their songs is not in them:
+%1</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>… 另外 %n 個</source>
+        <translation>
+            <numerusform>… and %n more</numerusform>
+            <numerusform>… and %n more</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>
+
+下列 %n 個 WAV 檔不是 CD 格式 (44.1 kHz 16 位元 立體聲), 燒錄成音樂 CD 時可能被拒絕:
+%1
+要得到 CD 格式的 WAV 檔, 請在「系統設定」勾選「轉成 CD 格式 (44.1 kHz 16 位元 立體聲)」, 再轉一次。</source>
+        <translation>
+            <numerusform>
+
+%n WAV file is not in CD format (44.1 kHz 16-bit stereo) and may be refused when burnt to an audio CD:
+%1
+For WAV files in CD format, tick &quot;Convert to CD format (44.1 kHz 16-bit stereo)&quot; under &quot;Settings&quot; and convert again.</numerusform>
+            <numerusform>
+
+These %n WAV files are not in CD format (44.1 kHz 16-bit stereo) and may be refused when burnt to an audio CD:
+%1
+For WAV files in CD format, tick &quot;Convert to CD format (44.1 kHz 16-bit stereo)&quot; under &quot;Settings&quot; and convert again.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>
+
+音量 (原曲響度, 增益, 輸出峰值, 削波的取樣數):
+%1</source>
+        <translation>
+
+Loudness (source loudness, gain, output peak, clipped samples):
+%1</translation>
+    </message>
+    <message>
+        <source>
+
+下列歌曲有取樣因為超過滿刻度而被削波:
+%1</source>
+        <translation>
+
+These songs have samples clipped for going over full scale:
+%1</translation>
+    </message>
+    <message>
+        <source>
+
+下列歌曲的 WAV 檔名重複, 已經改用新的檔名:
+%1</source>
+        <translation>
+
+These songs had the same WAV file name and were given new names:
+%1</translation>
     </message>
 </context>
 <context>
@@ -223,11 +275,7 @@ These %1 WAV files reached the largest size a WAV file can have (4 GiB) and were
     <name>DiscMaker</name>
     <message>
         <source>第 %1 首「%2」</source>
-        <translation>Track %1 "%2"</translation>
-    </message>
-    <message>
-        <source>歌曲清單有 %1 首歌曲, 一張 CD 最多只能有 %2 首: %3起的 %4 首放不下。</source>
-        <translation>The song list has %1 songs, a CD holds at most %2: the %4 songs from %3 on do not fit.</translation>
+        <translation>Track %1 &quot;%2&quot;</translation>
     </message>
     <message>
         <source>這些歌曲在光碟上共 %1, 比 %2 分鐘的光碟多出 %3: 從%4起放不下。</source>
@@ -256,66 +304,8 @@ These %1 WAV files reached the largest size a WAV file can have (4 GiB) and were
         <translation>Cannot create the folder %1.</translation>
     </message>
     <message>
-        <source>音量 (原曲響度, 增益, 輸出峰值, 削波的取樣數):
-</source>
-        <translation>Loudness (source loudness, gain, output peak, clipped samples):
-</translation>
-    </message>
-    <message>
-        <source>下列歌曲有取樣因為超過滿刻度而被削波 (「音量一致」可以避免):
-</source>
-        <translation>These songs have samples clipped for going over full scale ("Match loudness" avoids it):
-</translation>
-    </message>
-    <message>
-        <source>下列歌曲無法轉成 CD 音訊, 光碟沒有製作:
-</source>
-        <translation>These songs cannot be made into CD audio; the disc was not made:
-</translation>
-    </message>
-    <message>
-        <source>
-光碟沒有製作。</source>
-        <translation>
-The disc was not made.</translation>
-    </message>
-    <message>
         <source>已經完成 CD 光碟資料夾 %1</source>
         <translation>The CD folder %1 is finished</translation>
-    </message>
-    <message>
-        <source>%1 首歌曲, 光碟上共 %2 (%3 分鐘的光碟), %4。</source>
-        <translation>%1 songs, %2 on the disc (a %3-minute disc), %4.</translation>
-    </message>
-    <message>
-        <source>歌曲緊接 (無間隙), 沒有插入任何靜音</source>
-        <translation>songs joined (gapless), no silence inserted</translation>
-    </message>
-    <message>
-        <source>歌曲緊接 (無間隙)</source>
-        <translation>songs joined (gapless)</translation>
-    </message>
-    <message>
-        <source>曲間空白 %1 秒</source>
-        <translation>%1 s of silence between tracks</translation>
-    </message>
-    <message>
-        <source>%1|%2: %3%4 個樣本 (%5 毫秒)</source>
-        <translation>%1|%2: %3%4 samples (%5 ms)</translation>
-    </message>
-    <message>
-        <source>音軌分界移到最近的磁區邊界:
-</source>
-        <translation>Track boundaries moved to the nearest sector boundary:
-</translation>
-    </message>
-    <message>
-        <source>檔案: %1 個音軌 WAV 檔、disc.toc%2</source>
-        <translation>Files: %1 track WAV files, disc.toc%2</translation>
-    </message>
-    <message>
-        <source>、disc.wav 與 disc.cue</source>
-        <translation>, disc.wav and disc.cue</translation>
     </message>
     <message>
         <source>有些曲名不是 ISO-8859-1 文字 (例如中文), 所以 disc.toc 不含 CD-TEXT。</source>
@@ -339,6 +329,86 @@ The disc was not made.</translation>
         <source>有些曲名不是 ISO-8859-1 文字 (例如中文), 所以 disc.toc 的 CD-TEXT 只有演出者, 沒有曲名。</source>
         <translation>Some titles are not ISO-8859-1 text (Chinese, for example), so the CD-TEXT of disc.toc has the performers only, without titles.</translation>
     </message>
+    <message numerus="yes">
+        <source>歌曲清單有 %1 首歌曲, 一張 CD 最多只能有 %2 首: %3起的 %n 首放不下。</source>
+        <translation>
+            <numerusform>The song list has %1 songs, a CD holds at most %2: the %n song from %3 on does not fit.</numerusform>
+            <numerusform>The song list has %1 songs, a CD holds at most %2: the %n songs from %3 on do not fit.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1
+光碟沒有製作。</source>
+        <translation>%1
+The disc was not made.</translation>
+    </message>
+    <message>
+        <source>下列歌曲無法轉成 CD 音訊, 光碟沒有製作:
+%1</source>
+        <translation>These songs cannot be made into CD audio; the disc was not made:
+%1</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 首歌曲, 光碟上共 %1 (%2 分鐘的光碟), 曲間空白 %3 秒。</source>
+        <translation>
+            <numerusform>%n song, %1 on the disc (a %2-minute disc), %3 s of silence between tracks.</numerusform>
+            <numerusform>%n songs, %1 on the disc (a %2-minute disc), %3 s of silence between tracks.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 首歌曲, 光碟上共 %1 (%2 分鐘的光碟), 歌曲緊接 (無間隙), 沒有插入任何靜音。</source>
+        <translation>
+            <numerusform>%n song, %1 on the disc (a %2-minute disc), songs joined (gapless), no silence inserted.</numerusform>
+            <numerusform>%n songs, %1 on the disc (a %2-minute disc), songs joined (gapless), no silence inserted.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 首歌曲, 光碟上共 %1 (%2 分鐘的光碟), 歌曲緊接 (無間隙)。</source>
+        <translation>
+            <numerusform>%n song, %1 on the disc (a %2-minute disc), songs joined (gapless).</numerusform>
+            <numerusform>%n songs, %1 on the disc (a %2-minute disc), songs joined (gapless).</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1|%2: %3 個樣本 (%4 毫秒)</source>
+        <translation>%1|%2: %3 samples (%4 ms)</translation>
+    </message>
+    <message>
+        <source>音軌分界移到最近的磁區邊界:
+%1</source>
+        <translation>Track boundaries moved to the nearest sector boundary:
+%1</translation>
+    </message>
+    <message numerus="yes">
+        <source>檔案: %n 個音軌 WAV 檔、disc.toc、disc.wav 與 disc.cue</source>
+        <translation>
+            <numerusform>Files: %n track WAV file, disc.toc, disc.wav and disc.cue</numerusform>
+            <numerusform>Files: %n track WAV files, disc.toc, disc.wav and disc.cue</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>檔案: %n 個音軌 WAV 檔、disc.toc</source>
+        <translation>
+            <numerusform>Files: %n track WAV file, disc.toc</numerusform>
+            <numerusform>Files: %n track WAV files, disc.toc</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>
+音量 (原曲響度, 增益, 輸出峰值, 削波的取樣數):
+%1</source>
+        <translation>
+Loudness (source loudness, gain, output peak, clipped samples):
+%1</translation>
+    </message>
+    <message>
+        <source>
+下列歌曲有取樣因為超過滿刻度而被削波 (「音量一致」可以避免):
+%1</source>
+        <translation>
+These songs have samples clipped for going over full scale (&quot;Match loudness&quot; avoids it):
+%1</translation>
+    </message>
 </context>
 <context>
     <name>DiscNotices</name>
@@ -348,7 +418,7 @@ The disc was not made.</translation>
 沒有找到燒錄程式 (k3b 或 brasero); 可以在「系統設定」指定燒錄程式, 或用 cdrdao 燒錄 disc.toc。</source>
         <translation>
 
-No burning program found (k3b or brasero); name one under "Settings", or burn disc.toc with cdrdao.</translation>
+No burning program found (k3b or brasero); name one under &quot;Settings&quot;, or burn disc.toc with cdrdao.</translation>
     </message>
     <message>
         <source>
@@ -375,7 +445,7 @@ Open this disc in %1 to burn it?</translation>
     </message>
     <message>
         <source>%1, %2 分鐘的光碟 (在「系統設定」變更).</source>
-        <translation>%1, a %2-minute disc (changed under "Settings").</translation>
+        <translation>%1, a %2-minute disc (changed under &quot;Settings&quot;).</translation>
     </message>
 </context>
 <context>
@@ -387,11 +457,15 @@ Open this disc in %1 to burn it?</translation>
 </context>
 <context>
     <name>M3uPlaylist</name>
-    <message>
-        <source>下列 %1 首歌曲的檔名含有換行或反斜線, 無法寫成清單檔的一行, 沒有存入清單:
-%2</source>
-        <translation>The names of these %1 songs contain a line break or backslash and cannot be a line of a playlist; they were left out:
-%2</translation>
+    <message numerus="yes">
+        <source>下列 %n 首歌曲的檔名含有換行或反斜線, 無法寫成清單檔的一行, 沒有存入清單:
+%1</source>
+        <translation>
+            <numerusform>The name of %n song contains a line break or backslash and cannot be a line of a playlist; it was left out:
+%1</numerusform>
+            <numerusform>The names of these %n songs contain a line break or backslash and cannot be a line of a playlist; they were left out:
+%1</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -622,7 +696,7 @@ Open this disc in %1 to burn it?</translation>
     </message>
     <message>
         <source>| 介面使用的語言; 依照系統語言: 依照系統的地區設定 (LANG).</source>
-        <translation>| The language of the interface; system language: as the system's locale (LANG) says.</translation>
+        <translation>| The language of the interface; system language: as the system&apos;s locale (LANG) says.</translation>
     </message>
     <message>
         <source>(下次啟動時生效)</source>
@@ -696,42 +770,47 @@ Open this disc in %1 to burn it?</translation>
         <translation>Done %1 / %2</translation>
     </message>
     <message>
-        <source>  正在處理 </source>
-        <translation>  converting </translation>
-    </message>
-    <message>
         <source>、</source>
         <translation>, </translation>
     </message>
-    <message>
-        <source> 等 %1 首</source>
-        <translation> (%1 songs)</translation>
+    <message numerus="yes">
+        <source>  正在處理 %1 等 %n 首</source>
+        <translation>
+            <numerusform>  converting %1 (%n song)</numerusform>
+            <numerusform>  converting %1 (%n songs)</numerusform>
+        </translation>
     </message>
     <message>
-        <source>  剩餘時間 </source>
-        <translation>  time left </translation>
+        <source>  正在處理 %1</source>
+        <translation>  converting %1</translation>
+    </message>
+    <message>
+        <source>  剩餘時間 %1</source>
+        <translation>  time left %1</translation>
     </message>
 </context>
 <context>
     <name>PlaylistIntake</name>
-    <message>
-        <source> 自歌曲清單加入 %1 首歌曲.</source>
-        <translation> %1 songs added from the song list.</translation>
+    <message numerus="yes">
+        <source> 自歌曲清單加入 %n 首歌曲.</source>
+        <translation>
+            <numerusform> %n song added from the song list.</numerusform>
+            <numerusform> %n songs added from the song list.</numerusform>
+        </translation>
     </message>
-    <message>
-        <source> 有 %1 行沒有指出存在的 MP3 檔, 已略過.</source>
-        <translation> %1 lines named no existing MP3 file and were skipped.</translation>
+    <message numerus="yes">
+        <source> 有 %n 行沒有指出存在的 MP3 檔, 已略過.</source>
+        <translation>
+            <numerusform> %n line named no existing MP3 file and was skipped.</numerusform>
+            <numerusform> %n lines named no existing MP3 file and were skipped.</numerusform>
+        </translation>
     </message>
 </context>
 <context>
     <name>PlaylistSaving</name>
     <message>
-        <source>檔案 </source>
-        <translation>The file </translation>
-    </message>
-    <message>
-        <source> 已經存在，是否要取代？</source>
-        <translation> exists already. Replace it?</translation>
+        <source>檔案 %1 已經存在，是否要取代？</source>
+        <translation>The file %1 exists already. Replace it?</translation>
     </message>
 </context>
 <context>
@@ -739,22 +818,18 @@ Open this disc in %1 to burn it?</translation>
     <message>
         <source>
 
-程式庫檔案: </source>
+程式庫檔案: %1
+搜尋過的資料夾:%2</source>
         <translation>
 
-Library file: </translation>
+Library file: %1
+Folders searched:%2</translation>
     </message>
     <message>
         <source>
-搜尋過的資料夾:</source>
+系統訊息: %1</source>
         <translation>
-Folders searched:</translation>
-    </message>
-    <message>
-        <source>
-系統訊息: </source>
-        <translation>
-System message: </translation>
+System message: %1</translation>
     </message>
 </context>
 <context>
@@ -766,16 +841,19 @@ System message: </translation>
 %1</translation>
     </message>
     <message>
-        <source> 已停止 WAV 轉檔: 轉好 %1 首, %2 首沒有轉換.</source>
-        <translation> WAV conversion stopped: %1 songs converted, %2 not converted.</translation>
-    </message>
-    <message>
         <source> 已停止製作 CD 光碟, 沒有留下任何檔案.</source>
         <translation> Making the CD was stopped; no file was left behind.</translation>
     </message>
     <message>
         <source> 無法播放 %1: %2</source>
         <translation> Cannot play %1: %2</translation>
+    </message>
+    <message numerus="yes">
+        <source> 已停止 WAV 轉檔: 轉好 %n 首, %1 首沒有轉換.</source>
+        <translation>
+            <numerusform> WAV conversion stopped: %n song converted, %1 not converted.</numerusform>
+            <numerusform> WAV conversion stopped: %n songs converted, %1 not converted.</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -788,12 +866,8 @@ System message: </translation>
 <context>
     <name>SettingsPageChoices</name>
     <message>
-        <source>路徑: </source>
-        <translation>The path </translation>
-    </message>
-    <message>
-        <source> 不存在, 請重新設定！</source>
-        <translation> does not exist; please set it again!</translation>
+        <source>路徑: %1 不存在, 請重新設定！</source>
+        <translation>The path %1 does not exist; please set it again!</translation>
     </message>
 </context>
 <context>
@@ -819,28 +893,16 @@ System message: </translation>
         <translation>Not a regular file</translation>
     </message>
     <message>
-        <source>無法讀取: </source>
-        <translation>Cannot read: </translation>
-    </message>
-    <message>
         <source>找不到 MPEG 音訊</source>
         <translation>No MPEG audio found</translation>
     </message>
     <message>
-        <source>至少 </source>
-        <translation>at least </translation>
-    </message>
-    <message>
         <source>超過光碟容量 %1</source>
-        <translation>%1 over the disc's capacity</translation>
+        <translation>%1 over the disc&apos;s capacity</translation>
     </message>
     <message>
         <source>光碟尚餘 %1</source>
         <translation>%1 left on the disc</translation>
-    </message>
-    <message>
-        <source>%1 首歌曲的長度未知, 未計入</source>
-        <translation>the length of %1 songs is unknown and not counted</translation>
     </message>
     <message>
         <source>VBR %1 kbit/s</source>
@@ -858,16 +920,31 @@ System message: </translation>
         <source>找不到檔案</source>
         <translation>File not found</translation>
     </message>
+    <message>
+        <source>至少 %1</source>
+        <translation>at least %1</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 首歌曲的長度未知, 未計入</source>
+        <translation>
+            <numerusform>the length of %n song is unknown and not counted</numerusform>
+            <numerusform>the length of %n songs is unknown and not counted</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>無法讀取: %1</source>
+        <translation>Cannot read: %1</translation>
+    </message>
 </context>
 <context>
     <name>SongRunner</name>
     <message>
-        <source>正在播放 </source>
-        <translation>Playing </translation>
+        <source>正在播放 %1</source>
+        <translation>Playing %1</translation>
     </message>
     <message>
-        <source>正在處理 </source>
-        <translation>Converting </translation>
+        <source>正在處理 %1</source>
+        <translation>Converting %1</translation>
     </message>
 </context>
 <context>
@@ -921,7 +998,7 @@ Use
     A saved song list can have its lines in one of these four forms:
     1. No path, the file name only: the list and the songs are in the same folder.
     2. One folder + file name: the list is one folder above the songs; when burning a CD,
-       for example, the list is in the CD's root with a folder for each album. This is the most common form for CDs.
+       for example, the list is in the CD&apos;s root with a folder for each album. This is the most common form for CDs.
     3. Path + file name without the drive: the list is in the root of the disc,
        the songs several folders below.
     4. Full path and file name: the songs are on the hard disk.
@@ -997,14 +1074,8 @@ History
         <translation>Make audio CD</translation>
     </message>
     <message>
-        <source>將歌曲清單的 %1 首歌曲依清單順序做成音樂 CD 的資料夾 (每首一個 CD 格式的 WAV 檔與 cdrdao 用的 disc.toc)。
-%2</source>
-        <translation>Makes the %1 songs of the song list, in the list's order, into an audio CD folder (a CD-format WAV file for each and a disc.toc for cdrdao).
-%2</translation>
-    </message>
-    <message>
         <source>存放光碟檔案的資料夾:</source>
-        <translation>Folder for the disc's files:</translation>
+        <translation>Folder for the disc&apos;s files:</translation>
     </message>
     <message>
         <source>另外寫一個光碟映像檔 (disc.wav 與 disc.cue)</source>
@@ -1020,7 +1091,7 @@ History
     </message>
     <message>
         <source>選取存放光碟檔案的資料夾</source>
-        <translation>Choose the folder for the disc's files</translation>
+        <translation>Choose the folder for the disc&apos;s files</translation>
     </message>
     <message>
         <source>光碟標題</source>
@@ -1037,6 +1108,16 @@ History
     <message>
         <source>光碟演出者:</source>
         <translation>Disc performer:</translation>
+    </message>
+    <message numerus="yes">
+        <source>將歌曲清單的 %n 首歌曲依清單順序做成音樂 CD 的資料夾 (每首一個 CD 格式的 WAV 檔與 cdrdao 用的 disc.toc)。
+%1</source>
+        <translation>
+            <numerusform>Makes the %n song of the song list into an audio CD folder (a CD-format WAV file and a disc.toc for cdrdao).
+%1</numerusform>
+            <numerusform>Makes the %n songs of the song list, in the list&apos;s order, into an audio CD folder (a CD-format WAV file for each and a disc.toc for cdrdao).
+%1</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -1211,14 +1292,6 @@ History
 <context>
     <name>TPathDialog</name>
     <message>
-        <source> , 發現 %1 個 .TXT 檔！</source>
-        <translation> , %1 .TXT files found!</translation>
-    </message>
-    <message>
-        <source> , 沒有發現 .TXT 檔！</source>
-        <translation> , no .TXT file found!</translation>
-    </message>
-    <message>
         <source>瀏覽資料夾</source>
         <translation>Browse for folder</translation>
     </message>
@@ -1233,6 +1306,17 @@ History
     <message>
         <source>資料夾</source>
         <translation>Folders</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 , 發現 %n 個 .TXT 檔！</source>
+        <translation>
+            <numerusform>%1 , %n .TXT file found!</numerusform>
+            <numerusform>%1 , %n .TXT files found!</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1 , 沒有發現 .TXT 檔！</source>
+        <translation>%1 , no .TXT file found!</translation>
     </message>
 </context>
 <context>
@@ -1296,8 +1380,8 @@ History
 <context>
     <name>TSongTotalLabel</name>
     <message>
-        <source>總長度 </source>
-        <translation>Total </translation>
+        <source>總長度 %1</source>
+        <translation>Total %1</translation>
     </message>
 </context>
 <context>
@@ -1330,28 +1414,12 @@ History
         <translation>Length: %1 (%2 s)</translation>
     </message>
     <message>
-        <source>MPEG 版本: </source>
-        <translation>MPEG version: </translation>
-    </message>
-    <message>
         <source>取樣等級: %1Hz</source>
         <translation>Sampling rate: %1 Hz</translation>
     </message>
     <message>
         <source>位元等級: %1kbps</source>
         <translation>Bit rate: %1 kbps</translation>
-    </message>
-    <message>
-        <source>模式: </source>
-        <translation>Mode: </translation>
-    </message>
-    <message>
-        <source>版權宣告: </source>
-        <translation>Copyright: </translation>
-    </message>
-    <message>
-        <source>原創宣告: </source>
-        <translation>Original: </translation>
     </message>
     <message>
         <source>編修時間: %1.%2.%3 %4</source>
@@ -1395,7 +1463,23 @@ History
     </message>
     <message>
         <source>%1: 「%2」→「%3」</source>
-        <translation>%1: "%2" → "%3"</translation>
+        <translation>%1: &quot;%2&quot; → &quot;%3&quot;</translation>
+    </message>
+    <message>
+        <source>MPEG 版本: %1</source>
+        <translation>MPEG version: %1</translation>
+    </message>
+    <message>
+        <source>模式: %1</source>
+        <translation>Mode: %1</translation>
+    </message>
+    <message>
+        <source>版權宣告: %1</source>
+        <translation>Copyright: %1</translation>
+    </message>
+    <message>
+        <source>原創宣告: %1</source>
+        <translation>Original: %1</translation>
     </message>
 </context>
 <context>
@@ -1438,11 +1522,7 @@ History
     </message>
     <message>
         <source>WAV 檔的存放資料夾 %1 不存在, 請到「系統設定」重新設定。</source>
-        <translation>The folder for WAV files, %1, does not exist; please set it again under "Settings".</translation>
-    </message>
-    <message>
-        <source> (錯誤碼 %1)</source>
-        <translation> (error code %1)</translation>
+        <translation>The folder for WAV files, %1, does not exist; please set it again under &quot;Settings&quot;.</translation>
     </message>
     <message>
         <source>無法寫入 %1, %2</source>
@@ -1451,6 +1531,10 @@ History
     <message>
         <source>無法寫入 WAV 檔 %1: %2。</source>
         <translation>Cannot write the WAV file %1: %2.</translation>
+    </message>
+    <message>
+        <source>%1 (錯誤碼 %2)</source>
+        <translation>%1 (error code %2)</translation>
     </message>
 </context>
 <context>
@@ -1598,18 +1682,6 @@ History
         <translation>Text</translation>
     </message>
     <message>
-        <source>(無專輯) </source>
-        <translation>(no album) </translation>
-    </message>
-    <message>
-        <source> (相符 %1)</source>
-        <translation> (%1 matching)</translation>
-    </message>
-    <message>
-        <source> (信心 %1)</source>
-        <translation> (confidence %1)</translation>
-    </message>
-    <message>
         <source>所選的歌曲沒有 ID3v1 標籤。</source>
         <translation>The chosen songs have no ID3v1 tag.</translation>
     </message>
@@ -1620,6 +1692,18 @@ History
     <message>
         <source>將設為: %1 (所有歌曲)</source>
         <translation>Will be set to: %1 (all songs)</translation>
+    </message>
+    <message>
+        <source>(無專輯) %1</source>
+        <translation>(no album) %1</translation>
+    </message>
+    <message>
+        <source>%1 (相符 %2)</source>
+        <translation>%1 (%2 matching)</translation>
+    </message>
+    <message>
+        <source>%1 (信心 %2)</source>
+        <translation>%1 (confidence %2)</translation>
     </message>
 </context>
 <context>
@@ -1633,8 +1717,8 @@ History
         <translation>Warning</translation>
     </message>
     <message>
-        <source>無法使用 ID3 標籤的字元集 "%1"，改用 %2。</source>
-        <translation>The ID3 tag character set "%1" cannot be used; %2 is used instead.</translation>
+        <source>無法使用 ID3 標籤的字元集 &quot;%1&quot;，改用 %2。</source>
+        <translation>The ID3 tag character set &quot;%1&quot; cannot be used; %2 is used instead.</translation>
     </message>
     <message>
         <source>版本: ID3v2.%1</source>
@@ -1646,19 +1730,11 @@ History
     </message>
     <message>
         <source>確定要寫入這個檔案的 ID3 標籤嗎？</source>
-        <translation>Write this file's ID3 tag?</translation>
-    </message>
-    <message>
-        <source>無法寫入這個檔案的 ID3 標籤: </source>
-        <translation>Cannot write this file's ID3 tag: </translation>
+        <translation>Write this file&apos;s ID3 tag?</translation>
     </message>
     <message>
         <source>確定要移除這個檔案的 ID3 標籤嗎？</source>
-        <translation>Remove this file's ID3 tag?</translation>
-    </message>
-    <message>
-        <source>無法移除這個檔案的 ID3 標籤: </source>
-        <translation>Cannot remove this file's ID3 tag: </translation>
+        <translation>Remove this file&apos;s ID3 tag?</translation>
     </message>
     <message>
         <source>ID3v2.3 (UTF-16)</source>
@@ -1674,11 +1750,7 @@ History
     </message>
     <message>
         <source>確定要將 ID3v2 的欄位寫入這個檔案的 ID3v2.%1 標籤嗎？</source>
-        <translation>Write the ID3v2 fields into this file's ID3v2.%1 tag?</translation>
-    </message>
-    <message>
-        <source>無法寫入這個檔案的 ID3v2.%1 標籤: </source>
-        <translation>Cannot write this file's ID3v2.%1 tag: </translation>
+        <translation>Write the ID3v2 fields into this file&apos;s ID3v2.%1 tag?</translation>
     </message>
     <message>
         <source>ID3v1 的欄位放不下這些文字, 寫入時會截短:
@@ -1690,6 +1762,24 @@ History
 %1
 The whole texts can be written into the ID3v2 tag on the right.
 
+%2</translation>
+    </message>
+    <message>
+        <source>無法寫入這個檔案的 ID3v2.%1 標籤: %2
+%3</source>
+        <translation>Cannot write this file&apos;s ID3v2.%1 tag: %2
+%3</translation>
+    </message>
+    <message>
+        <source>無法寫入這個檔案的 ID3 標籤: %1
+%2</source>
+        <translation>Cannot write this file&apos;s ID3 tag: %1
+%2</translation>
+    </message>
+    <message>
+        <source>無法移除這個檔案的 ID3 標籤: %1
+%2</source>
+        <translation>Cannot remove this file&apos;s ID3 tag: %1
 %2</translation>
     </message>
 </context>
@@ -1746,7 +1836,7 @@ A running Kestrel window takes the files named to a later kestrel.</translation>
     </message>
     <message>
         <source>相對於清單檔的資料匣 (可含 ../)</source>
-        <translation>Relative to the playlist's folder (may hold ../)</translation>
+        <translation>Relative to the playlist&apos;s folder (may hold ../)</translation>
     </message>
     <message>
         <source>延伸格式 (加上歌曲長度及歌名)</source>

@@ -27,144 +27,172 @@
 <context>
     <name>BatchReport</name>
     <message>
-        <source>增益 %1%2 dB</source>
-        <translation>增益 %1%2 dB</translation>
-    </message>
-    <message>
         <source>削波 %1</source>
         <translation>削波 %1</translation>
-    </message>
-    <message>
-        <source> (設定頁的「音量一致」可以避免削波)</source>
-        <translation> (设置页的「音量一致」可以避免削波)</translation>
-    </message>
-    <message>
-        <source>, 輸出峰值 </source>
-        <translation>, 输出峰值 </translation>
-    </message>
-    <message>
-        <source>, 無聲</source>
-        <translation>, 无声</translation>
-    </message>
-    <message>
-        <source>, 受峰值限制</source>
-        <translation>, 受峰值限制</translation>
     </message>
     <message>
         <source>整張專輯無聲: 增益 0</source>
         <translation>整张专辑无声: 增益 0</translation>
     </message>
     <message>
-        <source>整張專輯無法測量響度, </source>
-        <translation>整张专辑无法测量响度, </translation>
-    </message>
-    <message>
-        <source>整張專輯 </source>
-        <translation>整张专辑 </translation>
-    </message>
-    <message>
         <source>已經成功的完成 WAV 轉檔！</source>
         <translation>已经成功完成 WAV 转换！</translation>
-    </message>
-    <message>
-        <source>WAV 轉檔已經完成, 但下列 %1 首歌曲無法轉換:
-%2</source>
-        <translation>WAV 转换已经完成, 但下列 %1 首歌曲无法转换:
-%2</translation>
-    </message>
-    <message>
-        <source>
-WAV 轉檔已經停止。</source>
-        <translation>
-WAV 转换已经停止。</translation>
-    </message>
-    <message>
-        <source>
-
-已經轉換 %1 首歌曲</source>
-        <translation>
-
-已经转换 %1 首歌曲</translation>
-    </message>
-    <message>
-        <source>
-
-無法轉換 %1 首歌曲:
-%2</source>
-        <translation>
-
-无法转换 %1 首歌曲:
-%2</translation>
-    </message>
-    <message>
-        <source>
-
-沒有開始轉換 %1 首歌曲:
-%2</source>
-        <translation>
-
-没有开始转换 %1 首歌曲:
-%2</translation>
-    </message>
-    <message>
-        <source>… 另外 %1 個</source>
-        <translation>… 另外 %1 个</translation>
-    </message>
-    <message>
-        <source>
-
-下列 %1 個 WAV 檔不是 CD 格式 (44.1 kHz 16 位元 立體聲), 燒錄成音樂 CD 時可能被拒絕:
-%2
-要得到 CD 格式的 WAV 檔, 請在「系統設定」勾選「轉成 CD 格式 (44.1 kHz 16 位元 立體聲)」, 再轉一次。</source>
-        <translation>
-
-下列 %1 个 WAV 文件不是 CD 格式 (44.1 kHz 16 位 立体声), 刻录成音乐 CD 时可能被拒绝:
-%2
-要得到 CD 格式的 WAV 文件, 请在「系统设置」勾选「转成 CD 格式 (44.1 kHz 16 位 立体声)」, 再转一次。</translation>
-    </message>
-    <message>
-        <source>
-
-音量 (原曲響度, 增益, 輸出峰值, 削波的取樣數):
-</source>
-        <translation>
-
-音量 (原曲响度, 增益, 输出峰值, 削波的采样数):
-</translation>
-    </message>
-    <message>
-        <source>
-
-下列歌曲有取樣因為超過滿刻度而被削波:
-</source>
-        <translation>
-
-下列歌曲有采样因为超过满刻度而被削波:
-</translation>
-    </message>
-    <message>
-        <source>
-
-下列歌曲的 WAV 檔名重複, 已經改用新的檔名:
-</source>
-        <translation>
-
-下列歌曲的 WAV 文件名重复, 已经改用新的文件名:
-</translation>
     </message>
     <message>
         <source>WAV 轉檔已經完成, 但有歌曲沒有完整轉換。</source>
         <translation>WAV 转档已经完成, 但有歌曲没有完整转换。</translation>
     </message>
     <message>
+        <source>削波 %1 (設定頁的「音量一致」可以避免削波)</source>
+        <translation>削波 %1 (设置页的「音量一致」可以避免削波)</translation>
+    </message>
+    <message>
+        <source>%1, 增益 %2 dB, 輸出峰值 %3, 削波 %4</source>
+        <translation>%1, 增益 %2 dB, 输出峰值 %3, 削波 %4</translation>
+    </message>
+    <message>
+        <source>%1, 增益 %2 dB, 輸出峰值 %3, 削波 %4, 無聲</source>
+        <translation>%1, 增益 %2 dB, 输出峰值 %3, 削波 %4, 无声</translation>
+    </message>
+    <message>
+        <source>%1, 增益 %2 dB, 輸出峰值 %3, 削波 %4, 受峰值限制</source>
+        <translation>%1, 增益 %2 dB, 输出峰值 %3, 削波 %4, 受峰值限制</translation>
+    </message>
+    <message>
+        <source>%1, 增益 %2 dB, 輸出峰值 %3, 削波 %4, 無聲, 受峰值限制</source>
+        <translation>%1, 增益 %2 dB, 输出峰值 %3, 削波 %4, 无声, 受峰值限制</translation>
+    </message>
+    <message>
+        <source>整張專輯無法測量響度, 增益 %1 dB, 受峰值限制</source>
+        <translation>整张专辑无法测量响度, 增益 %1 dB, 受峰值限制</translation>
+    </message>
+    <message>
+        <source>整張專輯 %1, 增益 %2 dB, 受峰值限制</source>
+        <translation>整张专辑 %1, 增益 %2 dB, 受峰值限制</translation>
+    </message>
+    <message>
+        <source>整張專輯 %1, 增益 %2 dB</source>
+        <translation>整张专辑 %1, 增益 %2 dB</translation>
+    </message>
+    <message numerus="yes">
+        <source>WAV 轉檔已經完成, 但下列 %n 首歌曲無法轉換:
+%1</source>
+        <translation>
+            <numerusform>WAV 转换已经完成, 但下列 %n 首歌曲无法转换:
+%1</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1
+WAV 轉檔已經停止。</source>
+        <translation>%1
+WAV 转换已经停止。</translation>
+    </message>
+    <message>
         <source>
 
-下列 %1 個 WAV 檔已達 WAV 檔最大的大小 (4 GiB), 在那裡被截斷, 歌曲其餘的部分不在檔案裡:
-%2</source>
+沒有轉換好的歌曲</source>
         <translation>
 
-下列 %1 个 WAV 文件已达 WAV 文件最大的大小 (4 GiB), 在那里被截断, 歌曲其余的部分不在文件里:
-%2</translation>
+没有转换好的歌曲</translation>
+    </message>
+    <message numerus="yes">
+        <source>
+
+已經轉換 %n 首歌曲:
+%1</source>
+        <translation>
+            <numerusform>
+
+已经转换 %n 首歌曲:
+%1</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>
+
+無法轉換 %n 首歌曲:
+%1</source>
+        <translation>
+            <numerusform>
+
+无法转换 %n 首歌曲:
+%1</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>
+
+沒有開始轉換 %n 首歌曲:
+%1</source>
+        <translation>
+            <numerusform>
+
+没有开始转换 %n 首歌曲:
+%1</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>
+
+下列 %n 個 WAV 檔已達 WAV 檔最大的大小 (4 GiB), 在那裡被截斷, 歌曲其餘的部分不在檔案裡:
+%1</source>
+        <translation>
+            <numerusform>
+
+下列 %n 个 WAV 文件已达 WAV 文件最大的大小 (4 GiB), 在那里被截断, 歌曲其余的部分不在文件里:
+%1</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>… 另外 %n 個</source>
+        <translation>
+            <numerusform>… 另外 %n 个</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>
+
+下列 %n 個 WAV 檔不是 CD 格式 (44.1 kHz 16 位元 立體聲), 燒錄成音樂 CD 時可能被拒絕:
+%1
+要得到 CD 格式的 WAV 檔, 請在「系統設定」勾選「轉成 CD 格式 (44.1 kHz 16 位元 立體聲)」, 再轉一次。</source>
+        <translation>
+            <numerusform>
+
+下列 %n 个 WAV 文件不是 CD 格式 (44.1 kHz 16 位 立体声), 刻录成音乐 CD 时可能被拒绝:
+%1
+要得到 CD 格式的 WAV 文件, 请在「系统设置」勾选「转成 CD 格式 (44.1 kHz 16 位 立体声)」, 再转一次。</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>
+
+音量 (原曲響度, 增益, 輸出峰值, 削波的取樣數):
+%1</source>
+        <translation>
+
+音量 (原曲响度, 增益, 输出峰值, 削波的采样数):
+%1</translation>
+    </message>
+    <message>
+        <source>
+
+下列歌曲有取樣因為超過滿刻度而被削波:
+%1</source>
+        <translation>
+
+下列歌曲有采样因为超过满刻度而被削波:
+%1</translation>
+    </message>
+    <message>
+        <source>
+
+下列歌曲的 WAV 檔名重複, 已經改用新的檔名:
+%1</source>
+        <translation>
+
+下列歌曲的 WAV 文件名重复, 已经改用新的文件名:
+%1</translation>
     </message>
 </context>
 <context>
@@ -226,10 +254,6 @@ WAV 转换已经停止。</translation>
         <translation>第 %1 首「%2」</translation>
     </message>
     <message>
-        <source>歌曲清單有 %1 首歌曲, 一張 CD 最多只能有 %2 首: %3起的 %4 首放不下。</source>
-        <translation>歌曲列表有 %1 首歌曲, 一张 CD 最多只能有 %2 首: %3起的 %4 首放不下。</translation>
-    </message>
-    <message>
         <source>這些歌曲在光碟上共 %1, 比 %2 分鐘的光碟多出 %3: 從%4起放不下。</source>
         <translation>这些歌曲在光盘上共 %1, 比 %2 分钟的光盘多出 %3: 从%4起放不下。</translation>
     </message>
@@ -256,66 +280,8 @@ WAV 转换已经停止。</translation>
         <translation>无法创建文件夹 %1。</translation>
     </message>
     <message>
-        <source>音量 (原曲響度, 增益, 輸出峰值, 削波的取樣數):
-</source>
-        <translation>音量 (原曲响度, 增益, 输出峰值, 削波的采样数):
-</translation>
-    </message>
-    <message>
-        <source>下列歌曲有取樣因為超過滿刻度而被削波 (「音量一致」可以避免):
-</source>
-        <translation>下列歌曲有采样因为超过满刻度而被削波 (「音量一致」可以避免):
-</translation>
-    </message>
-    <message>
-        <source>下列歌曲無法轉成 CD 音訊, 光碟沒有製作:
-</source>
-        <translation>下列歌曲无法转成 CD 音频, 光盘没有制作:
-</translation>
-    </message>
-    <message>
-        <source>
-光碟沒有製作。</source>
-        <translation>
-光盘没有制作。</translation>
-    </message>
-    <message>
         <source>已經完成 CD 光碟資料夾 %1</source>
         <translation>已经完成 CD 光盘文件夹 %1</translation>
-    </message>
-    <message>
-        <source>%1 首歌曲, 光碟上共 %2 (%3 分鐘的光碟), %4。</source>
-        <translation>%1 首歌曲, 光盘上共 %2 (%3 分钟的光盘), %4。</translation>
-    </message>
-    <message>
-        <source>歌曲緊接 (無間隙), 沒有插入任何靜音</source>
-        <translation>歌曲紧接 (无间隙), 没有插入任何静音</translation>
-    </message>
-    <message>
-        <source>歌曲緊接 (無間隙)</source>
-        <translation>歌曲紧接 (无间隙)</translation>
-    </message>
-    <message>
-        <source>曲間空白 %1 秒</source>
-        <translation>曲间空白 %1 秒</translation>
-    </message>
-    <message>
-        <source>%1|%2: %3%4 個樣本 (%5 毫秒)</source>
-        <translation>%1|%2: %3%4 个样本 (%5 毫秒)</translation>
-    </message>
-    <message>
-        <source>音軌分界移到最近的磁區邊界:
-</source>
-        <translation>音轨分界移到最近的扇区边界:
-</translation>
-    </message>
-    <message>
-        <source>檔案: %1 個音軌 WAV 檔、disc.toc%2</source>
-        <translation>文件: %1 个音轨 WAV 文件、disc.toc%2</translation>
-    </message>
-    <message>
-        <source>、disc.wav 與 disc.cue</source>
-        <translation>、disc.wav 与 disc.cue</translation>
     </message>
     <message>
         <source>有些曲名不是 ISO-8859-1 文字 (例如中文), 所以 disc.toc 不含 CD-TEXT。</source>
@@ -338,6 +304,80 @@ WAV 转换已经停止。</translation>
     <message>
         <source>有些曲名不是 ISO-8859-1 文字 (例如中文), 所以 disc.toc 的 CD-TEXT 只有演出者, 沒有曲名。</source>
         <translation>有些曲名不是 ISO-8859-1 文本 (例如中文), 所以 disc.toc 的 CD-TEXT 只有演出者, 没有曲名。</translation>
+    </message>
+    <message numerus="yes">
+        <source>歌曲清單有 %1 首歌曲, 一張 CD 最多只能有 %2 首: %3起的 %n 首放不下。</source>
+        <translation>
+            <numerusform>歌曲列表有 %1 首歌曲, 一张 CD 最多只能有 %2 首: %3起的 %n 首放不下。</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1
+光碟沒有製作。</source>
+        <translation>%1
+光盘没有制作。</translation>
+    </message>
+    <message>
+        <source>下列歌曲無法轉成 CD 音訊, 光碟沒有製作:
+%1</source>
+        <translation>下列歌曲无法转成 CD 音频, 光盘没有制作:
+%1</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 首歌曲, 光碟上共 %1 (%2 分鐘的光碟), 曲間空白 %3 秒。</source>
+        <translation>
+            <numerusform>%n 首歌曲, 光盘上共 %1 (%2 分钟的光盘), 曲间空白 %3 秒。</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 首歌曲, 光碟上共 %1 (%2 分鐘的光碟), 歌曲緊接 (無間隙), 沒有插入任何靜音。</source>
+        <translation>
+            <numerusform>%n 首歌曲, 光盘上共 %1 (%2 分钟的光盘), 歌曲紧接 (无间隙), 没有插入任何静音。</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 首歌曲, 光碟上共 %1 (%2 分鐘的光碟), 歌曲緊接 (無間隙)。</source>
+        <translation>
+            <numerusform>%n 首歌曲, 光盘上共 %1 (%2 分钟的光盘), 歌曲紧接 (无间隙)。</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1|%2: %3 個樣本 (%4 毫秒)</source>
+        <translation>%1|%2: %3 个样本 (%4 毫秒)</translation>
+    </message>
+    <message>
+        <source>音軌分界移到最近的磁區邊界:
+%1</source>
+        <translation>音轨分界移到最近的扇区边界:
+%1</translation>
+    </message>
+    <message numerus="yes">
+        <source>檔案: %n 個音軌 WAV 檔、disc.toc、disc.wav 與 disc.cue</source>
+        <translation>
+            <numerusform>文件: %n 个音轨 WAV 文件、disc.toc、disc.wav 与 disc.cue</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>檔案: %n 個音軌 WAV 檔、disc.toc</source>
+        <translation>
+            <numerusform>文件: %n 个音轨 WAV 文件、disc.toc</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>
+音量 (原曲響度, 增益, 輸出峰值, 削波的取樣數):
+%1</source>
+        <translation>
+音量 (原曲响度, 增益, 输出峰值, 削波的采样数):
+%1</translation>
+    </message>
+    <message>
+        <source>
+下列歌曲有取樣因為超過滿刻度而被削波 (「音量一致」可以避免):
+%1</source>
+        <translation>
+下列歌曲有采样因为超过满刻度而被削波 (「音量一致」可以避免):
+%1</translation>
     </message>
 </context>
 <context>
@@ -387,11 +427,13 @@ WAV 转换已经停止。</translation>
 </context>
 <context>
     <name>M3uPlaylist</name>
-    <message>
-        <source>下列 %1 首歌曲的檔名含有換行或反斜線, 無法寫成清單檔的一行, 沒有存入清單:
-%2</source>
-        <translation>下列 %1 首歌曲的文件名含有换行或反斜线, 无法写成列表文件的一行, 没有存入列表:
-%2</translation>
+    <message numerus="yes">
+        <source>下列 %n 首歌曲的檔名含有換行或反斜線, 無法寫成清單檔的一行, 沒有存入清單:
+%1</source>
+        <translation>
+            <numerusform>下列 %n 首歌曲的文件名含有换行或反斜线, 无法写成列表文件的一行, 没有存入列表:
+%1</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -696,42 +738,44 @@ WAV 转换已经停止。</translation>
         <translation>已完成 %1 / %2 首</translation>
     </message>
     <message>
-        <source>  正在處理 </source>
-        <translation>  正在处理 </translation>
-    </message>
-    <message>
         <source>、</source>
         <translation>、</translation>
     </message>
-    <message>
-        <source> 等 %1 首</source>
-        <translation> 等 %1 首</translation>
+    <message numerus="yes">
+        <source>  正在處理 %1 等 %n 首</source>
+        <translation>
+            <numerusform>  正在处理 %1 等 %n 首</numerusform>
+        </translation>
     </message>
     <message>
-        <source>  剩餘時間 </source>
-        <translation>  剩余时间 </translation>
+        <source>  正在處理 %1</source>
+        <translation>  正在处理 %1</translation>
+    </message>
+    <message>
+        <source>  剩餘時間 %1</source>
+        <translation>  剩余时间 %1</translation>
     </message>
 </context>
 <context>
     <name>PlaylistIntake</name>
-    <message>
-        <source> 自歌曲清單加入 %1 首歌曲.</source>
-        <translation> 自歌曲列表加入 %1 首歌曲.</translation>
+    <message numerus="yes">
+        <source> 自歌曲清單加入 %n 首歌曲.</source>
+        <translation>
+            <numerusform> 自歌曲列表加入 %n 首歌曲.</numerusform>
+        </translation>
     </message>
-    <message>
-        <source> 有 %1 行沒有指出存在的 MP3 檔, 已略過.</source>
-        <translation> 有 %1 行没有指出存在的 MP3 文件, 已略过.</translation>
+    <message numerus="yes">
+        <source> 有 %n 行沒有指出存在的 MP3 檔, 已略過.</source>
+        <translation>
+            <numerusform> 有 %n 行没有指出存在的 MP3 文件, 已略过.</numerusform>
+        </translation>
     </message>
 </context>
 <context>
     <name>PlaylistSaving</name>
     <message>
-        <source>檔案 </source>
-        <translation>文件 </translation>
-    </message>
-    <message>
-        <source> 已經存在，是否要取代？</source>
-        <translation> 已经存在，是否要替换？</translation>
+        <source>檔案 %1 已經存在，是否要取代？</source>
+        <translation>文件 %1 已经存在，是否要替换？</translation>
     </message>
 </context>
 <context>
@@ -739,22 +783,18 @@ WAV 转换已经停止。</translation>
     <message>
         <source>
 
-程式庫檔案: </source>
+程式庫檔案: %1
+搜尋過的資料夾:%2</source>
         <translation>
 
-库文件: </translation>
+库文件: %1
+搜索过的文件夹:%2</translation>
     </message>
     <message>
         <source>
-搜尋過的資料夾:</source>
+系統訊息: %1</source>
         <translation>
-搜索过的文件夹:</translation>
-    </message>
-    <message>
-        <source>
-系統訊息: </source>
-        <translation>
-系统消息: </translation>
+系统消息: %1</translation>
     </message>
 </context>
 <context>
@@ -766,16 +806,18 @@ WAV 转换已经停止。</translation>
 %1</translation>
     </message>
     <message>
-        <source> 已停止 WAV 轉檔: 轉好 %1 首, %2 首沒有轉換.</source>
-        <translation> 已停止 WAV 转换: 转好 %1 首, %2 首没有转换.</translation>
-    </message>
-    <message>
         <source> 已停止製作 CD 光碟, 沒有留下任何檔案.</source>
         <translation> 已停止制作 CD 光盘, 没有留下任何文件.</translation>
     </message>
     <message>
         <source> 無法播放 %1: %2</source>
         <translation> 无法播放 %1: %2</translation>
+    </message>
+    <message numerus="yes">
+        <source> 已停止 WAV 轉檔: 轉好 %n 首, %1 首沒有轉換.</source>
+        <translation>
+            <numerusform> 已停止 WAV 转换: 转好 %n 首, %1 首没有转换.</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -788,12 +830,8 @@ WAV 转换已经停止。</translation>
 <context>
     <name>SettingsPageChoices</name>
     <message>
-        <source>路徑: </source>
-        <translation>路径: </translation>
-    </message>
-    <message>
-        <source> 不存在, 請重新設定！</source>
-        <translation> 不存在, 请重新设置！</translation>
+        <source>路徑: %1 不存在, 請重新設定！</source>
+        <translation>路径: %1 不存在, 请重新设置！</translation>
     </message>
 </context>
 <context>
@@ -819,16 +857,8 @@ WAV 转换已经停止。</translation>
         <translation>不是一般文件</translation>
     </message>
     <message>
-        <source>無法讀取: </source>
-        <translation>无法读取: </translation>
-    </message>
-    <message>
         <source>找不到 MPEG 音訊</source>
         <translation>找不到 MPEG 音频</translation>
-    </message>
-    <message>
-        <source>至少 </source>
-        <translation>至少 </translation>
     </message>
     <message>
         <source>超過光碟容量 %1</source>
@@ -837,10 +867,6 @@ WAV 转换已经停止。</translation>
     <message>
         <source>光碟尚餘 %1</source>
         <translation>光盘尚余 %1</translation>
-    </message>
-    <message>
-        <source>%1 首歌曲的長度未知, 未計入</source>
-        <translation>%1 首歌曲的长度未知, 未计入</translation>
     </message>
     <message>
         <source>VBR %1 kbit/s</source>
@@ -858,16 +884,30 @@ WAV 转换已经停止。</translation>
         <source>找不到檔案</source>
         <translation>找不到文件</translation>
     </message>
+    <message>
+        <source>至少 %1</source>
+        <translation>至少 %1</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 首歌曲的長度未知, 未計入</source>
+        <translation>
+            <numerusform>%n 首歌曲的长度未知, 未计入</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>無法讀取: %1</source>
+        <translation>无法读取: %1</translation>
+    </message>
 </context>
 <context>
     <name>SongRunner</name>
     <message>
-        <source>正在播放 </source>
-        <translation>正在播放 </translation>
+        <source>正在播放 %1</source>
+        <translation>正在播放 %1</translation>
     </message>
     <message>
-        <source>正在處理 </source>
-        <translation>正在处理 </translation>
+        <source>正在處理 %1</source>
+        <translation>正在处理 %1</translation>
     </message>
 </context>
 <context>
@@ -997,12 +1037,6 @@ WAV 转换已经停止。</translation>
         <translation>制作 CD 光盘</translation>
     </message>
     <message>
-        <source>將歌曲清單的 %1 首歌曲依清單順序做成音樂 CD 的資料夾 (每首一個 CD 格式的 WAV 檔與 cdrdao 用的 disc.toc)。
-%2</source>
-        <translation>将歌曲列表的 %1 首歌曲依列表顺序做成音乐 CD 的文件夹 (每首一个 CD 格式的 WAV 文件与 cdrdao 用的 disc.toc)。
-%2</translation>
-    </message>
-    <message>
         <source>存放光碟檔案的資料夾:</source>
         <translation>存放光盘文件的文件夹:</translation>
     </message>
@@ -1037,6 +1071,14 @@ WAV 转换已经停止。</translation>
     <message>
         <source>光碟演出者:</source>
         <translation>光盘演出者:</translation>
+    </message>
+    <message numerus="yes">
+        <source>將歌曲清單的 %n 首歌曲依清單順序做成音樂 CD 的資料夾 (每首一個 CD 格式的 WAV 檔與 cdrdao 用的 disc.toc)。
+%1</source>
+        <translation>
+            <numerusform>将歌曲列表的 %n 首歌曲依列表顺序做成音乐 CD 的文件夹 (每首一个 CD 格式的 WAV 文件与 cdrdao 用的 disc.toc)。
+%1</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -1211,14 +1253,6 @@ WAV 转换已经停止。</translation>
 <context>
     <name>TPathDialog</name>
     <message>
-        <source> , 發現 %1 個 .TXT 檔！</source>
-        <translation> , 发现 %1 个 .TXT 文件！</translation>
-    </message>
-    <message>
-        <source> , 沒有發現 .TXT 檔！</source>
-        <translation> , 没有发现 .TXT 文件！</translation>
-    </message>
-    <message>
         <source>瀏覽資料夾</source>
         <translation>浏览文件夹</translation>
     </message>
@@ -1233,6 +1267,16 @@ WAV 转换已经停止。</translation>
     <message>
         <source>資料夾</source>
         <translation>文件夹</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 , 發現 %n 個 .TXT 檔！</source>
+        <translation>
+            <numerusform>%1 , 发现 %n 个 .TXT 文件！</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1 , 沒有發現 .TXT 檔！</source>
+        <translation>%1 , 没有发现 .TXT 文件！</translation>
     </message>
 </context>
 <context>
@@ -1296,8 +1340,8 @@ WAV 转换已经停止。</translation>
 <context>
     <name>TSongTotalLabel</name>
     <message>
-        <source>總長度 </source>
-        <translation>总长度 </translation>
+        <source>總長度 %1</source>
+        <translation>总长度 %1</translation>
     </message>
 </context>
 <context>
@@ -1330,28 +1374,12 @@ WAV 转换已经停止。</translation>
         <translation>歌曲长度: %1 (%2 秒)</translation>
     </message>
     <message>
-        <source>MPEG 版本: </source>
-        <translation>MPEG 版本: </translation>
-    </message>
-    <message>
         <source>取樣等級: %1Hz</source>
         <translation>采样率: %1Hz</translation>
     </message>
     <message>
         <source>位元等級: %1kbps</source>
         <translation>比特率: %1kbps</translation>
-    </message>
-    <message>
-        <source>模式: </source>
-        <translation>模式: </translation>
-    </message>
-    <message>
-        <source>版權宣告: </source>
-        <translation>版权声明: </translation>
-    </message>
-    <message>
-        <source>原創宣告: </source>
-        <translation>原创声明: </translation>
     </message>
     <message>
         <source>編修時間: %1.%2.%3 %4</source>
@@ -1397,6 +1425,22 @@ WAV 转换已经停止。</translation>
         <source>%1: 「%2」→「%3」</source>
         <translation>%1: 「%2」→「%3」</translation>
     </message>
+    <message>
+        <source>MPEG 版本: %1</source>
+        <translation>MPEG 版本: %1</translation>
+    </message>
+    <message>
+        <source>模式: %1</source>
+        <translation>模式: %1</translation>
+    </message>
+    <message>
+        <source>版權宣告: %1</source>
+        <translation>版权声明: %1</translation>
+    </message>
+    <message>
+        <source>原創宣告: %1</source>
+        <translation>原创声明: %1</translation>
+    </message>
 </context>
 <context>
     <name>WavFailure</name>
@@ -1441,16 +1485,16 @@ WAV 转换已经停止。</translation>
         <translation>WAV 文件的存放文件夹 %1 不存在, 请到「系统设置」重新设置。</translation>
     </message>
     <message>
-        <source> (錯誤碼 %1)</source>
-        <translation> (错误码 %1)</translation>
-    </message>
-    <message>
         <source>無法寫入 %1, %2</source>
         <translation>无法写入 %1, %2</translation>
     </message>
     <message>
         <source>無法寫入 WAV 檔 %1: %2。</source>
         <translation>无法写入 WAV 文件 %1: %2。</translation>
+    </message>
+    <message>
+        <source>%1 (錯誤碼 %2)</source>
+        <translation>%1 (错误码 %2)</translation>
     </message>
 </context>
 <context>
@@ -1598,18 +1642,6 @@ WAV 转换已经停止。</translation>
         <translation>文本</translation>
     </message>
     <message>
-        <source>(無專輯) </source>
-        <translation>(无专辑) </translation>
-    </message>
-    <message>
-        <source> (相符 %1)</source>
-        <translation> (相符 %1)</translation>
-    </message>
-    <message>
-        <source> (信心 %1)</source>
-        <translation> (置信度 %1)</translation>
-    </message>
-    <message>
         <source>所選的歌曲沒有 ID3v1 標籤。</source>
         <translation>所选的歌曲没有 ID3v1 标签。</translation>
     </message>
@@ -1620,6 +1652,18 @@ WAV 转换已经停止。</translation>
     <message>
         <source>將設為: %1 (所有歌曲)</source>
         <translation>将设为: %1 (所有歌曲)</translation>
+    </message>
+    <message>
+        <source>(無專輯) %1</source>
+        <translation>(无专辑) %1</translation>
+    </message>
+    <message>
+        <source>%1 (相符 %2)</source>
+        <translation>%1 (相符 %2)</translation>
+    </message>
+    <message>
+        <source>%1 (信心 %2)</source>
+        <translation>%1 (置信度 %2)</translation>
     </message>
 </context>
 <context>
@@ -1633,8 +1677,8 @@ WAV 转换已经停止。</translation>
         <translation>警告</translation>
     </message>
     <message>
-        <source>無法使用 ID3 標籤的字元集 "%1"，改用 %2。</source>
-        <translation>无法使用 ID3 标签的字符集 "%1"，改用 %2。</translation>
+        <source>無法使用 ID3 標籤的字元集 &quot;%1&quot;，改用 %2。</source>
+        <translation>无法使用 ID3 标签的字符集 &quot;%1&quot;，改用 %2。</translation>
     </message>
     <message>
         <source>版本: ID3v2.%1</source>
@@ -1649,16 +1693,8 @@ WAV 转换已经停止。</translation>
         <translation>确定要写入这个文件的 ID3 标签吗？</translation>
     </message>
     <message>
-        <source>無法寫入這個檔案的 ID3 標籤: </source>
-        <translation>无法写入这个文件的 ID3 标签: </translation>
-    </message>
-    <message>
         <source>確定要移除這個檔案的 ID3 標籤嗎？</source>
         <translation>确定要移除这个文件的 ID3 标签吗？</translation>
-    </message>
-    <message>
-        <source>無法移除這個檔案的 ID3 標籤: </source>
-        <translation>无法移除这个文件的 ID3 标签: </translation>
     </message>
     <message>
         <source>ID3v2.3 (UTF-16)</source>
@@ -1677,10 +1713,6 @@ WAV 转换已经停止。</translation>
         <translation>确定要将 ID3v2 的字段写入这个文件的 ID3v2.%1 标签吗？</translation>
     </message>
     <message>
-        <source>無法寫入這個檔案的 ID3v2.%1 標籤: </source>
-        <translation>无法写入这个文件的 ID3v2.%1 标签: </translation>
-    </message>
-    <message>
         <source>ID3v1 的欄位放不下這些文字, 寫入時會截短:
 %1
 完整的文字可以寫入右邊的 ID3v2 標籤。
@@ -1690,6 +1722,24 @@ WAV 转换已经停止。</translation>
 %1
 完整的文本可以写入右边的 ID3v2 标签。
 
+%2</translation>
+    </message>
+    <message>
+        <source>無法寫入這個檔案的 ID3v2.%1 標籤: %2
+%3</source>
+        <translation>无法写入这个文件的 ID3v2.%1 标签: %2
+%3</translation>
+    </message>
+    <message>
+        <source>無法寫入這個檔案的 ID3 標籤: %1
+%2</source>
+        <translation>无法写入这个文件的 ID3 标签: %1
+%2</translation>
+    </message>
+    <message>
+        <source>無法移除這個檔案的 ID3 標籤: %1
+%2</source>
+        <translation>无法移除这个文件的 ID3 标签: %1
 %2</translation>
     </message>
 </context>

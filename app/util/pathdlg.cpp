@@ -54,9 +54,9 @@ void TPathDialog::SetStatusText(const QString &text) {
         qsizetype found = 0;
         if (!folder.isEmpty()) found = QDir(folder, QStringLiteral("*.txt"), QDir::Name, QDir::Files).count();
         if (found > 0)
-            statusText_ += tr(" , 發現 %1 個 .TXT 檔！").arg(found);
+            statusText_ = tr("%1 , 發現 %n 個 .TXT 檔！", nullptr, int(found)).arg(statusText_);
         else if (!text.isEmpty())
-            statusText_ += tr(" , 沒有發現 .TXT 檔！");
+            statusText_ = tr("%1 , 沒有發現 .TXT 檔！").arg(statusText_);
     }
     ShowStatusLine();
 }

@@ -4,6 +4,7 @@
 // the buttons of message boxes and the file dialogs speak it.
 #include "cd_settings_group.h"
 #include "file_dialogs.h"
+#include "kestrel_fixture.h"
 #include "translations/interface_language.h"
 #include "util/inifile.h"
 #include "util/message_boxes.h"
@@ -25,18 +26,6 @@
 using namespace kestrel;
 
 Q_DECLARE_METATYPE(kestrel::InterfaceLanguage)
-
-namespace {
-
-// Takes out whatever translations an earlier case installed.
-void RemoveTranslations() {
-    for (QTranslator *translator : qApp->findChildren<QTranslator *>()) {
-        QCoreApplication::removeTranslator(translator);
-        delete translator;
-    }
-}
-
-} // namespace
 
 class InterfaceLanguageTest : public QObject {
     Q_OBJECT
@@ -186,7 +175,7 @@ private slots:
         QFETCH(QStringList, boxButtons);
         QFETCH(QString, lookIn);
         QFETCH(QString, unwritable);
-        RemoveTranslations();
+        test::RemoveTranslations();
         QVERIFY(InstallTranslations(*qApp, language));
         QCOMPARE(CurrentLanguage(), language);
 
@@ -228,7 +217,7 @@ private slots:
         }
     }
 
-    void cleanupTestCase() { RemoveTranslations(); }
+    void cleanupTestCase() { test::RemoveTranslations(); }
 };
 
 int main(int argc, char **argv) {

@@ -54,6 +54,28 @@ TEST(TagEditorText, MegabytesWithDigitsOnlyWhereTheNumberHasThem) {
     EXPECT_EQ(SparseOneDecimal(3.43, QLocale(QLocale::German)), "3,4");
 }
 
+// The file's length in megabytes is a figure whatever the size: one decimal at most, and two for
+// a file too small for a tenth (which once showed "48900 (MB)").
+TEST(TagEditorText, FileSizeLineAlwaysHasAFigure) {
+    struct Case {
+        qint64 bytes;
+        const char *line;
+    };
+    const Case cases[] = {{48900, "檔案長度: 48900 (0.05MB)"},
+                          {2000, "檔案長度: 2000 (0.01MB)"},
+                          {600000, "檔案長度: 600000 (.6MB)"},
+                          {3600000, "檔案長度: 3600000 (3.4MB)"}};
+    QTemporaryDir dir;
+    const QByteArray frames = Frames(kMpeg1Layer3, 4);
+    for (const Case &item : cases) {
+        SCOPED_TRACE(item.bytes);
+        WriteAll(dir.filePath("song.mp3"), frames + QByteArray(item.bytes - frames.size(), '\0'));
+        TMPEGAudio audio;
+        audio.SetFileName(dir.filePath("song.mp3"));
+        EXPECT_EQ(FileInfoLines(audio, QLocale::c())[0], QString::fromUtf8(item.line));
+    }
+}
+
 TEST(TagEditorText, PlayTimeLineCountsHours) {
     QTemporaryDir dir;
     // 4000 seconds at 128 kbit/s: 153125 frames of 1152 samples at 44100 Hz.

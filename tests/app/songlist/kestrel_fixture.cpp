@@ -5,11 +5,13 @@
 #include "mpeginfo/id3v1_tag.h"
 #include "mpeginfo/tag_text_codec.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QtEndian>
 
 #include <sys/mount.h>
@@ -113,6 +115,13 @@ bool AppendId3v1Tag(const QString &path, const QString &title, const QString &ar
     fields.Artist = codec.Encode(artist, kestrel::kTagTextWidth).bytes;
     QFile file(path);
     return file.open(QIODevice::Append) && file.write(kestrel::BuildId3v1Tag(fields)) == kestrel::kTagSize;
+}
+
+void RemoveTranslations() {
+    for (QTranslator *translator : QCoreApplication::instance()->findChildren<QTranslator *>()) {
+        QCoreApplication::removeTranslator(translator);
+        delete translator;
+    }
 }
 
 bool WriteFile(const QString &path, const QByteArray &bytes) {

@@ -38,6 +38,8 @@ bool AppendId3v1Tag(const QString &path, const QString &title, const QString &ar
                     const QByteArray &codePage = "BIG5");
 // Writes `bytes` to `path`.
 bool WriteFile(const QString &path, const QByteArray &bytes);
+// Takes out whatever translations an earlier case installed.
+void RemoveTranslations();
 QByteArray ReadFile(const QString &path);
 
 struct WaveFacts {

@@ -218,7 +218,7 @@ private slots:
         const QStringList memo = Control<QTextEdit>("Memo1")->toPlainText().split('\n');
         QCOMPARE(memo.size(), 10);
         const qint64 length = audioBytes.size() + 128;
-        QCOMPARE(memo[0], QString("檔案長度: %1 (MB)").arg(length));
+        QCOMPARE(memo[0], QString("檔案長度: %1 (0.01MB)").arg(length)); // under a tenth: still a figure
         QCOMPARE(memo[1], QString("歌曲長度: 00:00:00 (0 秒)"));
         QCOMPARE(memo[2], QString("MPEG 版本: 1.0"));
         QCOMPARE(memo[3], QString("MPEG Layer: III"));

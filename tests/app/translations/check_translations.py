@@ -4,8 +4,9 @@
 # Fails on any translation that would show the user something else than the text's meaning in
 # their language: an unfinished or empty entry (lrelease leaves it out, so the Traditional Chinese
 # source would appear), a placeholder (%1, %f) lost or added, a status hint that lost its "|", or
-# line breaks and edge spaces that differ from the source's (messages are put together from
-# several texts). Each file must also build with lrelease, which reports nothing unfinished.
+# line breaks and edge spaces that differ from the source's (a line or a paragraph is added to a
+# message). A text with a count has each of its plural forms checked so. Each file must also build
+# with lrelease, which reports nothing unfinished.
 import re
 import subprocess
 import sys
@@ -28,6 +29,19 @@ def edges_kept(source, text):
     return want[0] == have[0] and want[2] == have[2] and (not want[1] or have[1]) and (not want[3] or have[3])
 
 
+def check_text(where, source, text):
+    if not text:
+        return [f'{where}: empty translation']
+    problems = []
+    if sorted(PLACEHOLDER.findall(source)) != sorted(PLACEHOLDER.findall(text)):
+        problems.append(f'{where}: placeholders differ in {text!r}')
+    if not edges_kept(source, text):
+        problems.append(f'{where}: edges (spaces, line breaks, "|") differ in {text!r}')
+    if source.count('\n') > 0 and text.count('\n') == 0:
+        problems.append(f'{where}: the line breaks are lost in {text!r}')
+    return problems
+
+
 def check_file(lrelease, path):
     problems = []
     root = ET.parse(path).getroot()
@@ -48,15 +62,13 @@ def check_file(lrelease, path):
                 continue
             if kind in ('obsolete', 'vanished'):
                 continue
-            if not text:
-                problems.append(f'{where}: empty translation')
-                continue
-            if sorted(PLACEHOLDER.findall(source)) != sorted(PLACEHOLDER.findall(text)):
-                problems.append(f'{where}: placeholders differ in {text!r}')
-            if not edges_kept(source, text):
-                problems.append(f'{where}: edges (spaces, line breaks, "|") differ in {text!r}')
-            if source.count('\n') > 0 and text.count('\n') == 0:
-                problems.append(f'{where}: the line breaks are lost in {text!r}')
+            # A text with a count (%n) has a form for each plural of the language, each checked.
+            forms = ([form.text or '' for form in translation.findall('numerusform')]
+                     if message.get('numerus') == 'yes' else [text])
+            if not forms:
+                problems.append(f'{where}: no plural forms')
+            for text in forms:
+                problems += check_text(where, source, text)
     if count == 0:
         problems.append(f'{path}: no messages')
     with tempfile.NamedTemporaryFile(suffix='.qm') as qm:
