@@ -6,6 +6,7 @@
 #include "kestrel_fixture.h"
 #include "songlist/convert_worker_protocol.h"
 #include "songlist/parallel_batch.h"
+#include "util/native_path.h"
 #include "util/settings.h"
 
 #include <QDir>
@@ -47,19 +48,41 @@ void ParallelBatchTest::jobsPassUnchanged_data() {
         << QStringLiteral("/音樂/第 1 首.mp3") << QStringLiteral("/wav/第 1 首.wav");
     QTest::newRow("quotes, tab, line feed") << "/m/\"a\"\tb\nc.mp3"
                                             << "/w/{\"x\"}\\.wav";
+    QTest::newRow("not UTF-8") << PathFromNative("/m/\xba\x71.mp3") << PathFromNative("/w/\xba\x71.wav");
 }
 
+// A job passes with its names, and a disc track's placement with its files' bytes and its runs.
 void ParallelBatchTest::jobsPassUnchanged() {
     QFETCH(QString, input);
     QFETCH(QString, wav);
-    const QByteArray line = EncodeJob({7, input, wav});
-    QVERIFY(line.endsWith('\n'));
-    QCOMPARE(line.count('\n'), 1); // one line whatever the names hold
-    const std::optional<ConversionJob> job = DecodeJob(line.chopped(1));
-    QVERIFY(job);
-    QCOMPARE(job->song, 7);
-    QCOMPARE(job->input, input);
-    QCOMPARE(job->wav, wav);
+    cdstage::SourcePlacement placement;
+    placement.frames = 5000000000;
+    placement.files = {NativePath(wav).toStdString() + ".1234.cd-a1B2c3", "/w/disc.wav.1234.cd-z9Y8x7"};
+    placement.runs = {{0, 44, 0, 3000000000},
+                      {1, 4000000044, 0, 3000000000},
+                      {0, 44 + 12000000000, 3000000000, 2000000000}};
+    for (const bool disc : {false, true}) {
+        ConversionJob sent{7, input, wav};
+        if (disc) sent.disc.placement = placement;
+        const QByteArray line = EncodeJob(sent);
+        QVERIFY(line.endsWith('\n'));
+        QCOMPARE(line.count('\n'), 1); // one line whatever the names hold
+        const std::optional<ConversionJob> job = DecodeJob(line.chopped(1));
+        QVERIFY(job);
+        QCOMPARE(job->song, 7);
+        QCOMPARE(job->input, input);
+        QCOMPARE(job->wav, wav);
+        QCOMPARE(job->disc.placement.has_value(), disc);
+        if (!disc) continue;
+        QCOMPARE(job->disc.placement->frames, placement.frames);
+        QCOMPARE(job->disc.placement->files, placement.files);
+        QCOMPARE(job->disc.placement->runs.size(), placement.runs.size());
+        for (size_t i = 0; i < placement.runs.size(); ++i) {
+            const cdstage::PlacedRun &got = job->disc.placement->runs[i], &want = placement.runs[i];
+            QVERIFY(got.file == want.file && got.offset == want.offset && got.first == want.first &&
+                    got.frames == want.frames);
+        }
+    }
 }
 
 void ParallelBatchTest::eventsPassUnchanged() {
@@ -81,7 +104,10 @@ void ParallelBatchTest::eventsPassUnchanged() {
     WorkerEvent wavFailed;
     wavFailed.kind = WorkerEvent::Kind::WavFailed;
     wavFailed.engineCode = 2;
-    for (const WorkerEvent &sent : {started, position, converted, failed, wavFailed}) {
+    WorkerEvent counted;
+    counted.kind = WorkerEvent::Kind::Counted;
+    counted.cdFrames = 3000000000;
+    for (const WorkerEvent &sent : {started, position, converted, failed, wavFailed, counted}) {
         const QByteArray line = EncodeEvent(sent);
         QCOMPARE(line.count('\n'), 1);
         const std::optional<WorkerEvent> got = DecodeEvent(line.chopped(1));
@@ -94,6 +120,7 @@ void ParallelBatchTest::eventsPassUnchanged() {
         QCOMPARE(got->channels, sent.channels);
         QCOMPARE(got->engineCode, sent.engineCode);
         QCOMPARE(got->message, sent.message);
+        QCOMPARE(got->cdFrames, sent.cdFrames);
     }
 }
 
@@ -106,6 +133,10 @@ void ParallelBatchTest::strangeLinesAreRefused_data() {
     QTest::newRow("negative song") << QByteArray(R"({"song":-1,"event":"converted","input":"a","wav":"b"})");
     QTest::newRow("unknown event, no names") << QByteArray(R"({"song":1,"event":"exploded"})");
     QTest::newRow("cut short") << QByteArray(R"({"song":1,"event":"conv)");
+    QTest::newRow("a placement without its length")
+        << QByteArray(R"({"song":1,"input":"a","wav":"b","disc":{"placement":{"files":[{"path":"c"}]}}})");
+    QTest::newRow("a placement's run cut short") << QByteArray(
+        R"({"song":1,"input":"a","wav":"b","disc":{"placement":{"frames":9,"runs":[[0,44]]}}})");
 }
 
 void ParallelBatchTest::strangeLinesAreRefused() {
