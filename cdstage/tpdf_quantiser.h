@@ -12,7 +12,8 @@ namespace cdstage {
 
 class TpdfQuantiser {
 public:
-    explicit TpdfQuantiser(uint64_t seed = 0x9E3779B97F4A7C15u) : state_(seed ? seed : 1) {}
+    static constexpr uint64_t kSeed = 0x9E3779B97F4A7C15u;
+    explicit TpdfQuantiser(uint64_t seed = kSeed) : state_(seed ? seed : 1) {}
 
     void Dithered(const float *in, int16_t *out, size_t count);
     void Rounded(const float *in, int16_t *out, size_t count);

@@ -16,6 +16,10 @@
 #include <memory>
 #include <vector>
 
+#include "cdstage/cd_converter.h"
+#include "cdstage/cd_layout.h"
+#include "cdstage/cd_wav_writer.h"
+#include "cdstage/replacing_file.h"
 #include "cdstage/tpdf_quantiser.h"
 #include "cdstage/wav_check.h"
 #include "harness/decoded_stream.h"
@@ -245,18 +249,27 @@ private:
     int32_t largest_ = 0;
 };
 
-// The second half's work: decoded, gained and quantised, written at its offset in `path`.
+// Where a split second pass writes: this process's half appended in order, the child's half
+// written at its offset (in the child, by its own means), then the file completed.
+struct HalvesTarget {
+    std::string path; // as the errors name it
+    uint64_t dataOffset = 0;
+    uint64_t firstSeed = 0;
+    std::function<bool(const int16_t *stereo, size_t frames)> append;
+    std::function<bool(const char *bytes, size_t length, uint64_t offset)> writeAt;
+    std::function<bool()> complete;
+};
+
+// The second half's work: decoded, gained and quantised, written at its offset.
 std::string WriteSecondHalf(const std::string &input, const Halves &halves, double gainDb,
-                            const std::string &path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0) return {};
-    HalfSamples samples(gainDb, 0xD1B54A32D192ED03u ^ halves.split);
+                            const HalvesTarget &target) {
+    HalfSamples samples(gainDb, target.firstSeed ^ (halves.split * 0xD1B54A32D192ED03u));
     std::vector<char> buffer;
     buffer.reserve(kWriteBytes);
-    uint64_t offset = q2::kWaveHeaderBytes + 4 * halves.split;
+    uint64_t offset = target.dataOffset + 4 * halves.split;
     bool written = true;
     const auto flush = [&] {
-        written = written && PwriteAll(fd, buffer.data(), buffer.size(), offset);
+        written = written && target.writeAt(buffer.data(), buffer.size(), offset);
         offset += buffer.size();
         buffer.clear();
         return written;
@@ -270,13 +283,56 @@ std::string WriteSecondHalf(const std::string &input, const Halves &halves, doub
             return true;
         });
     flush();
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed || !DecodedAsPlanned(decoded, halves.frames - halves.split)) return {};
+    if (!written || !DecodedAsPlanned(decoded, halves.frames - halves.split)) return {};
     Report report;
     report.Put(samples.FullScale());
     report.Put(samples.Clipped());
     report.Put(samples.Largest());
     return report.Finish();
+}
+
+// Both halves of the second pass into `target`.
+std::optional<WriteResult> WriteHalves(const std::string &input, const Halves &halves, double gainDb,
+                                       const HalvesTarget &target, const Progress &progress) {
+    HalfProcess child([&] { return WriteSecondHalf(input, halves, gainDb, target); });
+    if (!child.Started()) return std::nullopt;
+    WriteResult result;
+    HalfSamples samples(gainDb, target.firstSeed);
+    bool appended = true;
+    const q2::DecodedStreamResult decoded = q2::DecodeStreamRange(
+        input, {0, halves.split},
+        [&](const q2::DecodedBlock &block) {
+            appended = target.append(samples.Take(block), block.frames);
+            return appended;
+        },
+        HalfProgress(progress));
+    if (decoded.outcome == q2::DecodedStreamResult::Outcome::Abandoned && appended) {
+        result.interrupted = true;
+        result.error = "interrupted";
+        return result;
+    }
+    if (!appended) {
+        result.error = "cannot write " + target.path;
+        return result;
+    }
+    if (!DecodedAsPlanned(decoded, halves.split)) return std::nullopt;
+    const std::optional<std::string> bytes = child.Collect();
+    if (!bytes) return std::nullopt;
+    ReportReader report(*bytes);
+    const int64_t fullScale = report.Get<int64_t>();
+    const int64_t clipped = report.Get<int64_t>();
+    const int32_t largest = report.Get<int32_t>();
+    if (!report.Whole()) return std::nullopt;
+    if (!target.complete()) {
+        result.error = "cannot write " + target.path;
+        return result;
+    }
+    result.parts.push_back({halves.rate, halves.frames, samples.FullScale() + fullScale});
+    result.files.push_back({target.path, halves.rate, halves.frames, false});
+    result.clipped = samples.Clipped() + clipped;
+    result.peak = std::max(samples.Largest(), largest) / 32768.0;
+    result.ok = true;
+    return result;
 }
 
 // The second half's first pass: its meter started kSettlingHops before the split.
@@ -365,68 +421,93 @@ std::optional<Measurement> MeasureInHalves(const std::string &input, const Progr
 
 std::optional<WriteResult> WriteInHalves(const std::string &input, const WriteRequest &request,
                                          const Progress &progress, size_t mostCachedBytes) {
-    if (!request.partName || !request.cdTarget.empty() || request.cdSink) return std::nullopt;
+    if (request.cdSink) return std::nullopt;
+    const bool toCd = !request.cdTarget.empty();
+    if (!toCd && !request.partName) return std::nullopt;
     const std::optional<Halves> planned = PlanHalves(input, mostCachedBytes);
-    if (!planned) return std::nullopt;
+    // CD audio only where it is the decoded signal's rate: a resampler's state is not split.
+    if (!planned || (toCd && planned->rate != cdstage::kCdRate)) return std::nullopt;
     const Halves halves = *planned;
-    q2::PcmFormat format;
-    format.Channels = 2;
-    format.Rate = halves.rate;
-    format.BitsPerSample = 16;
-    // A file that reaches the size limit is cut where the whole file's writer cuts it.
-    if (4 * halves.frames > q2::WaveDataLimit(format)) return std::nullopt;
-    const std::string path = request.partName(0);
-    if (path.empty()) return std::nullopt;
-    std::unique_ptr<q2::RiffWaveWriter> writer = q2::RiffWaveWriter::Create(path.c_str(), format);
-    if (!writer) return std::nullopt; // the ordinary road says why
-    const std::string temporary = writer->TemporaryPath();
-    const double gainDb = request.gainDb;
-    HalfProcess child(
-        [&input, &halves, gainDb, &temporary] { return WriteSecondHalf(input, halves, gainDb, temporary); });
-    if (!child.Started()) return std::nullopt;
-    WriteResult result;
     try {
-        HalfSamples samples(gainDb, 0x9E3779B97F4A7C15u);
-        bool appended = true;
-        const q2::DecodedStreamResult decoded = q2::DecodeStreamRange(
-            input, {0, halves.split},
-            [&](const q2::DecodedBlock &block) {
-                appended = writer->Append(samples.Take(block), 4 * block.frames);
-                return appended;
-            },
-            HalfProgress(progress));
-        if (decoded.outcome == q2::DecodedStreamResult::Outcome::Abandoned && appended) {
-            result.interrupted = true;
-            result.error = "interrupted";
+        HalvesTarget target;
+        if (toCd) {
+            // A file that reaches the size limit is cut where the whole file's writer cuts it.
+            if (halves.frames > request.mostCdFrames) return std::nullopt;
+            cdstage::ReplacingFile file(request.cdTarget);
+            // Made at its final size (a full disk shows here), its header first: a file left by
+            // a run killed outright is then known for a WAV file's leftover and removed.
+            file.Reserve(cdstage::kWavHeaderBytes + 4 * halves.frames);
+            const auto header = cdstage::CdWavHeader(halves.frames);
+            file.WriteShared(0, header.data(), header.size());
+            std::vector<char> buffer;
+            uint64_t offset = cdstage::kWavHeaderBytes;
+            const auto writeAt = [&file](const char *bytes, size_t length, uint64_t at) {
+                try {
+                    file.WriteShared(at, bytes, length);
+                    return true;
+                } catch (const std::exception &) {
+                    return false;
+                }
+            };
+            target.path = request.cdTarget;
+            target.dataOffset = cdstage::kWavHeaderBytes;
+            target.firstSeed = cdstage::ConverterOptions().ditherSeed;
+            target.writeAt = writeAt;
+            target.append = [&](const int16_t *stereo, size_t frames) {
+                const char *bytes = reinterpret_cast<const char *>(stereo);
+                buffer.insert(buffer.end(), bytes, bytes + 4 * frames);
+                if (buffer.size() < kWriteBytes) return true;
+                const bool written = writeAt(buffer.data(), buffer.size(), offset);
+                offset += buffer.size();
+                buffer.clear();
+                return written;
+            };
+            target.complete = [&] {
+                if (!writeAt(buffer.data(), buffer.size(), offset)) return false;
+                file.Commit();
+                return true;
+            };
+            std::optional<WriteResult> result = WriteHalves(input, halves, request.gainDb, target, progress);
+            if (result && result->ok) {
+                result->cdFrames = halves.frames;
+                result->files.back().rate = cdstage::kCdRate;
+            }
             return result;
         }
-        if (!appended) {
-            result.error = "cannot write " + path;
-            return result;
-        }
-        if (!DecodedAsPlanned(decoded, halves.split)) return std::nullopt;
-        const std::optional<std::string> bytes = child.Collect();
-        if (!bytes) return std::nullopt;
-        ReportReader report(*bytes);
-        const int64_t fullScale = report.Get<int64_t>();
-        const int64_t clipped = report.Get<int64_t>();
-        const int32_t largest = report.Get<int32_t>();
-        if (!report.Whole()) return std::nullopt;
-        if (!writer->CountWrittenBeyond(4 * (halves.frames - halves.split)) || !writer->Finish()) {
-            result.error = "cannot write " + path;
-            return result;
-        }
-        result.parts.push_back({halves.rate, halves.frames, samples.FullScale() + fullScale});
-        result.files.push_back({path, halves.rate, halves.frames, false});
-        result.clipped = samples.Clipped() + clipped;
-        result.peak = std::max(samples.Largest(), largest) / 32768.0;
-        result.ok = true;
+        q2::PcmFormat format;
+        format.Channels = 2;
+        format.Rate = halves.rate;
+        format.BitsPerSample = 16;
+        if (4 * halves.frames > q2::WaveDataLimit(format)) return std::nullopt;
+        const std::string path = request.partName(0);
+        if (path.empty()) return std::nullopt;
+        std::unique_ptr<q2::RiffWaveWriter> writer = q2::RiffWaveWriter::Create(path.c_str(), format);
+        if (!writer) return std::nullopt; // the ordinary road says why
+        const std::string temporary = writer->TemporaryPath();
+        int fd = -1; // the child's own, opened at its first write
+        target.path = path;
+        target.dataOffset = q2::kWaveHeaderBytes;
+        target.firstSeed = cdstage::TpdfQuantiser::kSeed;
+        target.append = [&writer](const int16_t *stereo, size_t frames) {
+            return writer->Append(stereo, 4 * frames);
+        };
+        target.writeAt = [&fd, &temporary](const char *bytes, size_t length, uint64_t offset) {
+            if (fd < 0) fd = ::open(temporary.c_str(), O_WRONLY | O_CLOEXEC);
+            return fd >= 0 && PwriteAll(fd, bytes, length, offset);
+        };
+        target.complete = [&] {
+            return writer->CountWrittenBeyond(4 * (halves.frames - halves.split)) && writer->Finish();
+        };
+        return WriteHalves(input, halves, request.gainDb, target, progress);
     } catch (const std::bad_alloc &) {
+        WriteResult result;
         result.error = "out of memory";
+        return result;
     } catch (const std::exception &error) {
+        WriteResult result;
         result.error = error.what();
+        return result;
     }
-    return result;
 }
 
 } // namespace pipeline

@@ -39,10 +39,11 @@ std::optional<Halves> PlanHalves(const std::string &input, size_t mostCachedByte
 std::optional<Measurement> MeasureInHalves(const std::string &input, const Progress &progress,
                                            size_t mostCachedBytes = kMostCachedBytes);
 
-// The second pass into the engine's WAV file, both halves written straight into its temporary
-// file at their offsets: the same samples as WriteTrack's (at 0 dB the engine's own), the dither
-// aside. Nothing when the file is not split, the request is not for the engine's files, or the
-// child's half failed (its temporary file removed).
+// The second pass into the engine's WAV file, or into a CD file where the stream's rate is CD
+// audio's (a resampler's state is not split), both halves written straight into its temporary
+// file at their offsets: the same samples as WriteTrack's (at 0 dB the engine's own), the
+// dither of the second half aside. Nothing when the file is not split, the request is neither
+// (a disc's track), or the child's half failed (its temporary file removed).
 std::optional<WriteResult> WriteInHalves(const std::string &input, const WriteRequest &request,
                                          const Progress &progress, size_t mostCachedBytes = kMostCachedBytes);
 

@@ -89,15 +89,6 @@ protected:
         fs::remove(wav);
         return mp3;
     }
-    // The whole road's file, written on one thread.
-    std::string WriteWhole(const std::string &mp3, double gainDb, const std::string &name) {
-        pipeline::WriteRequest request;
-        request.gainDb = gainDb;
-        const std::string wav = dir.File(name);
-        request.partName = [wav](int part) { return part == 0 ? wav : std::string(); };
-        EXPECT_TRUE(pipeline::WriteTrack(mp3, nullptr, request).ok);
-        return wav;
-    }
     TempDir dir;
 };
 
@@ -131,40 +122,60 @@ TEST_F(SplitPass, TheHalvesMeasureTheWholeFilesLoudnessAndPeak) {
 }
 
 TEST_F(SplitPass, TheHalvesWriteTheWholeRoadsSamplesTheDitherAside) {
-    for (const Stream &stream : {kStreams[0], kStreams[2]}) {
-        for (const double gainDb : {0.0, -6.0}) {
-            SCOPED_TRACE(std::string(stream.name) + " at " + std::to_string(gainDb) + " dB");
-            const std::string mp3 = MakeMp3(stream.name, stream.rate, stream.channels, 12.0, stream.lame);
-            const std::string whole = WriteWhole(mp3, gainDb, "whole.wav");
-            pipeline::WriteRequest request;
-            request.gainDb = gainDb;
-            const std::string split = dir.File("split.wav");
-            request.partName = [split](int part) { return part == 0 ? split : std::string(); };
-            const std::optional<pipeline::WriteResult> written =
-                pipeline::WriteInHalves(mp3, request, nullptr, kTestBound);
-            ASSERT_TRUE(written.has_value()) << "not split";
-            ASSERT_TRUE(written->ok) << written->error;
-            const std::vector<char> a = Bytes(whole), b = Bytes(split);
-            ASSERT_EQ(a.size(), b.size());
-            ASSERT_EQ(written->files.size(), 1u);
-            EXPECT_EQ(written->files[0].frames, (a.size() - 46) / 4);
-            if (gainDb == 0.0) {
-                EXPECT_TRUE(a == b) << "not the engine's samples";
-                continue;
-            }
-            // The first half is dithered as the whole road dithers it; the second by a generator
-            // of its own, each sample within the dither's two steps.
-            const std::vector<int16_t> x = ReadWav16(whole), y = ReadWav16(split);
-            ASSERT_EQ(x.size(), y.size());
-            size_t firstDifference = x.size(), far = 0;
-            for (size_t i = 0; i < x.size(); ++i) {
-                if (x[i] != y[i] && firstDifference == x.size()) firstDifference = i;
-                if (std::abs(x[i] - y[i]) > 2) ++far;
-            }
-            EXPECT_EQ(far, 0u);
-            EXPECT_GE(firstDifference, x.size() / 2 - 2 * stream.rate / 5);
-            EXPECT_TRUE(std::equal(a.begin(), a.begin() + 46, b.begin())) << "the header differs";
+    struct Case {
+        const Stream &stream;
+        double gainDb;
+        bool cd; // CD audio (a 44.1 kHz stream's own rate) rather than the engine's WAV file
+    };
+    const Case cases[] = {
+        {kStreams[0], 0.0, false},  {kStreams[0], -6.0, false}, {kStreams[2], 0.0, false},
+        {kStreams[2], -6.0, false}, {kStreams[0], 0.0, true},   {kStreams[0], -6.0, true},
+    };
+    const auto request = [](double gainDb, bool cd, const std::string &path) {
+        pipeline::WriteRequest request;
+        request.gainDb = gainDb;
+        if (cd)
+            request.cdTarget = path;
+        else
+            request.partName = [path](int part) { return part == 0 ? path : std::string(); };
+        return request;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.stream.name) + " at " + std::to_string(c.gainDb) + " dB" +
+                     (c.cd ? ", CD" : ""));
+        const std::string mp3 = dir.File(std::string(c.stream.name) + ".mp3");
+        if (!fs::exists(mp3)) MakeMp3(c.stream.name, c.stream.rate, c.stream.channels, 12.0, c.stream.lame);
+        const std::string whole = dir.File("whole.wav"), split = dir.File("split.wav");
+        ASSERT_TRUE(pipeline::WriteTrack(mp3, nullptr, request(c.gainDb, c.cd, whole)).ok);
+        const std::optional<pipeline::WriteResult> written =
+            pipeline::WriteInHalves(mp3, request(c.gainDb, c.cd, split), nullptr, kTestBound);
+        ASSERT_TRUE(written.has_value()) << "not split";
+        ASSERT_TRUE(written->ok) << written->error;
+        const std::vector<char> a = Bytes(whole), b = Bytes(split);
+        ASSERT_EQ(a.size(), b.size());
+        const size_t header = c.cd ? 44 : 46;
+        EXPECT_TRUE(std::equal(a.begin(), a.begin() + header, b.begin())) << "the header differs";
+        ASSERT_EQ(written->files.size(), 1u);
+        EXPECT_EQ(written->files[0].frames, (a.size() - header) / 4);
+        if (c.cd) {
+            EXPECT_EQ(written->cdFrames, (a.size() - header) / 4);
         }
+        if (c.gainDb == 0.0) {
+            EXPECT_TRUE(a == b) << "not the engine's samples";
+            continue;
+        }
+        // The first half is dithered as the whole road dithers it; the second by a generator of
+        // its own, each sample within the dither's two steps.
+        const std::vector<int16_t> x = ReadWav16(whole), y = ReadWav16(split);
+        ASSERT_EQ(x.size(), y.size());
+        size_t firstDifference = x.size(), far = 0;
+        for (size_t i = 0; i < x.size(); ++i) {
+            if (x[i] != y[i] && firstDifference == x.size()) firstDifference = i;
+            if (std::abs(x[i] - y[i]) > 2) ++far;
+        }
+        EXPECT_EQ(far, 0u);
+        EXPECT_GE(firstDifference, x.size() / 2 - 2 * c.stream.rate / 5);
+        EXPECT_LT(firstDifference, x.size()) << "the second half is dithered as the first";
     }
 }
 
@@ -260,17 +271,21 @@ TEST_F(SplitPass, AFullFileSystemFailsCleanly) {
             ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
             ::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=1m") != 0)
             ::_exit(77);
-        for (const double gainDb : {0.0, -3.0}) {
-            pipeline::WriteRequest request;
-            request.gainDb = gainDb;
-            request.threads = 2;
-            const std::string target = small + "/song.wav";
-            request.partName = [target](int part) { return part == 0 ? target : std::string(); };
-            const std::optional<pipeline::WriteResult> written =
-                pipeline::WriteInHalves(mp3, request, nullptr, kTestBound);
-            if (!written || written->ok) ::_exit(10);
-            if (written->error != "cannot write " + target) ::_exit(11);
-            if (!Names(small).empty()) ::_exit(12);
+        for (const bool cd : {false, true}) {
+            for (const double gainDb : {0.0, -3.0}) {
+                pipeline::WriteRequest request;
+                request.gainDb = gainDb;
+                const std::string target = small + "/song.wav";
+                if (cd)
+                    request.cdTarget = target;
+                else
+                    request.partName = [target](int part) { return part == 0 ? target : std::string(); };
+                const std::optional<pipeline::WriteResult> written =
+                    pipeline::WriteInHalves(mp3, request, nullptr, kTestBound);
+                if (!written || written->ok) ::_exit(10);
+                if (written->error.rfind("cannot write " + target, 0) != 0) ::_exit(11);
+                if (!Names(small).empty()) ::_exit(12);
+            }
         }
         ::_exit(0);
     }
