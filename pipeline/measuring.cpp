@@ -54,10 +54,10 @@ double TruePeakOfRuns(const std::vector<DecodedRun> &runs, double samplePeak) {
 
 Measurement MeasureFile(const std::string &input, Meter meter, const Progress &progress,
                         size_t mostCachedBytes, int threads) {
-    // With a second core a long track's halves are measured side by side in two processes.
+    // With a second core a long track's pieces are measured side by side, a process each.
     if (threads > 1 && meter == Meter::Analyser)
-        if (std::optional<Measurement> halves = MeasureInHalves(input, progress, mostCachedBytes))
-            return std::move(*halves);
+        if (std::optional<Measurement> pieces = MeasureInPieces(input, threads, progress, mostCachedBytes))
+            return std::move(*pieces);
     Measurement measurement;
     measurement.cache = DecodedCache(mostCachedBytes);
     DecodedCache &cache = measurement.cache;

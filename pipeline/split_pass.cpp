@@ -31,15 +31,15 @@ namespace pipeline {
 
 namespace {
 
-// 100 ms stretches the child's meter is fed before the split: the K-weighting filters' memory
+// 100 ms stretches a child's meter is fed before its piece: the K-weighting filters' memory
 // of the silence they start from has died away to nothing long before (their slowest pole, the
 // high-pass near 38 Hz, falls by e^-20 in 0.1 s). A multiple of four, so that the meter's last
 // four stretches lie in the same slots as in the whole file's meter and add up in its order.
 constexpr uint64_t kSettlingHops = 16;
-// The whole file's blocks that end before the split are the first half's: a block is four
-// stretches, so the child's first kSettlingHops - 3 blocks are dropped.
+// The whole file's blocks that end before a piece are the pieces' before it: a block is four
+// stretches, so a child's first kSettlingHops - 3 blocks are dropped.
 constexpr size_t kSettlingBlocks = kSettlingHops - 3;
-// The second half's samples are written out in pieces of this many bytes.
+// A child's samples are written out in batches of this many bytes.
 constexpr size_t kWriteBytes = 256 * 1024;
 
 uint64_t HopOf(int32_t rate) {
@@ -123,12 +123,12 @@ bool PwriteAll(int fd, const char *bytes, size_t length, uint64_t offset) {
     return true;
 }
 
-// The second half's process: forked before the pass starts a thread, it runs `work` and hands
+// A piece's process: forked before the pass starts a thread, it runs `work` and hands
 // its report back through a pipe; it dies with this process (and is killed by this one when
 // the pass ends without its report).
-class HalfProcess {
+class PieceProcess {
 public:
-    explicit HalfProcess(const std::function<std::string()> &work) {
+    explicit PieceProcess(const std::function<std::string()> &work) {
         int ends[2];
         if (::pipe2(ends, O_CLOEXEC) != 0) return;
         const pid_t parent = ::getpid();
@@ -152,15 +152,15 @@ public:
         }
         from_ = ends[0];
     }
-    ~HalfProcess() {
+    ~PieceProcess() {
         if (pid_ > 0) {
             ::kill(pid_, SIGKILL);
             Reap();
         }
         if (from_ >= 0) ::close(from_);
     }
-    HalfProcess(const HalfProcess &) = delete;
-    HalfProcess &operator=(const HalfProcess &) = delete;
+    PieceProcess(const PieceProcess &) = delete;
+    PieceProcess &operator=(const PieceProcess &) = delete;
 
     bool Started() const { return pid_ > 0; }
 
@@ -198,11 +198,12 @@ private:
     int from_ = -1;
 };
 
-// The first half's progress stands for the whole file's: both halves go at one pace.
-q2::DecodeProgress HalfProgress(const Progress &progress) {
+// The first piece's progress stands for the whole file's: the pieces go at one pace.
+q2::DecodeProgress FirstPieceProgress(const Progress &progress, size_t pieces) {
     if (!progress) return nullptr;
-    return [&progress](int32_t positionMs, int32_t lengthMs) {
-        return progress(std::min(lengthMs, 2 * positionMs), lengthMs);
+    return [&progress, pieces](int32_t positionMs, int32_t lengthMs) {
+        const int64_t whole = static_cast<int64_t>(positionMs) * static_cast<int64_t>(pieces);
+        return progress(static_cast<int32_t>(std::min<int64_t>(lengthMs, whole)), lengthMs);
     };
 }
 
@@ -212,9 +213,9 @@ bool DecodedAsPlanned(const q2::DecodedStreamResult &decoded, uint64_t frames) {
 
 // A block's 16-bit samples as WriteTrack writes them: the engine's own at 0 dB, else the gained
 // floats dithered.
-class HalfSamples {
+class PieceSamples {
 public:
-    HalfSamples(double gainDb, uint64_t seed)
+    PieceSamples(double gainDb, uint64_t seed)
         : unity_(gainDb == 0.0), gain_(static_cast<float>(loudness::ToLinear(gainDb))), quantiser_(seed) {}
 
     const int16_t *Take(const q2::DecodedBlock &block) {
@@ -249,9 +250,9 @@ private:
     int32_t largest_ = 0;
 };
 
-// Where a split second pass writes: this process's half appended in order, the child's half
+// Where a split second pass writes: this process's piece appended in order, each child's piece
 // written at its offset (in the child, by its own means), then the file completed.
-struct HalvesTarget {
+struct PiecesTarget {
     std::string path; // as the errors name it
     uint64_t dataOffset = 0;
     uint64_t firstSeed = 0;
@@ -260,13 +261,14 @@ struct HalvesTarget {
     std::function<bool()> complete;
 };
 
-// The second half's work: decoded, gained and quantised, written at its offset.
-std::string WriteSecondHalf(const std::string &input, const Halves &halves, double gainDb,
-                            const HalvesTarget &target) {
-    HalfSamples samples(gainDb, target.firstSeed ^ (halves.split * 0xD1B54A32D192ED03u));
+// Piece `index`'s work: decoded, gained and quantised, written at its offset.
+std::string WritePiece(const std::string &input, const Pieces &pieces, size_t index, double gainDb,
+                       const PiecesTarget &target) {
+    const uint64_t start = pieces.starts[index], end = pieces.End(index);
+    PieceSamples samples(gainDb, target.firstSeed ^ (start * 0xD1B54A32D192ED03u));
     std::vector<char> buffer;
     buffer.reserve(kWriteBytes);
-    uint64_t offset = target.dataOffset + 4 * halves.split;
+    uint64_t offset = target.dataOffset + 4 * start;
     bool written = true;
     const auto flush = [&] {
         written = written && target.writeAt(buffer.data(), buffer.size(), offset);
@@ -275,7 +277,7 @@ std::string WriteSecondHalf(const std::string &input, const Halves &halves, doub
         return written;
     };
     const q2::DecodedStreamResult decoded =
-        q2::DecodeStreamRange(input, {halves.split, UINT64_MAX}, [&](const q2::DecodedBlock &block) {
+        q2::DecodeStreamRange(input, {start, end}, [&](const q2::DecodedBlock &block) {
             const char *bytes = reinterpret_cast<const char *>(samples.Take(block));
             const size_t length = 4 * block.frames;
             if (buffer.size() + length > kWriteBytes && !flush()) return false;
@@ -283,7 +285,7 @@ std::string WriteSecondHalf(const std::string &input, const Halves &halves, doub
             return true;
         });
     flush();
-    if (!written || !DecodedAsPlanned(decoded, halves.frames - halves.split)) return {};
+    if (!written || !DecodedAsPlanned(decoded, end - start)) return {};
     Report report;
     report.Put(samples.FullScale());
     report.Put(samples.Clipped());
@@ -291,21 +293,33 @@ std::string WriteSecondHalf(const std::string &input, const Halves &halves, doub
     return report.Finish();
 }
 
-// Both halves of the second pass into `target`.
-std::optional<WriteResult> WriteHalves(const std::string &input, const Halves &halves, double gainDb,
-                                       const HalvesTarget &target, const Progress &progress) {
-    HalfProcess child([&] { return WriteSecondHalf(input, halves, gainDb, target); });
-    if (!child.Started()) return std::nullopt;
+// A child for each piece after the first, each forked before the first piece's work starts.
+std::vector<std::unique_ptr<PieceProcess>> StartPieces(const Pieces &pieces,
+                                                       const std::function<std::string(size_t)> &work) {
+    std::vector<std::unique_ptr<PieceProcess>> children;
+    for (size_t index = 1; index < pieces.starts.size(); ++index) {
+        children.push_back(std::make_unique<PieceProcess>([&work, index] { return work(index); }));
+        if (!children.back()->Started()) return {};
+    }
+    return children;
+}
+
+// Every piece of the second pass into `target`.
+std::optional<WriteResult> WritePieces(const std::string &input, const Pieces &pieces, double gainDb,
+                                       const PiecesTarget &target, const Progress &progress) {
+    const std::vector<std::unique_ptr<PieceProcess>> children =
+        StartPieces(pieces, [&](size_t index) { return WritePiece(input, pieces, index, gainDb, target); });
+    if (children.empty()) return std::nullopt;
     WriteResult result;
-    HalfSamples samples(gainDb, target.firstSeed);
+    PieceSamples samples(gainDb, target.firstSeed);
     bool appended = true;
     const q2::DecodedStreamResult decoded = q2::DecodeStreamRange(
-        input, {0, halves.split},
+        input, {0, pieces.End(0)},
         [&](const q2::DecodedBlock &block) {
             appended = target.append(samples.Take(block), block.frames);
             return appended;
         },
-        HalfProgress(progress));
+        FirstPieceProgress(progress, pieces.starts.size()));
     if (decoded.outcome == q2::DecodedStreamResult::Outcome::Abandoned && appended) {
         result.interrupted = true;
         result.error = "interrupted";
@@ -315,36 +329,40 @@ std::optional<WriteResult> WriteHalves(const std::string &input, const Halves &h
         result.error = "cannot write " + target.path;
         return result;
     }
-    if (!DecodedAsPlanned(decoded, halves.split)) return std::nullopt;
-    const std::optional<std::string> bytes = child.Collect();
-    if (!bytes) return std::nullopt;
-    ReportReader report(*bytes);
-    const int64_t fullScale = report.Get<int64_t>();
-    const int64_t clipped = report.Get<int64_t>();
-    const int32_t largest = report.Get<int32_t>();
-    if (!report.Whole()) return std::nullopt;
+    if (!DecodedAsPlanned(decoded, pieces.End(0))) return std::nullopt;
+    int64_t fullScale = samples.FullScale(), clipped = samples.Clipped();
+    int32_t largest = samples.Largest();
+    for (const std::unique_ptr<PieceProcess> &child : children) {
+        const std::optional<std::string> bytes = child->Collect();
+        if (!bytes) return std::nullopt;
+        ReportReader report(*bytes);
+        fullScale += report.Get<int64_t>();
+        clipped += report.Get<int64_t>();
+        largest = std::max(largest, report.Get<int32_t>());
+        if (!report.Whole()) return std::nullopt;
+    }
     if (!target.complete()) {
         result.error = "cannot write " + target.path;
         return result;
     }
-    result.parts.push_back({halves.rate, halves.frames, samples.FullScale() + fullScale});
-    result.files.push_back({target.path, halves.rate, halves.frames, false});
-    result.clipped = samples.Clipped() + clipped;
-    result.peak = std::max(samples.Largest(), largest) / 32768.0;
+    result.parts.push_back({pieces.rate, pieces.frames, fullScale});
+    result.files.push_back({target.path, pieces.rate, pieces.frames, false});
+    result.clipped = clipped;
+    result.peak = largest / 32768.0;
     result.ok = true;
     return result;
 }
 
-// The second half's first pass: its meter started kSettlingHops before the split.
-std::string MeasureSecondHalf(const std::string &input, const Halves &halves) {
-    const uint64_t from = halves.split - kSettlingHops * HopOf(halves.rate);
+// Piece `index`'s first pass: its meter started kSettlingHops before it.
+std::string MeasurePiece(const std::string &input, const Pieces &pieces, size_t index) {
+    const uint64_t from = pieces.starts[index] - kSettlingHops * HopOf(pieces.rate), end = pieces.End(index);
     loudness::GatingBlocks blocks;
     const q2::DecodedStreamResult decoded =
-        q2::DecodeStreamRange(input, {from, UINT64_MAX}, [&blocks](const q2::DecodedBlock &block) {
+        q2::DecodeStreamRange(input, {from, end}, [&blocks](const q2::DecodedBlock &block) {
             blocks.Add(block.stereo, block.frames, 2, block.sampleRate);
             return true;
         });
-    if (!DecodedAsPlanned(decoded, halves.frames - from)) return {};
+    if (!DecodedAsPlanned(decoded, end - from)) return {};
     Report report;
     report.Put(blocks.SamplePeak());
     report.PutDoubles(blocks.Energies(), kSettlingBlocks);
@@ -353,62 +371,72 @@ std::string MeasureSecondHalf(const std::string &input, const Halves &halves) {
 
 } // namespace
 
-std::optional<Halves> PlanHalves(const std::string &input, size_t mostCachedBytes) {
+std::optional<Pieces> PlanPieces(const std::string &input, int count, size_t mostCachedBytes) {
+    if (count < 2) return std::nullopt;
     const q2::DecodedStreamResult outline = q2::OutlineStream(input);
     if (!outline.Ok() || outline.parts != 1 || outline.frames == 0) return std::nullopt;
-    Halves halves;
-    halves.frames = outline.streamFrames;
+    Pieces pieces;
+    pieces.frames = outline.streamFrames;
     // The rate of its one part, from its first block.
-    q2::DecodeStreamRange(input, {0, 1}, [&halves](const q2::DecodedBlock &block) {
-        halves.rate = block.sampleRate;
+    q2::DecodeStreamRange(input, {0, 1}, [&pieces](const q2::DecodedBlock &block) {
+        pieces.rate = block.sampleRate;
         return true;
     });
-    if (halves.rate == 0 || halves.frames * 2 * sizeof(float) <= mostCachedBytes) return std::nullopt;
-    // On a boundary of four 100 ms stretches of the whole file.
-    const uint64_t quad = 4 * HopOf(halves.rate);
-    halves.split = halves.frames / 2 / quad * quad;
-    if (halves.split < kSettlingHops * HopOf(halves.rate)) return std::nullopt;
-    return halves;
+    if (pieces.rate == 0 || pieces.frames * 2 * sizeof(float) <= mostCachedBytes) return std::nullopt;
+    // Each piece at least twice its meter's settling long, so that the settling costs little;
+    // each starts on a boundary of four 100 ms stretches of the whole file.
+    const uint64_t hop = HopOf(pieces.rate), quad = 4 * hop;
+    const uint64_t shortest = 2 * kSettlingHops * hop;
+    const uint64_t most = std::min<uint64_t>(static_cast<uint64_t>(count), pieces.frames / shortest);
+    if (most < 2) return std::nullopt;
+    const uint64_t length = pieces.frames / most / quad * quad;
+    for (uint64_t index = 0; index < most; ++index)
+        pieces.starts.push_back(index * length);
+    return pieces;
 }
 
-std::optional<Measurement> MeasureInHalves(const std::string &input, const Progress &progress,
+std::optional<Measurement> MeasureInPieces(const std::string &input, int count, const Progress &progress,
                                            size_t mostCachedBytes) {
-    const std::optional<Halves> planned = PlanHalves(input, mostCachedBytes);
+    const std::optional<Pieces> planned = PlanPieces(input, count, mostCachedBytes);
     if (!planned) return std::nullopt;
-    const Halves halves = *planned;
-    HalfProcess child([&input, &halves] { return MeasureSecondHalf(input, halves); });
-    if (!child.Started()) return std::nullopt;
+    const Pieces pieces = *planned;
+    const std::vector<std::unique_ptr<PieceProcess>> children =
+        StartPieces(pieces, [&input, &pieces](size_t index) { return MeasurePiece(input, pieces, index); });
+    if (children.empty()) return std::nullopt;
     Measurement measurement;
     measurement.cache = DecodedCache(mostCachedBytes);
     try {
         loudness::GatingBlocks blocks;
         const q2::DecodedStreamResult decoded = q2::DecodeStreamRange(
-            input, {0, halves.split},
+            input, {0, pieces.End(0)},
             [&](const q2::DecodedBlock &block) {
                 blocks.Add(block.stereo, block.frames, 2, block.sampleRate);
                 return true;
             },
-            HalfProgress(progress));
+            FirstPieceProgress(progress, pieces.starts.size()));
         if (decoded.outcome == q2::DecodedStreamResult::Outcome::Abandoned) {
             measurement.interrupted = true;
             measurement.error = "interrupted";
             return measurement;
         }
-        if (!DecodedAsPlanned(decoded, halves.split)) return std::nullopt;
-        const std::optional<std::string> bytes = child.Collect();
-        if (!bytes) return std::nullopt;
-        ReportReader report(*bytes);
-        const double secondPeak = report.Get<double>();
+        if (!DecodedAsPlanned(decoded, pieces.End(0))) return std::nullopt;
         std::vector<double> energies = blocks.Energies();
-        report.GetDoubles(energies);
-        if (!report.Whole()) return std::nullopt;
+        double samplePeak = blocks.SamplePeak();
+        for (const std::unique_ptr<PieceProcess> &child : children) {
+            const std::optional<std::string> bytes = child->Collect();
+            if (!bytes) return std::nullopt;
+            ReportReader report(*bytes);
+            samplePeak = std::max(samplePeak, report.Get<double>());
+            report.GetDoubles(energies);
+            if (!report.Whole()) return std::nullopt;
+        }
         measurement.track.loudnessLufs = loudness::GatedLoudness(energies);
-        measurement.track.samplePeak = std::max(blocks.SamplePeak(), secondPeak);
-        measurement.track.frames = static_cast<int64_t>(halves.frames);
+        measurement.track.samplePeak = samplePeak;
+        measurement.track.frames = static_cast<int64_t>(pieces.frames);
         measurement.track.parts = 1;
         Block whole;
-        whole.frames = halves.frames;
-        whole.rate = halves.rate;
+        whole.frames = pieces.frames;
+        whole.rate = pieces.rate;
         measurement.cdFrames.Add(whole);
         measurement.ok = true;
     } catch (const std::bad_alloc &) {
@@ -419,25 +447,25 @@ std::optional<Measurement> MeasureInHalves(const std::string &input, const Progr
     return measurement;
 }
 
-std::optional<WriteResult> WriteInHalves(const std::string &input, const WriteRequest &request,
+std::optional<WriteResult> WriteInPieces(const std::string &input, const WriteRequest &request,
                                          const Progress &progress, size_t mostCachedBytes) {
     if (request.cdSink) return std::nullopt;
     const bool toCd = !request.cdTarget.empty();
     if (!toCd && !request.partName) return std::nullopt;
-    const std::optional<Halves> planned = PlanHalves(input, mostCachedBytes);
+    const std::optional<Pieces> planned = PlanPieces(input, request.threads, mostCachedBytes);
     // CD audio only where it is the decoded signal's rate: a resampler's state is not split.
     if (!planned || (toCd && planned->rate != cdstage::kCdRate)) return std::nullopt;
-    const Halves halves = *planned;
+    const Pieces pieces = *planned;
     try {
-        HalvesTarget target;
+        PiecesTarget target;
         if (toCd) {
             // A file that reaches the size limit is cut where the whole file's writer cuts it.
-            if (halves.frames > request.mostCdFrames) return std::nullopt;
+            if (pieces.frames > request.mostCdFrames) return std::nullopt;
             cdstage::ReplacingFile file(request.cdTarget);
             // Made at its final size (a full disk shows here), its header first: a file left by
             // a run killed outright is then known for a WAV file's leftover and removed.
-            file.Reserve(cdstage::kWavHeaderBytes + 4 * halves.frames);
-            const auto header = cdstage::CdWavHeader(halves.frames);
+            file.Reserve(cdstage::kWavHeaderBytes + 4 * pieces.frames);
+            const auto header = cdstage::CdWavHeader(pieces.frames);
             file.WriteShared(0, header.data(), header.size());
             std::vector<char> buffer;
             uint64_t offset = cdstage::kWavHeaderBytes;
@@ -467,18 +495,18 @@ std::optional<WriteResult> WriteInHalves(const std::string &input, const WriteRe
                 file.Commit();
                 return true;
             };
-            std::optional<WriteResult> result = WriteHalves(input, halves, request.gainDb, target, progress);
+            std::optional<WriteResult> result = WritePieces(input, pieces, request.gainDb, target, progress);
             if (result && result->ok) {
-                result->cdFrames = halves.frames;
+                result->cdFrames = pieces.frames;
                 result->files.back().rate = cdstage::kCdRate;
             }
             return result;
         }
         q2::PcmFormat format;
         format.Channels = 2;
-        format.Rate = halves.rate;
+        format.Rate = pieces.rate;
         format.BitsPerSample = 16;
-        if (4 * halves.frames > q2::WaveDataLimit(format)) return std::nullopt;
+        if (4 * pieces.frames > q2::WaveDataLimit(format)) return std::nullopt;
         const std::string path = request.partName(0);
         if (path.empty()) return std::nullopt;
         std::unique_ptr<q2::RiffWaveWriter> writer = q2::RiffWaveWriter::Create(path.c_str(), format);
@@ -496,9 +524,9 @@ std::optional<WriteResult> WriteInHalves(const std::string &input, const WriteRe
             return fd >= 0 && PwriteAll(fd, bytes, length, offset);
         };
         target.complete = [&] {
-            return writer->CountWrittenBeyond(4 * (halves.frames - halves.split)) && writer->Finish();
+            return writer->CountWrittenBeyond(4 * (pieces.frames - pieces.End(0))) && writer->Finish();
         };
-        return WriteHalves(input, halves, request.gainDb, target, progress);
+        return WritePieces(input, pieces, request.gainDb, target, progress);
     } catch (const std::bad_alloc &) {
         WriteResult result;
         result.error = "out of memory";

@@ -115,10 +115,10 @@ std::string EnginePartName(const std::string &wav, int part) {
 
 WriteResult WriteTrack(const std::string &input, const DecodedCache *cache, const WriteRequest &request,
                        const Progress &progress) {
-    // With a second core a long track's halves are written side by side in two processes.
+    // With a second core a long track's pieces are written side by side, a process each.
     if (request.threads > 1 && !(cache != nullptr && cache->Whole() && request.gainDb != 0.0))
-        if (std::optional<WriteResult> halves = WriteInHalves(input, request, progress))
-            return std::move(*halves);
+        if (std::optional<WriteResult> pieces = WriteInPieces(input, request, progress))
+            return std::move(*pieces);
     WriteResult result;
     // At 0 dB the signal is the engine's wherever the rate stays: its own samples are written,
     // and those the kept floats lack are decoded again.

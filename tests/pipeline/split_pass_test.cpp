@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// A long track's passes taken in two halves by two processes: the loudness is the whole file's,
+// A long track's passes taken in pieces, a process each: the loudness is the whole file's,
 // the written file the whole road's (the engine's samples at 0 dB, the dither aside otherwise);
 // a child killed mid-way leaves nothing of its work and the whole road takes over, a child
 // outlives no parent, and a full file system fails with nothing left behind.
@@ -104,36 +104,41 @@ const Stream kStreams[] = {
     {"mpeg25-11k", 11025, 2, "-b 32"}, {"mpeg25-8k", 8000, 1, "-b 16"},
 };
 
-TEST_F(SplitPass, TheHalvesMeasureTheWholeFilesLoudnessAndPeak) {
+TEST_F(SplitPass, ThePiecesMeasureTheWholeFilesLoudnessAndPeak) {
     for (const Stream &stream : kStreams) {
         SCOPED_TRACE(stream.name);
         const std::string mp3 = MakeMp3(stream.name, stream.rate, stream.channels, 12.0, stream.lame);
         const pipeline::Measurement whole = pipeline::MeasureFile(mp3, pipeline::Meter::Analyser);
         ASSERT_TRUE(whole.ok) << whole.error;
-        const std::optional<pipeline::Measurement> halves =
-            pipeline::MeasureInHalves(mp3, nullptr, kTestBound);
-        ASSERT_TRUE(halves.has_value()) << "not split";
-        ASSERT_TRUE(halves->ok) << halves->error;
-        EXPECT_NEAR(halves->track.loudnessLufs, whole.track.loudnessLufs, 1e-6);
-        EXPECT_EQ(halves->track.samplePeak, whole.track.samplePeak);
-        EXPECT_EQ(halves->track.frames, whole.track.frames);
-        EXPECT_EQ(halves->cdFrames.Frames(), whole.cdFrames.Frames());
+        for (const int count : {2, 3}) {
+            SCOPED_TRACE(std::to_string(count) + " pieces");
+            const std::optional<pipeline::Measurement> pieces =
+                pipeline::MeasureInPieces(mp3, count, nullptr, kTestBound);
+            ASSERT_TRUE(pieces.has_value()) << "not split";
+            ASSERT_TRUE(pieces->ok) << pieces->error;
+            EXPECT_NEAR(pieces->track.loudnessLufs, whole.track.loudnessLufs, 1e-6);
+            EXPECT_EQ(pieces->track.samplePeak, whole.track.samplePeak);
+            EXPECT_EQ(pieces->track.frames, whole.track.frames);
+            EXPECT_EQ(pieces->cdFrames.Frames(), whole.cdFrames.Frames());
+        }
     }
 }
 
-TEST_F(SplitPass, TheHalvesWriteTheWholeRoadsSamplesTheDitherAside) {
+TEST_F(SplitPass, ThePiecesWriteTheWholeRoadsSamplesTheDitherAside) {
     struct Case {
         const Stream &stream;
         double gainDb;
         bool cd; // CD audio (a 44.1 kHz stream's own rate) rather than the engine's WAV file
+        int pieces;
     };
     const Case cases[] = {
-        {kStreams[0], 0.0, false},  {kStreams[0], -6.0, false}, {kStreams[2], 0.0, false},
-        {kStreams[2], -6.0, false}, {kStreams[0], 0.0, true},   {kStreams[0], -6.0, true},
+        {kStreams[0], 0.0, false, 2},  {kStreams[0], -6.0, false, 2}, {kStreams[2], 0.0, false, 3},
+        {kStreams[2], -6.0, false, 3}, {kStreams[0], 0.0, true, 3},   {kStreams[0], -6.0, true, 2},
     };
-    const auto request = [](double gainDb, bool cd, const std::string &path) {
+    const auto request = [](double gainDb, bool cd, const std::string &path, int pieces = 1) {
         pipeline::WriteRequest request;
         request.gainDb = gainDb;
+        request.threads = pieces;
         if (cd)
             request.cdTarget = path;
         else
@@ -142,13 +147,13 @@ TEST_F(SplitPass, TheHalvesWriteTheWholeRoadsSamplesTheDitherAside) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.stream.name) + " at " + std::to_string(c.gainDb) + " dB" +
-                     (c.cd ? ", CD" : ""));
+                     (c.cd ? ", CD, " : ", ") + std::to_string(c.pieces) + " pieces");
         const std::string mp3 = dir.File(std::string(c.stream.name) + ".mp3");
         if (!fs::exists(mp3)) MakeMp3(c.stream.name, c.stream.rate, c.stream.channels, 12.0, c.stream.lame);
         const std::string whole = dir.File("whole.wav"), split = dir.File("split.wav");
         ASSERT_TRUE(pipeline::WriteTrack(mp3, nullptr, request(c.gainDb, c.cd, whole)).ok);
         const std::optional<pipeline::WriteResult> written =
-            pipeline::WriteInHalves(mp3, request(c.gainDb, c.cd, split), nullptr, kTestBound);
+            pipeline::WriteInPieces(mp3, request(c.gainDb, c.cd, split, c.pieces), nullptr, kTestBound);
         ASSERT_TRUE(written.has_value()) << "not split";
         ASSERT_TRUE(written->ok) << written->error;
         const std::vector<char> a = Bytes(whole), b = Bytes(split);
@@ -164,8 +169,8 @@ TEST_F(SplitPass, TheHalvesWriteTheWholeRoadsSamplesTheDitherAside) {
             EXPECT_TRUE(a == b) << "not the engine's samples";
             continue;
         }
-        // The first half is dithered as the whole road dithers it; the second by a generator of
-        // its own, each sample within the dither's two steps.
+        // The first piece is dithered as the whole road dithers it; the others by generators of
+        // their own, each sample within the dither's two steps.
         const std::vector<int16_t> x = ReadWav16(whole), y = ReadWav16(split);
         ASSERT_EQ(x.size(), y.size());
         size_t firstDifference = x.size(), far = 0;
@@ -174,8 +179,8 @@ TEST_F(SplitPass, TheHalvesWriteTheWholeRoadsSamplesTheDitherAside) {
             if (std::abs(x[i] - y[i]) > 2) ++far;
         }
         EXPECT_EQ(far, 0u);
-        EXPECT_GE(firstDifference, x.size() / 2 - 2 * c.stream.rate / 5);
-        EXPECT_LT(firstDifference, x.size()) << "the second half is dithered as the first";
+        EXPECT_GE(firstDifference, x.size() / c.pieces - 4 * c.stream.rate / 5);
+        EXPECT_LT(firstDifference, x.size()) << "the other pieces are dithered as the first";
     }
 }
 
@@ -193,14 +198,15 @@ TEST_F(SplitPass, AKilledChildLeavesNothingAndTheWholeRoadTakesOver) {
         return true;
     };
     pipeline::WriteRequest request;
+    request.threads = 2;
     request.partName = [target](int part) { return part == 0 ? target : std::string(); };
     for (const bool writing : {false, true}) {
         SCOPED_TRACE(writing ? "writing" : "measuring");
         killed = false;
         for (int attempt = 0; attempt < 5 && !killed; ++attempt) {
             const bool taken = writing
-                                   ? pipeline::WriteInHalves(mp3, request, killChild, kTestBound).has_value()
-                                   : pipeline::MeasureInHalves(mp3, killChild, kTestBound).has_value();
+                                   ? pipeline::WriteInPieces(mp3, request, killChild, kTestBound).has_value()
+                                   : pipeline::MeasureInPieces(mp3, 2, killChild, kTestBound).has_value();
             if (killed) {
                 EXPECT_FALSE(taken) << "a killed child's pass was taken";
             } else {
@@ -233,7 +239,7 @@ pid_t StopTheChildAndDie(const std::string &mp3) {
             ::raise(SIGKILL);
             return true;
         };
-        pipeline::MeasureInHalves(mp3, dieMidway, kTestBound);
+        pipeline::MeasureInPieces(mp3, 2, dieMidway, kTestBound);
         ::_exit(3);
     }
     ::close(ends[1]);
@@ -275,13 +281,14 @@ TEST_F(SplitPass, AFullFileSystemFailsCleanly) {
             for (const double gainDb : {0.0, -3.0}) {
                 pipeline::WriteRequest request;
                 request.gainDb = gainDb;
+                request.threads = 2;
                 const std::string target = small + "/song.wav";
                 if (cd)
                     request.cdTarget = target;
                 else
                     request.partName = [target](int part) { return part == 0 ? target : std::string(); };
                 const std::optional<pipeline::WriteResult> written =
-                    pipeline::WriteInHalves(mp3, request, nullptr, kTestBound);
+                    pipeline::WriteInPieces(mp3, request, nullptr, kTestBound);
                 if (!written || written->ok) ::_exit(10);
                 if (written->error.rfind("cannot write " + target, 0) != 0) ::_exit(11);
                 if (!Names(small).empty()) ::_exit(12);
