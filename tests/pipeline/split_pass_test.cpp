@@ -220,7 +220,7 @@ TEST_F(SplitPass, AKilledChildLeavesNothingAndTheWholeRoadTakesOver) {
 }
 
 // The parent killed while its child works: the child goes too. The child is held stopped once
-// it decodes (it has asked to die with its parent by then), so that it cannot end its half on
+// it decodes (it has asked to die with its parent by then), so that it cannot end its piece on
 // its own first; a child that ends before it is caught so is tried again.
 pid_t StopTheChildAndDie(const std::string &mp3) {
     int ends[2];
