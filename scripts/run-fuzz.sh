@@ -11,7 +11,7 @@ seconds=${1:-60}
 build=${2:-build-fuzz}
 jobs=${KESTREL_BUILD_JOBS:-$(nproc)}
 vectors=${KESTREL_VECTORS_DIR:-$(pwd)/../shared/vectors}
-targets=(fuzz_engine_wav fuzz_frame_decoders fuzz_mpeg_scan fuzz_playlist fuzz_inifile fuzz_tag_macro
+targets=(fuzz_engine_wav fuzz_frame_decoders fuzz_header_scan fuzz_mpeg_scan fuzz_playlist fuzz_inifile fuzz_tag_macro
          fuzz_disc_sheets fuzz_id3v2 fuzz_charset_detect)
 
 CC=clang-14 CXX=clang++-14 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -24,8 +24,8 @@ rm -rf "$corpus"
 tests/fuzz/make_seeds.sh "$vectors" "$corpus"
 
 # Longest input per target: whole frames plus tags for the file targets, a few KiB for text.
-declare -A max_len=([fuzz_engine_wav]=12288 [fuzz_frame_decoders]=4200 [fuzz_mpeg_scan]=16384
-                    [fuzz_playlist]=4096 [fuzz_inifile]=4096 [fuzz_tag_macro]=2048
+declare -A max_len=([fuzz_engine_wav]=12288 [fuzz_frame_decoders]=4200 [fuzz_header_scan]=16384
+                    [fuzz_mpeg_scan]=16384 [fuzz_playlist]=4096 [fuzz_inifile]=4096 [fuzz_tag_macro]=2048
                     [fuzz_disc_sheets]=8192 [fuzz_id3v2]=8192 [fuzz_charset_detect]=4096)
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

@@ -10,7 +10,7 @@ vectors=$1
 corpus=$2
 here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$corpus"
-for t in fuzz_engine_wav fuzz_frame_decoders fuzz_mpeg_scan fuzz_playlist fuzz_inifile fuzz_tag_macro fuzz_disc_sheets \
+for t in fuzz_engine_wav fuzz_frame_decoders fuzz_header_scan fuzz_mpeg_scan fuzz_playlist fuzz_inifile fuzz_tag_macro fuzz_disc_sheets \
     fuzz_id3v2 fuzz_charset_detect; do
     mkdir -p "$corpus/$t"
     if [ -d "$here/regressions/$t" ]; then
@@ -26,6 +26,7 @@ if [ -d "$vectors" ]; then
         head -c 12288 "$f" >"$corpus/fuzz_engine_wav/$n-$base"
         head -c 8192 "$f" >"$corpus/fuzz_mpeg_scan/$n-head-$base"
         tail -c 4096 "$f" >"$corpus/fuzz_mpeg_scan/$n-tail-$base"
+        head -c 16384 "$f" >"$corpus/fuzz_header_scan/$n-$base"
         # The frame target reads a header word, two option bytes and the frames' data.
         python3 - "$f" "$corpus/fuzz_frame_decoders/$n-$base" <<'PY'
 import sys
