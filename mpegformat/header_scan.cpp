@@ -49,6 +49,16 @@ int32_t MeasureFreeFormatSlots(uint32_t word, const uint8_t *ahead, int32_t got,
     return 0;
 }
 
+bool SearchTakes(uint32_t word, uint64_t at, int32_t length, uint64_t begin, uint64_t end, uint32_t firstWord,
+                 uint32_t lastWord, const uint8_t *following) {
+    const bool known = firstWord != 0 && (SameStream(word, lastWord) || SameStream(word, firstWord));
+    if (following == nullptr) return known || (firstWord == 0 && at + uint64_t(length) <= end);
+    const uint32_t next = BigEndian32(following);
+    if (LooksLikeHeader(next) && SameStream(next, word)) return true;
+    if (firstWord == 0 && at == begin) return true;
+    return IsTagStart(following);
+}
+
 HeaderScan::HeaderScan(ByteReader read, uint64_t begin, uint64_t end, ScanRules rules)
     : read_(std::move(read)), begin_(begin), end_(end), rules_(std::move(rules)),
       timed_(rules_.budget != std::chrono::nanoseconds::max()), block_(kBlockBytes), at_(begin) {
@@ -133,18 +143,12 @@ HeaderScan::Candidate HeaderScan::Decodable(uint64_t at, uint32_t word, FrameWor
     return Candidate::Frame;
 }
 
-// Whether the search takes the header at `at`: the frame after it starts with a header of the same
-// stream; or nothing follows to compare with (the last frame, perhaps cut short) and its stream is
-// known or none is yet; or it is the frame the data start with; or a tag follows it.
+// Whether the search takes the header at `at`, by the reader's rule.
 bool HeaderScan::Confirmed(uint64_t at, uint32_t word, int32_t length) {
     const uint64_t next = at + uint64_t(length);
-    const bool known = firstWord_ != 0 && (SameStream(word, lastWord_) || SameStream(word, firstWord_));
-    const uint8_t *bytes = nullptr;
-    if (next + 4 > end_ || At(next, 4, bytes) < 4) return known || (firstWord_ == 0 && next <= end_);
-    const uint32_t following = BigEndian32(bytes);
-    if (LooksLikeHeader(following) && SameStream(following, word)) return true;
-    if (firstWord_ == 0 && at == begin_) return true;
-    return IsTagStart(bytes);
+    const uint8_t *following = nullptr;
+    if (next + 4 > end_ || At(next, 4, following) < 4) following = nullptr;
+    return SearchTakes(word, at, length, begin_, end_, firstWord_, lastWord_, following);
 }
 
 bool HeaderScan::IsInformationFrame(uint64_t at, const FrameWord &header, int32_t length) {

@@ -32,6 +32,15 @@ inline constexpr uint32_t kFreeFormatMask = 0xFFFFFC00u;
 // frame's start). 0 when no such length is found.
 int32_t MeasureFreeFormatSlots(uint32_t word, const uint8_t *ahead, int32_t got, uint64_t bytesToEnd);
 
+// Whether the search takes a decodable header `word` at `at` whose frame is `length` bytes long,
+// in data [begin, end): the frame after it starts with a header of the same stream; or nothing
+// follows to compare with (`following` null: fewer than 4 bytes there, the last frame, perhaps
+// cut short) and its stream is known or none is yet; or it is the first frame and the data start
+// with it; or a tag follows it. `firstWord`/`lastWord` are the headers of the first and the last
+// frame taken (0 before the first).
+bool SearchTakes(uint32_t word, uint64_t at, int32_t length, uint64_t begin, uint64_t end, uint32_t firstWord,
+                 uint32_t lastWord, const uint8_t *following);
+
 enum class FreeFormatRule {
     Stop,    // the pass stops at a measurable free-format frame (the frame reader measures it)
     Measure, // free-format frames are measured and taken like any other

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "input/frame_search.h"
 
-#include <cstring>
-
 #include "input/stream_file.h"
 #include "mpegformat/header_scan.h"
 
@@ -115,24 +113,16 @@ int32_t FrameSearch::CandidateLength(uint32_t word, uint64_t offset) {
 
 // A word found by the search is taken for a frame header only when the frame after it starts with a
 // header of the same stream: random data and picture bytes often look like one header, rarely like two.
+// The rule is mpegformat's, which the header scan under the frame index follows too.
 bool FrameSearch::Acceptable(uint32_t word, uint64_t offset) {
     if (!LooksLikeHeader(word) || ((word >> 19) & 3) == 1) return false;
     const int32_t length = CandidateLength(word, offset);
     if (length <= 0) return false;
     const uint64_t next = offset + uint64_t(length);
     uint8_t bytes[4];
-    const bool known = firstHeaderWord_ != 0 && (((word ^ lastHeaderWord_) & HeaderStreamMask) == 0 ||
-                                                 ((word ^ firstHeaderWord_) & HeaderStreamMask) == 0);
-    if (next + 4 > file_.AudioEnd() || bytes_.PeekAt(next, bytes, 4) < 4) {
-        // Nothing after it to compare with: the last frame of the data, perhaps cut short.
-        return known || (firstHeaderWord_ == 0 && next <= file_.AudioEnd());
-    }
-    const uint32_t following = BigEndian32(bytes);
-    if (LooksLikeHeader(following) && ((following ^ word) & HeaderStreamMask) == 0) return true;
-    // A frame at the very start of the audio, or one that a tag follows, needs no second header.
-    if (firstHeaderWord_ == 0 && offset == file_.AudioStart()) return true;
-    return std::memcmp(bytes, "TAG", 3) == 0 || std::memcmp(bytes, "APET", 4) == 0 ||
-           std::memcmp(bytes, "ID3", 3) == 0 || std::memcmp(bytes, "LYRI", 4) == 0;
+    const bool following = next + 4 <= file_.AudioEnd() && bytes_.PeekAt(next, bytes, 4) == 4;
+    return mpegformat::SearchTakes(word, offset, length, file_.AudioStart(), file_.AudioEnd(),
+                                   firstHeaderWord_, lastHeaderWord_, following ? bytes : nullptr);
 }
 
 // Shifts the file byte by byte through a 32-bit word until it holds an acceptable header.
