@@ -51,7 +51,8 @@ void DiscFiles::Place() {
             const auto found = std::find(placed.files.begin(), placed.files.end(), file);
             if (found != placed.files.end()) return size_t(found - placed.files.begin());
             placed.files.push_back(file);
-            placement.files.push_back(file->Temporary().string());
+            const auto [device, inode] = file->Identity();
+            placement.files.push_back({file->Temporary().string(), device, inode});
             return placed.files.size() - 1;
         };
         const uint64_t end = joined + placement.frames;

@@ -184,6 +184,14 @@ void ReplacingFile::WriteShared(uint64_t offset, const void *data, size_t size) 
     }
 }
 
+std::pair<uint64_t, uint64_t> ReplacingFile::Identity() const {
+    if (fd_ < 0) throw std::logic_error("identity of a closed file");
+    struct stat info {};
+    if (fstat(fd_, &info) != 0)
+        throw std::runtime_error("cannot read " + temporary_.string() + ": " + std::strerror(errno));
+    return {uint64_t(info.st_dev), uint64_t(info.st_ino)};
+}
+
 void ReplacingFile::Sync() {
     if (fd_ < 0) throw std::logic_error("sync of a closed file");
     Flush();

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace cdstage {
@@ -60,6 +61,9 @@ public:
     const std::filesystem::path &Target() const { return target_; }
     // The file being written, under its temporary name, until Commit.
     const std::filesystem::path &Temporary() const { return temporary_; }
+    // The file being written as the file system knows it (device, inode), whatever its name leads
+    // to by now. Throws std::runtime_error.
+    std::pair<uint64_t, uint64_t> Identity() const;
 
 private:
     void Flush();

@@ -40,7 +40,7 @@ PlacedSourceWriter::PlacedSourceWriter(SourcePlacement placement) : placement_(s
         needed[run.file] = std::max(needed[run.file], run.offset + run.frames * kFrameBytes);
     }
     for (size_t i = 0; i < placement_.files.size(); ++i) {
-        const std::string &path = placement_.files[i];
+        const std::string &path = placement_.files[i].path;
         const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
         if (fd < 0) {
             const std::string reason = std::strerror(errno);
@@ -48,9 +48,12 @@ PlacedSourceWriter::PlacedSourceWriter(SourcePlacement placement) : placement_(s
             throw std::runtime_error("cannot open " + path + ": " + reason);
         }
         fds_.push_back(fd);
-        // The disc's maker gave the file its full size: anything else is not the file planned.
+        // The very file the disc's maker made there, at its full size: anything else is not the file
+        // planned (a file of the user's hard-linked at the name would be written over).
         struct stat info {};
-        if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || uint64_t(info.st_size) < needed[i]) {
+        if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+            uint64_t(info.st_dev) != placement_.files[i].device ||
+            uint64_t(info.st_ino) != placement_.files[i].inode || uint64_t(info.st_size) < needed[i]) {
             CloseAll();
             throw std::runtime_error(path + " is not the disc's file made for this audio");
         }
@@ -83,22 +86,22 @@ void PlacedSourceWriter::Write(const int16_t *stereo, size_t frames) {
 
 void PlacedSourceWriter::Flush() {
     const size_t frames = buffer_.size() / 2;
-    ForEachPlacedPiece(placement_, flushed_, frames,
-                       [&](const PlacedRun &run, uint64_t offset, size_t skip, size_t n) {
-                           const auto *p = reinterpret_cast<const unsigned char *>(buffer_.data() + 2 * skip);
-                           for (size_t left = n * kFrameBytes; left > 0;) {
-                               const ssize_t done = pwrite(fds_[run.file], p, left, off_t(offset));
-                               if (done < 0 && errno == EINTR) continue;
-                               if (done <= 0) {
-                                   if (done == 0) errno = ENOSPC;
-                                   throw std::runtime_error("cannot write " + placement_.files[run.file] +
-                                                            ": " + std::strerror(errno));
-                               }
-                               p += done;
-                               left -= size_t(done);
-                               offset += uint64_t(done);
-                           }
-                       });
+    ForEachPlacedPiece(
+        placement_, flushed_, frames, [&](const PlacedRun &run, uint64_t offset, size_t skip, size_t n) {
+            const auto *p = reinterpret_cast<const unsigned char *>(buffer_.data() + 2 * skip);
+            for (size_t left = n * kFrameBytes; left > 0;) {
+                const ssize_t done = pwrite(fds_[run.file], p, left, off_t(offset));
+                if (done < 0 && errno == EINTR) continue;
+                if (done <= 0) {
+                    if (done == 0) errno = ENOSPC;
+                    throw std::runtime_error("cannot write " + placement_.files[run.file].path + ": " +
+                                             std::strerror(errno));
+                }
+                p += done;
+                left -= size_t(done);
+                offset += uint64_t(done);
+            }
+        });
     flushed_ += frames;
     buffer_.clear();
 }

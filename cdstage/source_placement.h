@@ -21,10 +21,19 @@ struct PlacedRun {
     uint64_t frames = 0;
 };
 
+// A file the runs lie in: its name, and the device and inode numbers of the file its maker made
+// there, so that a writer in another process writes that very file and no other put at its name
+// since (a hard link to a file of the user's is a regular file too).
+struct PlacedFile {
+    std::string path;
+    uint64_t device = 0;
+    uint64_t inode = 0;
+};
+
 struct SourcePlacement {
-    uint64_t frames = 0;            // the source's frames, as planned
-    std::vector<std::string> files; // the files the runs lie in
-    std::vector<PlacedRun> runs;    // every frame lies in one run per copy (a track, the image)
+    uint64_t frames = 0;           // the source's frames, as planned
+    std::vector<PlacedFile> files; // the files the runs lie in
+    std::vector<PlacedRun> runs;   // every frame lies in one run per copy (a track, the image)
 };
 
 // Calls `put` for each piece of the source's frames [at, at + frames) that a run holds: the run,
@@ -35,8 +44,8 @@ void ForEachPlacedPiece(const SourcePlacement &placement, uint64_t at, size_t fr
 
 // Writes one source's CD audio into its places, in order, from any process: each file is
 // opened for writing as it is (never made, never truncated, never through a link), and must be
-// a regular file already long enough for its runs. Refuses audio past the planned length
-// (Write throws) and a source that ends short of it (Finish throws), so a source that gives
+// the very file its maker made, a regular file already long enough for its runs. Refuses audio past the
+// planned length (Write throws) and a source that ends short of it (Finish throws), so a source that gives
 // another length than its first pass counted never yields a disc.
 class PlacedSourceWriter {
 public:

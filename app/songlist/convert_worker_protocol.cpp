@@ -100,14 +100,16 @@ QString GetPath(const QJsonObject &object, const QString &key) {
     return object.value(key).toString();
 }
 
-// A disc track's placement: its frames, its files (paths as PutPath writes them) and its runs,
-// each [file, offset, first, frames].
+// A disc track's placement: its frames, its files (paths as PutPath writes them, the device and
+// inode numbers in decimal, as they may pass JSON's signed integers) and its runs, each
+// [file, offset, first, frames].
 QJsonObject PlacementObject(const cdstage::SourcePlacement &placement) {
     QJsonArray files, runs;
-    for (const std::string &file : placement.files) {
-        QJsonObject path;
-        PutPath(path, QStringLiteral("path"), PathFromNative(QByteArray::fromStdString(file)));
-        files.append(path);
+    for (const cdstage::PlacedFile &file : placement.files) {
+        QJsonObject object{{QLatin1String("device"), QString::number(file.device)},
+                           {QLatin1String("inode"), QString::number(file.inode)}};
+        PutPath(object, QStringLiteral("path"), PathFromNative(QByteArray::fromStdString(file.path)));
+        files.append(object);
     }
     for (const cdstage::PlacedRun &run : placement.runs)
         runs.append(QJsonArray{qint64(run.file), qint64(run.offset), qint64(run.first), qint64(run.frames)});
@@ -121,10 +123,14 @@ std::optional<cdstage::SourcePlacement> PlacementOf(const QJsonObject &object) {
     const auto count = [](const QJsonValue &value) { return value.toInteger(-1); };
     if (count(object.value(QLatin1String("frames"))) < 0) return std::nullopt;
     placement.frames = uint64_t(count(object.value(QLatin1String("frames"))));
-    for (const QJsonValue &file : object.value(QLatin1String("files")).toArray()) {
-        const QString path = GetPath(file.toObject(), QStringLiteral("path"));
-        if (path.isEmpty()) return std::nullopt;
-        placement.files.push_back(NativePath(path).toStdString());
+    for (const QJsonValue &value : object.value(QLatin1String("files")).toArray()) {
+        const QJsonObject file = value.toObject();
+        const QString path = GetPath(file, QStringLiteral("path"));
+        bool device = false, inode = false;
+        placement.files.push_back({NativePath(path).toStdString(),
+                                   file.value(QLatin1String("device")).toString().toULongLong(&device),
+                                   file.value(QLatin1String("inode")).toString().toULongLong(&inode)});
+        if (path.isEmpty() || !device || !inode) return std::nullopt;
     }
     for (const QJsonValue &value : object.value(QLatin1String("runs")).toArray()) {
         const QJsonArray run = value.toArray();

@@ -2,11 +2,14 @@
 // Disc folders read by the real tools: cdrdao reads every TOC without a warning and places the
 // tracks where the plan says, cdrskin reads the CUE sheet, shntool finds every file CD quality
 // and sector-aligned; and the track files hold exactly the sources' samples.
+#include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <sstream>
 #include <thread>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -450,8 +453,8 @@ TEST(DiscTools, SourcesWrittenSideBySideGiveTheSameDisc) {
 }
 
 // A source that gives more or fewer frames than its placement holds is refused, as is a file
-// that is not the one made for it (too short, a link); the disc's files are then never finished
-// and leave nothing.
+// that is not the one made for it (too short, a link, another put at its name); the disc's files
+// are then never finished and leave nothing.
 TEST(DiscTools, APlacedSourceOfAnotherLengthIsRefused) {
     cdtest::ScratchFolder folder;
     auto sources = Titled(2);
@@ -473,10 +476,33 @@ TEST(DiscTools, APlacedSourceOfAnotherLengthIsRefused) {
         SourcePlacement shorter = files.Placement(1);
         shorter.runs[0].offset += 44 * kSecond; // past the file's end
         EXPECT_THROW(PlacedSourceWriter{shorter}, std::runtime_error);
-        SourcePlacement linked = files.Placement(1);
+        // The file made for the source put aside between the passes and another put at its name:
+        // a link to it, a FIFO, a hard link to a file of the user's as long as the track. Each is
+        // refused before a byte is written, and the user's file keeps its own.
+        const SourcePlacement placement = files.Placement(1);
+        const std::filesystem::path made = placement.files[0].path, aside = folder / ".aside",
+                                    mine = folder / "mine.wav";
+        const std::string own(std::filesystem::file_size(made), 'm');
+        std::ofstream(mine, std::ios::binary) << own;
+        std::filesystem::rename(made, aside);
+        const std::vector<std::pair<const char *, std::function<void()>>> swaps{
+            {"a link", [&] { std::filesystem::create_symlink(aside, made); }},
+            {"a FIFO", [&] { ASSERT_EQ(mkfifo(made.c_str(), 0600), 0); }},
+            {"a hard link", [&] { std::filesystem::create_hard_link(mine, made); }},
+        };
+        for (const auto &[what, swap] : swaps) {
+            swap();
+            EXPECT_THROW(PlacedSourceWriter{placement}, std::runtime_error) << what;
+            std::filesystem::remove(made);
+        }
+        std::filesystem::rename(aside, made);
+        EXPECT_EQ(cdtest::ReadText(mine), own);
+        std::filesystem::remove(mine);
+        EXPECT_NO_THROW(PlacedSourceWriter{placement});
+        SourcePlacement linked = placement;
         const auto link = folder / ".link";
-        std::filesystem::create_symlink(linked.files[0], link);
-        linked.files[0] = link.string();
+        std::filesystem::create_symlink(linked.files[0].path, link);
+        linked.files[0].path = link.string();
         EXPECT_THROW(PlacedSourceWriter{linked}, std::runtime_error);
         std::filesystem::remove(link);
         files.Delivered(0);

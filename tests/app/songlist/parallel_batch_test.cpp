@@ -57,7 +57,8 @@ void ParallelBatchTest::jobsPassUnchanged() {
     QFETCH(QString, wav);
     cdstage::SourcePlacement placement;
     placement.frames = 5000000000;
-    placement.files = {NativePath(wav).toStdString() + ".1234.cd-a1B2c3", "/w/disc.wav.1234.cd-z9Y8x7"};
+    placement.files = {{NativePath(wav).toStdString() + ".1234.cd-a1B2c3", 2049, 18446744073709551557ull},
+                       {"/w/disc.wav.1234.cd-z9Y8x7", 0, 12}};
     placement.runs = {{0, 44, 0, 3000000000},
                       {1, 4000000044, 0, 3000000000},
                       {0, 44 + 12000000000, 3000000000, 2000000000}};
@@ -75,7 +76,11 @@ void ParallelBatchTest::jobsPassUnchanged() {
         QCOMPARE(job->disc.placement.has_value(), disc);
         if (!disc) continue;
         QCOMPARE(job->disc.placement->frames, placement.frames);
-        QCOMPARE(job->disc.placement->files, placement.files);
+        QCOMPARE(job->disc.placement->files.size(), placement.files.size());
+        for (size_t i = 0; i < placement.files.size(); ++i) {
+            const cdstage::PlacedFile &got = job->disc.placement->files[i], &want = placement.files[i];
+            QVERIFY(got.path == want.path && got.device == want.device && got.inode == want.inode);
+        }
         QCOMPARE(job->disc.placement->runs.size(), placement.runs.size());
         for (size_t i = 0; i < placement.runs.size(); ++i) {
             const cdstage::PlacedRun &got = job->disc.placement->runs[i], &want = placement.runs[i];
@@ -135,6 +140,8 @@ void ParallelBatchTest::strangeLinesAreRefused_data() {
     QTest::newRow("cut short") << QByteArray(R"({"song":1,"event":"conv)");
     QTest::newRow("a placement without its length")
         << QByteArray(R"({"song":1,"input":"a","wav":"b","disc":{"placement":{"files":[{"path":"c"}]}}})");
+    QTest::newRow("a placement's file without its inode") << QByteArray(
+        R"({"song":1,"input":"a","wav":"b","disc":{"placement":{"frames":9,"files":[{"path":"c","device":"1"}]}}})");
     QTest::newRow("a placement's run cut short") << QByteArray(
         R"({"song":1,"input":"a","wav":"b","disc":{"placement":{"frames":9,"runs":[[0,44]]}}})");
 }
