@@ -279,7 +279,7 @@ These songs had the same WAV file name and were given new names:
     </message>
     <message>
         <source>這些歌曲在光碟上共 %1, 比 %2 分鐘的光碟多出 %3: 從%4起放不下。</source>
-        <translation>On the disc these songs take %1, %3 more than a %2-minute disc: from %4 on they do not fit.</translation>
+        <translation>On the disc these songs take %1, %3 more than a disc of %2 minutes: from %4 on they do not fit.</translation>
     </message>
     <message>
         <source>%1只有 %2 秒, CD 音軌至少要 4 秒, 已在後面補上 %3 秒的靜音。</source>
@@ -351,22 +351,22 @@ The disc was not made.</translation>
     <message numerus="yes">
         <source>%n 首歌曲, 光碟上共 %1 (%2 分鐘的光碟), 曲間空白 %3 秒。</source>
         <translation>
-            <numerusform>%n song, %1 on the disc (a %2-minute disc), %3 s of silence between tracks.</numerusform>
-            <numerusform>%n songs, %1 on the disc (a %2-minute disc), %3 s of silence between tracks.</numerusform>
+            <numerusform>%n song, %1 on the disc (a disc of %2 minutes), %3 s of silence between tracks.</numerusform>
+            <numerusform>%n songs, %1 on the disc (a disc of %2 minutes), %3 s of silence between tracks.</numerusform>
         </translation>
     </message>
     <message numerus="yes">
         <source>%n 首歌曲, 光碟上共 %1 (%2 分鐘的光碟), 歌曲緊接 (無間隙), 沒有插入任何靜音。</source>
         <translation>
-            <numerusform>%n song, %1 on the disc (a %2-minute disc), songs joined (gapless), no silence inserted.</numerusform>
-            <numerusform>%n songs, %1 on the disc (a %2-minute disc), songs joined (gapless), no silence inserted.</numerusform>
+            <numerusform>%n song, %1 on the disc (a disc of %2 minutes), songs joined (gapless), no silence inserted.</numerusform>
+            <numerusform>%n songs, %1 on the disc (a disc of %2 minutes), songs joined (gapless), no silence inserted.</numerusform>
         </translation>
     </message>
     <message numerus="yes">
         <source>%n 首歌曲, 光碟上共 %1 (%2 分鐘的光碟), 歌曲緊接 (無間隙)。</source>
         <translation>
-            <numerusform>%n song, %1 on the disc (a %2-minute disc), songs joined (gapless).</numerusform>
-            <numerusform>%n songs, %1 on the disc (a %2-minute disc), songs joined (gapless).</numerusform>
+            <numerusform>%n song, %1 on the disc (a disc of %2 minutes), songs joined (gapless).</numerusform>
+            <numerusform>%n songs, %1 on the disc (a disc of %2 minutes), songs joined (gapless).</numerusform>
         </translation>
     </message>
     <message>
@@ -445,7 +445,7 @@ Open this disc in %1 to burn it?</translation>
     </message>
     <message>
         <source>%1, %2 分鐘的光碟 (在「系統設定」變更).</source>
-        <translation>%1, a %2-minute disc (changed under &quot;Settings&quot;).</translation>
+        <translation>%1, a disc of %2 minutes (change it under &quot;Settings&quot;).</translation>
     </message>
 </context>
 <context>

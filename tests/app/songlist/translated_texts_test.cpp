@@ -5,6 +5,7 @@
 #include "mpeginfo/mpeg_audio.h"
 #include "mpeginfo/tag_editor_text.h"
 #include "songlist/batch_report.h"
+#include "songlist/disc_request.h"
 #include "songlist/playlist_intake.h"
 #include "songlist/run_notices.h"
 #include "translations/interface_language.h"
@@ -56,6 +57,14 @@ QString PlaylistSummary(int songs, int missing) {
     return ReadPlaylistSongs(dir.filePath(QStringLiteral("list.m3u")), settings).summary;
 }
 
+// The disc dialog's line of the gap between songs and the disc's capacity.
+QString DiscLayout(int gapSeconds, int capacityMinutes) {
+    TKestrelSettings settings;
+    settings.DiscGapSeconds = gapSeconds;
+    settings.DiscCapacityMinutes = capacityMinutes;
+    return DiscLayoutText(settings);
+}
+
 } // namespace
 
 class TranslatedTextsTest : public QObject {
@@ -99,6 +108,15 @@ void TranslatedTextsTest::texts_data() {
                                       << "File size: 48900 (0.05 MB)";
     QTest::newRow("tiny file's size, Simplified") << simplified << "size 48900"
                                                   << "文件长度: 48900 (0.05MB)";
+    // An article that would fit one capacity only ("a 80-minute disc") is not used.
+    QTest::newRow("disc of 80 minutes")
+        << english << "disc 2 80"
+        << "2 s of silence between tracks, a disc of 80 minutes (change it under \"Settings\").";
+    QTest::newRow("gapless disc of 74 minutes")
+        << english << "disc 0 74"
+        << "songs joined (gapless), a disc of 74 minutes (change it under \"Settings\").";
+    QTest::newRow("disc, Simplified") << simplified << "disc 2 80"
+                                      << "曲间空白 2 秒, 80 分钟的光盘 (在「系统设置」变更).";
 }
 
 void TranslatedTextsTest::texts() {
@@ -117,6 +135,8 @@ void TranslatedTextsTest::texts() {
         said = PlaylistSummary(words[1].toInt(), words[2].toInt());
     else if (words[0] == u"size")
         said = FileSizeLine(words[1].toLongLong());
+    else if (words[0] == u"disc")
+        said = DiscLayout(words[1].toInt(), words[2].toInt());
     QCOMPARE(said, expected);
 }
 
