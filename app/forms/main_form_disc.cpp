@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 // TMainForm's "製作 CD 光碟": the dialog, the disc maker's progress in the status bar, and the
 // completion message with the hand-over to a burning program (their texts and decisions in
-// disc_request and disc_notices). Kept apart from main_form.cpp,
-// whose other commands it shares nothing with but the status panels and the control rules.
+// disc_request and disc_notices). Kept apart from main_form.cpp, whose other commands it shares
+// nothing with but the status panels and the control rules.
+#include "main_form.h"
+
 #include "binding/quiver2_component.h"
 #include "disc_dialog.h"
-#include "main_form.h"
+#include "song_list_view.h"
 #include "songlist/burner_handover.h"
 #include "songlist/disc_maker.h"
 #include "songlist/disc_notices.h"
@@ -14,7 +16,6 @@
 #include "util/message_boxes.h"
 #include "util/settings.h"
 
-#include "song_list_view.h"
 #include <QAction>
 #include <QLabel>
 #include <QProgressBar>
