@@ -794,8 +794,8 @@ Open this disc in %1 to burn it?</translation>
     <message numerus="yes">
         <source> 自歌曲清單加入 %n 首歌曲.</source>
         <translation>
-            <numerusform> %n song added from the song list.</numerusform>
-            <numerusform> %n songs added from the song list.</numerusform>
+            <numerusform> %n song added from the playlist.</numerusform>
+            <numerusform> %n songs added from the playlist.</numerusform>
         </translation>
     </message>
     <message numerus="yes">

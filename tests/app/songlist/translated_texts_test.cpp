@@ -98,11 +98,11 @@ void TranslatedTextsTest::texts_data() {
                                          << " 已停止 WAV 转换: 转好 1 首, 2 首没有转换.";
     QTest::newRow("playlist of one song")
         << english << "playlist 1 1"
-        << " 1 song added from the song list. 1 line named no existing MP3 file "
+        << " 1 song added from the playlist. 1 line named no existing MP3 file "
            "and was skipped.";
     QTest::newRow("playlist of three songs")
         << english << "playlist 3 2"
-        << " 3 songs added from the song list. 2 lines named no existing MP3 "
+        << " 3 songs added from the playlist. 2 lines named no existing MP3 "
            "file and were skipped.";
     QTest::newRow("tiny file's size") << english << "size 48900"
                                       << "File size: 48900 (0.05 MB)";
