@@ -15,8 +15,8 @@ namespace q2wav {
 
 namespace {
 
-// Reads the file through a window of fixed size, so that a scan costs a few pages of memory
-// whatever the size of the file.
+// Reads the file's wrapper and tags through a window of fixed size, and hands the pass over the
+// frames its blocks, so that a scan costs a few pages of memory whatever the size of the file.
 class Window {
 public:
     // Not blocking: a FIFO put at the name after the inputs were listed never holds up the open.
@@ -38,12 +38,7 @@ public:
         if (offset < 0 || count > kSpan || offset + count > size_) return nullptr;
         if (offset < start_ || offset + count > start_ + filled_) {
             start_ = offset;
-            filled_ = 0;
-            while (filled_ < kBytes) {
-                const ssize_t n = pread(fd_, buffer_ + filled_, kBytes - filled_, start_ + filled_);
-                if (n <= 0) break;
-                filled_ += n;
-            }
+            filled_ = ReadAt(offset, buffer_, kBytes);
             if (offset + count > start_ + filled_) return nullptr;
         }
         return buffer_ + (offset - start_);
@@ -51,7 +46,8 @@ public:
 
     static constexpr int32_t kSpan = 8192; // the most one look through the window returns
 
-    // Reads straight from the file, beside the window, for the pass over the frames.
+    // Up to `count` bytes at `offset` straight from the file, fewer only at its end: the window's
+    // own fill, and the pass over the frames, which reads blocks of its own beside the window.
     int32_t ReadAt(int64_t offset, uint8_t *to, int32_t count) const {
         int32_t done = 0;
         while (done < count) {
@@ -63,7 +59,7 @@ public:
     }
 
 private:
-    static constexpr int64_t kBytes = 64 * 1024;
+    static constexpr int32_t kBytes = 64 * 1024;
     int fd_;
     int64_t size_ = 0;
     int64_t start_ = 0;
