@@ -100,7 +100,10 @@ Measurement MeasureFile(const std::string &input, Meter meter, const Progress &p
                 static_cast<double>(lengthMs) / 1000 * rate * 2 * sizeof(float) > 1.25 * cache.MostBytes()) {
                 refused = true;
                 cache.Refuse();
-                followedBeside = album && beside && !beside->Started();
+                // Only before the first hand-over, after which the sink's thread reads it: a length
+                // estimate that passes the bound later leaves it as it is, with no write beside
+                // that read.
+                if (album && beside && !beside->Started()) followedBeside = true;
             }
             return !progress || progress(positionMs, lengthMs);
         };
