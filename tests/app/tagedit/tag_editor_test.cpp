@@ -631,6 +631,10 @@ private slots:
             QVERIFY2(Edit(name)->focusPolicy() & Qt::TabFocus, name);
         }
         QCOMPARE(Control<QComboBox>("cbV2Version")->count(), 2);
+        // Its versions show whole ("ID3v2.3 (UTF-16)"), as the buttons do.
+        const QComboBox *versions = Control<QComboBox>("cbV2Version");
+        QVERIFY2(versions->sizeHint().width() <= versions->width(),
+                 qPrintable(QString("%1 > %2").arg(versions->sizeHint().width()).arg(versions->width())));
 
         // A file with only a version 2 tag shows it; the version 1 title is the file's name.
         const QString song = MakeSong("only-v2.mp3", QByteArray());
