@@ -111,18 +111,6 @@ bool WriteAll(int fd, const char *bytes, size_t length) {
     return true;
 }
 
-bool PwriteAll(int fd, const char *bytes, size_t length, uint64_t offset) {
-    while (length > 0) {
-        const ssize_t wrote = ::pwrite(fd, bytes, length, static_cast<off_t>(offset));
-        if (wrote < 0 && errno == EINTR) continue;
-        if (wrote <= 0) return false;
-        bytes += wrote;
-        length -= static_cast<size_t>(wrote);
-        offset += static_cast<uint64_t>(wrote);
-    }
-    return true;
-}
-
 // A piece's process: forked before the pass starts a thread, it runs `work` and hands
 // its report back through a pipe; it dies with this process (and is killed by this one when
 // the pass ends without its report).
@@ -511,17 +499,16 @@ std::optional<WriteResult> WriteInPieces(const std::string &input, const WriteRe
         if (path.empty()) return std::nullopt;
         std::unique_ptr<q2::RiffWaveWriter> writer = q2::RiffWaveWriter::Create(path.c_str(), format);
         if (!writer) return std::nullopt; // the ordinary road says why
-        const std::string temporary = writer->TemporaryPath();
-        int fd = -1; // the child's own, opened at its first write
         target.path = path;
         target.dataOffset = q2::kWaveHeaderBytes;
         target.firstSeed = cdstage::TpdfQuantiser::kSeed;
         target.append = [&writer](const int16_t *stereo, size_t frames) {
             return writer->Append(stereo, 4 * frames);
         };
-        target.writeAt = [&fd, &temporary](const char *bytes, size_t length, uint64_t offset) {
-            if (fd < 0) fd = ::open(temporary.c_str(), O_WRONLY | O_CLOEXEC);
-            return fd >= 0 && PwriteAll(fd, bytes, length, offset);
+        // A child writes through the descriptor it inherited, never by the temporary's name,
+        // which another user of the folder could have replaced by a link to someone's file.
+        target.writeAt = [&writer](const char *bytes, size_t length, uint64_t offset) {
+            return writer->WriteAt(offset, bytes, length);
         };
         target.complete = [&] {
             return writer->CountWrittenBeyond(4 * (pieces.frames - pieces.End(0))) && writer->Finish();

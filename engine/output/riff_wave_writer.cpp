@@ -239,6 +239,11 @@ bool RiffWaveWriter::CountWrittenBeyond(uint64_t length) {
     return true;
 }
 
+bool RiffWaveWriter::WriteAt(uint64_t fileOffset, const void *bytes, size_t length) const {
+    return fd_ >= 0 && !failed_ &&
+           WriteAll(fd_, static_cast<const uint8_t *>(bytes), length, static_cast<off_t>(fileOffset));
+}
+
 bool RiffWaveWriter::Finish() {
     if (fd_ < 0) return false;
     // The name is looked at again: a FIFO or device may have been put there while the file was written.

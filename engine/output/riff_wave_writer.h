@@ -74,6 +74,11 @@ public:
     // appended afterwards follows them. False, taking nothing, when they would pass the size
     // limit or the buffer cannot be written out.
     bool CountWrittenBeyond(uint64_t length);
+    // Writes `length` bytes at `fileOffset` of the file being written, through this writer's own
+    // descriptor and without moving its position: for a process forked after Create, which then
+    // writes into the very file this writer made, whatever has its name by then. The bytes are
+    // not counted (see CountWrittenBeyond).
+    bool WriteAt(uint64_t fileOffset, const void *bytes, size_t length) const;
 
     // Writes out the buffer, the pad byte after odd data and both sizes, closes the file and
     // renames it over the target name. False when any of that fails, an Append failed

@@ -108,6 +108,38 @@ TEST_F(WavOutputTest, TheFileIsWrittenUnderATemporaryNameUntilFinished) {
     EXPECT_EQ(Names(), std::vector<std::string>{"out.wav"});
 }
 
+// Another process forked after Create writes its share of the data into the writer's own
+// file at an offset (a long track written in pieces): through the descriptor, never by the
+// temporary's name, so a link put at that name in the meantime leads nowhere.
+TEST_F(WavOutputTest, DataWrittenAtAnOffsetGoesIntoTheWritersOwnFile) {
+    name_ = folder_.File("out.wav");
+    auto writer = RiffWaveWriter::Create(name_.c_str(), PcmFormat{});
+    ASSERT_NE(writer, nullptr);
+    const auto first = Pattern(1000, 3);
+    const auto beyond = Pattern(600, 7);
+    ASSERT_TRUE(writer->Append(first.data(), first.size()));
+
+    const std::string temporary = writer->TemporaryPath();
+    const std::string moved = folder_.File("moved.part");
+    const std::string victim = folder_.File("victim.wav");
+    const std::vector<uint8_t> victimBytes(4096, 'v');
+    WriteWholeFile(victim, victimBytes);
+    ASSERT_EQ(std::rename(temporary.c_str(), moved.c_str()), 0);
+    ASSERT_EQ(symlink(victim.c_str(), temporary.c_str()), 0);
+    ASSERT_TRUE(writer->WriteAt(46 + first.size(), beyond.data(), beyond.size()));
+    EXPECT_EQ(ReadWholeFile(victim), victimBytes);
+    ASSERT_EQ(unlink(temporary.c_str()), 0);
+    ASSERT_EQ(std::rename(moved.c_str(), temporary.c_str()), 0);
+
+    ASSERT_TRUE(writer->CountWrittenBeyond(beyond.size()));
+    ASSERT_TRUE(writer->Finish());
+    const auto file = ReadWholeFile(name_);
+    ASSERT_EQ(file.size(), 46 + first.size() + beyond.size());
+    EXPECT_EQ(Le32(file, 42), first.size() + beyond.size());
+    EXPECT_TRUE(std::equal(first.begin(), first.end(), file.begin() + 46));
+    EXPECT_TRUE(std::equal(beyond.begin(), beyond.end(), file.begin() + 46 + first.size()));
+}
+
 // Two files for one name at once (a second writer in the same process) never share a
 // temporary file: the second takes the next free temporary name.
 TEST_F(WavOutputTest, ATemporaryNameInUseIsNeverShared) {
